@@ -3,6 +3,8 @@
 # hook) must come before any other source's code in its unit.
 set(HZ_UNITY_ALONE
   tests/accounts/account_pages_test.cpp
+  tests/mindmap/editor_page/editor_page_lock_backup_test.cpp
+  tests/mindmap/editor_page/editor_page_session_test.cpp
   src/base/throw_record.cpp
   src/pdf/export/qpdf_overlay.cpp
   src/mindmap/layout/tree_layout.cpp
@@ -11,7 +13,7 @@ set(HZ_UNITY_ALONE
   src/richtext/ui/paragraph_settings_dialog.cpp
   src/accounts/core/account_session_service.cpp
   src/accounts/core/phone_verification_service.cpp
-  src/mindmap/widgets/mind_map_color_parts.cpp
+  src/kit/ui/color_dropdown_parts.cpp
   src/mindmap/editor/editor_selection.cpp
   src/mindmap/editor/editor_add_commands.cpp
   src/mindmap/model/document_reader.cpp

@@ -6,7 +6,7 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "notes/notes_fixture.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
@@ -44,7 +44,7 @@
 namespace hz::pdf {
 namespace {
 
-using mindmap::RibbonToolbarButton;
+using hz::kit::RibbonToolbarButton;
 
 QByteArray samplePdf(int pages) {
   QByteArray bytes;
@@ -143,13 +143,13 @@ class EditorFrame : public ::testing::Test {
     QTest::mouseRelease(&c, Qt::LeftButton, {}, b);
   }
   // The ribbon's button as built last, clicked where a user clicks it.
-  static RibbonToolbarButton* button(PdfPageEditorPage& page, const QString& label) {
-    RibbonToolbarButton* b = page.ribbon().button(label);
+  static hz::kit::RibbonToolbarButton* button(PdfPageEditorPage& page, const QString& label) {
+    hz::kit::RibbonToolbarButton* b = page.ribbon().button(label);
     EXPECT_TRUE(b) << label.toStdString();
     return b;
   }
   static void press(PdfPageEditorPage& page, const QString& label, bool arrow = false) {
-    RibbonToolbarButton* b = button(page, label);
+    hz::kit::RibbonToolbarButton* b = button(page, label);
     if (b) QTest::mouseClick(b, Qt::LeftButton, {}, arrow ? b->arrowZone().center() : b->mainZone().center());
   }
   static QWidget* visibleChild(QWidget& root, const QString& name) {

@@ -11,7 +11,7 @@
 #include "pdf/ui/pdf_page_editor_canvas.h"
 #include "pdf/ui/pdf_page_editor_page.h"
 #include "pdf/ui/pdf_page_editor_ribbon.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "platform/preference_store.h"

@@ -10,7 +10,7 @@
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/ui/pdf_page_renderer.h"
 #include "pdf/ui/pdf_reader_page.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/ui/pdf_export_agreement_dialog.h"
 #include "pdf/ui/pdf_reader_overlays.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"

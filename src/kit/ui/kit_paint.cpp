@@ -208,6 +208,31 @@ void paintKitIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   };
   switch (icon) {
+    case KitIcon::PaintBucket: {
+      QPainterPath bucket;
+      bucket.moveTo(10, 4);
+      bucket.lineTo(18, 12);
+      bucket.lineTo(11, 19);
+      bucket.lineTo(3, 11);
+      bucket.closeSubpath();
+      p.drawPath(bucket);
+      p.drawLine(QPointF(3, 11), QPointF(18, 12));
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      QPainterPath drop;
+      drop.moveTo(20, 14);
+      drop.cubicTo(22.5, 17.5, 22.5, 20, 20, 20);
+      drop.cubicTo(17.5, 20, 17.5, 17.5, 20, 14);
+      p.drawPath(drop);
+      break;
+    }
+    case KitIcon::Card:
+      p.drawRoundedRect(QRectF(3, 6, 15, 12), 2, 2);
+      p.drawPolyline(QPolygonF({QPointF(7, 3.5), QPointF(21, 3.5), QPointF(21, 14)}));
+      p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(6.5, 10.5), QPointF(14.5, 10.5));
+      p.drawLine(QPointF(6.5, 14), QPointF(11.5, 14));
+      break;
     case KitIcon::Info:
       p.drawEllipse(QRectF(3, 3, 18, 18));
       p.drawLine(QPointF(12, 11), QPointF(12, 16.5));

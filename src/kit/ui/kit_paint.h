@@ -51,7 +51,7 @@ void useThinScrollBars(QAbstractScrollArea* area);
 enum class KitIcon {
   Info, CheckCircle, Error, Warning, Check, ArrowForward, ExpandMore, School,
   CheckBox, CheckBoxBlank, Close, Search, Visibility, VisibilityOff, Star, Folder, Settings,
-  AlignLeft, AlignCenter, AlignRight, AlignJustify, Copy
+  AlignLeft, AlignCenter, AlignRight, AlignJustify, Copy, PaintBucket, Card
 };
 void paintKitIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& color);
 // The icon's shapes straight onto `p`, on a 24-unit grid; the painter's state is kept.

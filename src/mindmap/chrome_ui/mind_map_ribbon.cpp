@@ -25,7 +25,7 @@ constexpr int kContentHeight = 60;
 constexpr QRgb kTableGreen = 0xFF059669;
 
 // A ribbon icon: a short mark in a rounded frame.
-Glyph markGlyph(const QString& mark) {
+kit::Glyph markGlyph(const QString& mark) {
   return [mark](QPainter& p, const QRectF& r, const QColor& c) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(c, 1.4));
@@ -36,7 +36,7 @@ Glyph markGlyph(const QString& mark) {
   };
 }
 
-Glyph dotGlyph(QRgb color) {
+kit::Glyph dotGlyph(QRgb color) {
   return [color](QPainter& p, const QRectF& r, const QColor& c) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(c, 1));
@@ -171,7 +171,7 @@ struct MindMapRibbon::Item {
   QString id;
   QString label;
   QString tooltip;
-  Glyph glyph;
+  kit::Glyph glyph;
   bool dropdown = false;
   QString arrowId;  // a split button: the command of its arrow
   // Shown and hidden by a button beside it: it keeps its room while hidden, so that the
@@ -230,9 +230,9 @@ QWidget* MindMapRibbon::tabWidget(const QString& label) const {
   return nullptr;
 }
 
-RibbonToolbarButton* MindMapRibbon::button(const QString& label) const {
+kit::RibbonToolbarButton* MindMapRibbon::button(const QString& label) const {
   // A button that only keeps its room is not offered.
-  for (RibbonToolbarButton* b : buttons_)
+  for (kit::RibbonToolbarButton* b : buttons_)
     if (b->spec().label == label && !b->isHidden()) return b;
   return nullptr;
 }
@@ -313,7 +313,7 @@ void MindMapRibbon::run(const QString& id) {
 
 QList<bool> MindMapRibbon::commandStates() const {
   QList<bool> out;
-  for (const RibbonToolbarButton* button : buttons_) {
+  for (const kit::RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
     out << enabledCommand(id) << commands_.isChecked(id);
   }
@@ -323,7 +323,7 @@ QList<bool> MindMapRibbon::commandStates() const {
 
 QStringList MindMapRibbon::buttonTexts() const {
   QStringList out;
-  for (const RibbonToolbarButton* button : buttons_) {
+  for (const kit::RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
     out << (host_.caption ? host_.caption(id) : QString()) << (host_.tooltip ? host_.tooltip(id) : QString());
   }
@@ -332,9 +332,9 @@ QStringList MindMapRibbon::buttonTexts() const {
 
 void MindMapRibbon::refreshButtons() {
   texts_ = buttonTexts();
-  for (RibbonToolbarButton* button : buttons_) {
+  for (kit::RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
-    RibbonButtonSpec spec = button->spec();
+    kit::RibbonButtonSpec spec = button->spec();
     // A dynamic text gone empty falls back to the fixed one.
     if (host_.caption) {
       const QString caption = host_.caption(id);
@@ -465,7 +465,7 @@ void MindMapRibbon::rebuildRow() {
         addZoomControl(row);
         break;
       case Item::button: {
-        RibbonButtonSpec spec;
+        kit::RibbonButtonSpec spec;
         spec.icon = item.glyph ? item.glyph : markGlyph(item.label.left(1));
         spec.label = item.label;
         spec.tooltip = item.tooltip;
@@ -476,7 +476,7 @@ void MindMapRibbon::rebuildRow() {
             if (enabledCommand(arrow)) run(arrow);
           };
         }
-        auto* b = new RibbonToolbarButton(spec, content_);
+        auto* b = new kit::RibbonToolbarButton(spec, content_);
         b->setProperty("command", item.id);
         b->setProperty("fixedLabel", item.label);
         b->setProperty("fixedTooltip", item.tooltip);
@@ -500,7 +500,7 @@ void MindMapRibbon::rebuildRow() {
 }
 
 QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
-  auto b = [](const char* id, const char* label, const char* tip, Glyph g = {}, bool dropdown = false) {
+  auto b = [](const char* id, const char* label, const char* tip, kit::Glyph g = {}, bool dropdown = false) {
     Item i;
     i.id = QString::fromLatin1(id);
     i.label = QString::fromUtf8(label);
@@ -639,9 +639,9 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("table_merge_cells", "合并单元格", "合并选中的多个单元格", m("⇥")),
               b("table_split_cells", "拆分单元格", "拆分当前选中的合并单元格", m("⇹")),
               div,
-              b("table_bold", "加粗", "切换文字加粗 (Ctrl+B)", glyphs::bold),
-              b("table_italic", "斜体", "切换文字斜体 (Ctrl+I)", glyphs::italic),
-              b("table_underline", "下划线", "切换文字下划线 (Ctrl+U)", glyphs::underline),
+              b("table_bold", "加粗", "切换文字加粗 (Ctrl+B)", kit::glyphs::bold),
+              b("table_italic", "斜体", "切换文字斜体 (Ctrl+I)", kit::glyphs::italic),
+              b("table_underline", "下划线", "切换文字下划线 (Ctrl+U)", kit::glyphs::underline),
               b("table_text_color", "文字颜色", "设置选中文本或单元格文字颜色", m("A")),
               b("table_highlight", "背景高亮", "设置选中文本或框选单元格背景高亮底色", m("▤")),
               div,

@@ -6,7 +6,7 @@
 #include "engine/command_binding.h"
 #include "mindmap/chrome/ribbon_tabs.h"
 #include "mindmap/model/mind_map_document.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 
 #include <QLabel>
 #include <QList>
@@ -68,8 +68,8 @@ class MindMapRibbon : public QWidget {
   // For tests and the tour: the tabs in the strip, the buttons of the open row.
   QList<QWidget*> tabWidgets() const { return tabWidgets_; }
   QWidget* tabWidget(const QString& label) const;
-  RibbonToolbarButton* button(const QString& label) const;
-  QList<RibbonToolbarButton*> buttons() const { return buttons_; }
+  kit::RibbonToolbarButton* button(const QString& label) const;
+  QList<kit::RibbonToolbarButton*> buttons() const { return buttons_; }
   QSlider* zoomSlider() const { return zoomSlider_; }
   QLabel* zoomLabel() const { return zoomLabel_; }
   QWidget* contentStrip() const { return content_; }
@@ -104,7 +104,7 @@ class MindMapRibbon : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
   QList<QWidget*> tabWidgets_;
-  QList<RibbonToolbarButton*> buttons_;
+  QList<kit::RibbonToolbarButton*> buttons_;
   QList<bool> shown_;
   QStringList texts_;
   QList<QPair<QString, QWidget*>> chips_;  // command id → chip

@@ -3,7 +3,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,10 +32,10 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
 }
 
 // A pill chip: filled with the theme colour while selected.
-class GalleryChip : public TapArea {
+class GalleryChip : public kit::TapArea {
  public:
   GalleryChip(const QString& label, bool selected, bool dark, QColor theme, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), label_(label), selected_(selected), dark_(dark), theme_(theme) {
+      : kit::TapArea(std::move(onTap), parent), label_(label), selected_(selected), dark_(dark), theme_(theme) {
     setAccessibleName(label);
     setProperty("selected", selected);
     setCursor(Qt::PointingHandCursor);
@@ -68,10 +68,10 @@ class GalleryChip : public TapArea {
 };
 
 // A card of the grid: the preview over the name and the description.
-class GalleryCard : public TapArea {
+class GalleryCard : public kit::TapArea {
  public:
   GalleryCard(const MindMapStylePreset& preset, bool dark, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), preset_(preset), dark_(dark) {
+      : kit::TapArea(std::move(onTap), parent), preset_(preset), dark_(dark) {
     setAccessibleName(preset.name);
     setCursor(Qt::PointingHandCursor);
     auto* col = new QVBoxLayout(this);
@@ -96,7 +96,7 @@ class GalleryCard : public TapArea {
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
-    TapArea::resizeEvent(e);
+    kit::TapArea::resizeEvent(e);
     // One line each, cut with an ellipsis.
     for (QLabel* l : names_) {
       const QString full = l == names_[0] ? preset_.name : preset_.description;
@@ -118,10 +118,10 @@ class GalleryCard : public TapArea {
 };
 
 // A picker card: label and sub-label, tinted and checked when current.
-class PickerCard : public TapArea {
+class PickerCard : public kit::TapArea {
  public:
   PickerCard(const PickerOption& option, bool current, QColor theme, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), current_(current), theme_(theme) {
+      : kit::TapArea(std::move(onTap), parent), current_(current), theme_(theme) {
     setAccessibleName(option.label);
     setProperty("current", current);
     setCursor(Qt::PointingHandCursor);
@@ -177,10 +177,10 @@ class PickerCard : public TapArea {
   QLabel* subLabel_ = nullptr;
 };
 
-class PickerAction : public TapArea {
+class PickerAction : public kit::TapArea {
  public:
   PickerAction(const QString& label, bool danger, QColor theme, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), label_(label), color_(danger ? QColor(0xDC, 0x26, 0x26) : theme) {
+      : kit::TapArea(std::move(onTap), parent), label_(label), color_(danger ? QColor(0xDC, 0x26, 0x26) : theme) {
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setMinimumWidth(QFontMetrics(kit::kitFont(13, 600)).horizontalAdvance(label) + 28);
@@ -278,7 +278,7 @@ StyleGalleryPanel::StyleGalleryPanel(StyleGalleryParams params, QWidget* parent)
   filters_ = new QHBoxLayout;
   filters_->setSpacing(4);
   head->addLayout(filters_);
-  close_ = new TapArea([this] {
+  close_ = new kit::TapArea([this] {
     if (p_.close) p_.close();
   }, this);
   close_->setToolTip(QStringLiteral("关闭"));
@@ -433,7 +433,7 @@ StylePickerPanel::StylePickerPanel(StylePickerParams params, std::function<void(
   title_ = plainLabel(p_.title, kit::kitFont(16, 700), s.colors.text, this);
   head->addWidget(title_);
   head->addStretch(1);
-  auto* x = new TapArea([this] {
+  auto* x = new kit::TapArea([this] {
     if (close_) close_();
   }, this);
   x->setFixedSize(26, 26);

@@ -7,9 +7,9 @@
 #include "mindmap/chrome/style_gallery.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/edit/edit_styling.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "kit/ui/color_dropdown.h"
 #include "mindmap/widgets/node_property_panel.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "mindmap/widgets/node_property_parts.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ MindMapEditorToolbar::MindMapEditorToolbar(EditorToolbarActions actions, QWidget
   row->setContentsMargins(8, 2, 8, 4);
   row->setSpacing(2);
   for (int i = 0; i < 9; ++i) {
-    auto* b = new RibbonToolbarButton(RibbonButtonSpec{}, this);
+    auto* b = new kit::RibbonToolbarButton(kit::RibbonButtonSpec{}, this);
     buttons_ << b;
     row->addWidget(b);
     // Numbering, find and tags are a group of their own; the pane toggle stands at the end.
@@ -123,8 +123,8 @@ void MindMapEditorToolbar::setCommands(engine::CommandRegistry* registry, quint6
   rebuildSpecs();
 }
 
-RibbonToolbarButton* MindMapEditorToolbar::button(const QString& label) const {
-  for (RibbonToolbarButton* b : buttons_) {
+kit::RibbonToolbarButton* MindMapEditorToolbar::button(const QString& label) const {
+  for (kit::RibbonToolbarButton* b : buttons_) {
     if (b->spec().label == label) return b;
   }
   return nullptr;
@@ -165,24 +165,24 @@ void MindMapEditorToolbar::rebuildSpecs() {
   QString findTip = QStringLiteral("查找与替换");
   const QList<QKeySequence> keys = commands_.shortcuts(QString::fromLatin1(kFind));
   if (!keys.isEmpty()) findTip = kit::withShortcut(findTip, keys.first());
-  QList<RibbonButtonSpec> specs;
-  specs << RibbonButtonSpec{glyphs::painter, {}, QStringLiteral("格式刷"), command(kFormatPainter, [this] { painterTapped(); }),
+  QList<kit::RibbonButtonSpec> specs;
+  specs << kit::RibbonButtonSpec{kit::glyphs::painter, {}, QStringLiteral("格式刷"), command(kFormatPainter, [this] { painterTapped(); }),
                             {}, checked(kFormatPainter), false, false, QStringLiteral("格式刷 (双击可连续格式化)")};
-  specs << RibbonButtonSpec{glyphs::fill, {}, QStringLiteral("颜色"), anchored(actions_.openColor, 1), {}, false,
+  specs << kit::RibbonButtonSpec{kit::glyphs::fill, {}, QStringLiteral("颜色"), anchored(actions_.openColor, 1), {}, false,
                             true, false, QStringLiteral("主题颜色")};
-  specs << RibbonButtonSpec{glyphs::textShapes, {}, QStringLiteral("形状"), anchored(actions_.openShape, 2), {},
+  specs << kit::RibbonButtonSpec{kit::glyphs::textShapes, {}, QStringLiteral("形状"), anchored(actions_.openShape, 2), {},
                             false, true, false, QStringLiteral("节点形状")};
-  specs << RibbonButtonSpec{connectorGlyph, {}, QStringLiteral("连线"), anchored(actions_.openConnector, 3), {},
+  specs << kit::RibbonButtonSpec{connectorGlyph, {}, QStringLiteral("连线"), anchored(actions_.openConnector, 3), {},
                             false, true, false, QStringLiteral("连线样式")};
-  specs << RibbonButtonSpec{styleGlyph, {}, QStringLiteral("风格"), anchored(actions_.openStyle, 4), {}, false, true,
+  specs << kit::RibbonButtonSpec{styleGlyph, {}, QStringLiteral("风格"), anchored(actions_.openStyle, 4), {}, false, true,
                             false, QStringLiteral("风格预设")};
-  specs << RibbonButtonSpec{glyphs::numbering, {}, QStringLiteral("编号"), command(kNumbering), {}, checked(kNumbering), false,
+  specs << kit::RibbonButtonSpec{kit::glyphs::numbering, {}, QStringLiteral("编号"), command(kNumbering), {}, checked(kNumbering), false,
                             false, QStringLiteral("为选中主题编号 (1. 2. 3.)")};
-  specs << RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), command(kFind), {}, checked(kFind), false, false,
+  specs << kit::RibbonButtonSpec{findGlyph, {}, QStringLiteral("查找"), command(kFind), {}, checked(kFind), false, false,
                             findTip};
-  specs << RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), command(kTags), {}, checked(kTags), false, false,
+  specs << kit::RibbonButtonSpec{tagGlyph, {}, QStringLiteral("标签"), command(kTags), {}, checked(kTags), false, false,
                             QStringLiteral("标签总览")};
-  specs << RibbonButtonSpec{paneGlyph, {}, QStringLiteral("属性"), command(kPropertyPane), {}, checked(kPropertyPane),
+  specs << kit::RibbonButtonSpec{paneGlyph, {}, QStringLiteral("属性"), command(kPropertyPane), {}, checked(kPropertyPane),
                             false, false, QStringLiteral("显示或隐藏属性面板")};
   for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setSpec(specs[i]);
 }
@@ -199,10 +199,10 @@ void MindMapEditorToolbar::paintEvent(QPaintEvent*) {
 namespace {
 
 // A round colour disc; the marked one carries a ring in the theme colour.
-class ColorDot : public TapArea {
+class ColorDot : public kit::TapArea {
  public:
   ColorDot(Argb color, bool marked, const QString& tip, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), color_(color), marked_(marked) {
+      : kit::TapArea(std::move(onTap), parent), color_(color), marked_(marked) {
     setFixedSize(22, 22);
     setToolTip(tip);
     setAccessibleName(tip);
@@ -271,7 +271,7 @@ NodeColorPanel::NodeColorPanel(NodeColorPanelParams params, QWidget* parent) : Q
   custom_ = new panel::Chip(QStringLiteral("自定义颜色..."), QStringLiteral("选择任意颜色"), false,
                             [this] { openCustom(); }, this);
   clear_ = new panel::Chip(QStringLiteral("清除颜色"), QStringLiteral("恢复为继承的颜色"), false,
-                           [this] { clearColor(); }, this, false, glyphs::clearFormat);
+                           [this] { clearColor(); }, this, false, kit::glyphs::clearFormat);
   foot->addWidget(custom_);
   foot->addWidget(clear_);
   foot->addStretch(1);
@@ -296,7 +296,7 @@ void NodeColorPanel::clearColor() { tapSwatch(0); }
 
 QWidget* NodeColorPanel::openCustom() {
   const QPoint anchor = custom_->mapToGlobal(QPoint(custom_->width() / 2, custom_->height()));
-  ColorDropdownRequest request;
+  kit::ColorDropdownRequest request;
   request.current = p_.currentCustom;
   request.prefs = p_.prefs;
   auto applyCustom = p_.applyCustom;
@@ -311,17 +311,17 @@ QWidget* NodeColorPanel::openCustom() {
   QWidget* context = window();
   auto done = p_.onDone;
   if (done) done();
-  return showMindMapColorDropdown(anchor, context, std::move(request));
+  return kit::showColorDropdown(anchor, context, std::move(request));
 }
 
 // --- the layout picker ----------------------------------------------------------------------------
 
 namespace {
 
-class LayoutCell : public TapArea {
+class LayoutCell : public kit::TapArea {
  public:
   LayoutCell(const QString& label, bool active, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), label_(label), active_(active) {
+      : kit::TapArea(std::move(onTap), parent), label_(label), active_(active) {
     setFixedSize(84, 40);
     setAccessibleName(QString(label).replace(QLatin1Char('\n'), QString()));
     setProperty("active", active);
@@ -391,7 +391,7 @@ QWidget* LayoutPicker::cell(MindMapLayout layout) const {
 StylePopup::StylePopup(QWidget* anchor, QWidget* content)
     : kit::GlassRoute(anchor, Options{QColor(0, 0, 0, 0), true, 140, QStringLiteral("StylePopupDismiss")}),
       content_(content) {
-  card_ = new MenuCard(12, this);
+  card_ = new kit::PopupCard(12, this);
   auto* lay = new QVBoxLayout(card_);
   lay->setContentsMargins(12, 10, 12, 10);
   content_->setParent(card_);

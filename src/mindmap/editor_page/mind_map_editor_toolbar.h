@@ -7,7 +7,7 @@
 #include "kit/ui/glass_route.h"
 #include "mindmap/model/mind_map_layout.h"
 #include "mindmap/model/ravel_node.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -57,8 +57,8 @@ class MindMapEditorToolbar : public QWidget {
   // checked states. Without them those buttons are disabled.
   void setCommands(engine::CommandRegistry* registry, quint64 scope);
   // The button with this caption ("格式刷", "颜色", …), or nullptr.
-  RibbonToolbarButton* button(const QString& label) const;
-  const QList<RibbonToolbarButton*>& buttons() const { return buttons_; }
+  kit::RibbonToolbarButton* button(const QString& label) const;
+  const QList<kit::RibbonToolbarButton*>& buttons() const { return buttons_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -74,7 +74,7 @@ class MindMapEditorToolbar : public QWidget {
   EditorToolbarActions actions_;
   EditorToolbarState state_;
   engine::CommandBinding commands_;
-  QList<RibbonToolbarButton*> buttons_;
+  QList<kit::RibbonToolbarButton*> buttons_;
   QElapsedTimer lastPainterTap_;
 };
 

@@ -41,6 +41,11 @@ class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
+namespace hz::kit {
+class ContextMenu;
+struct ContextMenuItem;
+}  // namespace hz::kit
+
 namespace hz::channel { class BinaryMessenger; }
 namespace hz::seams { class AppMenuEventBus; }
 namespace hz::richtext { class MarkdownColorTextEditingController; }
@@ -73,11 +78,9 @@ class NodePropertyPanel;
 class MindMapPreferencesService;
 class MindMapEditLease;
 class EditorPasswordLock;
-class MindMapContextMenu;
 class MindMapOutlinePanel;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
-struct MindMapMenuItem;
 class RavelMindMapEditor;
 struct SnapTarget;
 struct AddResult;
@@ -255,7 +258,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showCanvasMenu(QPoint global, QPointF scene);
   NodeClipboard& nodeClipboard() { return clipboard_; }
   // The menu opened last while it is shown, for tests.
-  MindMapContextMenu* openMenu() const;
+  kit::ContextMenu* openMenu() const;
 
   // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
   void toggleFormatPainter(bool continuous);
@@ -662,7 +665,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool viewRestored_ = false;
   QString lastWrittenPath_;
   NodeClipboard clipboard_;
-  QPointer<MindMapContextMenu> menu_;
+  QPointer<kit::ContextMenu> menu_;
 
   // The text history of the topic being typed: its text at each step, newest last.
   struct TextStep {
@@ -761,11 +764,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString menuSubject_;
   // Menus: their commands and the node menu's parts.
   void buildMenuCommands();
-  QList<MindMapMenuItem> nodeMenuModeEntries(const QString& x);
-  MindMapMenuItem nodeMenuColorEntry(const QString& x, QPoint global);
-  MindMapMenuItem nodeMenuParagraphEntry(const QString& x, bool many, int n);
-  QList<MindMapMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
-  QList<MindMapMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
+  QList<kit::ContextMenuItem> nodeMenuModeEntries(const QString& x);
+  kit::ContextMenuItem nodeMenuColorEntry(const QString& x, QPoint global);
+  kit::ContextMenuItem nodeMenuParagraphEntry(const QString& x, bool many, int n);
+  QList<kit::ContextMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
+  QList<kit::ContextMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
   base::Task<> addTagsToTopics(QStringList targets);
   // Floating toolbars.
   void buildFloatingToolbars();

@@ -12,7 +12,7 @@
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "seams/core/not_available.h"
@@ -546,16 +546,16 @@ void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId
       self->menuAnnotation_ = before;
     };
   };
-  QList<MindMapMenuItem> items;
-  if (a->type == QeltType::ravel) items << MindMapMenuItem::entry(QStringLiteral("进入/查看逻辑导图"), onCard("qelt_open_sub_map"));
-  else if (table) items << MindMapMenuItem::entry(QStringLiteral("编辑要点表格"), onCard("qelt_edit_card"));
-  else items << MindMapMenuItem::entry(QStringLiteral("编辑标注文本"), onCard("qelt_edit_card"));
-  items << MindMapMenuItem::divider();
-  MindMapMenuItem remove =
-      MindMapMenuItem::entry(QStringLiteral("删除") + annotationDeleteLabel(*a, table), onCard("qelt_remove_card"));
+  QList<kit::ContextMenuItem> items;
+  if (a->type == QeltType::ravel) items << kit::ContextMenuItem::entry(QStringLiteral("进入/查看逻辑导图"), onCard("qelt_open_sub_map"));
+  else if (table) items << kit::ContextMenuItem::entry(QStringLiteral("编辑要点表格"), onCard("qelt_edit_card"));
+  else items << kit::ContextMenuItem::entry(QStringLiteral("编辑标注文本"), onCard("qelt_edit_card"));
+  items << kit::ContextMenuItem::divider();
+  kit::ContextMenuItem remove =
+      kit::ContextMenuItem::entry(QStringLiteral("删除") + annotationDeleteLabel(*a, table), onCard("qelt_remove_card"));
   remove.isDestructive = true;
   items << remove;
-  menu_ = showMindMapContextMenu(this, items, global);
+  menu_ = kit::showContextMenu(this, items, global);
 }
 
 void RavelMindMapEditor::buildAnnotationCommands() {

@@ -7,7 +7,7 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor/editor_selection.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -53,13 +53,13 @@ void RavelMindMapEditor::showCompactMoreMenu() {
   const QString primary = selection_.primaryId();
   const QString subject = primary.isEmpty() ? document().rootNode.id : primary;
   QPointer<RavelMindMapEditor> self(this);
-  QList<MindMapMenuItem> items;
-  items << MindMapMenuItem::entry(favorite_ ? QStringLiteral("移出书签栏") : QStringLiteral("加入书签栏"), [self] {
+  QList<kit::ContextMenuItem> items;
+  items << kit::ContextMenuItem::entry(favorite_ ? QStringLiteral("移出书签栏") : QStringLiteral("加入书签栏"), [self] {
     if (self) self->runCommandOn(QStringLiteral("toggle_favorite"), {});
   }, commandEnabledOn(QStringLiteral("toggle_favorite"), subject));
   for (const CompactMenuEntry& entry : compactMoreMenu()) {
     const QString id = entry.command;
-    items << MindMapMenuItem::entry(entry.label, [self, id, subject] {
+    items << kit::ContextMenuItem::entry(entry.label, [self, id, subject] {
       if (self) self->runCommandOn(id, subject);
     }, commandEnabledOn(id, subject));
   }
@@ -67,7 +67,7 @@ void RavelMindMapEditor::showCompactMoreMenu() {
   constexpr int kMenuWidth = 220;
   const QPoint corner = moreButton_->mapToGlobal(QPoint(moreButton_->width(), moreButton_->height() + 6));
   const int right = std::min(corner.x(), window()->mapToGlobal(QPoint(window()->width() - 12, 0)).x());
-  menu_ = showMindMapContextMenu(this, items, QPoint(right - kMenuWidth, corner.y()));
+  menu_ = kit::showContextMenu(this, items, QPoint(right - kMenuWidth, corner.y()));
 }
 
 void RavelMindMapEditor::buildCompactCommands() {

@@ -13,7 +13,7 @@
 #include "mindmap/editor/editor_add_commands.h"
 #include "mindmap/editor/editor_selection.h"
 #include "mindmap/panels/find_panel_model.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -28,16 +28,16 @@ namespace hz::mindmap {
 
 namespace {
 
-using Item = MindMapMenuItem;
+using Item = kit::ContextMenuItem;
 
-MindMapMenuItem destructive(MindMapMenuItem m) {
+kit::ContextMenuItem destructive(kit::ContextMenuItem m) {
   m.isDestructive = true;
   return m;
 }
 
 }  // namespace
 
-MindMapContextMenu* RavelMindMapEditor::openMenu() const {
+kit::ContextMenu* RavelMindMapEditor::openMenu() const {
   return menu_ && !menu_->isClosing() ? menu_.data() : nullptr;
 }
 
@@ -275,14 +275,14 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
     else p.canvas_->selectSingleNode(x);
   };
 
-  QList<MindMapMenuItem> items;
-  MindMapMenuItem edit = command("edit_topic");
+  QList<kit::ContextMenuItem> items;
+  kit::ContextMenuItem edit = command("edit_topic");
   edit.shortcut = commands_->shortcutText(QStringLiteral("edit_topic")) + QStringLiteral(" / 双击");
   items << edit;
   items << command("cut", !root, many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QString());
   items << command("copy", true, many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QString());
   items << command("paste", copies > 0, copies < 2 ? QString() : QStringLiteral("粘贴 %1 个子节点").arg(copies));
-  QList<MindMapMenuItem> modes;
+  QList<kit::ContextMenuItem> modes;
   const std::pair<const char*, PasteFormatMode> modeLabels[] = {
       {"保留原格式", PasteFormatMode::keepOriginal},
       {"匹配当前格式", PasteFormatMode::matchCurrent},
@@ -299,18 +299,18 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
                          true, mode == PasteFormatMode::keepOriginal ? std::optional(pasteKeys) : std::nullopt);
   }
   items << Item::parent(QStringLiteral("选择性粘贴"), modes);
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   items << command("insert_child_node");
   items << command("insert_sibling_node", !root);
   items << command("insert_parent_node", !root, many ? QStringLiteral("为选中主题插入共同父主题") : QString());
   items << command("insert_sibling_before_node", !root);
   items << command("add_summary", !root, many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QString());
   items << nodeMenuModeEntries(x);
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   items << nodeMenuColorEntry(x, global);
-  QList<MindMapMenuItem> numbering;
+  QList<kit::ContextMenuItem> numbering;
   for (const NumberingStyleInfo& info : numberingStyles()) {
-    if (info.style == NumberingStyle::clear) numbering << MindMapMenuItem::divider();
+    if (info.style == NumberingStyle::clear) numbering << kit::ContextMenuItem::divider();
     const NumberingStyle style = info.style;
     numbering << Item::entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
   }
@@ -333,7 +333,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
                                                    run([x](RavelMindMapEditor& p) { p.removeImage(x); })))});
   }
   items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   items << nodeMenuAiEntries(x, many, n, static_cast<int>(targets.size()));
 
   // Study cards: written by hand, by the AI, or removed.
@@ -344,32 +344,32 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   };
   // One removal per card, and with two or more a divider and the entry that clears them all.
   auto removals = [&](const QString& clearLabel) {
-    QList<MindMapMenuItem> out;
+    QList<kit::ContextMenuItem> out;
     for (const QeltAnnotation& a : cards)
       out << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
     if (cards.size() >= 2) {
-      out << MindMapMenuItem::divider();
+      out << kit::ContextMenuItem::divider();
       out << destructive(Item::entry(clearLabel, run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
     }
     return out;
   };
-  QList<MindMapMenuItem> study;
+  QList<kit::ContextMenuItem> study;
   study << Item::parent(QStringLiteral("自己编写批注"),
                         {command("qelt_add_vok"), command("qelt_add_tesk"), command("qelt_add_tesk_table"),
                          command("qelt_add_kivrel"), command("qelt_add_ravel")});
-  study << MindMapMenuItem::divider();
+  study << kit::ContextMenuItem::divider();
   study << Item::parent(QStringLiteral("AI 智能生成标注"),
                         {command("qelt_ai_generate_vok", true, QStringLiteral("AI 生成衍生关联 (衍)...")),
                          command("qelt_ai_generate_tesk", true, QStringLiteral("AI 生成要点汇整 (要/表格)...")),
                          command("qelt_ai_generate_kivrel", true, QStringLiteral("AI 生成发散构想 (散)...")),
                          command("qelt_ai_generate_ravel", true, QStringLiteral("AI 生成推理链条 (推)..."))});
   if (!cards.empty()) {
-    study << MindMapMenuItem::divider();
+    study << kit::ContextMenuItem::divider();
     study << destructive(Item::parent(QStringLiteral("删除标注内容 (%1)").arg(cards.size()),
                                       removals(QStringLiteral("清空此主题全部标注"))));
   }
   items << Item::parent(QStringLiteral("智能学习标注"), study);
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   if (cards.size() == 1) {
     const QeltAnnotation& a = cards.front();
     items << removeEntry(a, QStringLiteral("删除") + (a.type == QeltType::ravel ? QStringLiteral("逻辑导图 (推)")
@@ -392,7 +392,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   }
   items << destructive(command("delete", !root, many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QString()));
   items << command("delete_parent", !root);
-  menu_ = showMindMapContextMenu(this, items, global);
+  menu_ = kit::showContextMenu(this, items, global);
 }
 
 void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
@@ -414,26 +414,26 @@ void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
                        also && commands_->isEnabled(id), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
   };
   const int copies = clipboard_.size();
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   items << Item::entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   // Named with the key that resets the view of this page.
   items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
                        true, commands_->shortcutText(QStringLiteral("zoom_reset")));
   items << command("reset_zoom_100");
   if (copies > 0) {
-    items << MindMapMenuItem::divider();
+    items << kit::ContextMenuItem::divider();
     items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
                          run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true,
                          commands_->shortcutText(QStringLiteral("paste")));
   }
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   items << command("select_all");
   items << command("find");
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   items << command("undo", canUndo());
   items << command("redo", canRedo());
-  menu_ = showMindMapContextMenu(this, items, global);
+  menu_ = kit::showContextMenu(this, items, global);
 }
 
 }  // namespace hz::mindmap

@@ -308,7 +308,7 @@ void RavelMindMapEditor::buildFrameCommands() {
   // The split buttons' arrows of the ribbon: their menus under the button (a fixed point of
   // the page before the button is laid out).
   auto below = [this](const QString& label, QPoint fallback) {
-    RibbonToolbarButton* b = ribbon_ ? ribbon_->button(label) : nullptr;
+    kit::RibbonToolbarButton* b = ribbon_ ? ribbon_->button(label) : nullptr;
     return b && b->isVisible() ? b->mapToGlobal(QPoint(b->width() / 2, b->height())) : mapToGlobal(fallback);
   };
   add("paste_menu", QStringLiteral("粘贴选项"), onTopic,

@@ -11,8 +11,8 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
 #include "seams/core/not_available.h"
 
 #include <QPointer>
@@ -21,9 +21,9 @@ namespace hz::mindmap {
 
 namespace {
 
-using MenuEntry = MindMapMenuItem;
+using MenuEntry = kit::ContextMenuItem;
 
-MindMapMenuItem redMenuEntry(MindMapMenuItem m) {
+kit::ContextMenuItem redMenuEntry(kit::ContextMenuItem m) {
   m.isDestructive = true;
   return m;
 }
@@ -88,14 +88,14 @@ void RavelMindMapEditor::buildMenuCommands() {
 
 // --- node menu parts --------------------------------------------------------------------------
 
-QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuModeEntries(const QString& x) {
+QList<kit::ContextMenuItem> RavelMindMapEditor::nodeMenuModeEntries(const QString& x) {
   QPointer<RavelMindMapEditor> self(this);
   auto entry = [this, self, x](const char* name, const QString& label) {
     const QString id = QString::fromLatin1(name);
     return MenuEntry::entry(label, onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
                             commandEnabledOn(id, x));
   };
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   items << entry("toggle_multi_select",
                  selection_.multiSelectMode() ? QStringLiteral("退出多选模式") : QStringLiteral("多选主题"));
   const RavelNode* node = document().findNode(x);
@@ -104,13 +104,13 @@ QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuModeEntries(const QString& x)
   return items;
 }
 
-MindMapMenuItem RavelMindMapEditor::nodeMenuColorEntry(const QString& x, QPoint global) {
+kit::ContextMenuItem RavelMindMapEditor::nodeMenuColorEntry(const QString& x, QPoint global) {
   QPointer<RavelMindMapEditor> self(this);
   return MenuEntry::entry(QStringLiteral("设置文字/主题颜色..."),
                           onMenuPage(self, [x, global](RavelMindMapEditor& p) { p.showTopicTextColor(global, x); }));
 }
 
-MindMapMenuItem RavelMindMapEditor::nodeMenuParagraphEntry(const QString& x, bool many, int n) {
+kit::ContextMenuItem RavelMindMapEditor::nodeMenuParagraphEntry(const QString& x, bool many, int n) {
   QPointer<RavelMindMapEditor> self(this);
   const QString id = QStringLiteral("paragraph_layout");
   return MenuEntry::entry(many ? QStringLiteral("段落布局 (%1)...").arg(n) : commands_->label(id),
@@ -118,9 +118,9 @@ MindMapMenuItem RavelMindMapEditor::nodeMenuParagraphEntry(const QString& x, boo
                           commandEnabledOn(id, x));
 }
 
-QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets) {
+QList<kit::ContextMenuItem> RavelMindMapEditor::nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets) {
   QPointer<RavelMindMapEditor> self(this);
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   // One edit of the tags of some topics, with its toast.
   auto tagEdit = [self](QStringList ids, std::function<bool(QStringList&)> change, QString done) {
     return onMenuPage(self, [ids, change, done](RavelMindMapEditor& p) {
@@ -161,11 +161,11 @@ QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuTagEntries(const QString& x, 
     items << redMenuEntry(MenuEntry::entry(QStringLiteral("删除标签「%1」").arg(t),
                                            tagEdit({x}, removeOne(t), QStringLiteral("已从主题中删除「%1」标签").arg(t))));
   } else if (tags.size() >= 2) {
-    QList<MindMapMenuItem> sub;
+    QList<kit::ContextMenuItem> sub;
     for (const QString& t : tags)
       sub << redMenuEntry(MenuEntry::entry(QStringLiteral("删除「%1」").arg(t),
                                            tagEdit({x}, removeOne(t), QStringLiteral("已删除「%1」标签").arg(t))));
-    sub << MindMapMenuItem::divider();
+    sub << kit::ContextMenuItem::divider();
     sub << redMenuEntry(MenuEntry::entry(QStringLiteral("清空此主题所有标签"),
                                          tagEdit({x}, [](QStringList& list) {
                                            const bool had = !list.isEmpty();
@@ -177,7 +177,7 @@ QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuTagEntries(const QString& x, 
   return items;
 }
 
-QList<MindMapMenuItem> RavelMindMapEditor::nodeMenuAiEntries(const QString& x, bool many, int n, int targets) {
+QList<kit::ContextMenuItem> RavelMindMapEditor::nodeMenuAiEntries(const QString& x, bool many, int n, int targets) {
   QPointer<RavelMindMapEditor> self(this);
   auto entry = [this, self, x](const char* name, const QString& label, bool allowed = true) {
     const QString id = QString::fromLatin1(name);
@@ -218,7 +218,7 @@ base::Task<> RavelMindMapEditor::addTagsToTopics(QStringList targets) {
 void RavelMindMapEditor::showTopicTextColor(QPoint global, const QString& nodeId) {
   const RavelNode* node = document().findNode(nodeId);
   if (readOnly_ || !node) return;
-  ColorDropdownRequest r;
+  kit::ColorDropdownRequest r;
   if (node->colorIndex != 0) {
     const auto& rows = MindMapPreferencesService::colorOptions();
     const int k = ((node->colorIndex % 10) + 10) % 10;
@@ -239,7 +239,7 @@ void RavelMindMapEditor::showTopicTextColor(QPoint global, const QString& nodeId
     });
   };
   r.prefs = services_.prefs;
-  showMindMapColorDropdown(global, this, std::move(r));
+  kit::showColorDropdown(global, this, std::move(r));
 }
 
 // --- ribbon and toolbar menus -------------------------------------------------------------------
@@ -257,11 +257,11 @@ void RavelMindMapEditor::showDeleteDropdownMenu(QPoint global) {
     return MenuEntry::entry(label, onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
                             commandEnabledOn(id, x), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
   };
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   items << redMenuEntry(entry("delete", many ? QStringLiteral("批量删除选中的主题 (%1)").arg(selected.size())
                                              : QStringLiteral("删除主题分支")));
   items << entry("delete_parent", QStringLiteral("删除父主题 (提升下级)"));
-  menu_ = showMindMapContextMenu(this, items, global);
+  menu_ = kit::showContextMenu(this, items, global);
 }
 
 void RavelMindMapEditor::showPasteDropdownMenu(QPoint global) {
@@ -272,14 +272,14 @@ void RavelMindMapEditor::showPasteDropdownMenu(QPoint global) {
       {"匹配当前格式", PasteFormatMode::matchCurrent},
       {"保留纯文本", PasteFormatMode::plainTextOnly},
   };
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   for (const auto& [label, mode] : modes) {
     const PasteFormatMode m = mode;
     const QString keyText = commands_->shortcutText(QStringLiteral("paste"));
     items << MenuEntry::entry(QString::fromUtf8(label), onMenuPage(self, [m](RavelMindMapEditor& p) { p.paste(m); }), true,
                               m == PasteFormatMode::keepOriginal && !keyText.isEmpty() ? std::optional(keyText) : std::nullopt);
   }
-  menu_ = showMindMapContextMenu(this, items, global);
+  menu_ = kit::showContextMenu(this, items, global);
 }
 
 void RavelMindMapEditor::showMoreNumberingMenu(QWidget* anchor) {
@@ -290,17 +290,17 @@ void RavelMindMapEditor::showMoreNumberingMenu(QWidget* anchor) {
       {"A. B. C.", NumberingStyle::alphaDot},
       {"① ② ③", NumberingStyle::circle},
   };
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   for (const auto& [label, style] : styles) {
     const NumberingStyle s = style;
     items << MenuEntry::entry(QString::fromUtf8(label), onMenuPage(self, [s](RavelMindMapEditor& p) { p.applyNumbering(s); }));
   }
-  items << MindMapMenuItem::divider();
+  items << kit::ContextMenuItem::divider();
   items << MenuEntry::entry(QStringLiteral("清除编号"),
                             onMenuPage(self, [](RavelMindMapEditor& p) { p.applyNumbering(NumberingStyle::clear); }));
   const QPoint at = anchor && anchor->isVisible() ? anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4))
                                                   : QPoint(0, 4);
-  menu_ = showMindMapContextMenu(this, items, at);
+  menu_ = kit::showContextMenu(this, items, at);
 }
 
 }  // namespace hz::mindmap

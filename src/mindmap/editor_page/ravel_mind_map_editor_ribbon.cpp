@@ -16,7 +16,7 @@
 #include "mindmap/study/map_flashcard_rules.h"
 #include "mindmap/study/map_outline.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "seams/core/not_available.h"
 #include "seams/ui/map_study_seams.h"
 
@@ -315,9 +315,9 @@ void RavelMindMapEditor::showConnectorPicker() {
 void RavelMindMapEditor::showCanvasColorMenu() {
   if (readOnly_ || !ribbon_) return;
   const QColor theme = QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba()));
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   for (const CanvasTile& tile : kCanvasTiles) {
-    MindMapMenuItem item;
+    kit::ContextMenuItem item;
     item.label = QString::fromUtf8(tile.label);
     item.icon = swatchIcon(tile.color, document().canvasCustomBgColor == tile.color, theme);
     const std::optional<Argb> color = tile.color;
@@ -327,10 +327,10 @@ void RavelMindMapEditor::showCanvasColorMenu() {
     };
     items << item;
   }
-  RibbonToolbarButton* anchor = ribbon_->button(QStringLiteral("画布纯色"));
+  kit::RibbonToolbarButton* anchor = ribbon_->button(QStringLiteral("画布纯色"));
   if (!anchor) anchor = ribbon_->button(QStringLiteral("自选背景"));
   const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(width() / 2, 200));
-  showMindMapContextMenu(this, items, at);
+  kit::showContextMenu(this, items, at);
 }
 
 }  // namespace hz::mindmap

@@ -11,8 +11,8 @@
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/panels/find_panel_model.h"
-#include "mindmap/widgets_core/menu_geometry.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/core/menu_geometry.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "mindmap/widgets/node_property_panel.h"
@@ -272,14 +272,14 @@ void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
   const RavelNode* current = document().findNode(selection_.primaryId());
   // Without a selection an option styles the whole map.
   auto nothingSelected = [this] { return selection_.primaryId().isEmpty() && selection_.ids().isEmpty(); };
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   if (which == 0 || which == 1) {
     const bool shapes = which == 0;
     const QString now = shapes ? currentShape(document(), selection_.primaryId())
                                : currentConnector(document(), selection_.primaryId());
     for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
       const QString value = QString::fromLatin1(c.value);
-      MindMapMenuItem item;
+      kit::ContextMenuItem item;
       item.label = QString::fromUtf8(c.label);
       if (value == now) item.icon = checkIcon(this);
       item.onTap = [this, value, shapes, nothingSelected] {
@@ -288,14 +288,14 @@ void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
       };
       items << item;
     }
-    items << MindMapMenuItem::divider();
-    MindMapMenuItem all;
+    items << kit::ContextMenuItem::divider();
+    kit::ContextMenuItem all;
     if (shapes) {
       all.label = QStringLiteral("将当前形状同步至全图所有节点");
       const QString value = current && current->shape ? *current->shape : QStringLiteral("rounded");
       all.onTap = [this, value] { applyShape(value, true); };
       items << all;
-      MindMapMenuItem reset;
+      kit::ContextMenuItem reset;
       reset.label = QStringLiteral("重置为默认形状");
       reset.onTap = [this, nothingSelected] { applyShape(std::nullopt, nothingSelected()); };
       items << reset;
@@ -307,22 +307,22 @@ void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
       items << all;
     }
   } else {
-    MindMapMenuItem branches;
+    kit::ContextMenuItem branches;
     branches.label = QStringLiteral("仅应用至选中分支");
     for (const StylePreset& p : editorStylePresets()) {
-      MindMapMenuItem whole;
+      kit::ContextMenuItem whole;
       whole.label = p.displayName;
       whole.onTap = [this, p] { applyStylePreset(p, true); };
       items << whole;
-      MindMapMenuItem part;
+      kit::ContextMenuItem part;
       part.label = p.displayName;
       part.onTap = [this, p] { applyStylePreset(p, false); };
       branches.submenu << part;
     }
     branches.enabled = current != nullptr;
-    items << MindMapMenuItem::divider() << branches;
+    items << kit::ContextMenuItem::divider() << branches;
   }
-  showMindMapContextMenu(this, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  kit::showContextMenu(this, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
 }
 
 void RavelMindMapEditor::openColorPopup(QWidget* anchor) {
@@ -544,7 +544,7 @@ void RavelMindMapEditor::placeTextToolbar() {
   QPointF at = textToolbar_->pos();
   if (field && field->isVisible()) {
     const SelectionToolbarAnchor a = selectionToolbarAnchor(*field, toolbarSelStart_, toolbarSelEnd_, canvas_);
-    at = placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(canvas_->size()));
+    at = kit::placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(canvas_->size()));
   }
   textToolbar_->setGeometry(QRect(at.toPoint(), size));
 }

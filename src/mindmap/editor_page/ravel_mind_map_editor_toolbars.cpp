@@ -8,7 +8,7 @@
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "base/await.h"
 #include "kit/ui/app_toast.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@ namespace hz::mindmap {
 
 namespace {
 
-QPointer<MindMapContextMenu> gOpenMenu;
+QPointer<kit::ContextMenu> gOpenMenu;
 
 // The menu tints its icons with the entry's icon colour: shapes are drawn in black.
 QIcon swatchIcon() {
@@ -38,15 +38,15 @@ QIcon dotIcon() {
   return QIcon(pm);
 }
 
-QList<MindMapMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
+QList<kit::ContextMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
                                const std::shared_ptr<std::optional<TextMenuCommand>>& chosen) {
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   for (const TextMenuEntry& e : entries) {
     if (e.divider) {
-      items.append(MindMapMenuItem::divider());
+      items.append(kit::ContextMenuItem::divider());
       continue;
     }
-    MindMapMenuItem item;
+    kit::ContextMenuItem item;
     item.label = e.label;
     if (!e.shortcut.isEmpty()) item.shortcut = e.shortcut;
     item.enabled = e.enabled;
@@ -71,13 +71,13 @@ QList<MindMapMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
 
 }  // namespace
 
-MindMapContextMenu* openTextMenu() { return gOpenMenu.data(); }
+kit::ContextMenu* openTextMenu() { return gOpenMenu.data(); }
 
 base::Task<std::optional<TextMenuCommand>> showTextMenuEntries(QPointer<QWidget> context, QPoint globalPos,
                                                                std::vector<TextMenuEntry> entries) {
   if (!context) co_return std::nullopt;
   auto chosen = std::make_shared<std::optional<TextMenuCommand>>();
-  MindMapContextMenu* menu = showMindMapContextMenu(context, toItems(entries, chosen), globalPos);
+  kit::ContextMenu* menu = kit::showContextMenu(context, toItems(entries, chosen), globalPos);
   gOpenMenu = menu;
   // The chosen entry reports itself as the menu starts to close; the result comes after.
   co_await menu->result();

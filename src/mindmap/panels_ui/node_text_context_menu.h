@@ -15,9 +15,12 @@
 #include <vector>
 
 
+namespace hz::kit {
+class ContextMenu;
+}  // namespace hz::kit
+
 namespace hz::mindmap {
 
-class MindMapContextMenu;
 
 // What the editor supplies for one opening.
 struct NodeTextMenuRequest {
@@ -39,7 +42,7 @@ struct NodeTextMenuRequest {
 base::Task<std::optional<TextMenuCommand>> showTextMenuEntries(QPointer<QWidget> context, QPoint globalPos,
                                                                std::vector<TextMenuEntry> entries);
 // The menu being shown by showTextMenuEntries, for tests (nullptr when none).
-MindMapContextMenu* openTextMenu();
+kit::ContextMenu* openTextMenu();
 
 base::Task<> showNodeTextContextMenu(QPointer<QWidget> context, QPoint globalPos, NodeTextMenuRequest request);
 

@@ -2,9 +2,9 @@
 
 #include "kit/ui/app_toast.h"
 #include "mindmap/tables/table_paint.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "kit/ui/color_dropdown.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "mindmap/widgets_core/menu_geometry.h"
+#include "kit/core/menu_geometry.h"
 #include "richtext/core/text_block_layout.h"
 
 #include <QApplication>
@@ -433,7 +433,7 @@ void QeltTableEditor::placeToolbar() {
   const QTextCursor c = field->textCursor();
   const SelectionToolbarAnchor a = selectionToolbarAnchor(*field, c.selectionStart(), c.selectionEnd(), host);
   const QSize size = toolbar_->sizeHint();
-  toolbar_->setGeometry(QRect(placeFloatingTextToolbar(a.point, a.lineHeight, size, host->size()).toPoint(), size));
+  toolbar_->setGeometry(QRect(kit::placeFloatingTextToolbar(a.point, a.lineHeight, size, host->size()).toPoint(), size));
 }
 
 void QeltTableEditor::hideToolbar() {
@@ -519,10 +519,10 @@ bool QeltTableEditor::runCommand(const QString& id) {
   return false;
 }
 
-QList<MindMapMenuItem> QeltTableEditor::menuItems() {
-  QList<MindMapMenuItem> items;
+QList<kit::ContextMenuItem> QeltTableEditor::menuItems() {
+  QList<kit::ContextMenuItem> items;
   for (const CommandEntry& entry : commandEntries()) {
-    MindMapMenuItem item;
+    kit::ContextMenuItem item;
     item.label = entry.label;
     if (!entry.keys.isEmpty()) item.shortcut = entry.keys.first().toString(QKeySequence::NativeText);
     const QString id = QString::fromLatin1(entry.id);
@@ -577,7 +577,7 @@ std::optional<QRgb> QeltTableEditor::pickerCurrent(Picker which) const {
   return std::nullopt;
 }
 
-MindMapColorDropdown* QeltTableEditor::openColorPicker(Picker which, QWidget* control) {
+kit::ColorDropdown* QeltTableEditor::openColorPicker(Picker which, QWidget* control) {
   if (readOnly_) return nullptr;
   QPoint anchor;
   if (control && control->isVisible() && !control->size().isEmpty()) {
@@ -596,7 +596,7 @@ MindMapColorDropdown* QeltTableEditor::openColorPicker(Picker which, QWidget* co
     if (!self || !saved) return;
     if (TableEditState::Controller* c = self->state_.focusedController()) c->setSelection(*saved);
   };
-  ColorDropdownRequest request;
+  kit::ColorDropdownRequest request;
   request.current = pickerCurrent(which);
   switch (which) {
     case Picker::textColor:
@@ -632,7 +632,7 @@ MindMapColorDropdown* QeltTableEditor::openColorPicker(Picker which, QWidget* co
       };
       break;
   }
-  return showMindMapColorDropdown(anchor, this, std::move(request));
+  return kit::showColorDropdown(anchor, this, std::move(request));
 }
 
 // --- painting and pointers
@@ -866,7 +866,7 @@ void QeltTableEditor::mousePressEvent(QMouseEvent* e) {
 
 void QeltTableEditor::contextMenuEvent(QContextMenuEvent* e) {
   if (readOnly_) return;
-  showMindMapContextMenu(this, menuItems(), e->globalPos());
+  kit::showContextMenu(this, menuItems(), e->globalPos());
 }
 
 void QeltTableEditor::mouseMoveEvent(QMouseEvent* e) {

@@ -6,7 +6,7 @@
 #include "engine/command_registry.h"
 #include "mindmap/tables/table_edit_state.h"
 #include "mindmap/tables/table_measure.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -17,9 +17,12 @@
 #include <map>
 #include <memory>
 
+namespace hz::kit {
+class ColorDropdown;
+}  // namespace hz::kit
+
 namespace hz::mindmap {
 
-class MindMapColorDropdown;
 class MindMapFloatingTextToolbar;
 class TableCellField;
 
@@ -38,7 +41,7 @@ class QeltTableEditor : public QWidget {
   static QStringList commandIds();
   bool runCommand(const QString& id);
   // The table's menu (the card's menu while the table is edited).
-  QList<MindMapMenuItem> menuItems();
+  QList<kit::ContextMenuItem> menuItems();
 
   // Over the drawn table: its frame's top-left corner in the parent's coordinates and the
   // canvas's zoom. Cells, fonts and handles follow the zoom; the table keeps canvas units.
@@ -70,7 +73,7 @@ class QeltTableEditor : public QWidget {
   // The three colour pickers of the table: the colour dropdown hung 4 below the control's
   // lower-left corner (without a laid-out control: half across the screen, 100 from its top).
   enum class Picker { textColor, highlight, tableColor };
-  MindMapColorDropdown* openColorPicker(Picker which, QWidget* control = nullptr);
+  kit::ColorDropdown* openColorPicker(Picker which, QWidget* control = nullptr);
   // The colour a picker shows as current.
   std::optional<QRgb> pickerCurrent(Picker which) const;
 

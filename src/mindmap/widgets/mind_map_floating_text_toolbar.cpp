@@ -6,10 +6,10 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/widgets_core/markup_format_edits.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
-#include "mindmap/widgets/mind_map_toolbar_dropdown.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
+#include "kit/ui/toolbar_dropdown.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -28,9 +28,9 @@ namespace {
 
 const QString kDefaultFamily = QStringLiteral("Microsoft YaHei");
 
-class CollapsedBadge : public TapArea {
+class CollapsedBadge : public kit::TapArea {
  public:
-  CollapsedBadge(std::function<void()> onTap, QWidget* parent) : TapArea(std::move(onTap), parent) {
+  CollapsedBadge(std::function<void()> onTap, QWidget* parent) : kit::TapArea(std::move(onTap), parent) {
     setFixedSize(32, 32);
     setToolTip(QStringLiteral("展开文字格式工具栏"));
     setAccessibleName(toolTip());
@@ -45,7 +45,7 @@ class CollapsedBadge : public TapArea {
     p.setPen(QPen(s.colors.dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 24), 0.8));
     p.setBrush(s.colors.dark ? QColor(0x2A, 0x2A, 0x32, 235) : QColor(255, 255, 255, 235));
     p.drawEllipse(r);
-    glyphs::textShapes(p, r.adjusted(7, 7, -7, -7), QColor());
+    kit::glyphs::textShapes(p, r.adjusted(7, 7, -7, -7), QColor());
   }
 };
 
@@ -100,21 +100,21 @@ void MindMapFloatingTextToolbar::build() {
   row2->setSpacing(1);
   col->addLayout(row1);
   col->addLayout(row2);
-  auto add = [this](QHBoxLayout* row, Glyph g, const QString& text, const QString& tip, std::function<void()> fn,
+  auto add = [this](QHBoxLayout* row, kit::Glyph g, const QString& text, const QString& tip, std::function<void()> fn,
                     QSize size = QSize(24, 28)) {
-    auto* b = new ToolbarIconButton(std::move(g), text, tip, std::move(fn), size, expanded_);
+    auto* b = new kit::ToolbarIconButton(std::move(g), text, tip, std::move(fn), size, expanded_);
     buttons_ << b;
     row->addWidget(b);
     return b;
   };
-  auto* grip = new ToolbarIconButton(glyphs::grip, QString(), QString(), {}, QSize(12, 28), expanded_);
+  auto* grip = new kit::ToolbarIconButton(kit::glyphs::grip, QString(), QString(), {}, QSize(12, 28), expanded_);
   grip->setCursor(Qt::OpenHandCursor);
   row1->addWidget(grip);
-  family_ = new MindMapToolbarDropdown(DropdownValueKind::Text, true, 28, 145, expanded_);
+  family_ = new kit::ToolbarDropdown(kit::DropdownValueKind::Text, true, 28, 145, expanded_);
   family_->setOnChanged([this](const QVariant& v) { pickFontFamily(v.toString()); });
   row1->addWidget(family_);
   row1->addSpacing(3);
-  size_ = new MindMapToolbarDropdown(DropdownValueKind::Number, false, 28, 52, expanded_);
+  size_ = new kit::ToolbarDropdown(kit::DropdownValueKind::Number, false, 28, 52, expanded_);
   QList<kit::GlassDropdownItem> sizes;
   for (double v : {10.0, 12.0, 13.0, 14.0, 15.0, 16.0, 18.0, 22.0, 26.0, 32.0, 48.0, 64.0}) {
     sizes << kit::GlassDropdownItem{v, QString::number(v), {}, {}, {}};
@@ -124,20 +124,20 @@ void MindMapFloatingTextToolbar::build() {
   row1->addWidget(size_);
   add(row1, {}, QStringLiteral("A⁺"), QStringLiteral("放大字号"), [this] { stepFontSize(1); }, QSize(22, 28));
   add(row1, {}, QStringLiteral("A⁻"), QStringLiteral("缩小字号"), [this] { stepFontSize(-1); }, QSize(22, 28));
-  row1->addWidget(new ToolbarDivider(expanded_));
-  for (const AlignChoice& a : alignChoices()) {
+  row1->addWidget(new kit::ToolbarDivider(expanded_));
+  for (const kit::AlignChoice& a : kit::alignChoices()) {
     const QString value = a.value;
     add(row1, a.glyph, QString(), a.tip, [this, value] { pickAlignment(value); }, QSize(22, 28));
   }
   numbering_ = add(
       row1,
       [](QPainter& p, const QRectF& r, const QColor& c) {
-        glyphs::numbering(p, QRectF(r.left() - 3, r.top(), r.width(), r.height()), c);
-        glyphs::dropArrow(p, QRectF(r.right() - 2, r.center().y() - 4, 8, 8), c);
+        kit::glyphs::numbering(p, QRectF(r.left() - 3, r.top(), r.width(), r.height()), c);
+        kit::glyphs::dropArrow(p, QRectF(r.right() - 2, r.center().y() - 4, 8, 8), c);
       },
       QString(), QStringLiteral("标题编号"), [this] { openNumberingMenu(); }, QSize(28, 24));
-  row1->addWidget(new ToolbarDivider(expanded_));
-  add(row1, glyphs::collapse, QString(), QStringLiteral("收起为小符号"),
+  row1->addWidget(new kit::ToolbarDivider(expanded_));
+  add(row1, kit::glyphs::collapse, QString(), QStringLiteral("收起为小符号"),
       [this] {
         if (p_.onCollapsedChanged) p_.onCollapsedChanged(true);
       },
@@ -145,18 +145,18 @@ void MindMapFloatingTextToolbar::build() {
   row1->addStretch(1);
 
   const struct {
-    Glyph g;
+    kit::Glyph g;
     const char* tip;
     const char* mark;
-  } marks[] = {{glyphs::bold, "加粗", "**"}, {glyphs::italic, "斜体", "*"}, {glyphs::underline, "下划线", "<u>"},
-               {glyphs::strike, "删除线", "~~"}};
+  } marks[] = {{kit::glyphs::bold, "加粗", "**"}, {kit::glyphs::italic, "斜体", "*"}, {kit::glyphs::underline, "下划线", "<u>"},
+               {kit::glyphs::strike, "删除线", "~~"}};
   for (const auto& m : marks) {
     const QString mark = QString::fromLatin1(m.mark);
     add(row2, m.g, QString(), QString::fromUtf8(m.tip), [this, mark] { applyFormat(mark); }, QSize(26, 29));
   }
-  row2->addWidget(new ToolbarDivider(expanded_));
-  textColor_ = new SplitColorButton(
-      glyphs::letterA, QStringLiteral("文字颜色"),
+  row2->addWidget(new kit::ToolbarDivider(expanded_));
+  textColor_ = new kit::SplitColorButton(
+      kit::glyphs::letterA, QStringLiteral("文字颜色"),
       [this] {
         if (p_.onTextColor) {
           p_.onTextColor(rememberedTextColor());
@@ -166,15 +166,15 @@ void MindMapFloatingTextToolbar::build() {
       },
       [this] { openColorDropdown(false); }, 29, expanded_);
   row2->addWidget(textColor_);
-  highlight_ = new SplitColorButton(
-      glyphs::fill, QStringLiteral("文本高亮背景"), [this] { applyInlineColor(rememberedHighlightColor(), true); },
+  highlight_ = new kit::SplitColorButton(
+      kit::glyphs::fill, QStringLiteral("文本高亮背景"), [this] { applyInlineColor(rememberedHighlightColor(), true); },
       [this] { openColorDropdown(true); }, 29, expanded_);
   row2->addWidget(highlight_);
-  row2->addWidget(new ToolbarDivider(expanded_));
-  add(row2, glyphs::painter, QString(), QStringLiteral("格式刷"), [this] { toggleFormatPainter(); }, QSize(26, 29));
-  add(row2, glyphs::clearFormat, QString(), QStringLiteral("清除文本格式"), [this] { clearFormatting(); }, QSize(26, 29));
-  row2->addWidget(new ToolbarDivider(expanded_));
-  add(row2, glyphs::cloze, QString(), QStringLiteral("设为闪卡挖空 ({{...}})"),
+  row2->addWidget(new kit::ToolbarDivider(expanded_));
+  add(row2, kit::glyphs::painter, QString(), QStringLiteral("格式刷"), [this] { toggleFormatPainter(); }, QSize(26, 29));
+  add(row2, kit::glyphs::clearFormat, QString(), QStringLiteral("清除文本格式"), [this] { clearFormatting(); }, QSize(26, 29));
+  row2->addWidget(new kit::ToolbarDivider(expanded_));
+  add(row2, kit::glyphs::cloze, QString(), QStringLiteral("设为闪卡挖空 ({{...}})"),
       [this] { applyFormat(QStringLiteral("{{")); }, QSize(26, 29));
   row2->addStretch(1);
 }
@@ -189,7 +189,7 @@ void MindMapFloatingTextToolbar::setParams(FloatingTextToolbarParams params) {
   refresh();
 }
 
-ToolbarIconButton* MindMapFloatingTextToolbar::button(const QString& tooltip) const {
+kit::ToolbarIconButton* MindMapFloatingTextToolbar::button(const QString& tooltip) const {
   for (auto* b : buttons_) {
     if (b->accessibleName() == tooltip || b->toolTip() == tooltip) return b;
   }
@@ -463,7 +463,7 @@ void MindMapFloatingTextToolbar::pickAlignment(const QString& align) {
   refresh();
 }
 
-MindMapContextMenu* MindMapFloatingTextToolbar::openNumberingMenu() {
+kit::ContextMenu* MindMapFloatingTextToolbar::openNumberingMenu() {
   if (!p_.onNumbering) return nullptr;
   const struct {
     const char* label;
@@ -471,32 +471,32 @@ MindMapContextMenu* MindMapFloatingTextToolbar::openNumberingMenu() {
   } styles[] = {{"1. 2. 3.", "arabic_dot"},     {"1、2、3、", "arabic_dun"}, {"（1）（2）", "arabic_paren"},
                 {"一、二、", "chinese_dun"},     {"（一）（二）", "chinese_paren"}, {"A. B. C.", "alpha_dot"},
                 {"① ② ③", "circle"}};
-  QList<MindMapMenuItem> items;
+  QList<kit::ContextMenuItem> items;
   auto pick = [cb = p_.onNumbering](const QString& key) { return [cb, key] { cb(key); }; };
   for (const auto& s : styles) {
-    MindMapMenuItem m;
+    kit::ContextMenuItem m;
     m.label = QString::fromUtf8(s.label);
     m.onTap = pick(QString::fromLatin1(s.key));
     items << m;
   }
-  items << MindMapMenuItem::divider();
-  MindMapMenuItem clear;
+  items << kit::ContextMenuItem::divider();
+  kit::ContextMenuItem clear;
   clear.label = QStringLiteral("清除编号");
   QPixmap glyph(32, 32);
   glyph.fill(Qt::transparent);
   {
     QPainter gp(&glyph);
     gp.setRenderHint(QPainter::Antialiasing);
-    glyphs::clearFormat(gp, QRectF(0, 0, 32, 32), Qt::black);
+    kit::glyphs::clearFormat(gp, QRectF(0, 0, 32, 32), Qt::black);
   }
   clear.icon = QIcon(glyph);
   clear.onTap = pick(QStringLiteral("clear"));
   items << clear;
   const QPoint anchor = numbering_->mapToGlobal(QPoint(numbering_->width() / 2, numbering_->height() + 4));
-  return showMindMapContextMenu(this, items, anchor);
+  return kit::showContextMenu(this, items, anchor);
 }
 
-MindMapColorDropdown* MindMapFloatingTextToolbar::openColorDropdown(bool highlight) {
+kit::ColorDropdown* MindMapFloatingTextToolbar::openColorDropdown(bool highlight) {
   QWidget* arrow = (highlight ? highlight_ : textColor_)->arrowPart();
   const QPoint anchor = arrow->mapToGlobal(QPoint(arrow->width() / 2, arrow->height()));
   auto* c = p_.controller;
@@ -522,12 +522,12 @@ MindMapColorDropdown* MindMapFloatingTextToolbar::openColorDropdown(bool highlig
     self->giveFocusBack();
     self->refresh();
   };
-  ColorDropdownRequest request;
+  kit::ColorDropdownRequest request;
   request.current = highlight ? rememberedHighlightColor() : rememberedTextColor();
   request.onColor = handle;
   request.onClearFormatting = [handle] { handle(std::nullopt); };
   request.prefs = p_.prefs;
-  auto* panel = showMindMapColorDropdown(anchor, this, request);
+  auto* panel = kit::showColorDropdown(anchor, this, request);
   connect(panel, &kit::GlassRoute::finished, this, [ctrl] {
     if (ctrl) ctrl->setPersistentSelection(std::nullopt);
   });
@@ -544,7 +544,7 @@ void MindMapFloatingTextToolbar::paintEvent(QPaintEvent*) {
   if (p_.isCollapsed) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  paintFloatingPanel(p, this, QRectF(expanded_->geometry()));
+  kit::paintFloatingPanel(p, this, QRectF(expanded_->geometry()));
 }
 
 }  // namespace hz::mindmap

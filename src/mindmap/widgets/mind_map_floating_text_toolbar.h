@@ -14,17 +14,20 @@
 #include <functional>
 #include <optional>
 
+namespace hz::kit {
+class ToolbarDropdown;
+class SplitColorButton;
+class ToolbarIconButton;
+class ColorDropdown;
+class ContextMenu;
+}  // namespace hz::kit
+
 namespace hz::kit { class SystemFontManager; }
 namespace hz::platform { class PreferenceStore; }
 
 namespace hz::mindmap {
 
 class MindMapPreferencesService;
-class MindMapToolbarDropdown;
-class SplitColorButton;
-class ToolbarIconButton;
-class MindMapColorDropdown;
-class MindMapContextMenu;
 
 // A text field whose text is the inline markup itself (no per-character styles): the
 // toolbar edits the markup characters directly.
@@ -90,11 +93,11 @@ class MindMapFloatingTextToolbar : public QWidget {
   QRgb rememberedHighlightColor() const;
 
   // The controls, for hosts placing the toolbar and for tests.
-  ToolbarIconButton* button(const QString& tooltip) const;
-  MindMapToolbarDropdown* familyBox() const { return family_; }
-  MindMapToolbarDropdown* sizeBox() const { return size_; }
-  SplitColorButton* textColorButton() const { return textColor_; }
-  SplitColorButton* highlightButton() const { return highlight_; }
+  kit::ToolbarIconButton* button(const QString& tooltip) const;
+  kit::ToolbarDropdown* familyBox() const { return family_; }
+  kit::ToolbarDropdown* sizeBox() const { return size_; }
+  kit::SplitColorButton* textColorButton() const { return textColor_; }
+  kit::SplitColorButton* highlightButton() const { return highlight_; }
   QWidget* badge() const { return badge_; }
   QWidget* expanded() const { return expanded_; }
 
@@ -108,8 +111,8 @@ class MindMapFloatingTextToolbar : public QWidget {
   void pickFontSize(double size);
   void stepFontSize(int direction);
   void pickAlignment(const QString& align);
-  MindMapContextMenu* openNumberingMenu();
-  MindMapColorDropdown* openColorDropdown(bool highlight);
+  kit::ContextMenu* openNumberingMenu();
+  kit::ColorDropdown* openColorDropdown(bool highlight);
 
   QSize sizeHint() const override;
 
@@ -143,11 +146,11 @@ class MindMapFloatingTextToolbar : public QWidget {
   std::optional<bool> paintedCollapsed_;  // the form the backdrop was last asked to paint
   QWidget* expanded_ = nullptr;
   QWidget* badge_ = nullptr;
-  MindMapToolbarDropdown* family_ = nullptr;
-  MindMapToolbarDropdown* size_ = nullptr;
-  SplitColorButton* textColor_ = nullptr;
-  SplitColorButton* highlight_ = nullptr;
-  QList<ToolbarIconButton*> buttons_;
+  kit::ToolbarDropdown* family_ = nullptr;
+  kit::ToolbarDropdown* size_ = nullptr;
+  kit::SplitColorButton* textColor_ = nullptr;
+  kit::SplitColorButton* highlight_ = nullptr;
+  QList<kit::ToolbarIconButton*> buttons_;
   QWidget* numbering_ = nullptr;
   QMetaObject::Connection controllerLink_;
   QRgb localText_ = 0xFFE11D48;

@@ -2,7 +2,7 @@
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -17,10 +17,10 @@ namespace {
 constexpr int kSelectionBarHeight = 30;
 
 // An 18-pixel circle in its colour; the selected one has a thicker white ring and a check.
-class SelectionColorDot : public TapArea {
+class SelectionColorDot : public kit::TapArea {
  public:
   SelectionColorDot(QColor color, bool selected, std::function<void()> tap, QWidget* parent)
-      : TapArea(std::move(tap), parent), color_(color), selected_(selected) {
+      : kit::TapArea(std::move(tap), parent), color_(color), selected_(selected) {
     setFixedSize(24, kSelectionBarHeight);
   }
   bool selected() const { return selected_; }
@@ -45,15 +45,15 @@ class SelectionColorDot : public TapArea {
 };
 
 // A button's label in its own colour (the chips and the clearing button).
-class TintedTextButton : public ToolbarIconButton {
+class TintedTextButton : public kit::ToolbarIconButton {
  public:
   TintedTextButton(const QString& text, const QString& tooltip, std::function<void()> tap, QSize size, QColor tint,
                    QWidget* parent)
-      : ToolbarIconButton(Glyph(), QString(), tooltip, std::move(tap), size, parent), text_(text), tint_(tint) {}
+      : kit::ToolbarIconButton(kit::Glyph(), QString(), tooltip, std::move(tap), size, parent), text_(text), tint_(tint) {}
 
  protected:
   void paintEvent(QPaintEvent* e) override {
-    ToolbarIconButton::paintEvent(e);
+    kit::ToolbarIconButton::paintEvent(e);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = tint_;
@@ -108,7 +108,7 @@ void MindMapSelectionToolbar::addSegment(const QString& title, const std::vector
                                          const std::optional<QString>& current, std::function<void(const QString&)> pick) {
   for (const Option& o : options) {
     const QString value = o.value;
-    auto* b = new ToolbarIconButton(Glyph(), o.label, QStringLiteral("%1: %2").arg(title, o.label),
+    auto* b = new kit::ToolbarIconButton(kit::Glyph(), o.label, QStringLiteral("%1: %2").arg(title, o.label),
                                     [pick, value] { pick(value); }, selectionButtonSize(o.label), this);
     b->setSelected(current && *current == o.value);
     row_->addWidget(b);
@@ -126,17 +126,17 @@ void MindMapSelectionToolbar::addColorDots(const std::vector<ColorDot>& dots, co
   }
 }
 
-ToolbarIconButton* MindMapSelectionToolbar::addButton(const QString& text, const QString& tooltip, std::function<void()> tap,
+kit::ToolbarIconButton* MindMapSelectionToolbar::addButton(const QString& text, const QString& tooltip, std::function<void()> tap,
                                                       std::optional<QColor> tint) {
-  ToolbarIconButton* b = tint ? new TintedTextButton(text, tooltip, std::move(tap), selectionButtonSize(text), *tint, this)
-                              : new ToolbarIconButton(Glyph(), text, tooltip, std::move(tap), selectionButtonSize(text), this);
+  kit::ToolbarIconButton* b = tint ? new TintedTextButton(text, tooltip, std::move(tap), selectionButtonSize(text), *tint, this)
+                              : new kit::ToolbarIconButton(kit::Glyph(), text, tooltip, std::move(tap), selectionButtonSize(text), this);
   row_->addWidget(b);
   return b;
 }
 
 void MindMapSelectionToolbar::addDivider() {
   row_->addSpacing(4);
-  row_->addWidget(new ToolbarDivider(this));
+  row_->addWidget(new kit::ToolbarDivider(this));
   row_->addSpacing(4);
 }
 
@@ -155,14 +155,14 @@ QString MindMapSelectionToolbar::selectedDot() const {
 QStringList MindMapSelectionToolbar::selectedOptions() const {
   QStringList out;
   for (int i = 0; i < row_->count(); ++i)
-    if (auto* b = dynamic_cast<ToolbarIconButton*>(row_->itemAt(i)->widget()); b && b->isSelected()) out << b->toolTip();
+    if (auto* b = dynamic_cast<kit::ToolbarIconButton*>(row_->itemAt(i)->widget()); b && b->isSelected()) out << b->toolTip();
   return out;
 }
 
 void MindMapSelectionToolbar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  paintFloatingPanel(p, this, QRectF(rect()));
+  kit::paintFloatingPanel(p, this, QRectF(rect()));
 }
 
 void MindMapSelectionToolbar::mousePressEvent(QMouseEvent* e) { e->accept(); }

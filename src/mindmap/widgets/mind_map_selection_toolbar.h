@@ -17,9 +17,12 @@
 
 class QHBoxLayout;
 
+namespace hz::kit {
+class ToolbarIconButton;
+}  // namespace hz::kit
+
 namespace hz::mindmap {
 
-class ToolbarIconButton;
 
 class MindMapSelectionToolbar : public QWidget {
   Q_OBJECT
@@ -48,7 +51,7 @@ class MindMapSelectionToolbar : public QWidget {
   void addColorDots(const std::vector<ColorDot>& dots, const std::optional<Argb>& current,
                     std::function<void(std::optional<Argb>)> pick);
   // A text button; `tint` colours its label (the theme colour for a chip, red for clearing).
-  ToolbarIconButton* addButton(const QString& text, const QString& tooltip, std::function<void()> tap,
+  kit::ToolbarIconButton* addButton(const QString& text, const QString& tooltip, std::function<void()> tap,
                                std::optional<QColor> tint = std::nullopt);
   void addDivider();
 

@@ -6,8 +6,8 @@
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/toolbar_parts.h"
 #include "mindmap/widgets/node_property_parts.h"
 
 #include <QFontMetricsF>
@@ -66,7 +66,7 @@ QHBoxLayout* hrow(int spacing = 4) {
 NodePropertyDropdown::NodePropertyDropdown(const QVariant& value, QList<kit::GlassDropdownItem> items,
                                            std::function<void(const QVariant&)> onChanged, const QString& hint,
                                            QWidget* parent)
-    : MindMapToolbarDropdown(DropdownValueKind::Text, false, 28, std::nullopt, parent) {
+    : kit::ToolbarDropdown(kit::DropdownValueKind::Text, false, 28, std::nullopt, parent) {
   setItems(std::move(items));
   setValue(value);
   setOnChanged(std::move(onChanged));
@@ -327,13 +327,13 @@ void NodePropertyPanel::applyColorFormat(std::optional<Argb> color, bool highlig
   mutateText([color, highlight](RavelNode& n) { (highlight ? n.highlightColor : n.textColor) = color; });
 }
 
-MindMapColorDropdown* NodePropertyPanel::openColorDropdown(bool highlight) {
-  SplitColorButton* button = highlight ? highlight_ : textColor_;
+kit::ColorDropdown* NodePropertyPanel::openColorDropdown(bool highlight) {
+  kit::SplitColorButton* button = highlight ? highlight_ : textColor_;
   QWidget* arrow = button ? button->arrowPart() : nullptr;
   const QPoint anchor =
       arrow && arrow->width() > 0 ? arrow->mapToGlobal(QPoint(arrow->width() / 2, arrow->height())) : QPoint();
   QPointer<NodePropertyPanel> self(this);
-  ColorDropdownRequest r;
+  kit::ColorDropdownRequest r;
   r.current = remembered(highlight);
   r.onColor = [self, highlight](std::optional<Argb> c) {
     if (!self) return;
@@ -350,7 +350,7 @@ MindMapColorDropdown* NodePropertyPanel::openColorDropdown(bool highlight) {
     if (self) self->applyColorFormat(std::nullopt, highlight);
   };
   r.prefs = p_.prefs;
-  return showMindMapColorDropdown(anchor, this, r);
+  return kit::showColorDropdown(anchor, this, r);
 }
 
 void NodePropertyPanel::setTextAlign(const QString& align) {
@@ -524,7 +524,7 @@ QWidget* NodePropertyPanel::buildFont() {
   }
   // Row 1: family, size, A⁺ and A⁻.
   auto* r1 = hrow();
-  family_ = new MindMapToolbarDropdown(DropdownValueKind::Text, true, 28, std::nullopt, body);
+  family_ = new kit::ToolbarDropdown(kit::DropdownValueKind::Text, true, 28, std::nullopt, body);
   QList<kit::GlassDropdownItem> fam;
   for (const QString& f : systemFonts_) fam << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
   family_->setItems(fam);
@@ -532,7 +532,7 @@ QWidget* NodePropertyPanel::buildFont() {
   family_->setValue(selFamily.value_or(model.fontFamily.value_or(QStringLiteral("Microsoft YaHei"))));
   family_->setOnChanged([this](const QVariant& v) { setFontFamily(v.toString()); });
   r1->addWidget(family_, 1);
-  size_ = new MindMapToolbarDropdown(DropdownValueKind::Number, false, 28, 52, body);
+  size_ = new kit::ToolbarDropdown(kit::DropdownValueKind::Number, false, 28, 52, body);
   QList<kit::GlassDropdownItem> sizes;
   for (double v : {10.0, 12.0, 13.0, 14.0, 16.0, 18.0, 24.0, 32.0, 48.0, 64.0}) sizes << kit::GlassDropdownItem{v, QString::number(v), {}, {}, {}};
   size_->setItems(sizes);
@@ -545,9 +545,9 @@ QWidget* NodePropertyPanel::buildFont() {
     std::optional<double> s = ctl ? ctl->selectionFontSize() : std::nullopt;
     return s.value_or(fontModel(*node()).fontSize.value_or(13));
   };
-  auto* up = new ToolbarIconButton({}, QStringLiteral("A⁺"), QStringLiteral("放大字号"),
+  auto* up = new kit::ToolbarIconButton({}, QStringLiteral("A⁺"), QStringLiteral("放大字号"),
                                    [this, stepBase] { setFontSize(stepBase() + 1); }, QSize(26, 28), body);
-  auto* down = new ToolbarIconButton({}, QStringLiteral("A⁻"), QStringLiteral("缩小字号"),
+  auto* down = new kit::ToolbarIconButton({}, QStringLiteral("A⁻"), QStringLiteral("缩小字号"),
                                      [this, stepBase] { setFontSize(stepBase() - 1); }, QSize(26, 28), body);
   controls_[QStringLiteral("放大字号")] = up;
   controls_[QStringLiteral("缩小字号")] = down;
@@ -556,34 +556,34 @@ QWidget* NodePropertyPanel::buildFont() {
   col->addLayout(r1);
   // Row 2: colours and the four toggles.
   auto* r2 = hrow(0);
-  textColor_ = new SplitColorButton(glyphs::letterA, QStringLiteral("文字颜色"),
+  textColor_ = new kit::SplitColorButton(kit::glyphs::letterA, QStringLiteral("文字颜色"),
                                     [this] { applyColorFormat(remembered(false), false); },
                                     [this] { openColorDropdown(false); }, 28, body);
   textColor_->setBarColor(QColor::fromRgba(remembered(false)));
   r2->addWidget(textColor_);
   r2->addStretch(1);
   const struct {
-    Glyph g;
+    kit::Glyph g;
     const char* tip;
     const char* tag;
     bool on;
     bool selOn;
   } toggles[] = {
-      {glyphs::bold, "加粗", "**", model.isBold, sel && c->isSelectionBold()},
-      {glyphs::italic, "斜体", "*", model.isItalic, sel && c->isSelectionItalic()},
-      {glyphs::underline, "下划线", "<u>", model.isUnderline, sel && c->isSelectionUnderline()},
-      {glyphs::strike, "删除线", "~~", model.isStrikethrough, sel && c->isSelectionStrikethrough()},
+      {kit::glyphs::bold, "加粗", "**", model.isBold, sel && c->isSelectionBold()},
+      {kit::glyphs::italic, "斜体", "*", model.isItalic, sel && c->isSelectionItalic()},
+      {kit::glyphs::underline, "下划线", "<u>", model.isUnderline, sel && c->isSelectionUnderline()},
+      {kit::glyphs::strike, "删除线", "~~", model.isStrikethrough, sel && c->isSelectionStrikethrough()},
   };
   for (const auto& t : toggles) {
     const QString tag = QString::fromLatin1(t.tag);
-    auto* b = new ToolbarIconButton(t.g, QString(), QString::fromUtf8(t.tip), [this, tag] { toggleStyle(tag); },
+    auto* b = new kit::ToolbarIconButton(t.g, QString(), QString::fromUtf8(t.tip), [this, tag] { toggleStyle(tag); },
                                     QSize(30, 28), body);
     b->setSelected(sel ? t.selOn : t.on);
     controls_[QString::fromUtf8(t.tip)] = b;
     r2->addWidget(b);
     r2->addStretch(1);
   }
-  highlight_ = new SplitColorButton(glyphs::fill, QStringLiteral("背景高亮"),
+  highlight_ = new kit::SplitColorButton(kit::glyphs::fill, QStringLiteral("背景高亮"),
                                     [this] { applyColorFormat(remembered(true), true); },
                                     [this] { openColorDropdown(true); }, 28, body);
   highlight_->setBarColor(QColor::fromRgba(remembered(true)));
@@ -592,9 +592,9 @@ QWidget* NodePropertyPanel::buildFont() {
   // Row 3: alignment and line height.
   auto* r3 = hrow(0);
   const QString align = model.textAlign.value_or(QStringLiteral("left"));
-  for (const AlignChoice& a : alignChoices()) {
+  for (const kit::AlignChoice& a : kit::alignChoices()) {
     const QString value = a.value;
-    auto* b = new ToolbarIconButton(a.glyph, QString(), a.tip, [this, value] { setTextAlign(value); }, QSize(30, 28),
+    auto* b = new kit::ToolbarIconButton(a.glyph, QString(), a.tip, [this, value] { setTextAlign(value); }, QSize(30, 28),
                                     body);
     b->setSelected(align == value);
     controls_[a.tip] = b;
@@ -603,7 +603,7 @@ QWidget* NodePropertyPanel::buildFont() {
   r3->addStretch(1);
   r3->addWidget(new Caption(QStringLiteral("行距"), 12, 400, body));
   r3->addSpacing(6);
-  lineHeight_ = new MindMapToolbarDropdown(DropdownValueKind::Number, false, 28, 64, body);
+  lineHeight_ = new kit::ToolbarDropdown(kit::DropdownValueKind::Number, false, 28, 64, body);
   QList<kit::GlassDropdownItem> heights;
   for (const char* h : {"1.0", "1.25", "1.5", "1.75", "2.0"}) {
     heights << kit::GlassDropdownItem{QString::fromLatin1(h).toDouble(), QString::fromLatin1(h) + QLatin1Char('x'), {}, {}, {}};
@@ -639,7 +639,7 @@ QWidget* NodePropertyPanel::buildNumbering() {
                           [this, id] {
                             if (p_.onApplyNumbering) p_.onApplyNumbering(id);
                           },
-                          nullptr, clear, clear ? Glyph(glyphs::clearFormat) : Glyph());
+                          nullptr, clear, clear ? kit::Glyph(kit::glyphs::clearFormat) : kit::Glyph());
     controls_[QString::fromUtf8(s.label)] = chip;
     chips << chip;
   }

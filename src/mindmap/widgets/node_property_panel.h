@@ -7,7 +7,7 @@
 // step.
 #include "base/json_fwd.h"
 #include "mindmap/model/ravel_node.h"
-#include "mindmap/widgets/mind_map_toolbar_dropdown.h"
+#include "kit/ui/toolbar_dropdown.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
 #include <QPointer>
@@ -19,18 +19,21 @@
 
 class QVBoxLayout;
 
+namespace hz::kit {
+class ColorDropdown;
+class ToolbarIconButton;
+class SplitColorButton;
+}  // namespace hz::kit
+
 namespace hz::kit { class SystemFontManager; }
 namespace hz::platform { class PreferenceStore; }
 
 namespace hz::mindmap {
 
 class MindMapPreferencesService;
-class MindMapColorDropdown;
-class ToolbarIconButton;
-class SplitColorButton;
 
 // The read-only typed drop-down of the sections "主题" and "分支".
-class NodePropertyDropdown : public MindMapToolbarDropdown {
+class NodePropertyDropdown : public kit::ToolbarDropdown {
   Q_OBJECT
  public:
   NodePropertyDropdown(const QVariant& value, QList<kit::GlassDropdownItem> items,
@@ -76,13 +79,13 @@ class NodePropertyPanel : public QWidget {
 
   // Controls (tests and screenshots find them by their tooltip or text).
   QWidget* control(const QString& name) const;
-  MindMapToolbarDropdown* familyBox() const { return family_; }
-  MindMapToolbarDropdown* sizeBox() const { return size_; }
-  MindMapToolbarDropdown* lineHeightBox() const { return lineHeight_; }
+  kit::ToolbarDropdown* familyBox() const { return family_; }
+  kit::ToolbarDropdown* sizeBox() const { return size_; }
+  kit::ToolbarDropdown* lineHeightBox() const { return lineHeight_; }
   NodePropertyDropdown* shapeBox() const { return shape_; }
   NodePropertyDropdown* connectorBox() const { return connector_; }
-  SplitColorButton* textColorButton() const { return textColor_; }
-  SplitColorButton* highlightButton() const { return highlight_; }
+  kit::SplitColorButton* textColorButton() const { return textColor_; }
+  kit::SplitColorButton* highlightButton() const { return highlight_; }
   QString widthCaption() const;
   QString numberingTitle() const;
 
@@ -91,7 +94,7 @@ class NodePropertyPanel : public QWidget {
   void setFontSize(double size);
   void setFontFamily(const QString& family);
   void applyColorFormat(std::optional<Argb> color, bool highlight);
-  MindMapColorDropdown* openColorDropdown(bool highlight);
+  kit::ColorDropdown* openColorDropdown(bool highlight);
   void setTextAlign(const QString& align);
   void setLineHeight(double h);
   void setShape(const QString& shape);
@@ -131,13 +134,13 @@ class NodePropertyPanel : public QWidget {
   QMap<QString, bool> expanded_;
   QWidget* content_ = nullptr;
   QVBoxLayout* outer_ = nullptr;
-  MindMapToolbarDropdown* family_ = nullptr;
-  MindMapToolbarDropdown* size_ = nullptr;
-  MindMapToolbarDropdown* lineHeight_ = nullptr;
+  kit::ToolbarDropdown* family_ = nullptr;
+  kit::ToolbarDropdown* size_ = nullptr;
+  kit::ToolbarDropdown* lineHeight_ = nullptr;
   NodePropertyDropdown* shape_ = nullptr;
   NodePropertyDropdown* connector_ = nullptr;
-  SplitColorButton* textColor_ = nullptr;
-  SplitColorButton* highlight_ = nullptr;
+  kit::SplitColorButton* textColor_ = nullptr;
+  kit::SplitColorButton* highlight_ = nullptr;
   QMap<QString, QWidget*> controls_;
   QList<QMetaObject::Connection> links_;
   bool rebuildQueued_ = false;

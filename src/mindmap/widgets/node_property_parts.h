@@ -4,7 +4,7 @@
 // wrapping row.
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -54,10 +54,10 @@ inline void paintChipFrame(QPainter& p, const QWidget* chip, const kit::KitStyle
 }
 
 // A section header: bold title and an arrow that turns right when collapsed.
-class SectionHeader : public TapArea {
+class SectionHeader : public kit::TapArea {
  public:
   SectionHeader(QString title, bool expanded, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), title_(std::move(title)), expanded_(expanded) {
+      : kit::TapArea(std::move(onTap), parent), title_(std::move(title)), expanded_(expanded) {
     setFixedHeight(34);
     setAccessibleName(title_);
   }
@@ -72,7 +72,7 @@ class SectionHeader : public TapArea {
     p.drawText(QRectF(0, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
     p.translate(width() - 10, height() / 2.0);
     p.rotate(expanded_ ? 0 : -90);
-    glyphs::dropArrow(p, QRectF(-8, -8, 16, 16), s.colors.textCaption);
+    kit::glyphs::dropArrow(p, QRectF(-8, -8, 16, 16), s.colors.textCaption);
   }
 
  private:
@@ -81,11 +81,11 @@ class SectionHeader : public TapArea {
 };
 
 // A rounded chip or pill with a label; `active` draws it in the theme colour.
-class Chip : public TapArea {
+class Chip : public kit::TapArea {
  public:
   Chip(QString label, const QString& tooltip, bool active, std::function<void()> onTap, QWidget* parent,
-       bool danger = false, Glyph glyph = {})
-      : TapArea(std::move(onTap), parent), label_(std::move(label)), active_(active), danger_(danger),
+       bool danger = false, kit::Glyph glyph = {})
+      : kit::TapArea(std::move(onTap), parent), label_(std::move(label)), active_(active), danger_(danger),
         glyph_(std::move(glyph)) {
     const QFontMetricsF fm(kit::kitFont(12));
     setFixedSize(static_cast<int>(std::ceil(fm.horizontalAdvance(label_))) + 20 + (glyph_ ? 18 : 0), 26);
@@ -116,7 +116,7 @@ class Chip : public TapArea {
   QString label_;
   bool active_;
   bool danger_;
-  Glyph glyph_;
+  kit::Glyph glyph_;
 };
 
 // Children laid left to right, wrapping at the width, 8 px apart both ways.

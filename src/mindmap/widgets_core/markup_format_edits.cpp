@@ -1,6 +1,6 @@
 #include "mindmap/widgets_core/markup_format_edits.h"
 
-#include "mindmap/widgets_core/color_dropdown_model.h"
+#include "kit/core/color_dropdown_model.h"
 
 #include <QRegularExpression>
 
@@ -94,7 +94,7 @@ MarkupEdit applyMarkupColor(const QString& text, int start, int end, std::option
       if (name == QLatin1String("bgcolor")) bg = value;
     }
     std::optional<QString>& own = background ? bg : fg;
-    own = color ? std::optional<QString>(colorToMarkupHex(*color)) : std::nullopt;
+    own = color ? std::optional<QString>(kit::colorToMarkupHex(*color)) : std::nullopt;
     const QString inside = m.captured(2);
     QString out;
     int insideAt = r.start;
@@ -115,7 +115,7 @@ MarkupEdit applyMarkupColor(const QString& text, int start, int end, std::option
     return replaced(text, r.start, r.end, bare, r.start, r.start + static_cast<int>(bare.size()));
   }
   const QString tag = QStringLiteral("<font ") + (background ? QStringLiteral("bgcolor") : QStringLiteral("color")) +
-                      QStringLiteral("=\"") + colorToMarkupHex(*color) + QStringLiteral("\">");
+                      QStringLiteral("=\"") + kit::colorToMarkupHex(*color) + QStringLiteral("\">");
   const int at = r.start + static_cast<int>(tag.size());
   return replaced(text, r.start, r.end, tag + sel + QStringLiteral("</font>"), at, at + static_cast<int>(sel.size()));
 }

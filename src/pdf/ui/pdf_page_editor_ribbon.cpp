@@ -5,8 +5,8 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
 #include "pdf/ui/pdf_page_editor_page.h"
@@ -24,7 +24,7 @@
 
 namespace hz::pdf {
 
-using mindmap::RibbonButtonSpec;
+using kit::RibbonButtonSpec;
 
 namespace {
 
@@ -51,7 +51,7 @@ class SliderBox : public QWidget {
 
 class GlyphIcon : public QWidget {
  public:
-  GlyphIcon(mindmap::Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)) {
+  GlyphIcon(kit::Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)) {
     setFixedSize(18, 18);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -65,7 +65,7 @@ class GlyphIcon : public QWidget {
   }
 
  private:
-  mindmap::Glyph glyph_;
+  kit::Glyph glyph_;
 };
 
 QFont boldSmall(QFont f) {
@@ -290,7 +290,7 @@ void PdfPageEditorRibbon::showEraserMenu() {
 
 void PdfPageEditorRibbon::openPalette(bool mask) {
   PdfPageEditorCanvas& canvas = editor_.canvas();
-  mindmap::ColorDropdownRequest r;
+  kit::ColorDropdownRequest r;
   r.current = mask ? canvas.maskColor : canvas.inkColor;
   QPointer<PdfPageEditorPage> page(&editor_);
   r.onColor = [page, mask](std::optional<Argb> c) {
@@ -299,7 +299,7 @@ void PdfPageEditorRibbon::openPalette(bool mask) {
     else page->setInkColor(*c);
   };
   const QString label = mask ? QStringLiteral("自定义填充") : (tab_ == 0 ? QStringLiteral("文字颜色") : QStringLiteral("墨迹颜色"));
-  menu_ = mindmap::showMindMapColorDropdown(anchorBelow(label), page_, std::move(r));
+  menu_ = kit::showColorDropdown(anchorBelow(label), page_, std::move(r));
 }
 
 void PdfPageEditorRibbon::askClearPage() {
@@ -400,12 +400,12 @@ void PdfPageEditorRibbon::buildDrawingTab(QHBoxLayout* row) {
   addRibbonButton(row, parent, {{}, ribbonColorIndicator(canvas.inkColor, parent), QStringLiteral("墨迹颜色"), run(commandInkPalette()),
                                 run(commandInkPalette()), false, true, true, QStringLiteral("思维导图同款调色板（支持全色板与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
-  RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
+  kit::RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
                         QStringLiteral("撤销上一笔（Ctrl+Z / Cmd+Z，支持所有笔迹与荧光笔）")};
   if (doc.canUndo()) undo.onTap = run(PdfPageEditorPage::commandUndo());
   addRibbonButton(row, parent, undo);
   // Like the other clearing commands, this one acts on the page shown.
-  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
+  kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
                          QStringLiteral("一键清空本页所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）")};
   if (!doc.currentStrokes().empty()) clear.onTap = run(PdfPageEditorPage::commandClearStrokes());
   addRibbonButton(row, parent, clear);
@@ -432,12 +432,12 @@ void PdfPageEditorRibbon::buildMaskTab(QHBoxLayout* row) {
   row->addWidget(ribbonDivider(parent));
   // The reveal toggle works on every mask of the document; the clearing on the page shown.
   const bool all = editor_.allMasksRevealed();
-  RibbonButtonSpec toggle{all ? canvasGlyph(scene::CanvasIcon::eyeOff) : eyeGlyph(), {},
+  kit::RibbonButtonSpec toggle{all ? canvasGlyph(scene::CanvasIcon::eyeOff) : eyeGlyph(), {},
                           all ? QStringLiteral("全部遮挡") : QStringLiteral("揭开对答案"), {}, {}, false, false, false,
                           all ? QStringLiteral("重新遮挡所有考点进行自测") : QStringLiteral("一键半透明揭开所有遮挡核对答案")};
   if (!doc.annotations().masks.empty()) toggle.onTap = run(PdfPageEditorPage::commandToggleMasks());
   addRibbonButton(row, parent, toggle);
-  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
+  kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
                          QStringLiteral("清空当前页的所有遮挡矩形（可按 Ctrl+Z 撤销）")};
   if (!doc.currentMasks().empty()) clear.onTap = run(PdfPageEditorPage::commandClearMasks());
   addRibbonButton(row, parent, clear);

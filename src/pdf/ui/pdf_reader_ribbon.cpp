@@ -8,8 +8,8 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/ui/pdf_reader_tools.h"
 
@@ -23,8 +23,8 @@
 
 namespace hz::pdf {
 
-using mindmap::RibbonButtonSpec;
-using mindmap::RibbonToolbarButton;
+using kit::RibbonButtonSpec;
+using kit::RibbonToolbarButton;
 
 QString widthFixedForm(double mm) { return QString::number(ink::roundDecimals(mm, 1), 'f', 1); }
 
@@ -154,7 +154,7 @@ void PdfReaderRibbon::showEraserMenu() {
 }
 
 void PdfReaderRibbon::openPalette(bool mask) {
-  mindmap::ColorDropdownRequest r;
+  kit::ColorDropdownRequest r;
   r.current = mask ? tools_.settings().maskColor : tools_.settings().color;
   QPointer<PdfReaderTools> tools(&tools_);
   r.onColor = [tools, mask](std::optional<Argb> c) {
@@ -164,8 +164,8 @@ void PdfReaderRibbon::openPalette(bool mask) {
   };
   const QString label = mask ? QStringLiteral("自定义填充") : (tab_ == 0 ? QStringLiteral("文字颜色") : QStringLiteral("墨迹颜色"));
   QPoint anchor = window()->mapToGlobal(QPoint(0, 0));
-  if (RibbonToolbarButton* b = button(label)) anchor = b->mapToGlobal(QPoint(b->width() / 2, b->height() + 4));
-  menu_ = mindmap::showMindMapColorDropdown(anchor, page_, std::move(r));
+  if (kit::RibbonToolbarButton* b = button(label)) anchor = b->mapToGlobal(QPoint(b->width() / 2, b->height() + 4));
+  menu_ = kit::showColorDropdown(anchor, page_, std::move(r));
 }
 
 void PdfReaderRibbon::clearAnnotations() {
@@ -198,7 +198,7 @@ void PdfReaderRibbon::clearAnnotations() {
 void PdfReaderRibbon::buildAnnotationTab(QHBoxLayout* row) {
   QWidget* parent = row->parentWidget();
   auto run = [this](QString id) { return [this, id] { commands_.run(id); }; };
-  RibbonButtonSpec hint{canvasGlyph(scene::CanvasIcon::touch), {}, QStringLiteral("双击批注"), run(commandNoteHint()), {}, true,
+  kit::RibbonButtonSpec hint{canvasGlyph(scene::CanvasIcon::touch), {}, QStringLiteral("双击批注"), run(commandNoteHint()), {}, true,
                         false, false, QStringLiteral("在页面任意位置双击，即可直接打字添加批注")};
   addRibbonButton(row, parent, hint);
   row->addWidget(ribbonDivider(parent));
@@ -254,11 +254,11 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
   addRibbonButton(row, parent, {{}, ribbonColorIndicator(s.color, parent), QStringLiteral("墨迹颜色"), run(commandInkColor()),
                           run(commandInkColor()), false, true, true, QStringLiteral("思维导图同款调色板（支持全色板与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
-  RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
+  kit::RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
                         QStringLiteral("撤销上一笔（Ctrl+Z / Cmd+Z）")};
   if (doc_.canUndo()) undo.onTap = run(QStringLiteral("pdf_reader.undo"));
   addRibbonButton(row, parent, undo);
-  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
+  kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
                          QStringLiteral("一键清空所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）")};
   if (!doc_.annotations().strokes.empty()) clear.onTap = run(QStringLiteral("pdf_reader.clear_strokes"));
   addRibbonButton(row, parent, clear);
@@ -281,10 +281,10 @@ void PdfReaderRibbon::buildMaskTab(QHBoxLayout* row) {
   row->addWidget(ribbonDivider(parent));
   const auto& masks = doc_.annotations().masks;
   const bool all = !masks.empty() && std::all_of(masks.begin(), masks.end(), [](const PdfMaskRect& m) { return m.isRevealed; });
-  RibbonButtonSpec toggle{all ? canvasGlyph(scene::CanvasIcon::eyeOff) : eyeGlyph(), {},
+  kit::RibbonButtonSpec toggle{all ? canvasGlyph(scene::CanvasIcon::eyeOff) : eyeGlyph(), {},
                           all ? QStringLiteral("全部遮挡") : QStringLiteral("揭开对答案"), {}, {}, false, false, false,
                           all ? QStringLiteral("重新遮挡所有考点进行自测") : QStringLiteral("一键半透明揭开所有遮挡核对答案")};
-  RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
+  kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
                          QStringLiteral("清空所有遮挡矩形（可按 Ctrl+Z 撤销）")};
   if (!masks.empty()) {
     toggle.onTap = run(QStringLiteral("pdf_reader.toggle_masks"));

@@ -13,7 +13,7 @@
 class QHBoxLayout;
 
 namespace hz::engine { class CommandScope; }
-namespace hz::mindmap { class RibbonToolbarButton; }
+namespace hz::kit { class RibbonToolbarButton; }
 
 namespace hz::pdf {
 

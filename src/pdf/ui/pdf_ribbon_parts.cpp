@@ -2,7 +2,7 @@
 
 #include "engine/command_registry.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -14,23 +14,23 @@
 
 namespace hz::pdf {
 
-using mindmap::RibbonButtonSpec;
-using mindmap::RibbonToolbarButton;
+using kit::RibbonButtonSpec;
+using kit::RibbonToolbarButton;
 
 const RibbonColorPreset kRibbonInkPresets[5] = {
     {0xFF000000, "纯黑 (默认)"}, {0xFF2563EB, "考点蓝"}, {0xFF16A34A, "生机绿"}, {0xFFDC2626, "重点红"}, {0xFFF59E0B, "醒目橙"}};
 const RibbonColorPreset kRibbonMaskPresets[5] = {
     {0xFFFFFFFF, "纯白 (默认)"}, {0xFFFEF3C7, "暖黄"}, {0xFFDBEAFE, "浅蓝"}, {0xFFFCE7F3, "粉红"}, {0xFFE2E8F0, "浅灰"}};
 
-mindmap::Glyph canvasGlyph(scene::CanvasIcon icon) {
+kit::Glyph canvasGlyph(scene::CanvasIcon icon) {
   return [icon](QPainter& p, const QRectF& box, const QColor& c) { scene::paintCanvasIcon(p, icon, box, c); };
 }
 
-mindmap::Glyph inkGlyph(ink::InkIcon icon) {
+kit::Glyph inkGlyph(ink::InkIcon icon) {
   return [icon](QPainter& p, const QRectF& box, const QColor& c) { ink::paintInkIcon(p, icon, box, c); };
 }
 
-mindmap::Glyph handGlyph() {
+kit::Glyph handGlyph() {
   return [](QPainter& p, const QRectF& b, const QColor& c) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -52,7 +52,7 @@ mindmap::Glyph handGlyph() {
   };
 }
 
-mindmap::Glyph cropGlyph() {
+kit::Glyph cropGlyph() {
   return [](QPainter& p, const QRectF& b, const QColor& c) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -66,7 +66,7 @@ mindmap::Glyph cropGlyph() {
   };
 }
 
-mindmap::Glyph eyeGlyph() {
+kit::Glyph eyeGlyph() {
   return [](QPainter& p, const QRectF& b, const QColor& c) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -85,7 +85,7 @@ mindmap::Glyph eyeGlyph() {
 }
 
 // A speedometer: a dial's upper arc with its needle.
-mindmap::Glyph speedGlyph() {
+kit::Glyph speedGlyph() {
   return [](QPainter& p, const QRectF& b, const QColor& c) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -277,8 +277,8 @@ QWidget* ribbonWavePreview(double widthPx, Argb color, bool highlighter, QWidget
   return new WavePreview(widthPx, color, highlighter, parent);
 }
 
-RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, RibbonButtonSpec spec) {
-  auto* b = new RibbonToolbarButton(std::move(spec), parent);
+kit::RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, kit::RibbonButtonSpec spec) {
+  auto* b = new kit::RibbonToolbarButton(std::move(spec), parent);
   row->addWidget(b);
   return b;
 }
@@ -303,18 +303,18 @@ PdfRibbonFrame::PdfRibbonFrame(QWidget* page) : QWidget(page), page_(page) {
 
 void PdfRibbonFrame::followTheme() { kit::onThemeChange(this, [this] { rebuild(); }); }
 
-QList<RibbonToolbarButton*> PdfRibbonFrame::buttons() const {
-  return content_ ? content_->findChildren<RibbonToolbarButton*>() : QList<RibbonToolbarButton*>{};
+QList<kit::RibbonToolbarButton*> PdfRibbonFrame::buttons() const {
+  return content_ ? content_->findChildren<kit::RibbonToolbarButton*>() : QList<kit::RibbonToolbarButton*>{};
 }
 
-RibbonToolbarButton* PdfRibbonFrame::button(const QString& label) const {
-  for (RibbonToolbarButton* b : buttons())
+kit::RibbonToolbarButton* PdfRibbonFrame::button(const QString& label) const {
+  for (kit::RibbonToolbarButton* b : buttons())
     if (b->spec().label == label) return b;
   return nullptr;
 }
 
 QPoint PdfRibbonFrame::anchorBelow(const QString& prefix) const {
-  for (RibbonToolbarButton* b : buttons())
+  for (kit::RibbonToolbarButton* b : buttons())
     if (b->spec().label.startsWith(prefix) && b->isVisible()) return b->mapToGlobal(QPoint(0, b->height() + 4));
   QWidget* w = window();
   return w->mapToGlobal(QPoint(w->width() / 2, 100));

@@ -6,7 +6,7 @@
 #include "ink/core/drawing_stroke.h"
 #include "scene/ui/canvas_icons.h"
 #include "ink/ui/ink_icons.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "pdf/core/pdf_annotation_models.h"
 
 #include <QList>
@@ -18,12 +18,12 @@
 
 class QHBoxLayout;
 
-namespace hz::engine { class CommandScope; }
-namespace hz::mindmap {
+namespace hz::kit {
 class RibbonToolbarButton;
 struct RibbonButtonSpec;
-}  // namespace hz::mindmap
+}  // namespace hz::kit
 
+namespace hz::engine { class CommandScope; }
 namespace hz::pdf {
 
 struct RibbonColorPreset {
@@ -34,12 +34,12 @@ struct RibbonColorPreset {
 extern const RibbonColorPreset kRibbonInkPresets[5];
 extern const RibbonColorPreset kRibbonMaskPresets[5];
 
-mindmap::Glyph canvasGlyph(scene::CanvasIcon icon);
-mindmap::Glyph inkGlyph(ink::InkIcon icon);
-mindmap::Glyph handGlyph();
-mindmap::Glyph cropGlyph();
-mindmap::Glyph eyeGlyph();
-mindmap::Glyph speedGlyph();
+kit::Glyph canvasGlyph(scene::CanvasIcon icon);
+kit::Glyph inkGlyph(ink::InkIcon icon);
+kit::Glyph handGlyph();
+kit::Glyph cropGlyph();
+kit::Glyph eyeGlyph();
+kit::Glyph speedGlyph();
 
 // A thin vertical rule between groups of controls.
 QWidget* ribbonDivider(QWidget* parent);
@@ -50,7 +50,7 @@ QWidget* ribbonDotRow(const RibbonColorPreset (&presets)[5], Argb current, bool 
 QWidget* ribbonColorIndicator(Argb color, QWidget* parent);
 // A 36 × 20 wave preview of a width in pixels (a ribbon button's icon).
 QWidget* ribbonWavePreview(double widthPx, Argb color, bool highlighter, QWidget* parent);
-mindmap::RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, mindmap::RibbonButtonSpec spec);
+kit::RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, kit::RibbonButtonSpec spec);
 
 // The frame: a band with the tab row and the control row; `buildTab` fills the row of the
 // selected tab on every rebuild. Widgets marked kept (sliders) outlive rebuilds, so that a
@@ -64,8 +64,8 @@ class PdfRibbonFrame : public QWidget {
   // Rebuilds the tabs and the control row from the state.
   void rebuild();
   // The controls of the row as built last (tests read their labels and states).
-  QList<mindmap::RibbonToolbarButton*> buttons() const;
-  mindmap::RibbonToolbarButton* button(const QString& label) const;
+  QList<kit::RibbonToolbarButton*> buttons() const;
+  kit::RibbonToolbarButton* button(const QString& label) const;
 
  protected:
   virtual QStringList tabLabels() const = 0;

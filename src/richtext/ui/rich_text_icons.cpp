@@ -38,24 +38,9 @@ void paintShapes(QPainter& p, RichIcon icon, const QColor& color) {
       p.drawLine(QPointF(10, 20), QPointF(12, 15.5));
       break;
     }
-    case RichIcon::PaintBucket: {
-      QPainterPath bucket;
-      bucket.moveTo(10, 4);
-      bucket.lineTo(18, 12);
-      bucket.lineTo(11, 19);
-      bucket.lineTo(3, 11);
-      bucket.closeSubpath();
-      p.drawPath(bucket);
-      p.drawLine(QPointF(3, 11), QPointF(18, 12));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      QPainterPath drop;
-      drop.moveTo(20, 14);
-      drop.cubicTo(22.5, 17.5, 22.5, 20, 20, 20);
-      drop.cubicTo(17.5, 20, 17.5, 17.5, 20, 14);
-      p.drawPath(drop);
+    case RichIcon::PaintBucket:
+      kit::paintKitIconShapes(p, kit::KitIcon::PaintBucket, color);
       break;
-    }
     case RichIcon::Plus:
       p.drawLine(QPointF(12, 5), QPointF(12, 19));
       p.drawLine(QPointF(5, 12), QPointF(19, 12));
@@ -64,11 +49,7 @@ void paintShapes(QPainter& p, RichIcon icon, const QColor& color) {
       p.drawLine(QPointF(5, 12), QPointF(19, 12));
       break;
     case RichIcon::Card:
-      p.drawRoundedRect(QRectF(3, 6, 15, 12), 2, 2);
-      p.drawPolyline(QPolygonF({QPointF(7, 3.5), QPointF(21, 3.5), QPointF(21, 14)}));
-      p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(QPointF(6.5, 10.5), QPointF(14.5, 10.5));
-      p.drawLine(QPointF(6.5, 14), QPointF(11.5, 14));
+      kit::paintKitIconShapes(p, kit::KitIcon::Card, color);
       break;
     case RichIcon::Grid:
       p.setPen(QPen(color, 1.8));

@@ -8,7 +8,7 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "scene/ui/zoom_bar.h"
 #include "support/pixel_contrast.h"
 #include "support/test_env.h"
@@ -108,7 +108,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   const QColor stripBg = background(shot, strip);
   EXPECT_LT(luminance(stripBg), 0.05) << stripBg.name().toStdString();
   int captions = 0;
-  for (RibbonToolbarButton* b : toolbar->findChildren<RibbonToolbarButton*>()) {
+  for (hz::kit::RibbonToolbarButton* b : toolbar->findChildren<hz::kit::RibbonToolbarButton*>()) {
     if (!b->isVisible() || b->spec().label.isEmpty()) continue;
     const QRect r = inWindow(b, b->rect().adjusted(2, 2, -2, -2));
     const QColor bg = background(shot, r);

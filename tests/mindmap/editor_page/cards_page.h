@@ -5,7 +5,7 @@
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -63,7 +63,7 @@ class CardsPage : public ::testing::Test {
         5000));
   }
   void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
     page.reset();
   }
   MindMapCanvas* canvas() { return page->canvas(); }

@@ -7,7 +7,7 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,7 +75,7 @@ void shoot(bool dark, Shot shot, const QString& path) {
   }
   QTest::qWait(2600);  // the opening toast has gone
   host.grab().save(path);
-  if (MindMapContextMenu* m = page->openMenu()) delete m;
+  if (hz::kit::ContextMenu* m = page->openMenu()) delete m;
   delete page;
 }
 

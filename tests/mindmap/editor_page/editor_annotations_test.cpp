@@ -11,9 +11,9 @@
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
-#include "mindmap/widgets/menu_driver.h"
+#include "kit/menu_driver.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
@@ -149,10 +149,10 @@ TEST_F(CardsPage, DoubleClickEditsAndTheMenuRemovesACard) {
   EXPECT_TRUE(page->editingAnnotationId().isEmpty());
 
   QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (menu = page->openMenu()) != nullptr; }, 2000));
   QStringList labels;
-  for (const MindMapMenuItem& i : menu->entriesAt(0)) labels << i.label.value_or(QString());
+  for (const hz::kit::ContextMenuItem& i : menu->entriesAt(0)) labels << i.label.value_or(QString());
   EXPECT_EQ(labels, (QStringList{"编辑标注文本", "", "删除衍生关联 (衍)"}));
   const int before = steps();
   menu->tapEntry(0, 2);
@@ -201,18 +201,18 @@ TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
 // The topic menu is where a user reaches the cards: written by hand, removed one by one, or
 // cleared from every selected topic in one step.
 TEST_F(CardsPage, TheTopicMenuAddsAndRemovesCards) {
-  using hz::mindmap::test::menuLabels;
-  using hz::mindmap::test::tapMenuPath;
+  using hz::kit::test::menuLabels;
+  using hz::kit::test::tapMenuPath;
   open();
   auto menuOn = [&](const QString& id) {
     QTest::mouseClick(canvas(), Qt::RightButton, {}, topicAt(id));
-    MindMapContextMenu* m = nullptr;
+    hz::kit::ContextMenu* m = nullptr;
     waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
     return m;
   };
   const QString study = QStringLiteral("智能学习标注");
 
-  MindMapContextMenu* m = menuOn(QStringLiteral("b"));
+  hz::kit::ContextMenu* m = menuOn(QStringLiteral("b"));
   ASSERT_TRUE(m);
   ASSERT_TRUE(menuLabels(m).contains(study));
   // A topic without cards offers no removal.
@@ -263,8 +263,8 @@ TEST_F(CardsPage, ASecondaryClickInAnEditedTableOpensOnlyItsMenu) {
   QTextEdit* cell = editor->cellField(tableCellKey(1, 1));
   ASSERT_TRUE(cell);
   auto openMenus = [&] {
-    QList<MindMapContextMenu*> out;
-    for (MindMapContextMenu* m : host.findChildren<MindMapContextMenu*>())
+    QList<hz::kit::ContextMenu*> out;
+    for (hz::kit::ContextMenu* m : host.findChildren<hz::kit::ContextMenu*>())
       if (m->isVisible() && !m->isClosing()) out << m;
     return out;
   };
@@ -275,12 +275,12 @@ TEST_F(CardsPage, ASecondaryClickInAnEditedTableOpensOnlyItsMenu) {
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QCoreApplication::sendEvent(target, &request);
     QTest::mouseRelease(target, Qt::RightButton, {}, at);
-    QList<MindMapContextMenu*> menus;
+    QList<hz::kit::ContextMenu*> menus;
     ASSERT_TRUE(waitUntil([&] { return !(menus = openMenus()).isEmpty(); }, 2000));
     QTest::qWait(50);
     menus = openMenus();
     ASSERT_EQ(menus.size(), 1);
-    EXPECT_TRUE(hz::mindmap::test::menuLabels(menus[0]).contains(QStringLiteral("合并单元格")));
+    EXPECT_TRUE(hz::kit::test::menuLabels(menus[0]).contains(QStringLiteral("合并单元格")));
     EXPECT_EQ(page->openMenu(), nullptr);
     delete menus[0];
   }
@@ -330,10 +330,10 @@ TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
   const QPoint at(4, 4);
   QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
   QCoreApplication::sendEvent(field->viewport(), &request);
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr; }, 2000));
   const int before = steps();
-  ASSERT_TRUE(hz::mindmap::test::tapMenuPath(menu, {QStringLiteral("字体与样式"), QStringLiteral("加粗")}));
+  ASSERT_TRUE(hz::kit::test::tapMenuPath(menu, {QStringLiteral("字体与样式"), QStringLiteral("加粗")}));
   ASSERT_TRUE(waitUntil([&] { return node("a").qeltAnnotations[0].content == QStringLiteral("**联系**"); }, 2000));
   EXPECT_EQ(page->editingAnnotationId(), "v1");
   QTest::keyClick(field, Qt::Key_Escape);
@@ -399,7 +399,7 @@ void selectIn(QTextEdit* field, int from, int to) {
 }
 
 void clickButton(MindMapFloatingTextToolbar* bar, const char* tip) {
-  ToolbarIconButton* b = bar->button(QString::fromUtf8(tip));
+  hz::kit::ToolbarIconButton* b = bar->button(QString::fromUtf8(tip));
   ASSERT_TRUE(b) << tip;
   QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }

@@ -11,7 +11,7 @@
 #include "kit/ui/glass_route.h"
 #include "mindmap/outline/outline_model.h"
 #include "mindmap/outline_ui/mind_map_outline_panel.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
@@ -221,15 +221,15 @@ TEST(EditorCompactChrome, MoreMenuListsTheStudyTools) {
   s.resizeTo(kNarrow);
   ASSERT_TRUE(more->isVisible());
   QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
   hz::test::waitUntil([&] { return (menu = s.page->openMenu()) != nullptr; }, 2000);
   ASSERT_TRUE(menu);
   QStringList labels;
-  for (const MindMapMenuItem& item : menu->entriesAt(0)) labels << item.label.value_or(QString());
+  for (const hz::kit::ContextMenuItem& item : menu->entriesAt(0)) labels << item.label.value_or(QString());
   EXPECT_EQ(labels, (QStringList{QStringLiteral("加入书签栏"), QStringLiteral("AI出题"), QStringLiteral("我的题库"), QStringLiteral("AI闪卡"),
                                  QStringLiteral("生成衍生关联 (衍)"), QStringLiteral("生成要点汇整 (要/表格)"),
                                  QStringLiteral("生成发散构想 (散)"), QStringLiteral("生成推理链条 (推)")}));
-  const MindMapMenuItem questions = menu->entriesAt(0).at(1);
+  const hz::kit::ContextMenuItem questions = menu->entriesAt(0).at(1);
   ASSERT_TRUE(questions.enabled && questions.onTap);
   s.toasts.clear();
   questions.onTap();

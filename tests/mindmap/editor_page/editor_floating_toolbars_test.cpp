@@ -4,8 +4,8 @@
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
-#include "mindmap/widgets/menu_driver.h"
+#include "kit/ui/context_menu.h"
+#include "kit/menu_driver.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
 #include "support/test_env.h"
 
@@ -179,8 +179,8 @@ TEST_F(ToolbarPage, MultiSelectionToolbarActsOnTheSelection) {
        [](ToolbarPage& t) { return t.page->selection().ids() == QStringList{"b"} && !t.multiBar()->isVisible(); }, 0},
       {"more styles open the overflow menu", "更多编号样式",
        [](ToolbarPage& t) {
-         MindMapContextMenu* m = t.page->openMenu();
-         return m && hz::mindmap::test::menuLabels(m).contains(QStringLiteral("① ② ③"));
+         hz::kit::ContextMenu* m = t.page->openMenu();
+         return m && hz::kit::test::menuLabels(m).contains(QStringLiteral("① ② ③"));
        },
        0},
   };

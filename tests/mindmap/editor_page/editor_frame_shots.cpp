@@ -8,7 +8,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "platform/preference_store.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ void shootFrame(bool dark, FrameShot shot, const QString& path) {
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
   QTest::qWait(300);
   auto arrowOf = [page](const char* label) {
-    RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
     if (b) QTest::mouseClick(b, Qt::LeftButton, {}, b->arrowZone().center());
   };
   switch (shot) {
@@ -73,7 +73,7 @@ void shootFrame(bool dark, FrameShot shot, const QString& path) {
   }
   QTest::qWait(400);
   host.grab().save(path);
-  if (MindMapContextMenu* m = page->openMenu()) delete m;
+  if (hz::kit::ContextMenu* m = page->openMenu()) delete m;
   delete page;
 }
 

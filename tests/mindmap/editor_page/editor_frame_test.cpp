@@ -9,7 +9,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
 #include "platform/preference_store.h"
 #include "seams/core/not_available.h"
@@ -102,7 +102,7 @@ class FramePage : public ::testing::Test {
     toasts.clear();
   }
   void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
     page.reset();
   }
   MindMapCanvas* canvas() { return page->canvas(); }
@@ -111,19 +111,19 @@ class FramePage : public ::testing::Test {
   void select(const QStringList& ids) { canvas()->selection().set(ids, ids.last()); }
   // The colour the canvas paints where no topic is (the small map stands centred).
   QColor canvasPixel() { return canvas()->grab().toImage().pixelColor(4, canvas()->height() - 5); }
-  MindMapContextMenu* waitMenu() {
-    MindMapContextMenu* m = nullptr;
+  hz::kit::ContextMenu* waitMenu() {
+    hz::kit::ContextMenu* m = nullptr;
     waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
     return m;
   }
-  static QStringList labels(MindMapContextMenu* m) {
+  static QStringList labels(hz::kit::ContextMenu* m) {
     QStringList out;
-    for (const MindMapMenuItem& i : m->entriesAt(0))
+    for (const hz::kit::ContextMenuItem& i : m->entriesAt(0))
       if (i.label) out << *i.label;
     return out;
   }
-  static void tapEntry(MindMapContextMenu* m, const QString& label) {
-    for (const MindMapMenuItem& i : m->entriesAt(0))
+  static void tapEntry(hz::kit::ContextMenu* m, const QString& label) {
+    for (const hz::kit::ContextMenuItem& i : m->entriesAt(0))
       if (i.label == label && i.onTap) return i.onTap();
     ADD_FAILURE() << "no entry " << label.toStdString();
   }
@@ -310,7 +310,7 @@ TEST_F(FramePage, ThePillsButtonsActOnItsTopicInOneStep) {
       {"delete", "删除 (Delete)", [](FramePage& t) { return t.node("a") == nullptr && t.node("a1") == nullptr; }, 1},
       {"menu", "操作菜单 (模拟右键)",
        [](FramePage& t) {
-         MindMapContextMenu* m = t.waitMenu();
+         hz::kit::ContextMenu* m = t.waitMenu();
          return m && labels(m).contains(QStringLiteral("删除主题"));
        },
        0},
@@ -449,12 +449,12 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
     ASSERT_TRUE(page->commands().run(QStringLiteral("copy")));
     select({QString::fromLatin1(c.button == std::string("粘贴") ? "b" : "a")});
     QTest::qWait(30);
-    RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(c.button));
+    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(c.button));
     ASSERT_TRUE(b && b->isEnabledButton());
     ASSERT_TRUE(b->isSplitLayout());
     const int before = steps();
     QTest::mouseClick(b, Qt::LeftButton, {}, b->arrowZone().center());
-    MindMapContextMenu* m = waitMenu();
+    hz::kit::ContextMenu* m = waitMenu();
     ASSERT_TRUE(m);
     EXPECT_EQ(labels(m), c.entries);
     // The menu stands under the button.
@@ -468,7 +468,7 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
   Options o;
   open(o);
   select({QStringLiteral("a")});
-  RibbonToolbarButton* del = page->ribbon()->button(QStringLiteral("删除"));
+  hz::kit::RibbonToolbarButton* del = page->ribbon()->button(QStringLiteral("删除"));
   QTest::mouseClick(del, Qt::LeftButton, {}, del->mainZone().center());
   EXPECT_EQ(page->openMenu(), nullptr);
   EXPECT_EQ(node("a"), nullptr);
@@ -499,7 +499,7 @@ TEST_F(FramePage, MultipleTopicsAddOneChildPerLineInOneStep) {
     QTest::qWait(30);
     const int before = steps();
     const int topics = topicCount(page->document().rootNode);
-    RibbonToolbarButton* b = page->ribbon()->button(QStringLiteral("多个主题"));
+    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QStringLiteral("多个主题"));
     ASSERT_TRUE(b && b->isEnabledButton());
     QTest::mouseClick(b, Qt::LeftButton);
     QPlainTextEdit* field = nullptr;

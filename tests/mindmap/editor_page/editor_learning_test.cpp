@@ -40,7 +40,7 @@ struct LearningPage {
     QCoreApplication::processEvents();
   }
   bool click(const QString& label) {
-    RibbonToolbarButton* b = page->ribbon()->button(label);
+    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(label);
     if (!b || !b->isEnabledButton()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     QCoreApplication::processEvents();
@@ -110,7 +110,7 @@ TEST(EditorLearning, RecitationCoversAndReveals) {
 TEST(EditorLearning, TheRecitationButtonStaysUnderThePointer) {
   LearningPage s;
   auto placeOf = [&](const QString& label) {
-    RibbonToolbarButton* b = s.page->ribbon()->button(label);
+    hz::kit::RibbonToolbarButton* b = s.page->ribbon()->button(label);
     return b ? QRect(b->mapTo(s.page->ribbon(), QPoint(0, 0)), b->size()) : QRect();
   };
   const QRect off = placeOf(QStringLiteral("背诵自测"));
@@ -173,7 +173,7 @@ TEST(EditorLearning, PomodoroFromTheRibbonAndTheCapsule) {
   EXPECT_TRUE(capsule->isVisible());
   for (int i = 0; i < 600; ++i) p.tick();
   EXPECT_EQ(capsule->timeLabel()->text(), QStringLiteral("15:00"));
-  RibbonToolbarButton* running = s.page->ribbon()->button(QStringLiteral("专注中 15:00"));
+  hz::kit::RibbonToolbarButton* running = s.page->ribbon()->button(QStringLiteral("专注中 15:00"));
   ASSERT_TRUE(running);
   EXPECT_EQ(running->spec().tooltip, QStringLiteral("点击管理番茄钟"));
   EXPECT_TRUE(running->spec().isSelected);

@@ -6,9 +6,9 @@
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/menu_driver.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/menu_driver.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
 #include "support/test_env.h"
 
 #include <QPushButton>
@@ -36,17 +36,17 @@ class MenuPage : public hz::mindmap::test::OpenedPage {
   RavelNode& node(const char* id) { return *page->document().findNode(QString::fromUtf8(id)); }
   void select(const QStringList& ids) { page->canvas()->selection().set(ids, ids.last()); }
   int steps() { return page->state().undoCount(); }
-  MindMapContextMenu* waitMenu() {
-    MindMapContextMenu* m = nullptr;
+  hz::kit::ContextMenu* waitMenu() {
+    hz::kit::ContextMenu* m = nullptr;
     waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
     return m;
   }
-  MindMapContextMenu* nodeMenu(const char* id) {
+  hz::kit::ContextMenu* nodeMenu(const char* id) {
     page->showNodeMenu(QPoint(300, 300), QString::fromUtf8(id));
     return waitMenu();
   }
-  std::optional<MindMapMenuItem> entry(MindMapContextMenu* m, const QString& label, int level = 0) {
-    for (const MindMapMenuItem& i : m->entriesAt(level))
+  std::optional<hz::kit::ContextMenuItem> entry(hz::kit::ContextMenu* m, const QString& label, int level = 0) {
+    for (const hz::kit::ContextMenuItem& i : m->entriesAt(level))
       if (i.label == label) return i;
     return std::nullopt;
   }
@@ -93,7 +93,7 @@ TEST_F(MenuPage, NodeMenuEntriesFollowTheTarget) {
     open();
     select(c.selected);
     page->selection().setMultiSelectMode(c.multiMode);
-    MindMapContextMenu* m = nodeMenu(c.target);
+    hz::kit::ContextMenu* m = nodeMenu(c.target);
     ASSERT_TRUE(m);
     for (const QString& l : c.enabled) {
       SCOPED_TRACE(l.toStdString());
@@ -125,15 +125,15 @@ TEST_F(MenuPage, NodeMenuFitsAnEightHundredFortyPixelWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     select(c.selected);
-    MindMapContextMenu* m = nodeMenu(c.target);
+    hz::kit::ContextMenu* m = nodeMenu(c.target);
     ASSERT_TRUE(m);
     ASSERT_TRUE(waitUntil([&] { return m->isOpenFinished(); }));
-    MindMapMenuPanel* top = m->panels().value(0);
+    hz::kit::ContextMenuPanel* top = m->panels().value(0);
     ASSERT_TRUE(top);
     EXPECT_FALSE(top->scrolls());
     const QRect window = host.rect();
     EXPECT_TRUE(window.contains(QRect(top->mapTo(&host, QPoint(0, 0)), top->size())));
-    const QList<MindMapMenuItem> items = m->entriesAt(0);
+    const QList<hz::kit::ContextMenuItem> items = m->entriesAt(0);
     for (int i = 0; i < items.size(); ++i) {
       if (items[i].isDivider) continue;
       QWidget* row = top->row(i);
@@ -182,9 +182,9 @@ TEST_F(MenuPage, NodeMenuEntriesActOnTheirTarget) {
     open();
     select(c.selected);
     const int before = steps();
-    MindMapContextMenu* m = nodeMenu(c.target);
+    hz::kit::ContextMenu* m = nodeMenu(c.target);
     ASSERT_TRUE(m);
-    ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, c.path));
+    ASSERT_TRUE(hz::kit::test::tapMenuPath(m, c.path));
     EXPECT_TRUE(waitUntil([&] { return c.done(*this); }, 2000));
     EXPECT_EQ(steps(), before + c.addedSteps);
     if (!c.toast.isEmpty()) {
@@ -209,9 +209,9 @@ TEST_F(MenuPage, TextColourReplacesEveryFontTag) {
     open();
     select({"c"});
     const int before = steps();
-    ASSERT_TRUE(hz::mindmap::test::tapMenuPath(nodeMenu("c"), {"设置文字/主题颜色..."}));
-    MindMapColorDropdown* dropdown = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dropdown = qobject_cast<MindMapColorDropdown*>(kit::GlassRoute::topRoute(&host))) != nullptr; }, 2000));
+    ASSERT_TRUE(hz::kit::test::tapMenuPath(nodeMenu("c"), {"设置文字/主题颜色..."}));
+    hz::kit::ColorDropdown* dropdown = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dropdown = qobject_cast<hz::kit::ColorDropdown*>(kit::GlassRoute::topRoute(&host))) != nullptr; }, 2000));
     dropdown->chooseColor(c.color);
     EXPECT_TRUE(waitUntil([&] { return node("c").text == c.text; }, 2000)) << node("c").text.toStdString();
     EXPECT_EQ(steps(), before + 1);
@@ -229,12 +229,12 @@ TEST_F(MenuPage, CanvasMenuResetsTheScaleOnly) {
     return page->canvas()->viewTransform() == moved;
   }, 3000));
   page->showCanvasMenu(QPoint(200, 200), QPointF(0, 0));
-  MindMapContextMenu* m = waitMenu();
+  hz::kit::ContextMenu* m = waitMenu();
   ASSERT_TRUE(m);
-  const QStringList labels = hz::mindmap::test::menuLabels(m);
+  const QStringList labels = hz::kit::test::menuLabels(m);
   EXPECT_EQ(labels.indexOf(QStringLiteral("重置缩放 (100%)")), labels.indexOf(QStringLiteral("自适应视野居中")) + 1);
   const int before = steps();
-  ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, {"重置缩放 (100%)"}));
+  ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {"重置缩放 (100%)"}));
   EXPECT_EQ(page->canvas()->viewTransform(), (hz::scene::ViewTransform{1, moved.tx, moved.ty}));
   EXPECT_NE(moved.s, 1);
   EXPECT_EQ(steps(), before);
@@ -282,15 +282,15 @@ TEST_F(MenuPage, DropDownsListTheirEntriesAndRunThem) {
     const int before = steps();
     c.show(*this);
     QTest::qWait(30);
-    MindMapContextMenu* m = page->openMenu();
+    hz::kit::ContextMenu* m = page->openMenu();
     if (c.labels.isEmpty()) {
       EXPECT_EQ(m, nullptr);
       continue;
     }
     ASSERT_TRUE(m);
-    EXPECT_EQ(hz::mindmap::test::menuLabels(m), c.labels);
+    EXPECT_EQ(hz::kit::test::menuLabels(m), c.labels);
     if (c.tap.isEmpty()) continue;
-    ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, {c.tap}));
+    ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {c.tap}));
     EXPECT_TRUE(waitUntil([&] { return c.done(*this); }, 2000));
     EXPECT_EQ(steps(), before + 1);
   }

@@ -8,8 +8,8 @@
 #include "mindmap/edit/edit_clipboard.h"
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/model/mind_map_document.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
-#include "mindmap/widgets/menu_driver.h"
+#include "kit/ui/context_menu.h"
+#include "kit/menu_driver.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -74,7 +74,7 @@ class EditPage : public ::testing::Test {
     QTest::qWait(30);
   }
   void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
     page.reset();
   }
 
@@ -88,16 +88,16 @@ class EditPage : public ::testing::Test {
   }
 
   // Right-clicks a topic (or the empty canvas at a point) and waits for the menu.
-  MindMapContextMenu* rightClick(QPoint where) {
+  hz::kit::ContextMenu* rightClick(QPoint where) {
     QTest::mouseClick(canvas(), Qt::RightButton, {}, where);
-    MindMapContextMenu* m = nullptr;
+    hz::kit::ContextMenu* m = nullptr;
     waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
     return m;
   }
-  bool tap(MindMapContextMenu* m, const QStringList& path) { return hz::mindmap::test::tapMenuPath(m, path); }
-  QStringList labels(MindMapContextMenu* m, int level = 0) { return hz::mindmap::test::menuLabels(m, level); }
-  std::optional<MindMapMenuItem> item(MindMapContextMenu* m, const QString& label, int level = 0) {
-    for (const MindMapMenuItem& i : m->entriesAt(level))
+  bool tap(hz::kit::ContextMenu* m, const QStringList& path) { return hz::kit::test::tapMenuPath(m, path); }
+  QStringList labels(hz::kit::ContextMenu* m, int level = 0) { return hz::kit::test::menuLabels(m, level); }
+  std::optional<hz::kit::ContextMenuItem> item(hz::kit::ContextMenu* m, const QString& label, int level = 0) {
+    for (const hz::kit::ContextMenuItem& i : m->entriesAt(level))
       if (i.label == label) return i;
     return std::nullopt;
   }
@@ -340,7 +340,7 @@ TEST_F(EditPage, PasteModesFromTheNodeMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     open();
-    MindMapContextMenu* m = rightClick(at(QStringLiteral("b")));
+    hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("b")));
     ASSERT_TRUE(m);
     ASSERT_TRUE(tap(m, {QStringLiteral("复制")}));
     EXPECT_EQ(clipboard, node(QStringLiteral("b")).text);
@@ -394,7 +394,7 @@ TEST_F(EditPage, CanvasMenuPastesHereAndAddsFloatingTopics) {
   open();
   QTest::qWait(300);  // the first view has settled
   QPoint empty(40, 40);
-  MindMapContextMenu* m = rightClick(empty);
+  hz::kit::ContextMenu* m = rightClick(empty);
   ASSERT_TRUE(m);
   // Where the menu was opened; a new topic being typed may then scroll the view.
   const QPointF scene = canvas()->viewTransform().unmap(QPointF(empty));
@@ -475,7 +475,7 @@ TEST_F(EditPage, NumberingFromTheNodeMenu) {
     page->commit();
     // Selected in reverse: the numbers follow the tree.
     select({QStringLiteral("a2"), QStringLiteral("a1")});
-    MindMapContextMenu* m = rightClick(at(QStringLiteral("a2")));
+    hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("a2")));
     ASSERT_TRUE(m);
     const QByteArray before = page->currentText();
     ASSERT_TRUE(tap(m, {QStringLiteral("标题编号 (2 个主题)"), QString::fromUtf8(c.label)}));
@@ -509,11 +509,11 @@ TEST_F(EditPage, NumberingTheTopicBeingTyped) {
 // delete entries.
 TEST_F(EditPage, NodeMenuEntriesFollowTheSelection) {
   open();
-  MindMapContextMenu* m = rightClick(at(QStringLiteral("r")));
+  hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("r")));
   ASSERT_TRUE(m);
   for (const QString& label : {QStringLiteral("剪切"), QStringLiteral("删除主题"), QStringLiteral("插入同级主题"),
                                QStringLiteral("删除父主题 (提升下级)"), QStringLiteral("添加概要")}) {
-    const std::optional<MindMapMenuItem> i = item(m, label);
+    const std::optional<hz::kit::ContextMenuItem> i = item(m, label);
     ASSERT_TRUE(i) << label.toStdString();
     EXPECT_FALSE(i->enabled) << label.toStdString();
   }
@@ -548,7 +548,7 @@ TEST_F(EditPage, NodeMenuEntriesFollowTheSelection) {
 // The numbering submenu holds the eight styles in order, with the clearing entry last.
 TEST_F(EditPage, NumberingSubmenuHoldsTheEightStyles) {
   open();
-  MindMapContextMenu* m = rightClick(at(QStringLiteral("a")));
+  hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("a")));
   ASSERT_TRUE(m);
   ASSERT_TRUE(tap(m, {QStringLiteral("标题编号")}));
   QStringList shown = labels(m, 1);
@@ -606,7 +606,7 @@ TEST_F(EditPage, ReadOnlyPageIgnoresAllOfIt) {
 // The node menu as drawn: inside the window, its rows painted. HZ_SHOTS_DIR keeps a picture.
 TEST_F(EditPage, NodeMenuIsDrawnInsideTheWindow) {
   open();
-  MindMapContextMenu* m = rightClick(at(QStringLiteral("b")));
+  hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("b")));
   ASSERT_TRUE(m);
   QTest::qWait(250);  // past the opening fade
   ASSERT_FALSE(m->panels().isEmpty());
@@ -630,9 +630,9 @@ void expectNoMacKeys(const QString& text) {
     EXPECT_FALSE(text.contains(QString::fromUtf8(mac))) << text.toStdString();
 }
 
-QHash<QString, QString> menuShortcuts(MindMapContextMenu* m) {
+QHash<QString, QString> menuShortcuts(hz::kit::ContextMenu* m) {
   QHash<QString, QString> out;
-  for (const MindMapMenuItem& i : m->entriesAt(0))
+  for (const hz::kit::ContextMenuItem& i : m->entriesAt(0))
     if (i.label && i.shortcut) out.insert(*i.label, *i.shortcut);
   return out;
 }
@@ -640,7 +640,7 @@ QHash<QString, QString> menuShortcuts(MindMapContextMenu* m) {
 TEST_F(EditPage, NodeMenuAndTooltipsNameLinuxKeys) {
   open();
   QTest::qWait(300);
-  MindMapContextMenu* m = rightClick(at(QStringLiteral("b")));
+  hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("b")));
   ASSERT_TRUE(m);
   const QHash<QString, QString> keys = menuShortcuts(m);
   EXPECT_EQ(keys.value(QStringLiteral("剪切")), QStringLiteral("Ctrl+X"));
@@ -658,7 +658,7 @@ TEST_F(EditPage, NodeMenuAndTooltipsNameLinuxKeys) {
 TEST_F(EditPage, CanvasMenuNamesLinuxKeys) {
   open();
   QTest::qWait(300);
-  MindMapContextMenu* m = rightClick(QPoint(40, 40));
+  hz::kit::ContextMenu* m = rightClick(QPoint(40, 40));
   ASSERT_TRUE(m);
   const QHash<QString, QString> keys = menuShortcuts(m);
   EXPECT_EQ(keys.value(QStringLiteral("自适应视野居中")), QStringLiteral("Ctrl+0"));
@@ -702,9 +702,9 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(node(QStringLiteral("c")).children.size(), 2u);
 
-  MindMapContextMenu* m = rightClick(at(QStringLiteral("b")));
+  hz::kit::ContextMenu* m = rightClick(at(QStringLiteral("b")));
   ASSERT_TRUE(m);
-  const std::optional<MindMapMenuItem> entry = item(m, QStringLiteral("新增下级"));
+  const std::optional<hz::kit::ContextMenuItem> entry = item(m, QStringLiteral("新增下级"));
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->shortcut, QStringLiteral("Tab"));
   EXPECT_TRUE(entry->enabled);
@@ -723,9 +723,9 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   QCoreApplication::sendEvent(canvas(), &tab);
   EXPECT_EQ(runs, 3);
   EXPECT_EQ(node(QStringLiteral("c")).children.size(), 2u);
-  MindMapContextMenu* again = rightClick(at(QStringLiteral("c")));
+  hz::kit::ContextMenu* again = rightClick(at(QStringLiteral("c")));
   ASSERT_TRUE(again);
-  const std::optional<MindMapMenuItem> greyed = item(again, QStringLiteral("新增下级"));
+  const std::optional<hz::kit::ContextMenuItem> greyed = item(again, QStringLiteral("新增下级"));
   ASSERT_TRUE(greyed);
   EXPECT_FALSE(greyed->enabled);
 }
@@ -762,12 +762,12 @@ TEST_F(EditPage, StyleRowButtonsRunTheirCommands) {
     ASSERT_TRUE(commands.registry().remove(commands.id(), id));
     ASSERT_TRUE(commands.add(stand));
   }
-  auto click = [](RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); };
+  auto click = [](hz::kit::RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     const QString id = QString::fromLatin1(c.command);
-    RibbonToolbarButton* b = row->button(QString::fromUtf8(c.button));
+    hz::kit::RibbonToolbarButton* b = row->button(QString::fromUtf8(c.button));
     ASSERT_NE(b, nullptr);
     runs.clear();
     QTest::qWait(QApplication::doubleClickInterval() + 50);  // no double tap of the painter
@@ -819,7 +819,7 @@ TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
   counted.enabled = [&enabled, original = registered->enabled] { return enabled && original(); };
   ASSERT_TRUE(commands.registry().remove(commands.id(), id));
   ASSERT_TRUE(commands.add(counted));
-  RibbonToolbarButton* b = page->styleToolbar()->button(QStringLiteral("查找"));
+  hz::kit::RibbonToolbarButton* b = page->styleToolbar()->button(QStringLiteral("查找"));
   ASSERT_NE(b, nullptr);
 
   select({QStringLiteral("c")});
@@ -871,7 +871,7 @@ TEST_F(EditPage, ReadOnlyStyleRowCommandsRefuse) {
                          MindMapEditorToolbar::kPropertyPane}) {
     EXPECT_FALSE(page->commands().isEnabled(QString::fromLatin1(id))) << id;
   }
-  for (RibbonToolbarButton* b : page->styleToolbar()->buttons()) {
+  for (hz::kit::RibbonToolbarButton* b : page->styleToolbar()->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
   }
 }

@@ -237,10 +237,10 @@ TEST(EditorPagePassword, StyleRowWaitsForThePassword) {
   ASSERT_TRUE(page->isAwaitingPassword());
   MindMapEditorToolbar* row = page->styleToolbar();
   ASSERT_NE(row, nullptr);
-  for (RibbonToolbarButton* b : row->buttons()) {
+  for (hz::kit::RibbonToolbarButton* b : row->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
   }
-  RibbonToolbarButton* numbering = row->button(QStringLiteral("编号"));
+  hz::kit::RibbonToolbarButton* numbering = row->button(QStringLiteral("编号"));
   ASSERT_NE(numbering, nullptr);
   page->canvas()->selection().set({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b"));
   QTest::mouseClick(numbering, Qt::LeftButton, {}, numbering->mainZone().center());
@@ -249,7 +249,7 @@ TEST(EditorPagePassword, StyleRowWaitsForThePassword) {
   h.field("passwordField")->setText(QStringLiteral("abcd"));
   ASSERT_TRUE(h.press(QStringLiteral("打开")));
   ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingPassword(); }));
-  for (RibbonToolbarButton* b : row->buttons()) {
+  for (hz::kit::RibbonToolbarButton* b : row->buttons()) {
     EXPECT_TRUE(b->isEnabledButton()) << b->spec().label.toStdString();
   }
   h.dialogGone();

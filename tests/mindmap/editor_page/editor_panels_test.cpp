@@ -9,7 +9,7 @@
 #include "mindmap/pictures/node_picture_source.h"
 #include "mindmap/panels/picture_releases.h"
 #include "mindmap/panels_ui/find_panel_parts.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/panels_ui/mind_map_find_replace_dialog.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
@@ -771,9 +771,9 @@ TEST(EditorPanelsTextMenu, ACutFromTheMenuIsOneStepWhileTheEditGoesOn) {
   const int before = f.steps();
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(editor->viewport(), &menuEvent);
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
-  const QList<MindMapMenuItem> items = menu->entriesAt(0);
+  const QList<hz::kit::ContextMenuItem> items = menu->entriesAt(0);
   int cut = -1;
   for (int i = 0; i < items.size(); ++i) {
     if (items[i].label == u8("剪切")) cut = i;

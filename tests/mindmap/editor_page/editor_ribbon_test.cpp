@@ -18,9 +18,9 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "scene/ui/zoom_bar.h"
 #include "mindmap/layout/card_style.h"
-#include "mindmap/widgets/menu_driver.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/menu_driver.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "support/test_env.h"
 
@@ -63,7 +63,7 @@ struct RibbonPage {
   }
   // Clicks a button of the open row; false when it is missing or disabled.
   bool click(const QString& label) {
-    RibbonToolbarButton* b = ribbon().button(label);
+    hz::kit::RibbonToolbarButton* b = ribbon().button(label);
     if (!b || !b->isEnabledButton()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     return true;
@@ -137,9 +137,9 @@ TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {
   for (const char* button : {"文字颜色", "背景高亮", "表格颜色"}) {
     SCOPED_TRACE(button);
     ASSERT_TRUE(s.click(QString::fromUtf8(button)));
-    hz::mindmap::MindMapColorDropdown* picker = nullptr;
+    hz::kit::ColorDropdown* picker = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-      return (picker = qobject_cast<hz::mindmap::MindMapColorDropdown*>(hz::kit::GlassRoute::topRoute(s.page.get()))) != nullptr;
+      return (picker = qobject_cast<hz::kit::ColorDropdown*>(hz::kit::GlassRoute::topRoute(s.page.get()))) != nullptr;
     }));
     delete picker;
     EXPECT_TRUE(s.page->canvas()->isEditingAnnotationTable());
@@ -251,7 +251,7 @@ TEST(EditorRibbonReadOnly, EditingCommandsAreRefused) {
   const int steps = s.steps();
   for (const char* tab : {"开始", "插入", "样式"}) {
     s.openTab(QString::fromUtf8(tab));
-    for (RibbonToolbarButton* b : s.ribbon().buttons())
+    for (hz::kit::RibbonToolbarButton* b : s.ribbon().buttons())
       EXPECT_FALSE(b->isEnabledButton()) << tab << " " << b->spec().label.toStdString();
   }
   for (const char* id : {"quick_style_1", "layout_down", "rainbow_branches", "add_floating_topic", "expand_all",
@@ -517,7 +517,7 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
        [](Page& s) {
          QWidget* tab = s.page->ribbon()->tabWidget(QStringLiteral("视图"));
          QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
-         RibbonToolbarButton* b = nullptr;
+         hz::kit::RibbonToolbarButton* b = nullptr;
          ASSERT_TRUE(waitUntil([&] {
            b = s.page->ribbon()->button(QStringLiteral("适应画布"));
            return b && b->isVisible() && b->isEnabledButton();
@@ -533,9 +533,9 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
       {"the canvas menu's 自适应视野居中",
        [](Page& s) {
          s.page->showCanvasMenu(s.page->canvas()->mapToGlobal(QPoint(300, 300)), QPointF(0, 0));
-         MindMapContextMenu* m = nullptr;
+         hz::kit::ContextMenu* m = nullptr;
          ASSERT_TRUE(waitUntil([&] { return (m = s.page->openMenu()) != nullptr; }));
-         ASSERT_TRUE(hz::mindmap::test::tapMenuPath(m, {QStringLiteral("自适应视野居中")}));
+         ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {QStringLiteral("自适应视野居中")}));
        }},
   };
   const QStringList ids = {QStringLiteral("r"), QStringLiteral("a"), QStringLiteral("a1"), QStringLiteral("b"),

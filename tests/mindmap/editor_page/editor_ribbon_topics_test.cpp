@@ -11,7 +11,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/speech/topic_speech.h"
 #include "mindmap/tables/annotation_table.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "support/test_env.h"
 
@@ -68,23 +68,23 @@ struct TopicsPage {
     QCoreApplication::processEvents();
   }
   bool enabled(const char* label) {
-    RibbonToolbarButton* b = ribbon().button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = ribbon().button(QString::fromUtf8(label));
     return b && b->isEnabledButton();
   }
   bool click(const char* label) {
-    RibbonToolbarButton* b = ribbon().button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = ribbon().button(QString::fromUtf8(label));
     if (!b || !b->isEnabledButton()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     QCoreApplication::processEvents();
     return true;
   }
   bool styleEnabled(const char* label) {
-    RibbonToolbarButton* b = page->styleToolbar()->button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = page->styleToolbar()->button(QString::fromUtf8(label));
     return b && b->isEnabledButton();
   }
   QStringList enabledButtons() {
     QStringList out;
-    for (RibbonToolbarButton* b : ribbon().buttons())
+    for (hz::kit::RibbonToolbarButton* b : ribbon().buttons())
       if (b->isEnabledButton()) out << b->spec().label;
     return out;
   }
@@ -208,16 +208,16 @@ TEST(EditorRibbonTopics, ViewCaptionsFollowTheMap) {
   s.openTab("视图");
   for (const char* next : {"细密方格", "宽松方格", "点阵网格", "背景:纯净"}) {
     SCOPED_TRACE(next);
-    RibbonToolbarButton* grid = s.ribbon().buttons()[0];
-    for (RibbonToolbarButton* b : s.ribbon().buttons())
+    hz::kit::RibbonToolbarButton* grid = s.ribbon().buttons()[0];
+    for (hz::kit::RibbonToolbarButton* b : s.ribbon().buttons())
       if (b->property("command").toString() == QStringLiteral("cycle_canvas_grid")) grid = b;
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->mainZone().center());
     EXPECT_TRUE(waitUntil([&] { return s.ribbon().button(QString::fromUtf8(next)) != nullptr; }));
   }
   ASSERT_TRUE(s.click("画布纯色"));
-  MindMapContextMenu* menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<MindMapContextMenu*>(hz::kit::GlassRoute::topRoute(s.page.get()))) != nullptr; }));
-  const QList<MindMapMenuItem> tiles = menu->entriesAt(0);
+  hz::kit::ContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<hz::kit::ContextMenu*>(hz::kit::GlassRoute::topRoute(s.page.get()))) != nullptr; }));
+  const QList<hz::kit::ContextMenuItem> tiles = menu->entriesAt(0);
   int basalt = -1;
   for (int i = 0; i < tiles.size(); ++i)
     if (tiles[i].label == QStringLiteral("玄武岩")) basalt = i;
@@ -293,7 +293,7 @@ TEST(EditorRibbonTopicsShots, PickerSummaryNarrowRowAndReading) {
       QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
     };
     auto click = [&](const char* label) {
-      RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+      hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
       ASSERT_TRUE(b && b->isEnabledButton()) << label;
       QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     };

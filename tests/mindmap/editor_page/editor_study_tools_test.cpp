@@ -9,8 +9,8 @@
 #include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/context_menu.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "seams/ui/map_study_seams.h"
 #include "support/test_env.h"
@@ -96,7 +96,7 @@ struct StudyPage {
     QCoreApplication::processEvents();
   }
   bool click(const QString& label) {
-    RibbonToolbarButton* b = page->ribbon()->button(label);
+    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(label);
     if (!b || !b->isEnabledButton()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     return true;
@@ -218,9 +218,9 @@ TEST(EditorStudyTools, TheTextMenusCardEntryRunsTheCardTool) {
   s.page->canvas()->textController().setSelection(richtext::TextSelection{0, 1});
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(editor->viewport(), &menuEvent);
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && kit::test::routeOpen(menu); }));
-  const QList<MindMapMenuItem> items = menu->entriesAt(0);
+  const QList<hz::kit::ContextMenuItem> items = menu->entriesAt(0);
   int entry = -1;
   for (int i = 0; i < items.size(); ++i) {
     if (items[i].label == QStringLiteral("将选中考点制成复习闪卡")) entry = i;

@@ -4,10 +4,10 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/canvas/canvas_painter.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "mindmap/widgets/node_property_panel.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -67,8 +67,8 @@ struct StyledPage {
     QTest::qWait(450);
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, at(id));
   }
-  RibbonToolbarButton* button(const QString& label) { return page->styleToolbar()->button(label); }
-  void click(RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); }
+  hz::kit::RibbonToolbarButton* button(const QString& label) { return page->styleToolbar()->button(label); }
+  void click(hz::kit::RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); }
   bool toasted(const QString& text) const {
     for (const auto& t : toasts) {
       if (t.first == text) return true;
@@ -97,7 +97,7 @@ T* topRouteAs(QWidget* w) {
   return found;
 }
 
-int entryIndex(const MindMapContextMenu* menu, const QString& label) {
+int entryIndex(const hz::kit::ContextMenu* menu, const QString& label) {
   const auto entries = menu->entriesAt(0);
   for (int i = 0; i < entries.size(); ++i) {
     if (entries[i].label == label) return i;
@@ -144,7 +144,7 @@ TEST(EditorFormatPainter, SingleTapPaintsOneTopicInOneUndoStep) {
 TEST(EditorFormatPainter, DoubleTapPaintsUntilEscape) {
   StyledPage s;
   s.tap(QStringLiteral("a"));
-  RibbonToolbarButton* painter = s.button(QStringLiteral("格式刷"));
+  hz::kit::RibbonToolbarButton* painter = s.button(QStringLiteral("格式刷"));
   s.click(painter);
   s.click(painter);
   ASSERT_TRUE(s.page->isFormatPainterArmed());
@@ -259,7 +259,7 @@ TEST(EditorShapeMenu, WholeMapEntriesStyleEveryTopic) {
     if (c.select.isEmpty()) s.canvas().selection().clear();
     else s.tap(c.select);
     s.click(s.button(QStringLiteral("形状")));
-    auto* menu = topRouteAs<MindMapContextMenu>(s.page.get());
+    auto* menu = topRouteAs<hz::kit::ContextMenu>(s.page.get());
     ASSERT_TRUE(menu);
     const int i = entryIndex(menu, c.entry);
     ASSERT_GE(i, 0);
@@ -277,7 +277,7 @@ TEST(EditorStyleMenu, PresetStylesTheWholeMap) {
   StyledPage s;
   s.tap(QStringLiteral("b"));
   s.click(s.button(QStringLiteral("风格")));
-  auto* menu = topRouteAs<MindMapContextMenu>(s.page.get());
+  auto* menu = topRouteAs<hz::kit::ContextMenu>(s.page.get());
   ASSERT_TRUE(menu);
   const StylePreset& look = editorStylePresets()[1];  // rect topics, bracket connectors
   const int i = entryIndex(menu, look.displayName);
@@ -362,7 +362,7 @@ TEST(EditorTextToolbar, AppearsOverTheSelectionAndBoldsIt) {
   EXPECT_LE(bar->geometry().bottom(), editorRect.top());  // above the line
   EXPECT_TRUE(s.canvas().rect().contains(bar->geometry()));
 
-  ToolbarIconButton* bold = bar->button(QStringLiteral("加粗"));
+  hz::kit::ToolbarIconButton* bold = bar->button(QStringLiteral("加粗"));
   ASSERT_TRUE(bold);
   QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
   EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("**血**管"));
@@ -572,7 +572,7 @@ TEST(EditorPropertyPane, TypingKeepsThePaneAndItFollowsTheSelectedCharacters) {
   EXPECT_EQ(shown->verticalScrollBar()->value(), 40);
 
   auto boldShown = [&] {
-    auto* b = qobject_cast<ToolbarIconButton*>(panel->control(QStringLiteral("加粗")));
+    auto* b = qobject_cast<hz::kit::ToolbarIconButton*>(panel->control(QStringLiteral("加粗")));
     return b && b->isSelected();
   };
   EXPECT_FALSE(boldShown());
@@ -665,7 +665,7 @@ TEST(EditorTextToolbar, SelectedCharactersStayVisible) {
 // A read-only page offers none of it.
 TEST(EditorStyleReadOnly, EverythingIsDisabled) {
   StyledPage s(true);
-  for (RibbonToolbarButton* b : s.page->styleToolbar()->buttons()) {
+  for (hz::kit::RibbonToolbarButton* b : s.page->styleToolbar()->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
   }
   EXPECT_FALSE(s.page->propertyPane()->isVisible());

@@ -3,7 +3,7 @@
 
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -61,7 +61,7 @@ class OpenedPage : public ::testing::Test {
     toasts.clear();
   }
   void TearDown() override {
-    if (MindMapContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
     page.reset();
   }
 

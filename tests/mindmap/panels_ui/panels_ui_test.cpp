@@ -7,7 +7,7 @@
 #include "mindmap/panels/find_panel_engine.h"
 #include "mindmap/panels_ui/mind_map_find_replace_dialog.h"
 #include "mindmap/panels_ui/mind_map_node_dialogs.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/panels_ui/panel_parts.h"
@@ -487,15 +487,15 @@ TEST_F(FindPanelUi, ReplaceWithEnterAndReplaceAllConfirmation) {
 // ------------------------------------------------------------------ text context menu
 
 // The index of a top-level entry by its label, -1 when absent.
-int entryIndex(MindMapContextMenu* menu, const QString& label) {
-  const QList<MindMapMenuItem> items = menu->entriesAt(0);
+int entryIndex(hz::kit::ContextMenu* menu, const QString& label) {
+  const QList<hz::kit::ContextMenuItem> items = menu->entriesAt(0);
   for (int i = 0; i < items.size(); ++i) {
     if (items[i].label == label) return i;
   }
   return -1;
 }
 
-void clickMenuEntry(MindMapContextMenu* menu, const QString& label) {
+void clickMenuEntry(hz::kit::ContextMenu* menu, const QString& label) {
   const int i = entryIndex(menu, label);
   ASSERT_GE(i, 0) << label.toStdString();
   QWidget* row = menu->panels().value(0)->row(i);
@@ -503,7 +503,7 @@ void clickMenuEntry(MindMapContextMenu* menu, const QString& label) {
   QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
 }
 
-bool entryEnabled(MindMapContextMenu* menu, const QString& label) {
+bool entryEnabled(hz::kit::ContextMenu* menu, const QString& label) {
   const int i = entryIndex(menu, label);
   return i >= 0 && menu->entriesAt(0)[i].enabled;
 }
@@ -536,7 +536,7 @@ TEST(NodeTextMenuUi, CutPasteAndDisabledEntries) {
       co_await showNodeTextContextMenu(h, h->mapToGlobal(QPoint(40, 40)), r);
       co_return true;
     }(&host, req));
-    MindMapContextMenu* menu = nullptr;
+    hz::kit::ContextMenu* menu = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
     EXPECT_EQ(entryIndex(menu, QStringLiteral("删除选中文字")) >= 0, c.selection.start() != c.selection.end());
     clickMenuEntry(menu, c.entry);
@@ -557,7 +557,7 @@ TEST(NodeTextMenuUi, CutPasteAndDisabledEntries) {
     co_await showNodeTextContextMenu(h, h->mapToGlobal(QPoint(40, 40)), r);
     co_return true;
   }(&host, req));
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
   EXPECT_FALSE(entryEnabled(menu, QStringLiteral("剪切")));
   EXPECT_FALSE(entryEnabled(menu, QStringLiteral("呼叫芮可 AI 深入精讲")));
@@ -657,7 +657,7 @@ TEST(PanelScreenshots, LightAndDark) {
         co_await showNodeTextContextMenu(h, h->mapToGlobal(QPoint(420, 60)), r);
         co_return true;
       }(&host, req));
-      MindMapContextMenu* menu = nullptr;
+      hz::kit::ContextMenu* menu = nullptr;
       ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
       menu->hoverEntry(0, entryIndex(menu, QStringLiteral("重点荧光笔")));
       QTest::qWait(300);

@@ -5,7 +5,7 @@
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_paint.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "kit/ui/color_dropdown.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
 
@@ -98,7 +98,7 @@ TEST_F(TableColors, EachPickerWritesItsColourAsOneStep) {
     SCOPED_TRACE(c.name);
     open(tableJson(c.a, QStringLiteral("心率")));
     ASSERT_EQ(editor->state().focusedKey(), QStringLiteral("cell_0_0"));
-    MindMapColorDropdown* panel = editor->openColorPicker(c.picker);
+    hz::kit::ColorDropdown* panel = editor->openColorPicker(c.picker);
     ASSERT_TRUE(panel);
     if (c.clear) panel->clearFormatting();
     else panel->chooseColor(c.picker == Picker::textColor ? kRed : kYellow);
@@ -142,10 +142,10 @@ TEST_F(TableColors, ThePickersAreTableCommands) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(ids.contains(QString::fromLatin1(id)));
     ASSERT_TRUE(editor->runCommand(QString::fromLatin1(id)));
-    auto* panel = host.findChild<MindMapColorDropdown*>();
+    auto* panel = host.findChild<hz::kit::ColorDropdown*>();
     ASSERT_TRUE(panel);
     panel->clearFormatting();
-    ASSERT_TRUE(waitUntil([&] { return host.findChild<MindMapColorDropdown*>() == nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return host.findChild<hz::kit::ColorDropdown*>() == nullptr; }, 3000));
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(TableColors, APressThatMovesOrAReadOnlyTableSelectsNothing) {
   EXPECT_TRUE(editor->state().selectedCells.isEmpty());
   press(*editor, QStringLiteral("cell_2_0"), QEvent::MouseButtonRelease, at, Qt::NoButton);
   EXPECT_EQ(editor->openColorPicker(Picker::textColor), nullptr);
-  EXPECT_EQ(host.findChild<MindMapColorDropdown*>(), nullptr);
+  EXPECT_EQ(host.findChild<hz::kit::ColorDropdown*>(), nullptr);
   EXPECT_EQ(steps.size(), 1);
 }
 
@@ -220,7 +220,7 @@ TEST(TableColorShots, TextColourPicker) {
     editor.show();
     QWidget* control = editor.cellField(QStringLiteral("cell_0_0"));
     for (const Picker which : {Picker::textColor, Picker::tableColor}) {
-      MindMapColorDropdown* panel = editor.openColorPicker(which, control);
+      hz::kit::ColorDropdown* panel = editor.openColorPicker(which, control);
       ASSERT_TRUE(panel);
       QTest::qWait(400);
       const QString name = QStringLiteral("table_%1_picker_%2.png")

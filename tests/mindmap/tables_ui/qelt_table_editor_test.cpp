@@ -1,7 +1,7 @@
 #include "mindmap/tables/table_paint.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "support/widget_input.h"
 
 #include <QApplication>
@@ -269,7 +269,7 @@ TEST(TableEditorToolbar, StandsAboveTheSelectionAndFormatsInOneStepEach) {
   for (const Step& s : cases) {
     SCOPED_TRACE(s.button);
     const qsizetype before = steps.size();
-    ToolbarIconButton* b = bar->button(QString::fromUtf8(s.button));
+    hz::kit::ToolbarIconButton* b = bar->button(QString::fromUtf8(s.button));
     ASSERT_TRUE(b);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     ASSERT_EQ(steps.size(), before + 1);

@@ -1,14 +1,12 @@
-// The floating text toolbar, the node property panel and the ribbon button, driven as a
-// user would; each change is checked in the topic (or annotation) it must reach.
+// The floating text toolbar and the node property panel, driven as a user would; each change is checked in the topic (or annotation) it must reach.
 #include "kit/core/system_font_manager.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "mindmap/widgets/node_property_panel.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
 
@@ -46,8 +44,8 @@ class WidgetsFixture : public ::testing::Test {
   MindMapPreferencesService prefs{store};
   int changes = 0;
   kit::test::Host host{false, QSize(1000, 800)};
-  void SetUp() override { RecentCustomColors::resetForTests(); }
-  void TearDown() override { RecentCustomColors::resetForTests(); }
+  void SetUp() override { hz::kit::RecentCustomColors::resetForTests(); }
+  void TearDown() override { hz::kit::RecentCustomColors::resetForTests(); }
 };
 
 // --- Floating text toolbar -----------------------------------------------------------------
@@ -119,7 +117,7 @@ TEST_F(ToolbarTest, MarksApplyToTheSelection) {
   // The cloze now wraps the word: the button shows it and takes the braces away again.
   controller.setSelection(TextSelection{2, 4});
   ASSERT_TRUE(controller.isSelectionCloze());
-  ToolbarIconButton* cloze = bar->button(QStringLiteral("取消闪卡挖空"));
+  hz::kit::ToolbarIconButton* cloze = bar->button(QStringLiteral("取消闪卡挖空"));
   ASSERT_NE(cloze, nullptr);
   EXPECT_TRUE(cloze->isSelected());
   tap(cloze);
@@ -188,7 +186,7 @@ TEST_F(ToolbarTest, AlignmentCollapseAndNumbering) {
   p.isCollapsed = false;
   bar->setParams(p);
   ASSERT_TRUE(bar->button(QStringLiteral("标题编号"))->isVisibleTo(bar));
-  MindMapContextMenu* menu = bar->openNumberingMenu();
+  hz::kit::ContextMenu* menu = bar->openNumberingMenu();
   ASSERT_TRUE(kit::test::routeOpen(menu));
   ASSERT_EQ(menu->entriesAt(0).size(), 9);
   QWidget* clear = menu->panels()[0]->row(8);
@@ -204,8 +202,8 @@ TEST_F(ToolbarTest, DropdownColourGoesToTheSavedSelection) {
   EXPECT_EQ(controller.persistentSelection(), (TextSelection{3, 5}));
   controller.setSelection(TextSelection::collapsed(0));  // the field lost its selection meanwhile
   const QString want = expectedMarkup(controller.markdownText(), {3, 5}, [](auto& c) { c.applyColorSpan(0xFFFF0000); });
-  ColorSwatch* red = nullptr;
-  for (ColorSwatch* s : panel->swatches()) {
+  hz::kit::ColorSwatch* red = nullptr;
+  for (hz::kit::ColorSwatch* s : panel->swatches()) {
     if (s->color() == 0xFFFF0000) red = s;
   }
   tap(red);
@@ -327,7 +325,7 @@ class PanelTest : public WidgetsFixture {
     panel->setGeometry(0, 0, 300, 780);
     panel->show();
   }
-  void choose(MindMapToolbarDropdown* box, const QString& label) {
+  void choose(hz::kit::ToolbarDropdown* box, const QString& label) {
     for (int i = 0; i < box->items().size(); ++i) {
       if (box->items()[i].label == label) return box->choose(i);
     }
@@ -506,70 +504,6 @@ TEST_F(PanelTest, SectionsNumberingAndCollapse) {
   EXPECT_FALSE(panel->isSectionExpanded(QStringLiteral("字体")));
   EXPECT_EQ(panel->control(QStringLiteral("加粗")), nullptr);
   EXPECT_EQ(panel->numberingTitle(), QStringLiteral("标题编号"));
-}
-
-// --- Ribbon button -------------------------------------------------------------------------
-
-TEST(RibbonButton, LayoutsAndZones) {
-  kit::test::Host host(false, QSize(400, 200));
-  int taps = 0, drops = 0;
-  const struct {
-    const char* name;
-    bool tapGiven, dropGiven, hasDropdown, isSplit;
-    bool split;
-    int wantTaps, wantDrops;  // after a click on the main zone and one on the arrow zone
-  } cases[] = {
-      {"disabled split", false, true, true, true, true, 0, 0},
-      {"dropdown without its action: plain", true, false, true, false, false, 2, 0},
-      {"dropdown with its action: split", true, true, true, false, true, 1, 1},
-      {"forced split", true, false, false, true, true, 1, 0},
-      {"plain", true, false, false, false, false, 2, 0},
-  };
-  for (const auto& c : cases) {
-    taps = drops = 0;
-    RibbonButtonSpec s;
-    s.icon = glyphs::bold;
-    s.label = QStringLiteral("格式");
-    if (c.tapGiven) s.onTap = [&] { ++taps; };
-    if (c.dropGiven) s.onDropdownTap = [&] { ++drops; };
-    s.hasDropdown = c.hasDropdown;
-    s.isSplit = c.isSplit;
-    RibbonToolbarButton button(s, &host);
-    button.resize(button.sizeHint());
-    button.show();
-    EXPECT_EQ(button.isSplitLayout(), c.split) << c.name;
-    EXPECT_GE(button.width(), 50) << c.name;
-    const QPoint mainPoint(4, button.height() / 2);
-    const QPoint arrowPoint(button.width() - 4, button.height() / 2);
-    QTest::mouseClick(&button, Qt::LeftButton, {}, mainPoint);
-    QTest::mouseClick(&button, Qt::LeftButton, {}, arrowPoint);
-    EXPECT_EQ(taps, c.wantTaps) << c.name;
-    EXPECT_EQ(drops, c.wantDrops) << c.name;
-    if (!c.tapGiven) {
-      EXPECT_EQ(button.foreground(), QColor(0x9E, 0x9E, 0x9E)) << c.name;
-    }
-  }
-}
-
-TEST(RibbonButton, TooltipSelectionAndLongCaption) {
-  kit::test::Host host(false, QSize(400, 200));
-  RibbonButtonSpec s;
-  s.icon = glyphs::bold;
-  s.label = QStringLiteral("格式");
-  s.onTap = [] {};
-  RibbonToolbarButton plain(s, &host);
-  EXPECT_TRUE(plain.toolTip().isEmpty());
-  s.tooltip = QStringLiteral("格式刷");
-  s.isSelected = true;
-  plain.setSpec(s);
-  EXPECT_EQ(plain.toolTip(), QStringLiteral("格式刷"));
-  EXPECT_EQ(plain.foreground(), kit::styleFor(&plain).colors.primary);
-  s.label = QStringLiteral("一个非常非常长的按钮说明文字");
-  RibbonToolbarButton longOne(s, &host);
-  longOne.resize(60, 44);
-  EXPECT_LT(longOne.contentScale(), 1.0);
-  longOne.resize(longOne.sizeHint());
-  EXPECT_EQ(longOne.contentScale(), 1.0);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // panel in light and dark, for looking at them: skipped unless HZ_SHOT_DIR names a folder.
 #include "kit/kit_test_host.h"
 #include "mindmap/settings/mind_map_preferences.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "mindmap/widgets/node_property_panel.h"
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "platform/preference_store.h"
 
 #include <QDir>
@@ -34,8 +34,8 @@ TEST(WidgetShots, ToolbarColourDropdownAndPanel) {
   QTemporaryDir tmp;
   platform::PreferenceStore store(tmp.filePath(QStringLiteral("p.sqlite")));
   MindMapPreferencesService prefs(store);
-  RecentCustomColors::add(&store, 0xFF2E86AB);
-  RecentCustomColors::add(&store, 0xFFE76F51);
+  hz::kit::RecentCustomColors::add(&store, 0xFF2E86AB);
+  hz::kit::RecentCustomColors::add(&store, 0xFFE76F51);
   for (bool dark : {false, true}) {
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     kit::test::Host host(dark, QSize(1000, 760));
@@ -78,14 +78,14 @@ TEST(WidgetShots, ToolbarColourDropdownAndPanel) {
     auto* ribbon = new QWidget(&host);
     auto* row = new QHBoxLayout(ribbon);
     for (int i = 0; i < 4; ++i) {
-      RibbonButtonSpec s;
-      s.icon = i == 0 ? Glyph(glyphs::bold) : (i == 1 ? Glyph(glyphs::painter) : Glyph(glyphs::numbering));
+      hz::kit::RibbonButtonSpec s;
+      s.icon = i == 0 ? hz::kit::Glyph(hz::kit::glyphs::bold) : (i == 1 ? hz::kit::Glyph(hz::kit::glyphs::painter) : hz::kit::Glyph(hz::kit::glyphs::numbering));
       s.label = QStringList{QStringLiteral("加粗"), QStringLiteral("格式刷"), QStringLiteral("编号"), QStringLiteral("停用")}[i];
       if (i != 3) s.onTap = [] {};
       s.isSelected = i == 1;
       s.hasDropdown = i == 2;
       if (i == 2) s.onDropdownTap = [] {};
-      row->addWidget(new RibbonToolbarButton(s, ribbon));
+      row->addWidget(new hz::kit::RibbonToolbarButton(s, ribbon));
     }
     ribbon->move(24, 140);
     ribbon->adjustSize();
@@ -102,34 +102,34 @@ TEST(WidgetShots, ToolbarColourDropdownAndPanel) {
     colors->close();
     QTest::qWait(300);
 
-    QList<MindMapMenuItem> items;
+    QList<hz::kit::ContextMenuItem> items;
     for (const char* l : {"复制", "剪切", "粘贴"}) {
-      MindMapMenuItem m;
+      hz::kit::ContextMenuItem m;
       m.label = QString::fromUtf8(l);
       m.shortcut = QStringLiteral("⌘ X");
       items << m;
     }
-    items << MindMapMenuItem::divider();
-    MindMapMenuItem sub;
+    items << hz::kit::ContextMenuItem::divider();
+    hz::kit::ContextMenuItem sub;
     sub.label = QStringLiteral("编号");
     sub.submenu = items.mid(0, 2);
     items << sub;
-    MindMapMenuItem del;
+    hz::kit::ContextMenuItem del;
     del.label = QStringLiteral("删除主题");
     del.isDestructive = true;
     items << del;
-    MindMapMenuItem off;
+    hz::kit::ContextMenuItem off;
     off.label = QStringLiteral("不可用");
     off.enabled = false;
     items << off;
-    auto* menu = showMindMapContextMenu(&host, items, host.mapToGlobal(QPoint(300, 300)));
+    auto* menu = hz::kit::showContextMenu(&host, items, host.mapToGlobal(QPoint(300, 300)));
     ASSERT_TRUE(kit::test::routeOpen(menu));
     menu->hoverEntry(0, 4);
     save(host, dir, QStringLiteral("context_menu_") + theme);
     menu->close();
     QTest::qWait(300);
   }
-  RecentCustomColors::resetForTests();
+  hz::kit::RecentCustomColors::resetForTests();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "kit/ui/color_dropdown.h"
 
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_toolbar_dropdown.h"
+#include "kit/ui/toolbar_dropdown.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 namespace {
 
@@ -273,7 +273,7 @@ QWidget* spreadRow(QList<QWidget*> items, QWidget* parent, int height) {
 
 // --- The panel ---------------------------------------------------------------------------
 
-MindMapColorDropdown::MindMapColorDropdown(QWidget* context, QPoint anchorGlobal, ColorDropdownRequest request)
+ColorDropdown::ColorDropdown(QWidget* context, QPoint anchorGlobal, ColorDropdownRequest request)
     : kit::GlassRoute(context, Options{QColor(0, 0, 0, 0), true, 160, QStringLiteral("ColorPickerDismiss")}),
       anchor_(anchorGlobal),
       request_(std::move(request)),
@@ -293,7 +293,7 @@ MindMapColorDropdown::MindMapColorDropdown(QWidget* context, QPoint anchorGlobal
   refreshCustom();
 }
 
-QWidget* MindMapColorDropdown::buildPaletteView() {
+QWidget* ColorDropdown::buildPaletteView() {
   auto* view = new QWidget;
   auto* col = new QVBoxLayout(view);
   col->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +351,7 @@ QWidget* MindMapColorDropdown::buildPaletteView() {
   return view;
 }
 
-void MindMapColorDropdown::refreshRecentRow() {
+void ColorDropdown::refreshRecentRow() {
   for (QWidget* w : recentRow_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
   if (recent_.isEmpty()) {
     auto* empty = new TextLine(QStringLiteral("暂无自定义调色记录"), 11, TextLine::Role::Faint, recentRow_, true);
@@ -373,7 +373,7 @@ void MindMapColorDropdown::refreshRecentRow() {
   }
 }
 
-QWidget* MindMapColorDropdown::buildCustomView() {
+QWidget* ColorDropdown::buildCustomView() {
   auto* view = new QWidget;
   auto* col = new QVBoxLayout(view);
   col->setContentsMargins(0, 0, 0, 0);
@@ -390,7 +390,7 @@ QWidget* MindMapColorDropdown::buildCustomView() {
   col->addWidget(area_);
   col->addSpacing(8);
   auto* modeRow = new QHBoxLayout;
-  modeBox_ = new MindMapToolbarDropdown(DropdownValueKind::Text, false, 24, 68, view);
+  modeBox_ = new ToolbarDropdown(DropdownValueKind::Text, false, 24, 68, view);
   QList<kit::GlassDropdownItem> modes;
   for (const char* m : {"HSB", "HEX", "RGB"}) modes << kit::GlassDropdownItem{QString::fromLatin1(m), QString::fromLatin1(m), {}, {}, {}};
   modeBox_->setItems(modes);
@@ -483,7 +483,7 @@ QWidget* MindMapColorDropdown::buildCustomView() {
   return view;
 }
 
-void MindMapColorDropdown::refreshCustom() {
+void ColorDropdown::refreshCustom() {
   hsb_[0]->setValue(edit_.hue(), QString::number(std::lround(edit_.hue())) + QStringLiteral("°"));
   hsb_[1]->setValue(edit_.saturation() * 100, QString::number(std::lround(edit_.saturation() * 100)) + QLatin1Char('%'));
   hsb_[2]->setValue(edit_.brightness() * 100, QString::number(std::lround(edit_.brightness() * 100)) + QLatin1Char('%'));
@@ -495,91 +495,91 @@ void MindMapColorDropdown::refreshCustom() {
   preview_->update();
 }
 
-QString MindMapColorDropdown::hexCaption() const { return static_cast<TextLine*>(hexCaption_)->text(); }
+QString ColorDropdown::hexCaption() const { return static_cast<TextLine*>(hexCaption_)->text(); }
 
-QList<ColorSliderRow*> MindMapColorDropdown::sliderRows() const { return mode_ == QStringLiteral("RGB") ? rgb_ : hsb_; }
+QList<ColorSliderRow*> ColorDropdown::sliderRows() const { return mode_ == QStringLiteral("RGB") ? rgb_ : hsb_; }
 
-QList<ColorSwatch*> MindMapColorDropdown::swatches() const {
+QList<ColorSwatch*> ColorDropdown::swatches() const {
   QList<ColorSwatch*> out = matrix_->findChildren<ColorSwatch*>();
   out << standard_->findChildren<ColorSwatch*>();
   out << recentRow_->findChildren<ColorSwatch*>();
   return out;
 }
 
-void MindMapColorDropdown::chooseColor(std::optional<Argb> c) {
+void ColorDropdown::chooseColor(std::optional<Argb> c) {
   if (isClosing()) return;
   close(c ? QVariant::fromValue<quint32>(*c) : QVariant());
   if (request_.onColor) request_.onColor(c);
 }
 
-void MindMapColorDropdown::clearFormatting() {
+void ColorDropdown::clearFormatting() {
   if (isClosing()) return;
   close(std::nullopt);
   if (request_.onClearFormatting) request_.onClearFormatting();
 }
 
-void MindMapColorDropdown::showCustomView() {
+void ColorDropdown::showCustomView() {
   edit_ = CustomColorEdit(request_.current);
   refreshCustom();
   view_ = View::Custom;
   views_->setCurrentIndex(1);
 }
 
-void MindMapColorDropdown::showPaletteView() {
+void ColorDropdown::showPaletteView() {
   view_ = View::Palette;
   views_->setCurrentIndex(0);
 }
 
-void MindMapColorDropdown::setColorMode(const QString& mode) {
+void ColorDropdown::setColorMode(const QString& mode) {
   const int index = mode == QStringLiteral("HEX") ? 1 : (mode == QStringLiteral("RGB") ? 2 : 0);
   mode_ = index == 1 ? QStringLiteral("HEX") : (index == 2 ? QStringLiteral("RGB") : QStringLiteral("HSB"));
   modeBox_->setValue(mode_);
   modes_->setCurrentIndex(index);
 }
 
-void MindMapColorDropdown::applyCustomColor() {
+void ColorDropdown::applyCustomColor() {
   if (isClosing()) return;
   recent_ = RecentCustomColors::add(request_.prefs, edit_.color());
   chooseColor(edit_.color());
 }
 
-void MindMapColorDropdown::removeRecentColor(Argb c) {
+void ColorDropdown::removeRecentColor(Argb c) {
   recent_ = RecentCustomColors::remove(request_.prefs, c);
   refreshRecentRow();
 }
 
-void MindMapColorDropdown::pickFromArea(Argb c) {
+void ColorDropdown::pickFromArea(Argb c) {
   edit_.setColor(c);
   refreshCustom();
 }
 
-void MindMapColorDropdown::setHsbSlider(int row, double value) {
+void ColorDropdown::setHsbSlider(int row, double value) {
   if (row == 0) edit_.updateFromHsb(std::clamp(value, 0.0, 360.0), std::nullopt, std::nullopt);
   if (row == 1) edit_.updateFromHsb(std::nullopt, std::clamp(value, 0.0, 100.0) / 100, std::nullopt);
   if (row == 2) edit_.updateFromHsb(std::nullopt, std::nullopt, std::clamp(value, 0.0, 100.0) / 100);
   refreshCustom();
 }
 
-void MindMapColorDropdown::setRgbSlider(int row, double value) {
+void ColorDropdown::setRgbSlider(int row, double value) {
   const int v = static_cast<int>(std::lround(std::clamp(value, 0.0, 255.0)));
   edit_.updateFromRgb(row == 0 ? std::optional<int>(v) : std::nullopt, row == 1 ? std::optional<int>(v) : std::nullopt,
                       row == 2 ? std::optional<int>(v) : std::nullopt);
   refreshCustom();
 }
 
-void MindMapColorDropdown::layoutContent() {
+void ColorDropdown::layoutContent() {
   const QPoint local = mapFromGlobal(anchor_);
   placement_ = placeColorDropdown(QPointF(local), QSizeF(size()));
   card_->move(QPoint(qRound(placement_.topLeft.x()), qRound(placement_.topLeft.y())));
 }
 
-QRect MindMapColorDropdown::contentRect() const { return card_->geometry(); }
+QRect ColorDropdown::contentRect() const { return card_->geometry(); }
 
-void MindMapColorDropdown::paintContentShadow(QPainter& p, double) {
+void ColorDropdown::paintContentShadow(QPainter& p, double) {
   kit::paintBoxShadow(p, card_->geometry(), 14, kit::styleFor(this).colors.menu.shadow, QPointF(0, 8), 20);
 }
 
-void MindMapColorDropdown::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
+void ColorDropdown::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
   const QRectF r = card_->geometry();
   const QPointF origin(r.center().x(), r.top());
   const double eased = 1 - std::pow(1 - t, 3);
@@ -591,10 +591,10 @@ void MindMapColorDropdown::paintTransition(QPainter& p, const QPixmap& snapshot,
   p.drawPixmap(r.topLeft(), snapshot);
 }
 
-MindMapColorDropdown* showMindMapColorDropdown(QPoint anchorGlobal, QWidget* context, ColorDropdownRequest request) {
-  auto* panel = new MindMapColorDropdown(context, anchorGlobal, std::move(request));
+ColorDropdown* showColorDropdown(QPoint anchorGlobal, QWidget* context, ColorDropdownRequest request) {
+  auto* panel = new ColorDropdown(context, anchorGlobal, std::move(request));
   panel->open();
   return panel;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -4,7 +4,7 @@
 // that opens a floating list; in its editable form the box is also a text field.
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_route.h"
-#include "mindmap/widgets_core/menu_geometry.h"
+#include "kit/core/menu_geometry.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,20 +16,20 @@
 
 class QLineEdit;
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 // How typed text becomes a value: taken as text, parsed as a number, or looked up among the
 // entries' labels (letter case ignored).
 enum class DropdownValueKind { Text, Number, Other };
 
-class MindMapToolbarDropdownList;
+class ToolbarDropdownList;
 
-class MindMapToolbarDropdown : public QWidget {
+class ToolbarDropdown : public QWidget {
   Q_OBJECT
  public:
-  MindMapToolbarDropdown(DropdownValueKind kind, bool editable, double height, std::optional<double> width = std::nullopt,
+  ToolbarDropdown(DropdownValueKind kind, bool editable, double height, std::optional<double> width = std::nullopt,
                          QWidget* parent = nullptr);
-  ~MindMapToolbarDropdown() override;
+  ~ToolbarDropdown() override;
 
   // The caller rebuilds with a new value; the component never changes it itself. The
   // field follows the value unless it has the focus (typed text is never overwritten).
@@ -48,7 +48,7 @@ class MindMapToolbarDropdown : public QWidget {
   QWidget* arrowButton() const { return arrow_; }
 
   // Opens the list (nullptr before the box is laid out).
-  MindMapToolbarDropdownList* openDropdown();
+  ToolbarDropdownList* openDropdown();
   // Typed text submitted (Enter or focus leaving the field); false when it was ignored.
   bool submitText(const QString& text);
   // An entry tapped in the list.
@@ -83,10 +83,10 @@ class MindMapToolbarDropdown : public QWidget {
 };
 
 // The floating list of a toolbar drop-down.
-class MindMapToolbarDropdownList : public kit::GlassRoute {
+class ToolbarDropdownList : public kit::GlassRoute {
   Q_OBJECT
  public:
-  MindMapToolbarDropdownList(MindMapToolbarDropdown* box, const DropdownListPlacement& placement);
+  ToolbarDropdownList(ToolbarDropdown* box, const DropdownListPlacement& placement);
   const DropdownListPlacement& placement() const { return placement_; }
   QWidget* card() const { return card_; }
   QList<QWidget*> rows() const { return rows_; }
@@ -99,10 +99,10 @@ class MindMapToolbarDropdownList : public kit::GlassRoute {
   void paintContentShadow(QPainter& p, double t) override;
 
  private:
-  QPointer<MindMapToolbarDropdown> box_;
+  QPointer<ToolbarDropdown> box_;
   DropdownListPlacement placement_;
   QWidget* card_ = nullptr;
   QList<QWidget*> rows_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,8 +1,8 @@
-#include "mindmap/widgets/mind_map_toolbar_dropdown.h"
+#include "kit/ui/toolbar_dropdown.h"
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 namespace {
 
@@ -40,7 +40,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 class ArrowButton : public QWidget {
  public:
-  ArrowButton(MindMapToolbarDropdown* box, QWidget* parent) : QWidget(parent), box_(box) {
+  ArrowButton(ToolbarDropdown* box, QWidget* parent) : QWidget(parent), box_(box) {
     setCursor(Qt::PointingHandCursor);
     setFixedWidth(18);
   }
@@ -58,12 +58,12 @@ class ArrowButton : public QWidget {
   }
 
  private:
-  MindMapToolbarDropdown* box_;
+  ToolbarDropdown* box_;
 };
 
 class ListRow : public QWidget {
  public:
-  ListRow(MindMapToolbarDropdownList* list, int index, kit::GlassDropdownItem item, bool current, bool compact,
+  ListRow(ToolbarDropdownList* list, int index, kit::GlassDropdownItem item, bool current, bool compact,
           QWidget* parent)
       : QWidget(parent), list_(list), index_(index), item_(std::move(item)), current_(current), compact_(compact) {
     setFixedHeight(static_cast<int>(kRowHeight));
@@ -105,7 +105,7 @@ class ListRow : public QWidget {
   }
 
  private:
-  MindMapToolbarDropdownList* list_;
+  ToolbarDropdownList* list_;
   int index_;
   kit::GlassDropdownItem item_;
   bool current_;
@@ -115,7 +115,7 @@ class ListRow : public QWidget {
 
 }  // namespace
 
-MindMapToolbarDropdown::MindMapToolbarDropdown(DropdownValueKind kind, bool editable, double height,
+ToolbarDropdown::ToolbarDropdown(DropdownValueKind kind, bool editable, double height,
                                                std::optional<double> width, QWidget* parent)
     : QWidget(parent), kind_(kind), editable_(editable), height_(height), width_(width) {
   setFixedHeight(static_cast<int>(std::lround(height)));
@@ -140,11 +140,11 @@ MindMapToolbarDropdown::MindMapToolbarDropdown(DropdownValueKind kind, bool edit
 }
 
 // The field's focus listener goes first: deleting the field must not report anything.
-MindMapToolbarDropdown::~MindMapToolbarDropdown() {
+ToolbarDropdown::~ToolbarDropdown() {
   if (field_) field_->removeEventFilter(this);
 }
 
-void MindMapToolbarDropdown::applyLook() {
+void ToolbarDropdown::applyLook() {
   if (!field_) return;
   const kit::KitStyle s = kit::styleFor(this);
   field_->setFont(kit::kitFont(12));
@@ -156,35 +156,35 @@ void MindMapToolbarDropdown::applyLook() {
   field_->setPalette(pal);
 }
 
-void MindMapToolbarDropdown::changeEvent(QEvent* e) {
+void ToolbarDropdown::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyLook();
 }
 
-void MindMapToolbarDropdown::setValue(const QVariant& value) {
+void ToolbarDropdown::setValue(const QVariant& value) {
   const bool changed = !sameValue(value, value_) || value.typeId() != value_.typeId();
   value_ = value;
   if (field_ && (changed || field_->text().isEmpty()) && !field_->hasFocus()) showInField(displayLabel());
   if (changed) update();
 }
 
-void MindMapToolbarDropdown::showInField(const QString& text) {
+void ToolbarDropdown::showInField(const QString& text) {
   field_->setText(text);
   // A label longer than the box shows its beginning ("Noto Sans CJK SC (Microsoft YaHei)").
   field_->setCursorPosition(0);
 }
 
-void MindMapToolbarDropdown::setItems(QList<kit::GlassDropdownItem> items) {
+void ToolbarDropdown::setItems(QList<kit::GlassDropdownItem> items) {
   items_ = std::move(items);
   if (field_ && !field_->hasFocus() && field_->text().isEmpty()) showInField(displayLabel());
   update();
 }
 
-void MindMapToolbarDropdown::setHintText(const QString& hint) {
+void ToolbarDropdown::setHintText(const QString& hint) {
   if (field_) field_->setPlaceholderText(hint.isEmpty() ? QStringLiteral("输入或选择字体") : hint);
 }
 
-QString MindMapToolbarDropdown::displayLabel() const {
+QString ToolbarDropdown::displayLabel() const {
   for (const auto& item : items_) {
     if (sameValue(item.value, value_)) return item.label;
   }
@@ -197,7 +197,7 @@ QString MindMapToolbarDropdown::displayLabel() const {
   return value_.toString();
 }
 
-bool MindMapToolbarDropdown::submitText(const QString& text) {
+bool ToolbarDropdown::submitText(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return false;
   QVariant chosen;
@@ -224,25 +224,25 @@ bool MindMapToolbarDropdown::submitText(const QString& text) {
   return true;
 }
 
-void MindMapToolbarDropdown::choose(int index) {
+void ToolbarDropdown::choose(int index) {
   if (index < 0 || index >= items_.size()) return;
   const kit::GlassDropdownItem item = items_[index];
   if (field_) showInField(item.label);
   if (onChanged_) onChanged_(item.value);
 }
 
-MindMapToolbarDropdownList* MindMapToolbarDropdown::openDropdown() {
+ToolbarDropdownList* ToolbarDropdown::openDropdown() {
   if (!isVisible() || width() <= 0 || height() <= 0) return nullptr;
   QWidget* host = kit::overlayHost(this);
   const QRectF box(mapTo(host, QPoint(0, 0)), QSizeF(size()));
   const DropdownListPlacement at =
       placeToolbarDropdownList(box, width_, static_cast<int>(items_.size()), QSizeF(host->size()), 0);
-  auto* list = new MindMapToolbarDropdownList(this, at);
+  auto* list = new ToolbarDropdownList(this, at);
   list->open();
   return list;
 }
 
-bool MindMapToolbarDropdown::eventFilter(QObject* watched, QEvent* e) {
+bool ToolbarDropdown::eventFilter(QObject* watched, QEvent* e) {
   if (watched == field_ && e->type() == QEvent::FocusOut) {
     // Leaving the field submits what it holds, unless it still shows the current value.
     // Another window taking the focus (or this one closing) keeps the field as it is.
@@ -254,11 +254,11 @@ bool MindMapToolbarDropdown::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-QSize MindMapToolbarDropdown::sizeHint() const {
+QSize ToolbarDropdown::sizeHint() const {
   return QSize(width_ ? static_cast<int>(*width_) : 120, static_cast<int>(height_));
 }
 
-void MindMapToolbarDropdown::paintEvent(QPaintEvent*) {
+void ToolbarDropdown::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitStyle s = kit::styleFor(this);
@@ -278,22 +278,22 @@ void MindMapToolbarDropdown::paintEvent(QPaintEvent*) {
   paintArrow(p, QRectF(width() - 17, (height() - 16) / 2.0, 16, 16), s.colors.textCaption);
 }
 
-void MindMapToolbarDropdown::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void ToolbarDropdown::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
-void MindMapToolbarDropdown::mouseReleaseEvent(QMouseEvent* e) {
+void ToolbarDropdown::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
   if (!editable_ && rect().contains(e->position().toPoint())) openDropdown();
 }
 
-void MindMapToolbarDropdown::enterEvent(QEnterEvent*) { hover_ = true; update(); }
-void MindMapToolbarDropdown::leaveEvent(QEvent*) { hover_ = false; update(); }
-void MindMapToolbarDropdown::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
+void ToolbarDropdown::enterEvent(QEnterEvent*) { hover_ = true; update(); }
+void ToolbarDropdown::leaveEvent(QEvent*) { hover_ = false; update(); }
+void ToolbarDropdown::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
 
-MindMapToolbarDropdownList::MindMapToolbarDropdownList(MindMapToolbarDropdown* box, const DropdownListPlacement& at)
+ToolbarDropdownList::ToolbarDropdownList(ToolbarDropdown* box, const DropdownListPlacement& at)
     : kit::GlassRoute(box, Options{QColor(0, 0, 0, 0), true, 140, QStringLiteral("ToolbarDropdownDismiss")}),
       box_(box),
       placement_(at) {
-  card_ = new MenuCard(10, this);
+  card_ = new PopupCard(10, this);
   auto* area = new QScrollArea(card_);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -322,22 +322,22 @@ MindMapToolbarDropdownList::MindMapToolbarDropdownList(MindMapToolbarDropdown* b
   layoutContent();
 }
 
-void MindMapToolbarDropdownList::layoutContent() {
+void ToolbarDropdownList::layoutContent() {
   const QRectF r = placement_.rectFor(placement_.estimatedHeight, QSizeF(size()));
   card_->setGeometry(QRect(qRound(r.left()), qRound(r.top()), qRound(r.width()), qRound(r.height())));
 }
 
-QRect MindMapToolbarDropdownList::contentRect() const { return card_->geometry(); }
+QRect ToolbarDropdownList::contentRect() const { return card_->geometry(); }
 
-void MindMapToolbarDropdownList::paintContentShadow(QPainter& p, double) {
+void ToolbarDropdownList::paintContentShadow(QPainter& p, double) {
   const kit::KitStyle s = kit::styleFor(this);
   kit::paintBoxShadow(p, card_->geometry(), 10, s.colors.menu.shadow, QPointF(0, 6), 14);
 }
 
-void MindMapToolbarDropdownList::choose(int index) {
+void ToolbarDropdownList::choose(int index) {
   if (isClosing()) return;
   close(QVariant(index));
   if (box_) box_->choose(index);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,4 +1,4 @@
-#include "mindmap/widgets/ribbon_toolbar_button.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 namespace {
 constexpr double kIconBox = 22;
@@ -197,4 +197,4 @@ void RibbonToolbarButton::leaveEvent(QEvent*) {
   update();
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -3,7 +3,7 @@
 // The colour chooser's arithmetic: 8-bit channels, HSV and hexadecimal forms, the theme
 // matrix and standard row, the recent custom colours and the editing state of the custom
 // view. No widgets here.
-#include "mindmap/model/ravel_node.h"
+#include "kit/core/argb.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +15,7 @@
 
 namespace hz::platform { class PreferenceStore; }
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 // round(255 × fraction), halves away from zero, clamped to 0..255.
 int colorChannel8(double fraction);
@@ -102,4 +102,4 @@ class CustomColorEdit {
   QString hexText_;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,13 +1,13 @@
 // The shared editor controls' arithmetic: colour forms with their rounding, the theme
 // matrix, the recent colours and where menus, lists, the colour panel and the floating
 // toolbar go near the window's edges.
-#include "mindmap/widgets_core/color_dropdown_model.h"
-#include "mindmap/widgets_core/menu_geometry.h"
+#include "kit/core/color_dropdown_model.h"
+#include "kit/core/menu_geometry.h"
 #include "support/prefs_fixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace hz::mindmap;
+using namespace hz::kit;
 
 namespace {
 
@@ -28,20 +28,20 @@ TEST(ColorForms, HsvToRgbRoundsHalvesAwayFromZero) {
       {0, 0, 0, 0xFF000000},      {0, 0, 1, 0xFFFFFFFF},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(hex(hsvToArgb(c.h, c.s, c.v)), hex(c.want)) << c.h << " " << c.s << " " << c.v;
+    EXPECT_EQ(hex(hz::kit::hsvToArgb(c.h, c.s, c.v)), hex(c.want)) << c.h << " " << c.s << " " << c.v;
   }
 }
 
 TEST(ColorForms, RgbToHsvAndBackIsTheSameColour) {
   for (Argb c : {0xFF1F497Du, 0xFFC00000u, 0xFF92D050u, 0xFF7030A0u, 0xFF808080u, 0xFF010203u, 0xFFFEFDFCu}) {
-    const HsvColor hsv = argbToHsv(c);
-    EXPECT_EQ(hex(hsvToArgb(hsv.hue, hsv.saturation, hsv.value)), hex(c));
+    const hz::kit::HsvColor hsv = hz::kit::argbToHsv(c);
+    EXPECT_EQ(hex(hz::kit::hsvToArgb(hsv.hue, hsv.saturation, hsv.value)), hex(c));
   }
-  const HsvColor navy = argbToHsv(0xFF1F497D);  // 31, 73, 125
+  const hz::kit::HsvColor navy = hz::kit::argbToHsv(0xFF1F497D);  // 31, 73, 125
   EXPECT_NEAR(navy.hue, 60 * ((31.0 - 73.0) / 94.0 + 4), 1e-9);
   EXPECT_NEAR(navy.saturation, 94.0 / 125.0, 1e-9);
   EXPECT_NEAR(navy.value, 125.0 / 255.0, 1e-9);
-  EXPECT_EQ(argbToHsv(0xFF808080).saturation, 0);
+  EXPECT_EQ(hz::kit::argbToHsv(0xFF808080).saturation, 0);
 }
 
 TEST(ColorForms, ChannelRounding) {
@@ -49,13 +49,13 @@ TEST(ColorForms, ChannelRounding) {
     double fraction;
     int want;
   } cases[] = {{0.5, 128}, {0.25, 64}, {0.75, 191}, {1.0 / 255, 1}, {0.001, 0}, {1.2, 255}, {-0.1, 0}, {0.998, 254}};
-  for (const auto& c : cases) EXPECT_EQ(colorChannel8(c.fraction), c.want) << c.fraction;
+  for (const auto& c : cases) EXPECT_EQ(hz::kit::colorChannel8(c.fraction), c.want) << c.fraction;
 }
 
 TEST(ColorForms, HexTextBothWays) {
-  EXPECT_EQ(colorToHex(0xFF1F497D), QStringLiteral("#1F497D"));
-  EXPECT_EQ(colorToHex(0x801F497D, false), QStringLiteral("1F497D"));
-  EXPECT_EQ(colorToMarkupHex(0xFFABCDEF), QStringLiteral("#abcdef"));
+  EXPECT_EQ(hz::kit::colorToHex(0xFF1F497D), QStringLiteral("#1F497D"));
+  EXPECT_EQ(hz::kit::colorToHex(0x801F497D, false), QStringLiteral("1F497D"));
+  EXPECT_EQ(hz::kit::colorToMarkupHex(0xFFABCDEF), QStringLiteral("#abcdef"));
   const struct {
     const char* text;
     std::optional<Argb> want;
@@ -65,12 +65,12 @@ TEST(ColorForms, HexTextBothWays) {
       {"+12345", std::nullopt},   {"0x1234", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parseHexField(QString::fromUtf8(c.text)), c.want) << c.text;
+    EXPECT_EQ(hz::kit::parseHexField(QString::fromUtf8(c.text)), c.want) << c.text;
   }
 }
 
 TEST(ColorForms, StoredRecentColours) {
-  EXPECT_EQ(storedRecentColor(0x801F497D), QStringLiteral("#801F497D"));
+  EXPECT_EQ(hz::kit::storedRecentColor(0x801F497D), QStringLiteral("#801F497D"));
   const struct {
     const char* text;
     std::optional<Argb> want;
@@ -78,30 +78,30 @@ TEST(ColorForms, StoredRecentColours) {
       {"#FF112233", 0xFF112233}, {"112233", 0xFF112233}, {"#80112233", 0x80112233}, {" # ", std::nullopt},
       {"", std::nullopt},        {"xyz", std::nullopt},  {"#123456789", std::nullopt}, {"#00ABCDEF", 0x00ABCDEF},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseStoredRecentColor(QString::fromUtf8(c.text)), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(hz::kit::parseStoredRecentColor(QString::fromUtf8(c.text)), c.want) << c.text;
 }
 
 TEST(ColorForms, RecentListAddAndRemove) {
   QList<Argb> recent;
-  for (Argb c = 1; c <= 10; ++c) recent = withRecentColorAdded(recent, 0xFF000000 | c);
+  for (Argb c = 1; c <= 10; ++c) recent = hz::kit::withRecentColorAdded(recent, 0xFF000000 | c);
   ASSERT_EQ(recent.size(), 10);
   EXPECT_EQ(recent.first(), 0xFF00000Au);
   // Already listed: moves to the front, no duplicate.
-  recent = withRecentColorAdded(recent, 0xFF000003);
+  recent = hz::kit::withRecentColorAdded(recent, 0xFF000003);
   EXPECT_EQ(recent.size(), 10);
   EXPECT_EQ(recent.first(), 0xFF000003u);
   EXPECT_EQ(recent.count(0xFF000003u), 1);
   // An eleventh distinct colour pushes the oldest out.
-  recent = withRecentColorAdded(recent, 0xFF0000FF);
+  recent = hz::kit::withRecentColorAdded(recent, 0xFF0000FF);
   EXPECT_EQ(recent.size(), 10);
   EXPECT_FALSE(recent.contains(0xFF000001u));
   // Removing an entry listed twice removes both.
   const QList<Argb> twice{0xFF111111, 0xFF222222, 0xFF111111};
-  EXPECT_EQ(withRecentColorRemoved(twice, 0xFF111111), QList<Argb>{0xFF222222});
+  EXPECT_EQ(hz::kit::withRecentColorRemoved(twice, 0xFF111111), QList<Argb>{0xFF222222});
 }
 
 TEST(ColorForms, ThemeMatrixWorkedCells) {
-  const auto& m = themeColorMatrix();
+  const auto& m = hz::kit::themeColorMatrix();
   ASSERT_EQ(m.size(), 6u);
   for (const auto& row : m) EXPECT_EQ(row.size(), 9u);
   const Argb blackColumn[] = {0xFF000000, 0xFFCCCCCC, 0xFF999999, 0xFF666666, 0xFF404040, 0xFF1F1F1F};
@@ -110,33 +110,33 @@ TEST(ColorForms, ThemeMatrixWorkedCells) {
   EXPECT_EQ(hex(m[5][3]), QStringLiteral("FF28415F"));
   // Shades darken every channel; tints lighten them.
   for (int c = 1; c < 9; ++c) {
-    EXPECT_LE(argbRed(m[4][c]), argbRed(m[0][c]));
-    EXPECT_GE(argbBlue(m[1][c]), argbBlue(m[0][c]));
+    EXPECT_LE(hz::kit::argbRed(m[4][c]), hz::kit::argbRed(m[0][c]));
+    EXPECT_GE(hz::kit::argbBlue(m[1][c]), hz::kit::argbBlue(m[0][c]));
   }
-  EXPECT_EQ(standardColors().front(), 0xFFC00000u);
-  EXPECT_EQ(standardColors().back(), 0xFF7030A0u);
+  EXPECT_EQ(hz::kit::standardColors().front(), 0xFFC00000u);
+  EXPECT_EQ(hz::kit::standardColors().back(), 0xFF7030A0u);
 }
 
 TEST(CustomColorEdit, SlidersHexAndRgb) {
-  CustomColorEdit edit;  // no current colour
-  EXPECT_EQ(edit.color(), kDefaultCustomColor);
+  hz::kit::CustomColorEdit edit;  // no current colour
+  EXPECT_EQ(edit.color(), hz::kit::kDefaultCustomColor);
   EXPECT_EQ(edit.hexText(), QStringLiteral("1F497D"));
 
   edit.updateFromHsb(200.0, std::nullopt, std::nullopt);
   edit.updateFromHsb(std::nullopt, 0.0, std::nullopt);
   EXPECT_EQ(edit.hue(), 200.0);  // the hue survives a grey
-  EXPECT_EQ(argbToHsv(edit.color()).saturation, 0);
+  EXPECT_EQ(hz::kit::argbToHsv(edit.color()).saturation, 0);
   edit.updateFromHsb(std::nullopt, 1.0, 1.0);
-  EXPECT_EQ(hex(edit.color()), hex(hsvToArgb(200, 1, 1)));
-  EXPECT_EQ(edit.hexText(), colorToHex(edit.color(), false));
+  EXPECT_EQ(hex(edit.color()), hex(hz::kit::hsvToArgb(200, 1, 1)));
+  EXPECT_EQ(edit.hexText(), hz::kit::colorToHex(edit.color(), false));
   edit.updateFromHsb(999.0, -1.0, 2.0);  // clamped
   EXPECT_EQ(edit.hue(), 360.0);
   EXPECT_EQ(edit.saturation(), 0.0);
   EXPECT_EQ(edit.brightness(), 1.0);
 
   edit.updateFromRgb(300, std::nullopt, -5);
-  EXPECT_EQ(argbRed(edit.color()), 255);
-  EXPECT_EQ(argbBlue(edit.color()), 0);
+  EXPECT_EQ(hz::kit::argbRed(edit.color()), 255);
+  EXPECT_EQ(hz::kit::argbBlue(edit.color()), 0);
 
   edit.setHexText(QStringLiteral(" #a1b2c3 "));
   EXPECT_TRUE(edit.submitHex());
@@ -154,33 +154,33 @@ class RecentColoursStore : public hz::test::PrefsFixture {
  protected:
   void SetUp() override {
     PrefsFixture::SetUp();
-    RecentCustomColors::resetForTests();
+    hz::kit::RecentCustomColors::resetForTests();
   }
-  void TearDown() override { RecentCustomColors::resetForTests(); }
+  void TearDown() override { hz::kit::RecentCustomColors::resetForTests(); }
 };
 
 TEST_F(RecentColoursStore, ReadsOnceSkipsBadEntriesAndWritesArgb) {
-  const QString key = QString::fromLatin1(kRecentColorsKey);
+  const QString key = QString::fromLatin1(hz::kit::kRecentColorsKey);
   prefs->setStringList(key, {QStringLiteral("#112233"), QStringLiteral("#xyz"), QStringLiteral("#80445566"),
                              QStringLiteral(" ")});
-  EXPECT_EQ(RecentCustomColors::load(prefs.get()), (QList<Argb>{0xFF112233, 0x80445566}));
+  EXPECT_EQ(hz::kit::RecentCustomColors::load(prefs.get()), (QList<Argb>{0xFF112233, 0x80445566}));
   // Later panels take the cached copy, not the store.
   prefs->setStringList(key, {QStringLiteral("#FFFFFF")});
-  EXPECT_EQ(RecentCustomColors::load(prefs.get()).size(), 2);
-  RecentCustomColors::add(prefs.get(), 0xFF445566);
+  EXPECT_EQ(hz::kit::RecentCustomColors::load(prefs.get()).size(), 2);
+  hz::kit::RecentCustomColors::add(prefs.get(), 0xFF445566);
   EXPECT_EQ(prefs->getStringList(key),
             (QStringList{QStringLiteral("#FF445566"), QStringLiteral("#FF112233"), QStringLiteral("#80445566")}));
-  RecentCustomColors::remove(prefs.get(), 0xFF112233);
+  hz::kit::RecentCustomColors::remove(prefs.get(), 0xFF112233);
   EXPECT_EQ(prefs->getStringList(key), (QStringList{QStringLiteral("#FF445566"), QStringLiteral("#80445566")}));
 }
 
 TEST_F(RecentColoursStore, UnreadableValueIsReadAgainLater) {
-  const QString key = QString::fromLatin1(kRecentColorsKey);
+  const QString key = QString::fromLatin1(hz::kit::kRecentColorsKey);
   prefs->setInt(key, 7);
-  EXPECT_TRUE(RecentCustomColors::load(prefs.get()).isEmpty());
-  EXPECT_FALSE(RecentCustomColors::isLoaded());
+  EXPECT_TRUE(hz::kit::RecentCustomColors::load(prefs.get()).isEmpty());
+  EXPECT_FALSE(hz::kit::RecentCustomColors::isLoaded());
   prefs->setStringList(key, {QStringLiteral("#010203")});
-  EXPECT_EQ(RecentCustomColors::load(prefs.get()), QList<Argb>{0xFF010203});
+  EXPECT_EQ(hz::kit::RecentCustomColors::load(prefs.get()), QList<Argb>{0xFF010203});
 }
 
 // --- Placement -------------------------------------------------------------------------
@@ -188,11 +188,11 @@ TEST_F(RecentColoursStore, UnreadableValueIsReadAgainLater) {
 std::vector<bool> rows(int n) { return std::vector<bool>(static_cast<std::size_t>(n), false); }
 
 TEST(ContextMenuGeometry, HeightsAndOffsetsCountDividersAsNine) {
-  EXPECT_EQ(menuEstimatedHeight({}), 12);
-  EXPECT_EQ(menuEstimatedHeight({false, true, false}), 12 + 32 + 9 + 32);
-  EXPECT_EQ(menuItemTop({false, true, false, false}, 0), 6);
-  EXPECT_EQ(menuItemTop({false, true, false, false}, 2), 6 + 32 + 9);
-  EXPECT_EQ(menuItemTop({false, false, false}, 2), 6 + 64);
+  EXPECT_EQ(hz::kit::menuEstimatedHeight({}), 12);
+  EXPECT_EQ(hz::kit::menuEstimatedHeight({false, true, false}), 12 + 32 + 9 + 32);
+  EXPECT_EQ(hz::kit::menuItemTop({false, true, false, false}, 0), 6);
+  EXPECT_EQ(hz::kit::menuItemTop({false, true, false, false}, 2), 6 + 32 + 9);
+  EXPECT_EQ(hz::kit::menuItemTop({false, false, false}, 2), 6 + 64);
 }
 
 TEST(ContextMenuGeometry, TopPanelNearEdges) {
@@ -211,15 +211,15 @@ TEST(ContextMenuGeometry, TopPanelNearEdges) {
       {"narrow window", {50, 50}, {200, 600}, 3, {12, 52, 212, 108}, true, false},
   };
   for (const auto& c : cases) {
-    const double est = menuEstimatedHeight(rows(c.entries));
-    const MenuPanelPlacement at = placeContextMenu(c.pointer, c.window, est);
+    const double est = hz::kit::menuEstimatedHeight(rows(c.entries));
+    const hz::kit::MenuPanelPlacement at = hz::kit::placeContextMenu(c.pointer, c.window, est);
     EXPECT_EQ(at.rect, c.want) << c.name;
     EXPECT_EQ(at.opensLeft, c.left) << c.name;
     EXPECT_EQ(at.scalesFromBottom, c.fromBottom) << c.name;
     EXPECT_EQ(at.scrolls(), est > c.window.height() - 24) << c.name;
   }
   // Opening leftwards puts the panel's right edge 2 px left of the pointer.
-  const auto left = placeContextMenu({1100, 100}, {1200, 800}, 172);
+  const auto left = hz::kit::placeContextMenu({1100, 100}, {1200, 800}, 172);
   EXPECT_EQ(left.rect.right(), 1098);
 }
 
@@ -238,7 +238,7 @@ TEST(ContextMenuGeometry, SubmenuPlacement) {
       {"taller than window", {100, 100, 212, 180}, 6, {1200, 400}, 20, {308, 12, 210, 376}},
   };
   for (const auto& c : cases) {
-    const auto at = placeSubmenu(c.parent, c.itemTop, c.window, menuEstimatedHeight(rows(c.entries)));
+    const auto at = hz::kit::placeSubmenu(c.parent, c.itemTop, c.window, hz::kit::menuEstimatedHeight(rows(c.entries)));
     EXPECT_EQ(at.rect, c.want) << c.name;
   }
 }
@@ -264,13 +264,13 @@ TEST(ToolbarDropdownGeometry, ListAboveOrBelowAndInsideTheWindow) {
       {"left margin", {2, 100, 120, 28}, std::nullopt, 1, {800, 600}, true, {8, 134, 120, 42}},
   };
   for (const auto& c : cases) {
-    const auto at = placeToolbarDropdownList(c.box, c.width, c.entries, c.window);
+    const auto at = hz::kit::placeToolbarDropdownList(c.box, c.width, c.entries, c.window);
     EXPECT_EQ(at.below, c.below) << c.name;
     EXPECT_EQ(at.rectFor(at.estimatedHeight, c.window), c.want) << c.name;
   }
-  EXPECT_EQ(placeToolbarDropdownList({0, 100, 52, 28}, std::nullopt, 10, {800, 600}).estimatedHeight, 240);
-  EXPECT_TRUE(placeToolbarDropdownList({0, 100, 52, 28}, std::nullopt, 10, {800, 600}).compact);
-  EXPECT_FALSE(placeToolbarDropdownList({0, 100, 68, 24}, std::nullopt, 3, {800, 600}).compact);
+  EXPECT_EQ(hz::kit::placeToolbarDropdownList({0, 100, 52, 28}, std::nullopt, 10, {800, 600}).estimatedHeight, 240);
+  EXPECT_TRUE(hz::kit::placeToolbarDropdownList({0, 100, 52, 28}, std::nullopt, 10, {800, 600}).compact);
+  EXPECT_FALSE(hz::kit::placeToolbarDropdownList({0, 100, 68, 24}, std::nullopt, 3, {800, 600}).compact);
 }
 
 TEST(ColorPanelGeometry, StaysOnScreen) {
@@ -288,7 +288,7 @@ TEST(ColorPanelGeometry, StaysOnScreen) {
       {"never above 16", {500, 200}, {1000, 300}, {374, 16}, true},
   };
   for (const auto& c : cases) {
-    const auto at = placeColorDropdown(c.anchor, c.screen);
+    const auto at = hz::kit::placeColorDropdown(c.anchor, c.screen);
     EXPECT_EQ(at.topLeft, c.want) << c.name;
     EXPECT_EQ(at.opensUp, c.up) << c.name;
   }
@@ -303,24 +303,24 @@ TEST(FloatingToolbarGeometry, NearTheCanvasEdges) {
     QSizeF toolbar;
     QPointF want;
   } cases[] = {
-      {"above the line", {500, 300}, 20, kFloatingToolbarExpanded, {290, 214}},
-      {"near the top goes below", {500, 50}, 20, kFloatingToolbarExpanded, {290, 80}},
-      {"left side", {20, 300}, 20, kFloatingToolbarExpanded, {8, 214}},
-      {"right side", {990, 300}, 20, kFloatingToolbarExpanded, {572, 214}},
-      {"bottom", {500, 900}, 20, kFloatingToolbarExpanded, {290, 608}},
-      {"collapsed badge", {500, 300}, 20, kFloatingToolbarCollapsed, {482, 254}},
-      {"no family box", {500, 300}, 20, kFloatingToolbarNoFamily, {357.5, 214}},
+      {"above the line", {500, 300}, 20, hz::kit::kFloatingToolbarExpanded, {290, 214}},
+      {"near the top goes below", {500, 50}, 20, hz::kit::kFloatingToolbarExpanded, {290, 80}},
+      {"left side", {20, 300}, 20, hz::kit::kFloatingToolbarExpanded, {8, 214}},
+      {"right side", {990, 300}, 20, hz::kit::kFloatingToolbarExpanded, {572, 214}},
+      {"bottom", {500, 900}, 20, hz::kit::kFloatingToolbarExpanded, {290, 608}},
+      {"collapsed badge", {500, 300}, 20, hz::kit::kFloatingToolbarCollapsed, {482, 254}},
+      {"no family box", {500, 300}, 20, hz::kit::kFloatingToolbarNoFamily, {357.5, 214}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(placeFloatingTextToolbar(c.anchor, c.line, c.toolbar, canvas), c.want) << c.name;
+    EXPECT_EQ(hz::kit::placeFloatingTextToolbar(c.anchor, c.line, c.toolbar, canvas), c.want) << c.name;
   }
   // A canvas too short for the toolbar keeps it 10 px from the top.
-  EXPECT_EQ(placeFloatingTextToolbar({500, 5}, 20, kFloatingToolbarExpanded, {1000, 100}).y(), 10);
+  EXPECT_EQ(hz::kit::placeFloatingTextToolbar({500, 5}, 20, hz::kit::kFloatingToolbarExpanded, {1000, 100}).y(), 10);
   // Without a measurable selection: over the card, or under it near the top.
-  EXPECT_EQ(placeFloatingTextToolbarOverCard({400, 200, 200, 40}, kFloatingToolbarExpanded, canvas), QPointF(290, 112));
-  EXPECT_EQ(placeFloatingTextToolbarOverCard({400, 50, 200, 40}, kFloatingToolbarExpanded, canvas), QPointF(290, 102));
-  EXPECT_FALSE(floatingToolbarMoved({10, 10}, {10.4, 9.6}));
-  EXPECT_TRUE(floatingToolbarMoved({10, 10}, {10.6, 10}));
+  EXPECT_EQ(hz::kit::placeFloatingTextToolbarOverCard({400, 200, 200, 40}, hz::kit::kFloatingToolbarExpanded, canvas), QPointF(290, 112));
+  EXPECT_EQ(hz::kit::placeFloatingTextToolbarOverCard({400, 50, 200, 40}, hz::kit::kFloatingToolbarExpanded, canvas), QPointF(290, 102));
+  EXPECT_FALSE(hz::kit::floatingToolbarMoved({10, 10}, {10.4, 9.6}));
+  EXPECT_TRUE(hz::kit::floatingToolbarMoved({10, 10}, {10.6, 10}));
 }
 
 }  // namespace

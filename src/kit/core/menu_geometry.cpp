@@ -1,9 +1,9 @@
-#include "mindmap/widgets_core/menu_geometry.h"
+#include "kit/core/menu_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 using M = ContextMenuMetrics;
 
@@ -146,4 +146,4 @@ bool floatingToolbarMoved(QPointF from, QPointF to) {
   return std::fabs(from.x() - to.x()) > 0.5 || std::fabs(from.y() - to.y()) > 0.5;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

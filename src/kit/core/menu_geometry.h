@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 struct ContextMenuMetrics {
   static constexpr double kTopWidth = 212;
@@ -81,4 +81,4 @@ QPointF placeFloatingTextToolbarOverCard(const QRectF& cardRect, QSizeF toolbar,
 // A new position is taken only when it moved by more than half a pixel.
 bool floatingToolbarMoved(QPointF from, QPointF to);
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

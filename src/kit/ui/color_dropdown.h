@@ -4,8 +4,8 @@
 // (automatic colour, theme matrix, standard and recent colours) and a custom view (colour
 // area with hue bar, HSB sliders, hexadecimal field or RGB sliders).
 #include "kit/ui/glass_route.h"
-#include "mindmap/widgets_core/color_dropdown_model.h"
-#include "mindmap/widgets_core/menu_geometry.h"
+#include "kit/core/color_dropdown_model.h"
+#include "kit/core/menu_geometry.h"
 
 #include <QList>
 #include <QPointer>
@@ -18,9 +18,9 @@ class QStackedWidget;
 
 namespace hz::platform { class PreferenceStore; }
 
-namespace hz::mindmap {
+namespace hz::kit {
 
-class MindMapToolbarDropdown;
+class ToolbarDropdown;
 class ColorSwatch;
 class ColorSliderRow;
 class HsvAreaPicker;
@@ -35,11 +35,11 @@ struct ColorDropdownRequest {
   platform::PreferenceStore* prefs = nullptr;
 };
 
-class MindMapColorDropdown : public kit::GlassRoute {
+class ColorDropdown : public kit::GlassRoute {
   Q_OBJECT
  public:
   enum class View { Palette, Custom };
-  MindMapColorDropdown(QWidget* context, QPoint anchorGlobal, ColorDropdownRequest request);
+  ColorDropdown(QWidget* context, QPoint anchorGlobal, ColorDropdownRequest request);
 
   View view() const { return view_; }
   const ColorPanelPlacement& placement() const { return placement_; }
@@ -64,7 +64,7 @@ class MindMapColorDropdown : public kit::GlassRoute {
   QLineEdit* hexField() const { return hexField_; }
   QString hexCaption() const;
   QList<ColorSliderRow*> sliderRows() const;
-  MindMapToolbarDropdown* modeBox() const { return modeBox_; }
+  ToolbarDropdown* modeBox() const { return modeBox_; }
 
  protected:
   void layoutContent() override;
@@ -97,7 +97,7 @@ class MindMapColorDropdown : public kit::GlassRoute {
   QWidget* hexCaption_ = nullptr;
   QWidget* preview_ = nullptr;
   HsvAreaPicker* area_ = nullptr;
-  MindMapToolbarDropdown* modeBox_ = nullptr;
+  ToolbarDropdown* modeBox_ = nullptr;
 };
 
 // One 18 × 18 colour square of the palette.
@@ -171,6 +171,6 @@ class HsvAreaPicker : public QWidget {
 // Opens the panel at a global anchor (the bottom centre of the button that opened it). The
 // route's result() is the chosen colour (an invalid QVariant for "no colour"), or nothing
 // when the panel was closed otherwise.
-MindMapColorDropdown* showMindMapColorDropdown(QPoint anchorGlobal, QWidget* context, ColorDropdownRequest request);
+ColorDropdown* showColorDropdown(QPoint anchorGlobal, QWidget* context, ColorDropdownRequest request);
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,4 +1,4 @@
-#include "mindmap/widgets/mind_map_context_menu.h"
+#include "kit/ui/context_menu.h"
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 using M = ContextMenuMetrics;
 
 namespace {
 
-std::vector<bool> dividerFlags(const QList<MindMapMenuItem>& items) {
+std::vector<bool> dividerFlags(const QList<ContextMenuItem>& items) {
   std::vector<bool> out;
   out.reserve(static_cast<std::size_t>(items.size()));
   for (const auto& it : items) out.push_back(it.isDivider);
@@ -37,11 +37,11 @@ QFont shortcutFont() {
 }
 
 // A panel is `minimum` wide, wider when a label (at its highlighted weight) would be cut.
-double panelWidth(const QList<MindMapMenuItem>& items, double minimum) {
+double panelWidth(const QList<ContextMenuItem>& items, double minimum) {
   const QFontMetricsF label(kit::kitFont(13, 500));
   const QFontMetricsF keys(shortcutFont());
   double widest = minimum;
-  for (const MindMapMenuItem& item : items) {
+  for (const ContextMenuItem& item : items) {
     if (item.isDivider) continue;
     double need = 12 + 24 + label.horizontalAdvance(item.label.value_or(QString())) + 12;
     if (item.hasSubmenu()) need += 16;
@@ -57,7 +57,7 @@ struct RowColors {
   QColor icon;
   QColor hover;
 };
-RowColors rowColors(const kit::KitStyle& s, const MindMapMenuItem& item) {
+RowColors rowColors(const kit::KitStyle& s, const ContextMenuItem& item) {
   const bool dark = s.colors.dark;
   RowColors c;
   if (!item.enabled) {
@@ -88,7 +88,7 @@ QPixmap tintedIcon(const QIcon& icon, const QColor& color, qreal dpr) {
 
 class MenuRow : public QWidget {
  public:
-  MenuRow(MindMapContextMenu* menu, int level, int index, const MindMapMenuItem& item, int rowHeight, QWidget* parent)
+  MenuRow(ContextMenu* menu, int level, int index, const ContextMenuItem& item, int rowHeight, QWidget* parent)
       : QWidget(parent), menu_(menu), level_(level), index_(index), item_(item) {
     setFixedHeight(item.isDivider ? static_cast<int>(M::kDividerHeight) : rowHeight);
     setMouseTracking(true);
@@ -150,34 +150,34 @@ class MenuRow : public QWidget {
   }
 
  private:
-  MindMapContextMenu* menu_;
+  ContextMenu* menu_;
   int level_;
   int index_;
-  MindMapMenuItem item_;
+  ContextMenuItem item_;
 };
 
 // Holds the panels and draws their shadows.
 class MenuStage : public QWidget {
  public:
-  MenuStage(MindMapContextMenu* menu, QWidget* parent) : QWidget(parent), menu_(menu) {}
+  MenuStage(ContextMenu* menu, QWidget* parent) : QWidget(parent), menu_(menu) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const kit::KitStyle s = kit::styleFor(this);
-    for (MindMapMenuPanel* panel : menu_->panels()) {
+    for (ContextMenuPanel* panel : menu_->panels()) {
       kit::paintBoxShadow(p, panel->geometry(), s.metrics.menu.radius, s.colors.menu.shadow, QPointF(0, 6), 14);
     }
   }
 
  private:
-  MindMapContextMenu* menu_;
+  ContextMenu* menu_;
 };
 
 }  // namespace
 
-MindMapMenuPanel::MindMapMenuPanel(MindMapContextMenu* menu, int level, QList<MindMapMenuItem> items,
+ContextMenuPanel::ContextMenuPanel(ContextMenu* menu, int level, QList<ContextMenuItem> items,
                                    const MenuPanelPlacement& at, QWidget* parent)
     : QWidget(parent), menu_(menu), level_(level), items_(std::move(items)) {
   setGeometry(QRect(qRound(at.rect.left()), qRound(at.rect.top()), qRound(at.rect.width()), qRound(at.rect.height())));
@@ -207,7 +207,7 @@ MindMapMenuPanel::MindMapMenuPanel(MindMapContextMenu* menu, int level, QList<Mi
   setMouseTracking(true);
 }
 
-void MindMapMenuPanel::paintEvent(QPaintEvent*) {
+void ContextMenuPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitStyle s = kit::styleFor(this);
@@ -219,10 +219,10 @@ void MindMapMenuPanel::paintEvent(QPaintEvent*) {
   p.drawPath(path);
 }
 
-void MindMapMenuPanel::enterEvent(QEnterEvent*) { menu_->pointerEnteredPanel(); }
-void MindMapMenuPanel::leaveEvent(QEvent*) { menu_->pointerLeftPanel(); }
+void ContextMenuPanel::enterEvent(QEnterEvent*) { menu_->pointerEnteredPanel(); }
+void ContextMenuPanel::leaveEvent(QEvent*) { menu_->pointerLeftPanel(); }
 
-MindMapContextMenu::MindMapContextMenu(QWidget* context, QList<MindMapMenuItem> entries, QPoint globalPos)
+ContextMenu::ContextMenu(QWidget* context, QList<ContextMenuItem> entries, QPoint globalPos)
     : kit::GlassRoute(context, Options{QColor(0, 0, 0, 0), true, 140, QStringLiteral("ContextMenuDismiss")}),
       entries_(std::move(entries)),
       globalPos_(globalPos) {
@@ -239,18 +239,18 @@ MindMapContextMenu::MindMapContextMenu(QWidget* context, QList<MindMapMenuItem> 
   rebuildPanels(0);
 }
 
-MindMapContextMenu::~MindMapContextMenu() { closeTimer_->stop(); }
+ContextMenu::~ContextMenu() { closeTimer_->stop(); }
 
-void MindMapContextMenu::setSubmenuCloseDelay(int ms) { closeTimer_->setInterval(ms); }
+void ContextMenu::setSubmenuCloseDelay(int ms) { closeTimer_->setInterval(ms); }
 
-QList<MindMapMenuItem> MindMapContextMenu::entriesAt(int level) const {
-  return level < panels_.size() ? panels_[level]->items() : QList<MindMapMenuItem>{};
+QList<ContextMenuItem> ContextMenu::entriesAt(int level) const {
+  return level < panels_.size() ? panels_[level]->items() : QList<ContextMenuItem>{};
 }
 
-void MindMapContextMenu::rebuildPanels(int keepLevels) {
+void ContextMenu::rebuildPanels(int keepLevels) {
   // Panels above `keepLevels` stay (the pointer may be on one of their rows).
   while (panels_.size() > std::max(keepLevels, 0)) {
-    MindMapMenuPanel* p = panels_.takeLast();
+    ContextMenuPanel* p = panels_.takeLast();
     p->hide();
     p->deleteLater();
   }
@@ -261,13 +261,13 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
     const double row = menuRowHeight(flags, window.height());
     topPlacement_ = placeContextMenu(pointer, window, menuEstimatedHeight(flags, row), panelWidth(entries_, M::kTopWidth));
     topPlacement_.rowHeight = row;
-    auto* top = new MindMapMenuPanel(this, 0, entries_, topPlacement_, stage_);
+    auto* top = new ContextMenuPanel(this, 0, entries_, topPlacement_, stage_);
     top->show();
     panels_ << top;
   }
   // The cascade of the open path.
   for (int k = panels_.size() - 1; k < path_.size(); ++k) {
-    MindMapMenuPanel* parent = panels_[k];
+    ContextMenuPanel* parent = panels_[k];
     const int i = path_[k];
     const auto& items = parent->items();
     if (i < 0 || i >= items.size() || !items[i].hasSubmenu()) break;
@@ -277,7 +277,7 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
     MenuPanelPlacement at = placeSubmenu(QRectF(parent->geometry()), menuItemTop(dividerFlags(items), i, parent->rowHeight()),
                                          window, menuEstimatedHeight(flags, row), panelWidth(sub, M::kSubWidth));
     at.rowHeight = row;
-    auto* panel = new MindMapMenuPanel(this, k + 1, sub, at, stage_);
+    auto* panel = new ContextMenuPanel(this, k + 1, sub, at, stage_);
     panel->show();
     panels_ << panel;
   }
@@ -288,7 +288,7 @@ void MindMapContextMenu::rebuildPanels(int keepLevels) {
   stage_->update();
 }
 
-void MindMapContextMenu::setOpenPath(QList<int> path) {
+void ContextMenu::setOpenPath(QList<int> path) {
   int same = 0;
   while (same < path.size() && same < path_.size() && path[same] == path_[same]) ++same;
   const bool changed = path != path_;
@@ -298,7 +298,7 @@ void MindMapContextMenu::setOpenPath(QList<int> path) {
   rebuildPanels(same + 1);
 }
 
-void MindMapContextMenu::hoverEntry(int level, int index) {
+void ContextMenu::hoverEntry(int level, int index) {
   if (isClosing()) return;
   closeTimer_->stop();
   QList<int> p = path_.mid(0, level);
@@ -307,11 +307,11 @@ void MindMapContextMenu::hoverEntry(int level, int index) {
   setOpenPath(p);
 }
 
-void MindMapContextMenu::tapEntry(int level, int index) {
+void ContextMenu::tapEntry(int level, int index) {
   if (isClosing()) return;
-  const QList<MindMapMenuItem> items = entriesAt(level);
+  const QList<ContextMenuItem> items = entriesAt(level);
   if (index < 0 || index >= items.size()) return;
-  const MindMapMenuItem item = items[index];
+  const ContextMenuItem item = items[index];
   if (item.isDivider || !item.enabled) return;
   if (item.hasSubmenu()) {
     hoverEntry(level, index);
@@ -321,14 +321,14 @@ void MindMapContextMenu::tapEntry(int level, int index) {
   if (item.onTap) item.onTap();
 }
 
-void MindMapContextMenu::pointerEnteredPanel() { closeTimer_->stop(); }
+void ContextMenu::pointerEnteredPanel() { closeTimer_->stop(); }
 
-void MindMapContextMenu::pointerLeftPanel() {
+void ContextMenu::pointerLeftPanel() {
   if (isClosing()) return;
   closeTimer_->start();
 }
 
-void MindMapContextMenu::layoutContent() {
+void ContextMenu::layoutContent() {
   stage_->setGeometry(rect());
   if (!panels_.isEmpty() && size() != QSize(0, 0)) {
     const double row = menuRowHeight(dividerFlags(entries_), height());
@@ -339,13 +339,13 @@ void MindMapContextMenu::layoutContent() {
   }
 }
 
-QRect MindMapContextMenu::contentRect() const {
+QRect ContextMenu::contentRect() const {
   QRect r;
   for (auto* p : panels_) r = r.united(p->geometry());
   return r;
 }
 
-void MindMapContextMenu::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
+void ContextMenu::paintTransition(QPainter& p, const QPixmap& snapshot, double t, bool) {
   const QRectF r = topPlacement_.rect;
   const QPointF origin(topPlacement_.opensLeft ? r.right() : r.left(),
                        topPlacement_.scalesFromBottom ? r.bottom() : r.top());
@@ -358,7 +358,7 @@ void MindMapContextMenu::paintTransition(QPainter& p, const QPixmap& snapshot, d
   p.drawPixmap(QPointF(0, 0), snapshot);
 }
 
-int MindMapContextMenu::nextSelectable(const QList<MindMapMenuItem>& items, int from, int step) const {
+int ContextMenu::nextSelectable(const QList<ContextMenuItem>& items, int from, int step) const {
   const int n = static_cast<int>(items.size());
   for (int k = 1; k <= n; ++k) {
     const int i = ((from + step * k) % n + n) % n;
@@ -367,9 +367,9 @@ int MindMapContextMenu::nextSelectable(const QList<MindMapMenuItem>& items, int 
   return -1;
 }
 
-void MindMapContextMenu::moveKeyboard(int step) {
+void ContextMenu::moveKeyboard(int step) {
   const int level = std::max(0, static_cast<int>(path_.size()) - 1);
-  const QList<MindMapMenuItem> items = entriesAt(level);
+  const QList<ContextMenuItem> items = entriesAt(level);
   if (items.isEmpty()) return;
   const int from = path_.isEmpty() ? (step > 0 ? -1 : 0) : path_[level];
   const int next = nextSelectable(items, from, step);
@@ -377,7 +377,7 @@ void MindMapContextMenu::moveKeyboard(int step) {
 }
 
 // Keys work like the pointer: moving onto an entry opens its submenu as hovering does.
-void MindMapContextMenu::keyPressEvent(QKeyEvent* e) {
+void ContextMenu::keyPressEvent(QKeyEvent* e) {
   const int level = std::max(0, static_cast<int>(path_.size()) - 1);
   switch (e->key()) {
     case Qt::Key_Down: moveKeyboard(1); break;
@@ -412,10 +412,10 @@ void MindMapContextMenu::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
-MindMapContextMenu* showMindMapContextMenu(QWidget* context, QList<MindMapMenuItem> entries, QPoint globalPos) {
-  auto* menu = new MindMapContextMenu(context, std::move(entries), globalPos);
+ContextMenu* showContextMenu(QWidget* context, QList<ContextMenuItem> entries, QPoint globalPos) {
+  auto* menu = new ContextMenu(context, std::move(entries), globalPos);
   menu->open();
   return menu;
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

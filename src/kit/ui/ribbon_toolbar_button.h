@@ -3,14 +3,14 @@
 // One button of the editors' ribbons: an icon over a caption, in a plain layout (one tap
 // zone) or a split layout (main zone and an arrow zone). Stateless: the ribbon sets its
 // fields on every rebuild.
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 struct RibbonButtonSpec {
   Glyph icon;                     // drawn 20 px when customIcon is absent
@@ -62,4 +62,4 @@ class RibbonToolbarButton : public QWidget {
   int hoverZone_ = 0;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,8 +1,7 @@
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
-#include "richtext/ui/rich_text_icons.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -10,7 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 namespace glyphs {
 
@@ -24,6 +23,17 @@ void letter(QPainter& p, const QRectF& r, const QColor& c, const QString& s, int
   p.drawText(r, Qt::AlignCenter, s);
 }
 QPen pen(const QColor& c, double w = 1.6) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+// A kit icon of the 24-unit grid drawn straight into the box (no supersampled image).
+void gridIcon(QPainter& p, KitIcon icon, const QRectF& box, const QColor& c) {
+  const double s = std::min(box.width(), box.height());
+  if (s <= 0) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(box.center().x() - s / 2, box.center().y() - s / 2);
+  p.scale(s / 24.0, s / 24.0);
+  paintKitIconShapes(p, icon, c);
+  p.restore();
+}
 void lines(QPainter& p, const QRectF& r, const QColor& c, const double (&spans)[4][2]) {
   p.setPen(pen(c));
   for (int i = 0; i < 4; ++i) {
@@ -91,8 +101,8 @@ void clearFormat(QPainter& p, const QRectF& r, const QColor& c) {
   p.setPen(pen(c, 1.4));
   p.drawLine(QPointF(r.left() + 4, r.top() + 3), QPointF(r.right() - 1, r.bottom() - 1));
 }
-void cloze(QPainter& p, const QRectF& r, const QColor& c) { richtext::paintRichIcon(p, richtext::RichIcon::Card, r, c); }
-void fill(QPainter& p, const QRectF& r, const QColor& c) { richtext::paintRichIcon(p, richtext::RichIcon::PaintBucket, r, c); }
+void cloze(QPainter& p, const QRectF& r, const QColor& c) { gridIcon(p, KitIcon::Card, r, c); }
+void fill(QPainter& p, const QRectF& r, const QColor& c) { gridIcon(p, KitIcon::PaintBucket, r, c); }
 void letterA(QPainter& p, const QRectF& r, const QColor& c) { letter(p, r, c, QStringLiteral("A"), 600, false); }
 void alignLeft(QPainter& p, const QRectF& r, const QColor& c) {
   const double s[4][2] = {{0.1, 0.9}, {0.1, 0.6}, {0.1, 0.9}, {0.1, 0.6}};
@@ -186,7 +196,7 @@ void TapArea::mouseReleaseEvent(QMouseEvent* e) {
   if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 
-void MenuCard::paintEvent(QPaintEvent*) {
+void PopupCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const kit::KitStyle s = kit::styleFor(this);
@@ -293,4 +303,4 @@ void paintFloatingPanel(QPainter& p, const QWidget* self, const QRectF& box) {
   p.drawPath(path);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,4 +1,4 @@
-#include "mindmap/widgets_core/color_dropdown_model.h"
+#include "kit/core/color_dropdown_model.h"
 
 #include "base/log.h"
 #include "platform/preference_store.h"
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 int colorChannel8(double fraction) {
   const double scaled = 255.0 * std::clamp(fraction, 0.0, 1.0);
@@ -258,4 +258,4 @@ void CustomColorEdit::syncHsbFromColor() {
   hexText_ = colorToHex(color_, false);
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,8 +1,8 @@
 // The context menu and the toolbar drop-down driven as a user would: pointer and keys.
 #include "kit/kit_test_host.h"
 #include "kit/ui/kit_paint.h"
-#include "mindmap/widgets/mind_map_context_menu.h"
-#include "mindmap/widgets/mind_map_toolbar_dropdown.h"
+#include "kit/ui/context_menu.h"
+#include "kit/ui/toolbar_dropdown.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -14,17 +14,17 @@
 #include <gtest/gtest.h>
 
 using namespace hz;
-using namespace hz::mindmap;
+using namespace hz::kit;
 using hz::test::waitUntil;
 
 namespace {
 
-MindMapMenuItem leaf(const QString& label, std::function<void()> tap, bool enabled = true) {
-  return MindMapMenuItem::entry(label, std::move(tap), enabled);
+hz::kit::ContextMenuItem leaf(const QString& label, std::function<void()> tap, bool enabled = true) {
+  return hz::kit::ContextMenuItem::entry(label, std::move(tap), enabled);
 }
 
-MindMapMenuItem parentOf(const QString& label, QList<MindMapMenuItem> sub, bool enabled = true) {
-  return MindMapMenuItem::parent(label, std::move(sub), enabled);
+hz::kit::ContextMenuItem parentOf(const QString& label, QList<hz::kit::ContextMenuItem> sub, bool enabled = true) {
+  return hz::kit::ContextMenuItem::parent(label, std::move(sub), enabled);
 }
 
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
@@ -33,15 +33,15 @@ class ContextMenuTest : public ::testing::Test {
  protected:
   kit::test::Host host{false, QSize(900, 700)};
   QStringList taps;
-  MindMapContextMenu* menu = nullptr;
+  hz::kit::ContextMenu* menu = nullptr;
 
-  QList<MindMapMenuItem> entries() {
+  QList<hz::kit::ContextMenuItem> entries() {
     auto note = [this](const QString& s) { return [this, s] { taps << s + (menu->isClosing() ? "@closed" : "@open"); }; };
     return {
         leaf(QStringLiteral("复制"), note(QStringLiteral("copy"))),
-        MindMapMenuItem::divider(),
+        hz::kit::ContextMenuItem::divider(),
         parentOf(QStringLiteral("编号"), {leaf(QStringLiteral("1. 2. 3."), note(QStringLiteral("arabic"))),
-                                         MindMapMenuItem::divider(),
+                                         hz::kit::ContextMenuItem::divider(),
                                          leaf(QStringLiteral("清除编号"), note(QStringLiteral("clear")))}),
         leaf(QStringLiteral("不可用"), note(QStringLiteral("disabled")), false),
         parentOf(QStringLiteral("禁用子菜单"), {leaf(QStringLiteral("内部"), note(QStringLiteral("inner")))}, false),
@@ -49,7 +49,7 @@ class ContextMenuTest : public ::testing::Test {
   }
 
   void open(QPoint local = QPoint(100, 100)) {
-    menu = showMindMapContextMenu(&host, entries(), host.mapToGlobal(local));
+    menu = hz::kit::showContextMenu(&host, entries(), host.mapToGlobal(local));
     ASSERT_TRUE(kit::test::routeOpen(menu));
   }
   QWidget* row(int level, int index) { return menu->panels().at(level)->row(index); }
@@ -84,7 +84,7 @@ TEST_F(ContextMenuTest, PanelsGrowOnlyForLabelsThatWouldBeCut) {
 
   const QString longer = QStringLiteral("将当前形状同步至全图所有节点");
   const QString sub = QStringLiteral("将当前连线形态同步至全图所有节点");
-  menu = showMindMapContextMenu(&host, {leaf(longer, [] {}), parentOf(QStringLiteral("更多"), {leaf(sub, [] {})})},
+  menu = hz::kit::showContextMenu(&host, {leaf(longer, [] {}), parentOf(QStringLiteral("更多"), {leaf(sub, [] {})})},
                                 host.mapToGlobal(QPoint(100, 100)));
   ASSERT_TRUE(kit::test::routeOpen(menu));
   const QFontMetricsF label(kit::kitFont(13, 500));
@@ -175,9 +175,9 @@ TEST_F(ContextMenuTest, EscapeClosesWithoutAction) {
 }
 
 TEST_F(ContextMenuTest, TallMenuNearTheEdgesScrolls) {
-  QList<MindMapMenuItem> many;
+  QList<hz::kit::ContextMenuItem> many;
   for (int i = 0; i < 40; ++i) many << leaf(QStringLiteral("项 %1").arg(i), [] {});
-  menu = showMindMapContextMenu(&host, many, host.mapToGlobal(QPoint(850, 600)));
+  menu = hz::kit::showContextMenu(&host, many, host.mapToGlobal(QPoint(850, 600)));
   ASSERT_TRUE(kit::test::routeOpen(menu));
   const QRect r = menu->panels()[0]->geometry();
   EXPECT_EQ(r, QRect(850 - 214, 12, 212, 700 - 24));
@@ -205,9 +205,9 @@ class DropdownTest : public ::testing::Test {
  protected:
   QList<QVariant> changes;
   kit::test::Host host{false, QSize(800, 600)};
-  MindMapToolbarDropdown* make(DropdownValueKind kind, bool editable, QList<kit::GlassDropdownItem> items,
+  hz::kit::ToolbarDropdown* make(hz::kit::DropdownValueKind kind, bool editable, QList<kit::GlassDropdownItem> items,
                                std::optional<double> width = std::nullopt) {
-    auto* d = new MindMapToolbarDropdown(kind, editable, 28, width, &host);
+    auto* d = new hz::kit::ToolbarDropdown(kind, editable, 28, width, &host);
     d->setItems(std::move(items));
     d->setOnChanged([this](const QVariant& v) { changes << v; });
     d->setGeometry(40, 40, width ? static_cast<int>(*width) : 145, 28);
@@ -217,24 +217,24 @@ class DropdownTest : public ::testing::Test {
 };
 
 TEST_F(DropdownTest, DisplayLabel) {
-  auto* size = make(DropdownValueKind::Number, false, sizeItems(), 52);
+  auto* size = make(hz::kit::DropdownValueKind::Number, false, sizeItems(), 52);
   size->setValue(15.0);
   EXPECT_EQ(size->displayLabel(), QStringLiteral("15"));
   size->setValue(13.0);
   EXPECT_EQ(size->displayLabel(), QStringLiteral("13"));
-  auto* font = make(DropdownValueKind::Text, true, fontItems());
+  auto* font = make(hz::kit::DropdownValueKind::Text, true, fontItems());
   font->setValue(QStringLiteral("Noto Serif CJK"));
   EXPECT_EQ(font->field()->text(), QStringLiteral("Noto Serif CJK"));
 }
 
 TEST_F(DropdownTest, TypedSelectionByKind) {
-  auto* text = make(DropdownValueKind::Text, true, fontItems());
-  auto* number = make(DropdownValueKind::Number, true, sizeItems());
-  auto* other = make(DropdownValueKind::Other, true,
+  auto* text = make(hz::kit::DropdownValueKind::Text, true, fontItems());
+  auto* number = make(hz::kit::DropdownValueKind::Number, true, sizeItems());
+  auto* other = make(hz::kit::DropdownValueKind::Other, true,
                      {{QStringLiteral("rounded"), QStringLiteral("圆角矩形"), {}, {}, {}},
                       {QStringLiteral("rect"), QStringLiteral("Rect"), {}, {}, {}}});
   const struct {
-    MindMapToolbarDropdown* box;
+    hz::kit::ToolbarDropdown* box;
     const char* typed;
     std::optional<QVariant> want;
   } cases[] = {
@@ -261,7 +261,7 @@ TEST_F(DropdownTest, TypedSelectionByKind) {
 }
 
 TEST_F(DropdownTest, FieldFollowsValueOnlyWithoutFocus) {
-  auto* font = make(DropdownValueKind::Text, true, fontItems());
+  auto* font = make(hz::kit::DropdownValueKind::Text, true, fontItems());
   font->setValue(QStringLiteral("Arial"));
   font->field()->setFocus();
   ASSERT_TRUE(waitUntil([&] { return font->field()->hasFocus(); }, 1000));
@@ -277,7 +277,7 @@ TEST_F(DropdownTest, FieldFollowsValueOnlyWithoutFocus) {
 }
 
 TEST_F(DropdownTest, ListTapPutsLabelInFieldBeforeReporting) {
-  auto* font = make(DropdownValueKind::Text, true, fontItems());
+  auto* font = make(hz::kit::DropdownValueKind::Text, true, fontItems());
   font->setValue(QStringLiteral("Arial"));
   QString fieldAtReport;
   font->setOnChanged([&](const QVariant& v) {
@@ -285,7 +285,7 @@ TEST_F(DropdownTest, ListTapPutsLabelInFieldBeforeReporting) {
     fieldAtReport = font->field()->text();
   });
   QTest::mouseClick(font->arrowButton(), Qt::LeftButton, {}, font->arrowButton()->rect().center());
-  auto* list = qobject_cast<MindMapToolbarDropdownList*>(kit::GlassRoute::topRoute(&host));
+  auto* list = qobject_cast<hz::kit::ToolbarDropdownList*>(kit::GlassRoute::topRoute(&host));
   ASSERT_TRUE(kit::test::routeOpen(list));
   EXPECT_EQ(list->options().barrierLabel, QStringLiteral("ToolbarDropdownDismiss"));
   ASSERT_EQ(list->rows().size(), 3);
@@ -298,10 +298,10 @@ TEST_F(DropdownTest, ListTapPutsLabelInFieldBeforeReporting) {
 }
 
 TEST_F(DropdownTest, ReadOnlyBoxOpensOnTapAndOutsideTapReportsNothing) {
-  auto* size = make(DropdownValueKind::Number, false, sizeItems(), 52);
+  auto* size = make(hz::kit::DropdownValueKind::Number, false, sizeItems(), 52);
   size->setValue(13.0);
   QTest::mouseClick(size, Qt::LeftButton, {}, size->rect().center());
-  auto* list = qobject_cast<MindMapToolbarDropdownList*>(kit::GlassRoute::topRoute(&host));
+  auto* list = qobject_cast<hz::kit::ToolbarDropdownList*>(kit::GlassRoute::topRoute(&host));
   ASSERT_TRUE(kit::test::routeOpen(list));
   EXPECT_TRUE(list->placement().compact);
   EXPECT_EQ(list->card()->width(), 52);

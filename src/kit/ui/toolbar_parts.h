@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace hz::mindmap {
+namespace hz::kit {
 
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
@@ -56,9 +56,9 @@ class TapArea : public QWidget {
 };
 
 // The glass card behind a pop-up list or panel, in the menu's fill and border.
-class MenuCard : public QWidget {
+class PopupCard : public QWidget {
  public:
-  MenuCard(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+  PopupCard(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -123,4 +123,4 @@ class ToolbarDivider : public QWidget {
   void paintEvent(QPaintEvent*) override;
 };
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,8 +1,8 @@
 // The colour drop-down driven as a user would: swatches, the custom view's sliders, the
 // hexadecimal field, the recent colours and where the panel opens.
 #include "kit/kit_test_host.h"
-#include "mindmap/widgets/mind_map_color_dropdown.h"
-#include "mindmap/widgets/mind_map_toolbar_dropdown.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/toolbar_dropdown.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
 
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace hz;
-using namespace hz::mindmap;
+using namespace hz::kit;
 
 namespace {
 
@@ -25,16 +25,16 @@ class ColorDropdownTest : public ::testing::Test {
   int clears = 0;
   kit::test::Host host{false, QSize(1000, 800)};
 
-  void SetUp() override { RecentCustomColors::resetForTests(); }
-  void TearDown() override { RecentCustomColors::resetForTests(); }
+  void SetUp() override { hz::kit::RecentCustomColors::resetForTests(); }
+  void TearDown() override { hz::kit::RecentCustomColors::resetForTests(); }
 
-  MindMapColorDropdown* open(std::optional<Argb> current, QPoint anchor = QPoint(500, 100)) {
-    ColorDropdownRequest r;
+  hz::kit::ColorDropdown* open(std::optional<Argb> current, QPoint anchor = QPoint(500, 100)) {
+    hz::kit::ColorDropdownRequest r;
     r.current = current;
     r.onColor = [this](std::optional<Argb> c) { chosen << c; };
     r.onClearFormatting = [this] { ++clears; };
     r.prefs = &prefs;
-    auto* panel = showMindMapColorDropdown(host.mapToGlobal(anchor), &host, r);
+    auto* panel = hz::kit::showColorDropdown(host.mapToGlobal(anchor), &host, r);
     EXPECT_TRUE(kit::test::routeOpen(panel));
     return panel;
   }
@@ -68,11 +68,11 @@ TEST_F(ColorDropdownTest, PlacementNearTheEdges) {
 }
 
 TEST_F(ColorDropdownTest, MarksTheCurrentColourAndReportsATappedSwatch) {
-  RecentCustomColors::add(&prefs, 0xFF4F81BD);
+  hz::kit::RecentCustomColors::add(&prefs, 0xFF4F81BD);
   auto* panel = open(0xFF4F81BD);
   int marked = 0;
-  ColorSwatch* red = nullptr;
-  for (ColorSwatch* s : panel->swatches()) {
+  hz::kit::ColorSwatch* red = nullptr;
+  for (hz::kit::ColorSwatch* s : panel->swatches()) {
     if (s->isMarked()) {
       ++marked;
       EXPECT_EQ(s->color(), 0xFF4F81BDu);
@@ -87,20 +87,20 @@ TEST_F(ColorDropdownTest, MarksTheCurrentColourAndReportsATappedSwatch) {
   ASSERT_TRUE(closed.wait());
   EXPECT_EQ(chosen, (QList<std::optional<Argb>>{0xFFFF0000}));
   EXPECT_EQ(closed.result()->value<quint32>(), 0xFFFF0000u);
-  EXPECT_EQ(RecentCustomColors::load(&prefs), QList<Argb>{0xFF4F81BD});  // untouched by a swatch
+  EXPECT_EQ(hz::kit::RecentCustomColors::load(&prefs), QList<Argb>{0xFF4F81BD});  // untouched by a swatch
 }
 
 TEST_F(ColorDropdownTest, AutomaticClearAndOutside) {
   const struct {
     const char* name;
-    std::function<void(MindMapColorDropdown*)> act;
+    std::function<void(hz::kit::ColorDropdown*)> act;
     QList<std::optional<Argb>> chosen;
     int clears;
   } cases[] = {
-      {"automatic", [](MindMapColorDropdown* p) { tap(named(p, QStringLiteral("自动 (默认颜色)"))); },
+      {"automatic", [](hz::kit::ColorDropdown* p) { tap(named(p, QStringLiteral("自动 (默认颜色)"))); },
        {std::optional<Argb>()}, 0},
-      {"clear", [](MindMapColorDropdown* p) { tap(named(p, QStringLiteral("清除格式"))); }, {}, 1},
-      {"outside", [](MindMapColorDropdown* p) { QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(900, 750)); }, {}, 0},
+      {"clear", [](hz::kit::ColorDropdown* p) { tap(named(p, QStringLiteral("清除格式"))); }, {}, 1},
+      {"outside", [](hz::kit::ColorDropdown* p) { QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(900, 750)); }, {}, 0},
   };
   for (const auto& c : cases) {
     chosen.clear();
@@ -116,10 +116,10 @@ TEST_F(ColorDropdownTest, AutomaticClearAndOutside) {
 
 TEST_F(ColorDropdownTest, CustomViewSlidersAndHexField) {
   auto* panel = open(std::nullopt);
-  for (ColorSwatch* s : panel->swatches()) EXPECT_FALSE(s->isMarked());
+  for (hz::kit::ColorSwatch* s : panel->swatches()) EXPECT_FALSE(s->isMarked());
   tap(named(panel, QStringLiteral("更多颜色...")));
-  ASSERT_EQ(panel->view(), MindMapColorDropdown::View::Custom);
-  EXPECT_EQ(panel->customEdit().color(), kDefaultCustomColor);
+  ASSERT_EQ(panel->view(), hz::kit::ColorDropdown::View::Custom);
+  EXPECT_EQ(panel->customEdit().color(), hz::kit::kDefaultCustomColor);
   EXPECT_EQ(panel->hexCaption(), QStringLiteral("Hex: #1F497D"));
   EXPECT_EQ(panel->colorMode(), QStringLiteral("HSB"));
 
@@ -138,14 +138,14 @@ TEST_F(ColorDropdownTest, CustomViewSlidersAndHexField) {
   EXPECT_EQ(panel->sliderRows()[2]->valueText(), QStringLiteral("50%"));
 
   // Dragging the H track sets the hue from the pointer.
-  ColorSliderRow* h = panel->sliderRows()[0];
+  hz::kit::ColorSliderRow* h = panel->sliderRows()[0];
   const QRectF track = h->trackRect();
   QTest::mouseClick(h, Qt::LeftButton, {}, QPoint(qRound(track.right()), h->height() / 2));
   EXPECT_NEAR(panel->customEdit().hue(), 360, 1e-9);
 
   // The hexadecimal field acts only on Enter.
   tap(panel->modeBox());
-  auto* list = qobject_cast<MindMapToolbarDropdownList*>(kit::GlassRoute::topRoute(&host));
+  auto* list = qobject_cast<hz::kit::ToolbarDropdownList*>(kit::GlassRoute::topRoute(&host));
   ASSERT_TRUE(kit::test::routeOpen(list));
   tap(list->rows()[1]);
   ASSERT_EQ(panel->colorMode(), QStringLiteral("HEX"));
@@ -174,7 +174,7 @@ TEST_F(ColorDropdownTest, CustomViewSlidersAndHexField) {
 }
 
 TEST_F(ColorDropdownTest, ApplyRecordsRecentColoursAndBadgesRemoveThem) {
-  prefs.setStringList(QString::fromLatin1(kRecentColorsKey),
+  prefs.setStringList(QString::fromLatin1(hz::kit::kRecentColorsKey),
                       {QStringLiteral("#FF112233"), QStringLiteral("#FF445566"), QStringLiteral("#112233")});
   auto* panel = open(std::nullopt);
   EXPECT_EQ(panel->recentColors(), (QList<Argb>{0xFF112233, 0xFF445566, 0xFF112233}));
@@ -186,7 +186,7 @@ TEST_F(ColorDropdownTest, ApplyRecordsRecentColoursAndBadgesRemoveThem) {
   tap(named(panel, QStringLiteral("应用")));
   ASSERT_TRUE(closed.wait());
   EXPECT_EQ(chosen, (QList<std::optional<Argb>>{0xFF445566}));
-  EXPECT_EQ(prefs.getStringList(QString::fromLatin1(kRecentColorsKey)),
+  EXPECT_EQ(prefs.getStringList(QString::fromLatin1(hz::kit::kRecentColorsKey)),
             (QStringList{QStringLiteral("#FF445566"), QStringLiteral("#FF112233"), QStringLiteral("#FF112233")}));
 
   // The next panel takes the cached list; a badge removes every entry of its colour.
@@ -199,7 +199,7 @@ TEST_F(ColorDropdownTest, ApplyRecordsRecentColoursAndBadgesRemoveThem) {
   ASSERT_EQ(badges.size(), 3);
   tap(badges[1]);
   EXPECT_EQ(again->recentColors(), QList<Argb>{0xFF445566});
-  EXPECT_EQ(prefs.getStringList(QString::fromLatin1(kRecentColorsKey)), QStringList{QStringLiteral("#FF445566")});
+  EXPECT_EQ(prefs.getStringList(QString::fromLatin1(hz::kit::kRecentColorsKey)), QStringList{QStringLiteral("#FF445566")});
 }
 
 }  // namespace

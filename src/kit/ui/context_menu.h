@@ -4,7 +4,7 @@
 // by other pages. Callers build the entries; each entry's action runs after the menu has
 // closed.
 #include "kit/ui/glass_route.h"
-#include "mindmap/widgets_core/menu_geometry.h"
+#include "kit/core/menu_geometry.h"
 
 #include <QColor>
 #include <QIcon>
@@ -17,29 +17,29 @@
 
 class QTimer;
 
-namespace hz::mindmap {
+namespace hz::kit {
 
-struct MindMapMenuItem {
+struct ContextMenuItem {
   QIcon icon;                        // drawn 16 px, tinted; null: a blank keeps labels aligned
   std::optional<QColor> iconColor;   // of an enabled, non-destructive entry
   std::optional<QString> label;
   std::optional<QString> shortcut;   // hint at the right edge; not shown with a submenu
   std::function<void()> onTap;
-  QList<MindMapMenuItem> submenu;
+  QList<ContextMenuItem> submenu;
   bool enabled = true;
   bool isDestructive = false;
   bool isDivider = false;
 
-  static MindMapMenuItem divider() {
-    MindMapMenuItem d;
+  static ContextMenuItem divider() {
+    ContextMenuItem d;
     d.isDivider = true;
     d.enabled = false;
     return d;
   }
   // An entry that runs `tap`.
-  static MindMapMenuItem entry(const QString& label, std::function<void()> tap, bool enabled = true,
+  static ContextMenuItem entry(const QString& label, std::function<void()> tap, bool enabled = true,
                                std::optional<QString> shortcut = std::nullopt) {
-    MindMapMenuItem m;
+    ContextMenuItem m;
     m.label = label;
     m.onTap = std::move(tap);
     m.enabled = enabled;
@@ -47,8 +47,8 @@ struct MindMapMenuItem {
     return m;
   }
   // An entry that opens `items`.
-  static MindMapMenuItem parent(const QString& label, QList<MindMapMenuItem> items, bool enabled = true) {
-    MindMapMenuItem m;
+  static ContextMenuItem parent(const QString& label, QList<ContextMenuItem> items, bool enabled = true) {
+    ContextMenuItem m;
     m.label = label;
     m.submenu = std::move(items);
     m.enabled = enabled;
@@ -57,21 +57,21 @@ struct MindMapMenuItem {
   bool hasSubmenu() const { return !isDivider && !submenu.isEmpty(); }
 };
 
-class MindMapMenuPanel;
+class ContextMenuPanel;
 
 // The open menu: a transparent route over the window holding the top-level panel and the
 // submenus of the open path.
-class MindMapContextMenu : public kit::GlassRoute {
+class ContextMenu : public kit::GlassRoute {
   Q_OBJECT
  public:
-  MindMapContextMenu(QWidget* context, QList<MindMapMenuItem> entries, QPoint globalPos);
-  ~MindMapContextMenu() override;
+  ContextMenu(QWidget* context, QList<ContextMenuItem> entries, QPoint globalPos);
+  ~ContextMenu() override;
 
   // Entry k is the index, within the panel at level k, of the entry whose submenu is open.
   const QList<int>& openPath() const { return path_; }
   void setOpenPath(QList<int> path);
   // The panels now shown, level 0 first.
-  QList<MindMapMenuPanel*> panels() const { return panels_; }
+  QList<ContextMenuPanel*> panels() const { return panels_; }
   const MenuPanelPlacement& topPlacement() const { return topPlacement_; }
 
   // What pointer events do, also for tests.
@@ -84,7 +84,7 @@ class MindMapContextMenu : public kit::GlassRoute {
   void setSubmenuCloseDelay(int ms);
 
   // The entries of the panel at `level` (empty when it is not shown).
-  QList<MindMapMenuItem> entriesAt(int level) const;
+  QList<ContextMenuItem> entriesAt(int level) const;
 
  protected:
   void layoutContent() override;
@@ -95,25 +95,25 @@ class MindMapContextMenu : public kit::GlassRoute {
  private:
   void rebuildPanels(int keepLevels);
   void moveKeyboard(int step);
-  int nextSelectable(const QList<MindMapMenuItem>& items, int from, int step) const;
+  int nextSelectable(const QList<ContextMenuItem>& items, int from, int step) const;
 
-  QList<MindMapMenuItem> entries_;
+  QList<ContextMenuItem> entries_;
   QPoint globalPos_;
   QList<int> path_;
-  QList<MindMapMenuPanel*> panels_;
+  QList<ContextMenuPanel*> panels_;
   MenuPanelPlacement topPlacement_;
   QWidget* stage_ = nullptr;
   QTimer* closeTimer_ = nullptr;
 };
 
 // One panel of the menu: its rows in a list that scrolls when the window is too short.
-class MindMapMenuPanel : public QWidget {
+class ContextMenuPanel : public QWidget {
   Q_OBJECT
  public:
-  MindMapMenuPanel(MindMapContextMenu* menu, int level, QList<MindMapMenuItem> items, const MenuPanelPlacement& at,
+  ContextMenuPanel(ContextMenu* menu, int level, QList<ContextMenuItem> items, const MenuPanelPlacement& at,
                    QWidget* parent);
   int level() const { return level_; }
-  const QList<MindMapMenuItem>& items() const { return items_; }
+  const QList<ContextMenuItem>& items() const { return items_; }
   // The row widget of entry `index`.
   QWidget* row(int index) const { return rows_.value(index); }
   bool scrolls() const { return scrolls_; }
@@ -126,9 +126,9 @@ class MindMapMenuPanel : public QWidget {
   void leaveEvent(QEvent*) override;
 
  private:
-  MindMapContextMenu* menu_;
+  ContextMenu* menu_;
   int level_;
-  QList<MindMapMenuItem> items_;
+  QList<ContextMenuItem> items_;
   QList<QWidget*> rows_;
   bool scrolls_ = false;
   double rowHeight_ = ContextMenuMetrics::kRowHeight;
@@ -136,6 +136,6 @@ class MindMapMenuPanel : public QWidget {
 
 // Opens the menu at a global position (the pointer of the secondary tap, or a point at the
 // button that opened it). The returned route's result() completes when the menu has closed.
-MindMapContextMenu* showMindMapContextMenu(QWidget* context, QList<MindMapMenuItem> entries, QPoint globalPos);
+ContextMenu* showContextMenu(QWidget* context, QList<ContextMenuItem> entries, QPoint globalPos);
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit

@@ -1,4 +1,4 @@
-#include "mindmap/widgets/mind_map_color_dropdown.h"
+#include "kit/ui/color_dropdown.h"
 
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -10,7 +10,7 @@
 #include <cmath>
 
 // The colour panel's own controls: swatches, slider rows and the colour area.
-namespace hz::mindmap {
+namespace hz::kit {
 
 namespace {
 
@@ -191,4 +191,4 @@ void HsvAreaPicker::mousePressEvent(QMouseEvent* e) {
 void HsvAreaPicker::mouseMoveEvent(QMouseEvent* e) { pick(e->position()); }
 void HsvAreaPicker::mouseReleaseEvent(QMouseEvent*) { dragging_ = 0; }
 
-}  // namespace hz::mindmap
+}  // namespace hz::kit
