@@ -4,7 +4,7 @@
 #include "ink/core/apple_pencil_service.h"
 #include "ink/ui/pencil_radial_menu.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "mindmap/widgets/mind_map_toolbar_parts.h"
+#include "kit/ui/toolbar_parts.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"

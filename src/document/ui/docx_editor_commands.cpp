@@ -640,6 +640,10 @@ void DocxEditorPage::buildCommands() {
   }
   addCommand(QStringLiteral("docx_text_color"), QStringLiteral("文字颜色"), {}, [this] { applyTextColor(textColor_); }, writable);
   addCommand(QStringLiteral("docx_highlight"), QStringLiteral("文本高亮"), {}, [this] { applyHighlightColor(highlightColor_); }, writable);
+  addCommand(QStringLiteral("docx_text_color_clear"), QStringLiteral("清除文字颜色"), {}, [this] { applyTextColor(std::nullopt); },
+             writable);
+  addCommand(QStringLiteral("docx_highlight_clear"), QStringLiteral("清除文本高亮"), {},
+             [this] { applyHighlightColor(std::nullopt); }, writable);
   addCommand(QStringLiteral("docx_clear_format"), QStringLiteral("清除格式"), {}, [this] { clearSelectionFormat(); }, writable);
   addCommand(QStringLiteral("docx_cloze"), QStringLiteral("闪卡挖空"), {}, [this] { toggleCloze(); }, writable);
   addCommand(QStringLiteral("docx_font_bigger"), QStringLiteral("增大字号"), {}, [this] { stepFontSize(1); }, writable);

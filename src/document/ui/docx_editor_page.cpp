@@ -3,23 +3,27 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "document/core/text_to_blocks.h"
-#include "document/ui/docx_floating_toolbar.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
+#include "document/ui/docx_text_target.h"
 #include "editing/core/document_store.h"
 #include "editing/ui/session_chrome.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/color_dropdown.h"
+#include "kit/ui/context_menu.h"
 #include "kit/ui/widget_style.h"
 #include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/core/markdown_color_builder.h"
+#include "richtext/ui/floating_text_toolbar.h"
 #include "seams/core/edit_lease_key.h"
 #include "seams/core/shell_seams.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -129,15 +134,16 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     document_.title = t;
     markChanged();
   });
-  floating_ = new DocxFloatingToolbar(*editor_, [this](const QString& id) {
-    if (commands_) commands_->run(id);
-  });
+  textTarget_ = new DocxTextTarget(*this);
+  textOwner_ = std::make_unique<DocxTextOwner>(*this);
+  floating_ = new richtext::FloatingTextToolbar(floatingParams(), editor_->viewport());
+  floating_->setObjectName(QStringLiteral("FloatingTextToolbar"));
+  floating_->hide();
   connect(editor_, &QTextEdit::selectionChanged, this, [this] {
     if (commands_) commands_->notifyChanged();
-    // The bar over a selection, not while drawing nor without the right to write.
-    if (ink_->tool() == ink::DrawingTool::none && !isReadOnly()) floating_->follow();
-    else floating_->hide();
+    placeFloatingToolbar(false);
   });
+  connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFloatingToolbar(false); });
   applyReadOnly();
 }
 
@@ -377,6 +383,8 @@ void DocxEditorPage::leave() {
 
 void DocxEditorPage::onContentsChange(int, int removed, int added) {
   if (applying_ || restoring_) return;
+  // Typing replaces a selection, so a shown bar means a format of the selection changed.
+  if (floating_ && floating_->isVisible()) Q_EMIT textTarget_->changed();
   // A caret move changes nothing; a format change of no characters neither.
   if (removed == 0 && added == 0) return;
   markChanged();
@@ -680,7 +688,61 @@ void DocxEditorPage::hideEvent(QHideEvent* event) {
   if (commands_) commands_->deactivate();
 }
 
+// --- the floating toolbar ------------------------------------------------------------------
+
+richtext::FloatingTextToolbarParams DocxEditorPage::floatingParams() {
+  richtext::FloatingTextToolbarParams p;
+  p.owner = textOwner_.get();
+  p.target = textTarget_;
+  p.focusWidget = editor_;
+  p.isCollapsed = floatingCollapsed_;
+  p.onCollapsedChanged = [this](bool collapsed) {
+    floatingCollapsed_ = collapsed;
+    // After the button's own handler: the bar is given its new form and place.
+    QTimer::singleShot(0, this, [this] { placeFloatingToolbar(true); });
+  };
+  p.onNumbering = [this](const QString& style) {
+    if (commands_) commands_->run(QStringLiteral("docx_numbering_") + style);
+  };
+  p.colors = textOwner_.get();
+  p.prefs = services_.prefs;
+  return p;
+}
+
+void DocxEditorPage::placeFloatingToolbar(bool force) {
+  if (!floating_ || !isVisible()) return;
+  const QTextCursor c = editor_->textCursor();
+  if (c.hasSelection()) lastSelection_ = richtext::TextSelection{c.anchor(), c.position()};
+  // The bar over a selection, not while drawing nor without the right to write.
+  if (!c.hasSelection() || ink_->tool() != ink::DrawingTool::none || isReadOnly()) {
+    floating_->hide();
+    return;
+  }
+  QWidget* area = editor_->viewport();
+  const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*editor_, c.selectionStart(), c.selectionEnd(), area);
+  const QPointF at = placeSelectionToolbar(a.point, a.lineHeight, floatingCollapsed_, QSizeF(area->size()));
+  if (!force && floating_->isVisible() && !selectionToolbarMoved(floatingAt_, at)) return;
+  floatingAt_ = at;
+  floating_->setParams(floatingParams());
+  floating_->move(at.toPoint());
+  floating_->show();
+  floating_->raise();
+}
+
+void DocxEditorPage::floatingFocusLost() {
+  if (!floating_ || !floating_->isVisible() || !isVisible() || editor_->hasFocus()) return;
+  // The bar's own controls and panels (its colours, its numbering menu) keep it.
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && floating_->isAncestorOf(focus)) return;
+  kit::GlassRoute* route = kit::GlassRoute::topRoute(this);
+  if (qobject_cast<kit::ColorDropdown*>(route) || qobject_cast<kit::ContextMenu*>(route)) return;
+  floating_->hide();
+}
+
 bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::FocusOut && floating_ && floating_->isVisible()) {
+    QTimer::singleShot(150, this, [this] { floatingFocusLost(); });
+  }
   if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
     if (commands_) commands_->run(QStringLiteral("docx_format_painter_continuous"));
     return true;

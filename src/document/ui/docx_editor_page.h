@@ -12,7 +12,9 @@
 #include "kit/core/toast_kind.h"
 #include "review/core/recall_item.h"
 #include "richtext/core/char_style.h"
+#include "richtext/core/rich_text_target.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +30,11 @@ class QTabBar;
 class QTextEdit;
 class QToolButton;
 class QListWidget;
+
+namespace hz::richtext {
+class FloatingTextToolbar;
+struct FloatingTextToolbarParams;
+}  // namespace hz::richtext
 
 namespace hz::engine {
 class CommandRegistry;
@@ -116,7 +123,8 @@ struct DocxEditorServices {
 // every button, key and menu entry is a command of its scope in the window's registry.
 class DocxInkOverlay;
 class DocxHighlighter;
-class DocxFloatingToolbar;
+class DocxTextTarget;
+class DocxTextOwner;
 
 class DocxEditorPage : public QWidget, public editing::EditedDocument, public ink::InkSurface {
   Q_OBJECT
@@ -143,6 +151,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void applyTextFormat(const QString& mark);
   void applyTextColor(std::optional<QRgb> color);
   void applyHighlightColor(std::optional<QRgb> color);
+  // The colour the text colour (or the highlight) button applies, remembered by every bar.
+  QRgb colorChoice(bool background) const { return background ? highlightColor_ : textColor_; }
+  void setColorChoice(bool background, QRgb color) { (background ? highlightColor_ : textColor_) = color; }
   void clearSelectionFormat();
   // The format painter: armed, it holds the character style at the selection (or the caret)
   // and gives it to the next text the user selects; continuous (a double click), to every
@@ -208,6 +219,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QString markup() const;
   QString plainText() const;
   double baseFontSize() const { return fontSize_; }
+  const QString& baseFontFamily() const { return fontFamily_; }
+  // The last selection that covered a character (the floating toolbar's).
+  std::optional<richtext::TextSelection> lastNonEmptySelection() const { return lastSelection_; }
   double lineHeight() const { return lineHeight_; }
   int selectedRibbonTab() const { return ribbonTab_; }
   static constexpr int kNarrowWidth = 620;
@@ -259,7 +273,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void clearAllStrokes() override;
   int strokeCount() const;
   DocxInkOverlay* inkOverlay() const { return inkOverlay_; }
-  DocxFloatingToolbar* floatingToolbar() const { return floating_; }
+  richtext::FloatingTextToolbar* floatingToolbar() const { return floating_; }
 
  Q_SIGNALS:
   void left();
@@ -308,6 +322,12 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void refreshChrome();
   void refreshLossyBanner();
   void applyReadOnly();
+  // The floating toolbar over the selection: shown, placed and given its values (`force`:
+  // placed again even where it stands), or hidden without a selection.
+  void placeFloatingToolbar(bool force);
+  // The text lost the focus a while ago: the toolbar goes unless the focus came back.
+  void floatingFocusLost();
+  richtext::FloatingTextToolbarParams floatingParams();
   // An armed painter's style onto the selection just made.
   void paintSelection();
   void disarmFormatPainter();
@@ -392,7 +412,12 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::unique_ptr<ink::InkController> ink_;
   DocxInkOverlay* inkOverlay_ = nullptr;
   DocxHighlighter* highlighter_ = nullptr;
-  DocxFloatingToolbar* floating_ = nullptr;
+  richtext::FloatingTextToolbar* floating_ = nullptr;
+  DocxTextTarget* textTarget_ = nullptr;
+  std::unique_ptr<DocxTextOwner> textOwner_;
+  bool floatingCollapsed_ = false;
+  QPointF floatingAt_;
+  std::optional<richtext::TextSelection> lastSelection_;
 
   std::unique_ptr<editing::DocumentSession> session_;
   std::unique_ptr<engine::CommandRegistry> ownCommands_;

@@ -543,7 +543,7 @@ void RavelMindMapEditor::placeTextToolbar() {
   const QSize size = textToolbar_->sizeHint();
   QPointF at = textToolbar_->pos();
   if (field && field->isVisible()) {
-    const SelectionToolbarAnchor a = selectionToolbarAnchor(*field, toolbarSelStart_, toolbarSelEnd_, canvas_);
+    const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*field, toolbarSelStart_, toolbarSelEnd_, canvas_);
     at = kit::placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(canvas_->size()));
   }
   textToolbar_->setGeometry(QRect(at.toPoint(), size));

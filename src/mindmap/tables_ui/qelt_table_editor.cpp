@@ -431,7 +431,7 @@ void QeltTableEditor::placeToolbar() {
   if (!field || !host) return;
   // Half-way across the selection, one line above its first line.
   const QTextCursor c = field->textCursor();
-  const SelectionToolbarAnchor a = selectionToolbarAnchor(*field, c.selectionStart(), c.selectionEnd(), host);
+  const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*field, c.selectionStart(), c.selectionEnd(), host);
   const QSize size = toolbar_->sizeHint();
   toolbar_->setGeometry(QRect(kit::placeFloatingTextToolbar(a.point, a.lineHeight, size, host->size()).toPoint(), size));
 }

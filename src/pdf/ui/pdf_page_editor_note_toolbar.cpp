@@ -32,7 +32,7 @@ QPointF placeNoteToolbar(QPointF anchor, double lineHeight, bool collapsed, QSiz
 
 // What the shared toolbar sees of the note: its field as plain markup text and a node that
 // stands for it (never stored).
-class PdfPageEditorNoteToolbar::Link : public mindmap::PlainMarkupText {
+class PdfPageEditorNoteToolbar::Link : public richtext::PlainMarkupText {
  public:
   explicit Link(QPlainTextEdit* field) : field_(field) {}
   QString text() const override { return field_ ? field_->toPlainText() : QString(); }

@@ -60,7 +60,7 @@ PdfReaderOverlays::~PdfReaderOverlays() = default;
 
 // What the shared toolbar sees of the note being edited: its field as plain markup text and
 // a node standing for the note (read only, never stored).
-class NoteToolbarLink : public mindmap::PlainMarkupText {
+class NoteToolbarLink : public richtext::PlainMarkupText {
  public:
   explicit NoteToolbarLink(QPlainTextEdit* field) : field_(field) {}
   QString text() const override { return field_ ? field_->toPlainText() : QString(); }

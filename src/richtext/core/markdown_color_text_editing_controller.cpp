@@ -35,7 +35,7 @@ const CharStyle& emptyStyle() {
 }  // namespace
 
 MarkdownColorTextEditingController::MarkdownColorTextEditingController(const QString& markup, QObject* parent)
-    : QObject(parent) {
+    : RichTextTarget(parent) {
   if (!markup.isEmpty()) setMarkdownText(markup);
 }
 

@@ -2,6 +2,7 @@
 
 #include "richtext/core/char_style.h"
 #include "richtext/core/markdown_color_builder.h"
+#include "richtext/core/rich_text_target.h"
 
 #include <QList>
 #include <QObject>
@@ -13,20 +14,6 @@ class QTextCursor;
 class QTextDocument;
 
 namespace hz::richtext {
-
-// A selection in UTF-16 positions. The extent is where the cursor moves.
-struct TextSelection {
-  int baseOffset = -1;
-  int extentOffset = -1;
-
-  static TextSelection collapsed(int offset) { return {offset, offset}; }
-  int start() const { return qMin(baseOffset, extentOffset); }
-  int end() const { return qMax(baseOffset, extentOffset); }
-  bool isValid() const { return baseOffset >= 0 && extentOffset >= 0; }
-  bool isCollapsed() const { return baseOffset == extentOffset; }
-  bool isUsable() const { return isValid() && !isCollapsed(); }
-  friend bool operator==(const TextSelection&, const TextSelection&) = default;
-};
 
 // The input method's composing range; -1, -1 when there is none.
 struct TextRange {
@@ -54,20 +41,21 @@ struct EditorSpan {
 // Plain text with one CharStyle per position, kept aligned while the field types, pastes and
 // deletes; style operations over the selection; the bridge to stored markup. The text field
 // drives it through setValue() for every edit and selection change and listens to changed().
-class MarkdownColorTextEditingController : public QObject {
+class MarkdownColorTextEditingController : public RichTextTarget {
   Q_OBJECT
  public:
   explicit MarkdownColorTextEditingController(const QString& markup = {}, QObject* parent = nullptr);
 
   const TextEditingValue& value() const { return value_; }
   const QString& text() const { return value_.text; }
-  TextSelection selection() const { return value_.selection; }
+  TextSelection selection() const override { return value_.selection; }
+  QString plainText() const override { return value_.text; }
   const QList<CharStyle>& styles() const { return styles_; }
 
   // Realigns the styles to the new text (typed and pasted characters take the style of the
   // character before them), drops trailing line breaks from a selection, notifies on change.
   void setValue(const TextEditingValue& value);
-  void setSelection(TextSelection selection);
+  void setSelection(TextSelection selection) override;
 
   QString markdownText() const;
   // Loads markup with the cursor at 0. Notifies only when text, selection or composing range
@@ -75,38 +63,38 @@ class MarkdownColorTextEditingController : public QObject {
   void setMarkdownText(const QString& markup);
 
   std::optional<TextSelection> persistentSelection() const { return persistentSelection_; }
-  void setPersistentSelection(std::optional<TextSelection> selection);
+  void setPersistentSelection(std::optional<TextSelection> selection) override;
 
   void toggleBold();
   void toggleItalic();
   void toggleUnderline();
   void toggleStrikethrough();
   // "**", "*", "~~", "<u>", "***", "<sup>", "<sub>", and "{{" for cloze braces.
-  void toggleTagSpan(const QString& mark);
-  void applyColorSpan(QRgb color);
-  void applyBgColorSpan(QRgb color);
-  void clearColorSpan(bool background);
-  void applyFontSize(double size);
-  void adjustFontSize(double step);
+  void toggleTagSpan(const QString& mark) override;
+  void applyColorSpan(QRgb color) override;
+  void applyBgColorSpan(QRgb color) override;
+  void clearColorSpan(bool background) override;
+  void applyFontSize(double size) override;
+  void adjustFontSize(double step) override;
   // Refuses (false) a family that contains '"' or '>', which the markup cannot hold.
-  bool applyFontFamily(const QString& family);
-  void clearAllFormatting();
+  bool applyFontFamily(const QString& family) override;
+  void clearAllFormatting() override;
 
-  bool isSelectionBold() const;
-  bool isSelectionItalic() const;
-  bool isSelectionUnderline() const;
-  bool isSelectionStrikethrough() const;
+  bool isSelectionBold() const override;
+  bool isSelectionItalic() const override;
+  bool isSelectionUnderline() const override;
+  bool isSelectionStrikethrough() const override;
   std::optional<QRgb> selectionColor() const;
   std::optional<QRgb> selectionBgColor() const;
-  std::optional<double> selectionFontSize() const;
-  std::optional<QString> selectionFontFamily() const;
+  std::optional<double> selectionFontSize() const override;
+  std::optional<QString> selectionFontFamily() const override;
   // The selection is a cloze: it is wrapped in, or sits between, "{{" and "}}".
-  bool isSelectionCloze() const;
+  bool isSelectionCloze() const override;
 
-  void activateFormatPainter();
+  void activateFormatPainter() override;
   void applyFormatPainter();
-  void cancelFormatPainter();
-  bool isFormatPainterActive() const { return painterActive_; }
+  void cancelFormatPainter() override;
+  bool isFormatPainterActive() const override { return painterActive_; }
   std::optional<CharStyle> formatPainterStyle() const { return painterStyle_; }
 
   // Moves the selection's end back over trailing blanks; true when it shortened it.
@@ -114,9 +102,6 @@ class MarkdownColorTextEditingController : public QObject {
 
   // Runs of equal styles, cut also at the highlighted range's bounds.
   QList<EditorSpan> buildTextSpan() const;
-
- Q_SIGNALS:
-  void changed();
 
  private:
   struct Range {

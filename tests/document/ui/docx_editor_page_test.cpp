@@ -10,11 +10,15 @@
 #include "editing/core/editor_session.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "document/ui/document_ui.h"
-#include "document/ui/docx_floating_toolbar.h"
+#include "document/ui/docx_text_target.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_quiz.h"
 #include "document/ui/docx_text_bridge.h"
 #include "kit/kit_test_host.h"
+#include "kit/menu_driver.h"
+#include "kit/ui/context_menu.h"
+#include "kit/ui/toolbar_parts.h"
+#include "richtext/ui/floating_text_toolbar.h"
 #include "ink/core/ink_controller.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/flashcard_service.h"
@@ -929,4 +933,112 @@ TEST_F(DocxEditor, TheFormatPainterCopiesBoldAndColourOntoTheNextSelection) {
       EXPECT_EQ(toasts.last(), QStringLiteral("格式刷已关闭"));
     }
   }
+}
+
+// The floating toolbar every rich-text editor shares, over the Word editor's selection: each
+// control runs a command of the page on the selected characters.
+TEST_F(DocxEditor, TheFloatingToolbarFormatsTheSelectionThroughThePagesCommands) {
+  auto page = openCloud(QStringLiteral("浮"));
+  page->editor()->clear();
+  typeAtEnd(*page, QStringLiteral("甲乙丙"));
+  const auto select = [&](int from, int to) {
+    QTextCursor c(page->editor()->document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    page->editor()->setTextCursor(c);
+  };
+  const auto tap = [](QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  };
+  select(1, 2);
+  richtext::FloatingTextToolbar* bar = page->floatingToolbar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(page->lastNonEmptySelection(), (richtext::TextSelection{1, 2}));
+  tap(bar->button(QStringLiteral("加粗")));
+  EXPECT_EQ(page->markup(), QStringLiteral("甲**乙**丙"));
+  EXPECT_TRUE(bar->button(QStringLiteral("加粗"))->isSelected());
+  tap(bar->button(QStringLiteral("斜体")));
+  EXPECT_TRUE(bar->button(QStringLiteral("斜体"))->isSelected());
+  // One command, one undo step: the italic goes, the bold stays.
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_EQ(page->markup(), QStringLiteral("甲**乙**丙"));
+  select(1, 2);
+  // The split colour button applies the colour the page remembers (the ribbon's as well).
+  page->setColorChoice(false, 0xFF2563EB);
+  tap(bar->textColorButton()->mainPart());
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("#2563eb"))) << page->markup().toStdString();
+  EXPECT_EQ(bar->rememberedTextColor(), 0xFF2563EBu);
+  bar->applyInlineColor(std::nullopt, false);
+  EXPECT_EQ(page->markup(), QStringLiteral("甲**乙**丙"));
+  tap(bar->button(QStringLiteral("设为闪卡挖空 ({{...}})")));
+  EXPECT_EQ(page->plainText(), QStringLiteral("甲{{乙}}丙"));
+  EXPECT_NE(bar->button(QStringLiteral("取消闪卡挖空")), nullptr);
+  // Alignment and numbering act on the selected line.
+  // (a short line is padded far enough in to read as the right-aligned one's padding)
+  tap(bar->button(QStringLiteral("居中对齐")));
+  EXPECT_TRUE(page->plainText().startsWith(QChar(0x3000))) << page->plainText().toStdString();
+  tap(bar->button(QStringLiteral("左对齐")));
+  EXPECT_EQ(page->plainText(), QStringLiteral("甲{{乙}}丙"));
+  EXPECT_EQ(page->currentAlignment(), LineAlign::left);
+  kit::ContextMenu* menu = bar->openNumberingMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(kit::test::tapMenuPath(menu, {QStringLiteral("1. 2. 3.")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->plainText().startsWith(QStringLiteral("1. ")); }))
+      << page->plainText().toStdString();
+  // What the bar did is what the note stores.
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  const QString stored = notes.storedText(QStringLiteral("浮"));
+  EXPECT_TRUE(stored.contains(QStringLiteral("{{"))) << stored.toStdString();
+  EXPECT_TRUE(stored.contains(QStringLiteral("**"))) << stored.toStdString();
+  EXPECT_TRUE(stored.startsWith(QStringLiteral("1. "))) << stored.toStdString();
+}
+
+TEST_F(DocxEditor, TheFloatingToolbarHidesWithoutASelectionAndAfterTheTextLostTheFocus) {
+  auto page = openCloud(QStringLiteral("焦"));
+  page->editor()->clear();
+  typeAtEnd(*page, QStringLiteral("一二三四"));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  page->editor()->setFocus();
+  QTextCursor c(page->editor()->document());
+  c.setPosition(0);
+  c.setPosition(2, QTextCursor::KeepAnchor);
+  page->editor()->setTextCursor(c);
+  richtext::FloatingTextToolbar* bar = page->floatingToolbar();
+  ASSERT_TRUE(bar->isVisible());
+  // The text loses the focus for good: the bar goes a moment later.
+  page->titleField()->setFocus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
+  // Back in the text, a new selection shows it again; collapsing the selection hides it at once.
+  page->editor()->setFocus();
+  c.setPosition(1);
+  c.setPosition(3, QTextCursor::KeepAnchor);
+  page->editor()->setTextCursor(c);
+  EXPECT_TRUE(bar->isVisible());
+  c.setPosition(2);
+  page->editor()->setTextCursor(c);
+  EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(DocxSelectionToolbar, StandsOverTheSelectionInsideTheArea) {
+  const struct {
+    const char* name;
+    QPointF anchor;
+    bool collapsed;
+    QSizeF area;
+    QPointF at;
+  } cases[] = {
+      {"centred 12 above the line", {500, 300}, false, {1000, 700}, {290, 210}},
+      {"near the top: 14 below the line", {500, 60}, false, {1000, 700}, {290, 94}},
+      {"at the right edge: 12 inside", {990, 300}, false, {1000, 700}, {568, 210}},
+      {"narrower than the bar: 12 from the left", {200, 300}, false, {400, 700}, {12, 210}},
+      {"near the bottom: 20 above it", {500, 60}, false, {1000, 150}, {290, 52}},
+      {"collapsed: 38 wide", {500, 300}, true, {1000, 700}, {481, 210}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(placeSelectionToolbar(c.anchor, 20, c.collapsed, c.area), c.at) << c.name;
+  EXPECT_FALSE(selectionToolbarMoved({0, 0}, {1, 1}));
+  EXPECT_FALSE(selectionToolbarMoved({0, 0}, {1.5, 0}));
+  EXPECT_TRUE(selectionToolbarMoved({0, 0}, {1.6, 0}));
 }

@@ -232,7 +232,7 @@ TEST_F(ToolbarTest, AutomaticColourWithTableCellCallbackChangesNothing) {
 }
 
 // A markup text field as the PDF editors have it.
-class FakePlainField : public PlainMarkupText {
+class FakePlainField : public richtext::PlainMarkupText {
  public:
   QString value;
   TextSelection sel;

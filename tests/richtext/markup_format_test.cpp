@@ -1,10 +1,10 @@
 // Formatting written straight into inline markup: mark pairs, font-tag colours, clearing and
 // the cloze test, each with the selection it leaves.
-#include "mindmap/widgets_core/markup_format_edits.h"
+#include "richtext/core/markup_format_edits.h"
 
 #include <gtest/gtest.h>
 
-using namespace hz::mindmap;
+using namespace hz::richtext;
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(MarkupColors, OneTagHoldsBothAttributes) {
   const struct {
     const char* text;
     const char* select;
-    std::optional<Argb> color;
+    std::optional<QRgb> color;
     bool background;
     const char* want;
   } cases[] = {

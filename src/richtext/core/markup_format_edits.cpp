@@ -1,4 +1,4 @@
-#include "mindmap/widgets_core/markup_format_edits.h"
+#include "richtext/core/markup_format_edits.h"
 
 #include "kit/core/color_dropdown_model.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace hz::mindmap {
+namespace hz::richtext {
 
 namespace {
 
@@ -75,7 +75,7 @@ MarkupEdit toggleMarkupMarks(const QString& text, int start, int end, const QStr
   return replaced(text, r.start, r.end, open + sel + close, r.start + lo, r.end + lo);
 }
 
-MarkupEdit applyMarkupColor(const QString& text, int start, int end, std::optional<Argb> color, bool background) {
+MarkupEdit applyMarkupColor(const QString& text, int start, int end, std::optional<QRgb> color, bool background) {
   const Range r = widenOverFontTags(text, clampRange(text, start, end));
   const QString sel = text.mid(r.start, r.end - r.start);
   static const QRegularExpression whole(QStringLiteral("^<font\\s+([^>]*?)>(.*?)</font>$"),
@@ -150,4 +150,4 @@ bool isClozeRange(const QString& text, int start, int end) {
          QStringView(text).mid(end, 2) == u"}}";
 }
 
-}  // namespace hz::mindmap
+}  // namespace hz::richtext

@@ -2,13 +2,13 @@
 
 // Character formatting written straight into inline markup: for text fields whose text is
 // the markup itself (no per-character styles). Positions count UTF-16 code units.
-#include "mindmap/model/ravel_node.h"
+#include <QRgb>
 
 #include <QString>
 
 #include <optional>
 
-namespace hz::mindmap {
+namespace hz::richtext {
 
 struct MarkupEdit {
   QString text;
@@ -23,7 +23,7 @@ MarkupEdit toggleMarkupMarks(const QString& text, int start, int end, const QStr
 
 // Sets (or with no colour, removes) the text colour or the highlight of [start, end) as a
 // font tag; a range that is already one font tag keeps one tag with both attributes.
-MarkupEdit applyMarkupColor(const QString& text, int start, int end, std::optional<Argb> color, bool background);
+MarkupEdit applyMarkupColor(const QString& text, int start, int end, std::optional<QRgb> color, bool background);
 
 // Removes font and underline tags and the emphasis marks around [start, end).
 MarkupEdit clearMarkupFormatting(const QString& text, int start, int end);
@@ -31,4 +31,4 @@ MarkupEdit clearMarkupFormatting(const QString& text, int start, int end);
 // [start, end) is a flash-card cloze: it holds the braces at its ends or sits between them.
 bool isClozeRange(const QString& text, int start, int end);
 
-}  // namespace hz::mindmap
+}  // namespace hz::richtext
