@@ -18,6 +18,7 @@
 #include "kit/menu_driver.h"
 #include "kit/ui/context_menu.h"
 #include "kit/ui/toolbar_parts.h"
+#include "kit/ui/widget_style.h"
 #include "richtext/ui/floating_text_toolbar.h"
 #include "ink/core/ink_controller.h"
 #include "engine/command_registry.h"
@@ -1041,4 +1042,28 @@ TEST(DocxSelectionToolbar, StandsOverTheSelectionInsideTheArea) {
   EXPECT_FALSE(selectionToolbarMoved({0, 0}, {1, 1}));
   EXPECT_FALSE(selectionToolbarMoved({0, 0}, {1.5, 0}));
   EXPECT_TRUE(selectionToolbarMoved({0, 0}, {1.6, 0}));
+}
+
+// The bar follows the page's theme (HZ_SHOT_DIR keeps a picture of each).
+TEST_F(DocxEditor, TheFloatingToolbarFollowsTheTheme) {
+  for (const bool dark : {false, true}) {
+    kit::test::Host host(dark, QSize(1100, 760));
+    auto page = openCloud(dark ? QStringLiteral("暗") : QStringLiteral("亮"));
+    page->setParent(&host);
+    page->setGeometry(host.rect());
+    host.show();
+    page->show();
+    page->editor()->clear();
+    typeAtEnd(*page, QStringLiteral("心肌细胞的动作电位分为五期"));
+    QTextCursor c(page->editor()->document());
+    c.setPosition(2);
+    c.setPosition(6, QTextCursor::KeepAnchor);
+    page->editor()->setTextCursor(c);
+    richtext::FloatingTextToolbar* bar = page->floatingToolbar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(kit::styleFor(bar).colors.dark, dark);
+    if (const QString dir = qEnvironmentVariable("HZ_SHOT_DIR"); !dir.isEmpty())
+      host.grab().save(dir + (dark ? QStringLiteral("/docx_bar_dark.png") : QStringLiteral("/docx_bar_light.png")));
+    page.reset();
+  }
 }
