@@ -1,6 +1,6 @@
 // The scheduler's passes at a fake clock: first sight, one catch-up run for missed times, AI
-// automations prepared ahead, a broken time rule failing alone, refused runs tried again, and
-// the mistake and forgetting triggers.
+// automations prepared ahead, a broken time rule failing alone, refused runs tried again (and
+// not again after a restart), each account's own marks, and the mistake and forgetting triggers.
 #include "automation/automation_fixture.h"
 #include "automation/core/workflow_scheduler.h"
 
@@ -55,15 +55,24 @@ class Scheduler : public ::testing::Test, public EngineFixture {
   void SetUp() override {
     AiCaller ai = [](QString, std::optional<QString>) -> base::Task<QString> { co_return QStringLiteral("## 心衰\n要点"); };
     engine = std::make_unique<WorkflowEngine>(services(ai));
+    makeScheduler(QStringLiteral("guest"));
+  }
+  int passes = 0;
+
+  // A new scheduler over the same preferences and runs: a restart, or another account
+  // signed in on this computer.
+  void makeScheduler(const QString& account) {
+    scheduler.reset();
+    passes = 0;
     WorkflowScheduler::Deps d;
     d.engine = engine.get();
     d.prefs = prefs.get();
     d.enabledAutomations = [this] { return enabled; };
     d.now = [this] { return clock; };
+    d.account = account;
     scheduler = std::make_unique<WorkflowScheduler>(d);
     QObject::connect(scheduler.get(), &WorkflowScheduler::passFinished, scheduler.get(), [this] { ++passes; });
   }
-  int passes = 0;
 
   void at(int dayOffset, int hour, int minute, int second = 0) {
     clock = QDateTime(QDate(2026, 12, 14).addDays(dayOffset), QTime(hour, minute, second), clock.timeZone());  // a Monday
@@ -172,6 +181,90 @@ TEST_F(Scheduler, ARefusedRunIsTriedAgainForItsOccurrence) {
   at(0, 8, 3);
   pass();
   EXPECT_EQ(labels("shared").size(), 2);
+}
+
+TEST_F(Scheduler, EachAccountOnOneComputerHasItsOwnLastRun) {
+  // Official automations have one id in every account.
+  const QString id = QStringLiteral("official.automation.daily_review");
+  enabled = {timed(id, Json{{"time", "08:00"}, {"repeat", "daily"}})};
+  const QString label = QStringLiteral("按时触发（每天 08:00）");
+  for (const QString& account : {QStringLiteral("alice"), QStringLiteral("bob")}) {
+    makeScheduler(account);
+    at(0, 7, 0);
+    start();
+  }
+  makeScheduler(QStringLiteral("alice"));
+  at(0, 8, 1);
+  start();
+  EXPECT_EQ(labels(id), QStringList{label});
+  // Bob signs in on the same computer later that morning: his automation has not run today.
+  makeScheduler(QStringLiteral("bob"));
+  at(0, 8, 30);
+  start();
+  EXPECT_EQ(labels(id), (QStringList{label, label}));
+  pass();
+  EXPECT_EQ(labels(id).size(), 2);
+}
+
+TEST_F(Scheduler, AnOldSharedLastRunIsTakenOverByTheSignedInAccount) {
+  enabled = {timed("evening", Json{{"time", "20:30"}, {"repeat", "daily"}})};
+  const QString old = WorkflowScheduler::lastRunKey(QString(), QStringLiteral("evening"));
+  at(0, 20, 31);
+  const qint64 served = clock.toMSecsSinceEpoch();
+  prefs->setInt(old, served);  // served tonight, before accounts had their own
+  at(0, 21, 0);
+  struct Step {
+    QString account;
+    bool oldKept;
+  };
+  // The sign-in page (a guest) reads a copy; the first account signed in takes it over.
+  const Step steps[] = {{QStringLiteral("guest"), true}, {QStringLiteral("alice"), false}};
+  for (const Step& s : steps) {
+    makeScheduler(s.account);
+    start();
+    EXPECT_TRUE(labels("evening").isEmpty()) << s.account.toStdString() << ": served tonight already";
+    EXPECT_EQ(prefs->containsKey(old), s.oldKept) << s.account.toStdString();
+    EXPECT_EQ(prefs->getInt(WorkflowScheduler::lastRunKey(s.account, QStringLiteral("evening"))), served);
+  }
+  // A second account first sees the automation now: its mark is its own.
+  makeScheduler(QStringLiteral("bob"));
+  start();
+  EXPECT_EQ(prefs->getInt(WorkflowScheduler::lastRunKey(QStringLiteral("bob"), QStringLiteral("evening"))),
+            clock.toMSecsSinceEpoch());
+  at(1, 20, 31);
+  for (const QString& account : {QStringLiteral("alice"), QStringLiteral("bob")}) {
+    makeScheduler(account);
+    start();
+  }
+  EXPECT_EQ(labels("evening").size(), 2) << "each account runs it the next evening";
+}
+
+TEST_F(Scheduler, FailedTriesOfAnOccurrenceOutlastARestart) {
+  // No notification daemon: the notification step, and with it the run, fails every time.
+  noticeOutcome = NoticeOutcome::refused;
+  enabled = {timed("evening", Json{{"time", "20:30"}, {"repeat", "daily"}})};
+  at(0, 20, 0);
+  start();
+  for (int minute = 31; minute <= 35; ++minute) {
+    at(0, 20, minute);
+    pass();
+  }
+  EXPECT_EQ(labels("evening").size(), WorkflowScheduler::kAttemptsPerOccurrence);
+  for (int restart = 0; restart < 2; ++restart) {
+    makeScheduler(QStringLiteral("guest"));
+    at(0, 20, 40 + restart);
+    start();
+    pass();
+  }
+  EXPECT_EQ(labels("evening").size(), WorkflowScheduler::kAttemptsPerOccurrence) << "a restart does not try again";
+  // The next evening is a new occurrence with tries of its own; one that works ends them.
+  noticeOutcome = NoticeOutcome::shown;
+  at(1, 20, 31);
+  pass();
+  at(1, 20, 32);
+  pass();
+  EXPECT_EQ(labels("evening").size(), WorkflowScheduler::kAttemptsPerOccurrence + 1);
+  EXPECT_FALSE(prefs->containsKey(WorkflowScheduler::attemptsKey(QStringLiteral("guest"), QStringLiteral("evening"))));
 }
 
 TEST_F(Scheduler, MistakeRunsAreThirtyMinutesApart) {

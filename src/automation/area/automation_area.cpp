@@ -144,6 +144,7 @@ void AutomationArea::open() {
     return out;
   };
   d.now = clock_;
+  d.account = scope_;
   scheduler_ = std::make_unique<WorkflowScheduler>(d);
   WorkflowScheduler* scheduler = scheduler_.get();
   QObject::connect(&window_.get<quiz::QuizService>(), &quiz::QuizService::wrongAnswer, scheduler,

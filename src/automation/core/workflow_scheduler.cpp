@@ -41,6 +41,53 @@ WorkflowScheduler::~WorkflowScheduler() { work_.close(); }
 
 QDateTime WorkflowScheduler::now() const { return deps_.now ? deps_.now() : QDateTime::currentDateTime(); }
 
+QString WorkflowScheduler::adopted(QString (*key)(const QString&, const QString&), const QString& id) {
+  const QString own = key(deps_.account, id);
+  const QString old = key(QString(), id);
+  if (own == old || deps_.prefs->containsKey(own) || !deps_.prefs->containsKey(old)) return own;
+  // Kept from before accounts had their own marks. A guest takes a copy; the first signed-in
+  // account takes it over, so a second account does not find it marked.
+  bool copied = false;
+  switch (deps_.prefs->typeOf(old).value_or(platform::PreferenceStore::Type::Bool)) {
+    case platform::PreferenceStore::Type::Int:
+      copied = deps_.prefs->setInt(own, *deps_.prefs->getInt(old));
+      break;
+    case platform::PreferenceStore::Type::String:
+      copied = deps_.prefs->setString(own, *deps_.prefs->getString(old));
+      break;
+    default:
+      break;
+  }
+  if (copied && deps_.account != QStringLiteral("guest")) {
+    deps_.prefs->remove(old);
+    log(QStringLiteral("已把「%1」的旧记录转给账号 %2").arg(old, deps_.account));
+  }
+  return own;
+}
+
+int WorkflowScheduler::failedAttempts(const QString& id, qint64 occurrence) const {
+  const auto text = deps_.prefs->getString(attemptsKey(deps_.account, id));
+  if (!text) return 0;
+  const auto stored = base::parseJson(*text);
+  if (!stored || !stored->is_object()) return 0;
+  const Json& o = *stored;
+  if (!o.contains("occurrence") || !o["occurrence"].is_number_integer() || o["occurrence"].get<qint64>() != occurrence)
+    return 0;
+  return o.contains("failed") && o["failed"].is_number_integer() ? o["failed"].get<int>() : 0;
+}
+
+void WorkflowScheduler::setFailedAttempts(const QString& id, qint64 occurrence, int failed) {
+  const QString key = attemptsKey(deps_.account, id);
+  if (failed <= 0) {
+    deps_.prefs->remove(key);
+    return;
+  }
+  Json o = Json::object();
+  o["occurrence"] = occurrence;
+  o["failed"] = failed;
+  deps_.prefs->setString(key, base::dumpJsonText(o));
+}
+
 void WorkflowScheduler::start() {
   if (started_) return;
   started_ = true;
@@ -86,7 +133,7 @@ base::Task<> WorkflowScheduler::runDue() {
       continue;
     }
     if (!schedule) continue;
-    const QString key = lastRunKey(item.id);
+    const QString key = adopted(&WorkflowScheduler::lastRunKey, item.id);
     const int lead = WorkflowEngine::usesAi(*item.workflowDefinition) ? kLeadSeconds : 0;
     const std::optional<qint64> stored = deps_.prefs->getInt(key);
     std::optional<QDateTime> lastServed;
@@ -98,8 +145,8 @@ base::Task<> WorkflowScheduler::runDue() {
     }
     if (decision.kind != ScheduleDecision::Kind::due) continue;
     const qint64 occurrence = decision.moment.toMSecsSinceEpoch();
-    if (attempts_.value(item.id).first != occurrence) attempts_[item.id] = {occurrence, 0};
-    if (attempts_.value(item.id).second >= kAttemptsPerOccurrence) continue;
+    const int failed = failedAttempts(item.id, occurrence);
+    if (failed >= kAttemptsPerOccurrence) continue;
     deps_.prefs->setInt(key, at.toMSecsSinceEpoch());
     log(QStringLiteral("执行到点的自动化：") + item.name + (decision.early ? QStringLiteral("（提前准备）") : QString()));
     const QString label = decision.early ? QStringLiteral("按时触发（%1，提前 %2 分钟准备）").arg(schedule->describe()).arg(lead / 60)
@@ -115,10 +162,10 @@ base::Task<> WorkflowScheduler::runDue() {
     }
     if (!served) {
       // Not run for this occurrence: the next pass tries again, a few times at most.
-      attempts_[item.id] = {occurrence, attempts_.value(item.id).second + 1};
+      setFailedAttempts(item.id, occurrence, failed + 1);
       if (stored) deps_.prefs->setInt(key, *stored);
     } else {
-      attempts_.remove(item.id);
+      setFailedAttempts(item.id, occurrence, 0);
     }
   }
   auto forgetting = forgettingPass(at);
@@ -133,7 +180,7 @@ base::Task<> WorkflowScheduler::forgettingPass(QDateTime at) {
     if (!item.workflowDefinition) continue;
     const auto node = WorkflowSchedule::triggerNodeOf(*item.workflowDefinition);
     if (!node || node->type != QStringLiteral("trigger_forgetting_alert")) continue;
-    const QString key = forgettingKey(item.id);
+    const QString key = adopted(&WorkflowScheduler::forgettingKey, item.id);
     if (deps_.prefs->getString(key).value_or(QString()) == day) continue;
     deps_.prefs->setString(key, day);
     const double threshold = node->params.contains("threshold") && node->params["threshold"].is_number()
@@ -163,7 +210,7 @@ base::Task<> WorkflowScheduler::runMistakeTriggered() {
     if (!item.workflowDefinition) continue;
     const auto node = WorkflowSchedule::triggerNodeOf(*item.workflowDefinition);
     if (!node || node->type != QStringLiteral("trigger_mistake_event")) continue;
-    const QString key = mistakeKey(item.id);
+    const QString key = adopted(&WorkflowScheduler::mistakeKey, item.id);
     const auto last = deps_.prefs->getInt(key);
     if (last && at.toMSecsSinceEpoch() - *last < kMistakeGapMs) continue;
     deps_.prefs->setInt(key, at.toMSecsSinceEpoch());

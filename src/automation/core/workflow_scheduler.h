@@ -4,7 +4,6 @@
 #include "automation/core/workflow_schedule.h"
 #include "base/async_scope.h"
 
-#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -28,6 +27,9 @@ class WorkflowScheduler : public QObject {
     // The enabled automation items of the account.
     std::function<std::vector<extensions::ExtensionItem>()> enabledAutomations;
     std::function<QDateTime()> now;
+    // The account whose automations these are ("guest" when nobody is signed in): official
+    // automations have the same ids in every account, so each account keeps its own marks.
+    QString account = QStringLiteral("guest");
   };
   static constexpr int kLeadSeconds = 300;
   static constexpr int kMistakeDebounceMs = 90000;
@@ -48,9 +50,18 @@ class WorkflowScheduler : public QObject {
   // A wrong answer was stored: the mistake pass comes 90 seconds after the last one.
   void noteWrongAnswer();
 
-  static QString lastRunKey(const QString& id) { return QStringLiteral("wf_schedule_last_run_") + id; }
-  static QString mistakeKey(const QString& id) { return QStringLiteral("wf_mistake_last_run_") + id; }
-  static QString forgettingKey(const QString& id) { return QStringLiteral("wf_forgetting_checked_") + id; }
+  // The marks of one account's automation. The unscoped key (`scoped` with an empty
+  // account) is where they were kept before accounts had their own.
+  static QString lastRunKey(const QString& account, const QString& id) { return scoped(QStringLiteral("wf_schedule_last_run_"), account, id); }
+  static QString mistakeKey(const QString& account, const QString& id) { return scoped(QStringLiteral("wf_mistake_last_run_"), account, id); }
+  static QString forgettingKey(const QString& account, const QString& id) { return scoped(QStringLiteral("wf_forgetting_checked_"), account, id); }
+  // {"occurrence": ms since the epoch, "failed": count}: the failed tries of the occurrence
+  // being served, kept so that a restart does not start the tries over.
+  static QString attemptsKey(const QString& account, const QString& id) { return scoped(QStringLiteral("wf_schedule_attempts_"), account, id); }
+  static QString scoped(const QString& prefix, const QString& account, const QString& id) {
+    if (account.isEmpty()) return prefix + id;
+    return prefix + account + QLatin1Char('_') + id;
+  }
 
  Q_SIGNALS:
   void passFinished();
@@ -60,14 +71,16 @@ class WorkflowScheduler : public QObject {
   // True when the run started and succeeded.
   base::Task<bool> runOne(extensions::ExtensionItem item, QString label, Json extras);
   QDateTime now() const;
+  // The account's key of `unscoped(id)`, taking over a value left under the unscoped key.
+  QString adopted(QString (*key)(const QString&, const QString&), const QString& id);
+  int failedAttempts(const QString& id, qint64 occurrence) const;
+  void setFailedAttempts(const QString& id, qint64 occurrence, int failed);
 
   Deps deps_;
   bool started_ = false;
   bool inPass_ = false;
   QTimer tick_;
   QTimer mistakeDebounce_;
-  // Failed attempts of the occurrence a run was for, by automation id.
-  QHash<QString, std::pair<qint64, int>> attempts_;
   base::AsyncScope work_;
 };
 
