@@ -15,6 +15,7 @@
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
+#include <memory>
 #include <QApplication>
 #include <QFile>
 #include <QLineF>
@@ -242,7 +243,9 @@ TEST_F(PageEditorInput, AFingerPansInTheInkToolsDrawsMasksInTheMaskToolAndTwoFin
   auto page = open();
   PdfPageEditorCanvas& c = page->canvas();
   PdfPageEditorDocument& doc = page->document();
-  QPointingDevice* finger = QTest::createTouchDevice();
+  // The test owns the device it makes; it is unregistered when deleted.
+  const std::unique_ptr<QPointingDevice> fingerDevice(QTest::createTouchDevice());
+  QPointingDevice* finger = fingerDevice.get();
   // One stroke to see the eraser leave alone.
   key(*page, Qt::Key_P);
   QTest::mousePress(&c, Qt::LeftButton, {}, c.toView({100, 200}).toPoint());
@@ -482,7 +485,9 @@ TEST_F(PageEditorInput, APressHeldStillInThePanToolOpensANoteWhereItIs) {
   test::typeText(c.noteEditor(), QStringLiteral("每搏量"));
   c.commitActiveNote();
   // A finger held still beside the note's corner opens it again.
-  QPointingDevice* finger = QTest::createTouchDevice();
+  // The test owns the device it makes; it is unregistered when deleted.
+  const std::unique_ptr<QPointingDevice> fingerDevice(QTest::createTouchDevice());
+  QPointingDevice* finger = fingerDevice.get();
   QTest::touchEvent(&c, finger).press(0, at - QPoint(8, 8));
   ASSERT_TRUE(test::waitUntil([&] { return c.activeNoteId().has_value(); }, 5000));
   QTest::touchEvent(&c, finger).release(0, at - QPoint(8, 8));
