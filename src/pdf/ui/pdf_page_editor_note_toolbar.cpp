@@ -4,6 +4,7 @@
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/ui/pdf_page_editor_canvas.h"
+#include "pdf/ui/pdf_note_toolbar_link.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -30,36 +31,10 @@ QPointF placeNoteToolbar(QPointF anchor, double lineHeight, bool collapsed, QSiz
   return {left, top};
 }
 
-// What the shared toolbar sees of the note: its field as plain markup text and a node that
-// stands for it (never stored).
-class PdfPageEditorNoteToolbar::Link : public richtext::PlainMarkupText {
- public:
-  explicit Link(QPlainTextEdit* field) : field_(field) {}
-  QString text() const override { return field_ ? field_->toPlainText() : QString(); }
-  richtext::TextSelection selection() const override {
-    if (!field_) return {};
-    const QTextCursor c = field_->textCursor();
-    return {c.anchor(), c.position()};
-  }
-  void setValue(const QString& text, richtext::TextSelection selection) override {
-    if (!field_) return;
-    field_->setPlainText(text);
-    QTextCursor c = field_->textCursor();
-    const int length = static_cast<int>(text.size());
-    c.setPosition(std::clamp(selection.baseOffset, 0, length));
-    c.setPosition(std::clamp(selection.extentOffset, 0, length), QTextCursor::KeepAnchor);
-    field_->setTextCursor(c);
-  }
-  mindmap::RavelNode node;
-
- private:
-  QPointer<QPlainTextEdit> field_;
-};
-
 PdfPageEditorNoteToolbar::PdfPageEditorNoteToolbar(PdfPageEditorCanvas& canvas, engine::CommandScope& commands,
                                                    platform::PreferenceStore* prefs)
     : QObject(&canvas), canvas_(canvas), commands_(commands), prefs_(prefs),
-      link_(std::make_unique<Link>(canvas.noteEditor())) {
+      link_(std::make_unique<NoteToolbarLink>(canvas.noteEditor())) {
   buildCommands();
   QPlainTextEdit* field = canvas_.noteEditor();
   // Every text or selection change of the note places the toolbar again.

@@ -15,6 +15,8 @@ namespace hz::platform { class PreferenceStore; }
 
 namespace hz::pdf {
 
+class NoteToolbarLink;
+
 class PdfPageEditorCanvas;
 
 // Where the note's text toolbar stands in the frame: 12 above the anchor (the selection's
@@ -46,7 +48,6 @@ class PdfPageEditorNoteToolbar : public QObject {
   void place();
 
  private:
-  class Link;
   void buildCommands();
   void sync();
   void placeLater();
@@ -54,7 +55,7 @@ class PdfPageEditorNoteToolbar : public QObject {
   PdfPageEditorCanvas& canvas_;
   engine::CommandScope& commands_;
   platform::PreferenceStore* prefs_;
-  std::unique_ptr<Link> link_;
+  std::unique_ptr<NoteToolbarLink> link_;
   QPointer<mindmap::MindMapFloatingTextToolbar> toolbar_;
   bool collapsed_ = false;
   double pendingSize_ = 14;

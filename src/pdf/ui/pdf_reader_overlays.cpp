@@ -5,6 +5,7 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "pdf/core/pdf_reader_document.h"
+#include "pdf/ui/pdf_note_toolbar_link.h"
 #include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
 
@@ -57,32 +58,6 @@ PdfReaderOverlays::PdfReaderOverlays(PdfReaderDocument& doc, PdfReaderView& view
 }
 
 PdfReaderOverlays::~PdfReaderOverlays() = default;
-
-// What the shared toolbar sees of the note being edited: its field as plain markup text and
-// a node standing for the note (read only, never stored).
-class NoteToolbarLink : public richtext::PlainMarkupText {
- public:
-  explicit NoteToolbarLink(QPlainTextEdit* field) : field_(field) {}
-  QString text() const override { return field_ ? field_->toPlainText() : QString(); }
-  richtext::TextSelection selection() const override {
-    if (!field_) return {};
-    const QTextCursor c = field_->textCursor();
-    return {c.anchor(), c.position()};
-  }
-  void setValue(const QString& text, richtext::TextSelection selection) override {
-    if (!field_) return;
-    field_->setPlainText(text);
-    QTextCursor c = field_->textCursor();
-    const int length = static_cast<int>(text.size());
-    c.setPosition(std::clamp(selection.baseOffset, 0, length));
-    c.setPosition(std::clamp(selection.extentOffset, 0, length), QTextCursor::KeepAnchor);
-    field_->setTextCursor(c);
-  }
-  mindmap::RavelNode node;
-
- private:
-  QPointer<QPlainTextEdit> field_;
-};
 
 mindmap::MindMapFloatingTextToolbar* PdfReaderOverlays::noteToolbar() const { return toolbar_.data(); }
 

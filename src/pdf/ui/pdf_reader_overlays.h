@@ -19,6 +19,8 @@ namespace hz::mindmap { class MindMapFloatingTextToolbar; }
 
 namespace hz::pdf {
 
+class NoteToolbarLink;
+
 class PdfReaderDocument;
 class PdfReaderTools;
 class PdfReaderView;
@@ -88,7 +90,7 @@ class PdfReaderOverlays : public QObject {
   QPointer<QPlainTextEdit> editor_;
   QPointer<mindmap::MindMapFloatingTextToolbar> toolbar_;
   bool toolbarCollapsed_ = false;
-  std::unique_ptr<class NoteToolbarLink> link_;
+  std::unique_ptr<NoteToolbarLink> link_;
   // A press on a note (kind 0) or a picture (kind 1) that may become a drag.
   std::optional<std::pair<int, QString>> press_;
   QPointF pressPos_;
