@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,36 @@ TEST(GlassDialogTest, NonDismissibleStackedActionsAndTallContentScrolls) {
   QTest::mouseClick(actions[2], Qt::LeftButton);
   ASSERT_TRUE(answer.wait());
   EXPECT_EQ(answer.result(), QVariant(2));
+}
+
+// A form taller than the window scrolls when the wheel turns over it (a wheel its fields do
+// not take reaches the form), as it does beside it on the barrier.
+TEST(GlassDialogTest, TheWheelOverATallFormScrollsTheDialog) {
+  Host host(false, QSize(700, 300));
+  QWidget* form = nullptr;
+  GlassDialogRoute* route = openAppGlassDialog(&host, [&form](GlassDialogRoute&) -> QWidget* {
+    form = new QWidget;
+    auto* v = new QVBoxLayout(form);
+    auto* fields = new QWidget(form);
+    fields->setFixedHeight(900);
+    v->addWidget(fields);
+    return form;
+  });
+  ASSERT_TRUE(routeOpen(route));
+  auto* bar = route->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_EQ(bar->value(), 0);
+  const QPointF at(20, 20);
+  QWheelEvent down(at, QPointF(form->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form, &down);
+  EXPECT_GT(bar->value(), 0) << "turning the wheel down over the form scrolls it";
+  EXPECT_TRUE(down.isAccepted());
+  bar->setValue(bar->maximum());
+  QWheelEvent further(at, QPointF(form->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form, &further);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "at the end it stays";
 }
 
 // In an 840-px window a card taller than the window keeps its title and actions in view and

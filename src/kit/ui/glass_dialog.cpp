@@ -4,6 +4,7 @@
 
 #include "kit/ui/kit_paint.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -86,6 +87,12 @@ void GlassDialogRoute::setContent(QWidget* content) {
 bool GlassDialogRoute::eventFilter(QObject* watched, QEvent* e) {
   // Content that changes its size (a message appears) is placed again.
   if (watched == content_ && e->type() == QEvent::LayoutRequest) layoutContent();
+  // The content stops mouse events from reaching the barrier, and with them the wheel: a
+  // form taller than the window scrolls when the wheel turns over it, not only beside it.
+  if (watched == content_ && e->type() == QEvent::Wheel && scroll_->verticalScrollBar()->maximum() > 0) {
+    QCoreApplication::sendEvent(scroll_->verticalScrollBar(), e);
+    if (e->isAccepted()) return true;
+  }
   return GlassRoute::eventFilter(watched, e);
 }
 
