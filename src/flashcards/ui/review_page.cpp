@@ -437,7 +437,6 @@ base::Task<> ReviewPage::chooseDirection(QString title) {
 
 void ReviewPage::render() {
   title_->setText(titleText());
-  back_->setVisible(mode_ != ReviewMode::explicitList);
   const bool chip = !loading_ && hasBidirectionalCards();
   directionChip_->setVisible(chip);
   if (chip) {

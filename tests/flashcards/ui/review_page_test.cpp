@@ -413,7 +413,8 @@ TEST_F(ReviewPageTest, AnExplicitListReportsSavesAndKeepsTheCardWhenASaveFails) 
   };
   r.onBusyChanged = [&](bool b) { busy << b; };
   auto page = open(std::move(r));
-  EXPECT_FALSE(part(*page, "reviewBack")->isVisible());
+  // Pushed as a page of its own by a study session: its back arrow is the way back to the session.
+  EXPECT_TRUE(part(*page, "reviewBack")->isVisible());
   const QString first = page->queue().at(0).id;
 
   press(*page, Qt::Key_Space);
