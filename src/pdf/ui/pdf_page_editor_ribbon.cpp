@@ -30,25 +30,6 @@ namespace {
 
 const char* kEditorTabLabels[4] = {"批注研读", "手绘画笔", "遮挡学习", "视图与缩放"};
 
-// A faint rounded box behind a slider and its percentage.
-class SliderBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QColor text = kit::styleFor(this).colors.pageText;
-    QColor fill = text, border = text;
-    fill.setAlphaF(0.04);
-    border.setAlphaF(0.12);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
-};
-
 class GlyphIcon : public QWidget {
  public:
   GlyphIcon(kit::Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)) {
@@ -172,7 +153,7 @@ void PdfPageEditorRibbon::addCommands() {
 }
 
 QWidget* PdfPageEditorRibbon::buildZoomBox() {
-  auto* box = new SliderBox(this);
+  auto* box = ribbonSliderBox(this);
   box->setObjectName(QStringLiteral("pdfEditorZoomBox"));
   box->setFixedSize(160, 32);
   auto* row = new QHBoxLayout(box);

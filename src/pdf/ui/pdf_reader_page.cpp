@@ -14,6 +14,7 @@
 #include "pdf/ui/pdf_reader_ribbon.h"
 #include "pdf/ui/pdf_reader_tools.h"
 #include "pdf/ui/pdf_reader_view.h"
+#include "pdf/ui/pdf_ribbon_parts.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -71,25 +72,6 @@ class TintedChip : public QLabel {
 
  private:
   QColor tint_;
-};
-
-// The zoom box's faint fill and border, from the theme's text colour.
-class ZoomBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QColor text = kit::styleFor(this).colors.pageText;
-    QColor fill = text, border = text;
-    fill.setAlphaF(0.04);
-    border.setAlphaF(0.12);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
 };
 
 QFont weighted(QFont f, double pixelSize, QFont::Weight weight) {
@@ -266,7 +248,7 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
 QWidget* PdfReaderPage::buildZoomBox() {
   // 160 × 32 on a faint fill: the slider (1 to 5; above 5 its handle stays at the end) and
   // the percentage, which fits the page again.
-  auto* box = new ZoomBox(this);
+  auto* box = ribbonSliderBox(this);
   box->setObjectName(QStringLiteral("pdfZoomBox"));
   box->setFixedSize(160, 32);
   auto* boxRow = new QHBoxLayout(box);

@@ -273,6 +273,30 @@ QWidget* ribbonDotRow(const RibbonColorPreset (&presets)[5], Argb current, bool 
 
 QWidget* ribbonColorIndicator(Argb color, QWidget* parent) { return new ColorIndicator(color, parent); }
 
+namespace {
+
+class SliderBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QColor text = kit::styleFor(this).colors.pageText;
+    QColor fill = text, border = text;
+    fill.setAlphaF(0.04);
+    border.setAlphaF(0.12);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  }
+};
+
+}  // namespace
+
+QWidget* ribbonSliderBox(QWidget* parent) { return new SliderBox(parent); }
+
 QWidget* ribbonWavePreview(double widthPx, Argb color, bool highlighter, QWidget* parent) {
   return new WavePreview(widthPx, color, highlighter, parent);
 }

@@ -43,6 +43,8 @@ kit::Glyph speedGlyph();
 
 // A thin vertical rule between groups of controls.
 QWidget* ribbonDivider(QWidget* parent);
+// A faint rounded box behind a slider and its percentage, in the theme's text colour.
+QWidget* ribbonSliderBox(QWidget* parent);
 // The five dots in a rounded box; a dot runs `commandOf(i)` of the scope.
 QWidget* ribbonDotRow(const RibbonColorPreset (&presets)[5], Argb current, bool mask, engine::CommandScope& commands,
                       std::function<QString(int)> commandOf, QWidget* parent, bool glowWhenSelected = false);
