@@ -44,6 +44,9 @@ class Engine : public QObject {
   ServiceRegistry& services() { return services_; }
   template <class T> T& get() { return services_.get<T>(*this); }
   template <class T> T* find() { return services_.find<T>(*this); }
+  // The service when this window provides it, else null, with no wiring report: for what a
+  // reduced engine leaves out or a later area may add.
+  template <class T> T* tryGet() { return services_.isProvided<T>() ? &services_.get<T>(*this) : nullptr; }
 
   StartupSteps& startup() { return startup_; }
 

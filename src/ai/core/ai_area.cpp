@@ -17,33 +17,28 @@ namespace hz::ai {
 namespace {
 
 // A service a reduced engine (tests, read-only windows) may leave out.
-template <class T>
-T* maybe(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 QString baseUrlOf(engine::Engine& e) {
-  const auto* client = maybe<net::BackendClient>(e);
+  const auto* client = e.tryGet<net::BackendClient>();
   return client ? client->config().baseUrl : QString();
 }
 
 std::function<bool()> consentOf(engine::Engine& e) {
   return [engine = &e] {
-    auto* privacy = maybe<accounts::PrivacyService>(*engine);
+    auto* privacy = engine->tryGet<accounts::PrivacyService>();
     return privacy && privacy->isAiDataUploadAllowed();
   };
 }
 
 std::function<std::optional<QString>()> tokenOf(engine::Engine& e) {
   return [engine = &e]() -> std::optional<QString> {
-    auto* auth = maybe<net::ApiAuth>(*engine);
+    auto* auth = engine->tryGet<net::ApiAuth>();
     return auth ? auth->accessToken() : std::nullopt;
   };
 }
 
 std::function<std::optional<net::HeaderList>()> jsonHeadersOf(engine::Engine& e) {
   return [engine = &e]() -> std::optional<net::HeaderList> {
-    auto* auth = maybe<net::ApiAuth>(*engine);
+    auto* auth = engine->tryGet<net::ApiAuth>();
     return auth ? auth->jsonHeaders() : std::nullopt;
   };
 }
@@ -54,14 +49,14 @@ void registerCore(engine::Engine& engine) {
   engine.services().provide<AiModels>([](engine::Engine& e) {
     AiModels::Deps d;
     d.prefs = &e.preferences();
-    d.transport = maybe<net::HttpTransport>(e);
+    d.transport = e.tryGet<net::HttpTransport>();
     d.baseUrl = baseUrlOf(e);
     d.jsonHeaders = jsonHeadersOf(e);
     return std::make_unique<AiModels>(std::move(d));
   });
   engine.services().provide<MedicalAiParserService>([](engine::Engine& e) {
     AiGatewayDeps d;
-    d.transport = maybe<net::HttpTransport>(e);
+    d.transport = e.tryGet<net::HttpTransport>();
     d.baseUrl = baseUrlOf(e);
     d.consentAllowed = consentOf(e);
     d.jsonHeaders = jsonHeadersOf(e);
@@ -72,19 +67,19 @@ void registerCore(engine::Engine& engine) {
   });
   engine.services().provide<AiService>([](engine::Engine& e) {
     AiService::Deps d;
-    d.transport = maybe<net::HttpTransport>(e);
+    d.transport = e.tryGet<net::HttpTransport>();
     d.baseUrl = baseUrlOf(e);
     d.consentAllowed = consentOf(e);
     d.accessToken = tokenOf(e);
     d.userId = [engine = &e] {
-      const auto* client = maybe<net::BackendClient>(*engine);
+      const auto* client = engine->tryGet<net::BackendClient>();
       return client ? client->currentUserId() : QString();
     };
     return std::make_unique<AiService>(std::move(d));
   });
   engine.services().provide<ChatHistoryService>([](engine::Engine& e) {
     ChatHistoryService::Deps d;
-    d.transport = maybe<net::HttpTransport>(e);
+    d.transport = e.tryGet<net::HttpTransport>();
     d.baseUrl = baseUrlOf(e);
     d.accessToken = tokenOf(e);
     return std::make_unique<ChatHistoryService>(std::move(d));

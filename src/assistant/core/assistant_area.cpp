@@ -21,23 +21,18 @@ namespace hz::assistant {
 namespace {
 
 // A service a reduced engine (tests, read-only windows) may leave out.
-template <class T>
-T* maybe(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 void registerRetrieval(engine::Engine& engine) {
   engine.services().provide<RagService>([](engine::Engine& e) {
     RagService::Deps d;
-    d.transport = maybe<net::HttpTransport>(e);
-    const auto* client = maybe<net::BackendClient>(e);
+    d.transport = e.tryGet<net::HttpTransport>();
+    const auto* client = e.tryGet<net::BackendClient>();
     d.baseUrl = client ? client->config().baseUrl : QString();
     d.accessToken = [engine = &e]() -> std::optional<QString> {
-      auto* auth = maybe<net::ApiAuth>(*engine);
+      auto* auth = engine->tryGet<net::ApiAuth>();
       return auth ? auth->accessToken() : std::nullopt;
     };
     d.consentAllowed = [engine = &e] {
-      auto* privacy = maybe<accounts::PrivacyService>(*engine);
+      auto* privacy = engine->tryGet<accounts::PrivacyService>();
       return privacy && privacy->isAiDataUploadAllowed();
     };
     return std::make_unique<RagService>(std::move(d));
@@ -106,13 +101,13 @@ void registerNotebooks(engine::Engine& engine) {
   engine.services().provide<NotebookService>([](engine::Engine& e) {
     NotebookService::Deps d;
     d.prefs = &e.preferences();
-    d.cloud = maybe<notes::CloudStorageService>(e);
-    d.transport = maybe<net::HttpTransport>(e);
-    auto* client = maybe<net::BackendClient>(e);
+    d.cloud = e.tryGet<notes::CloudStorageService>();
+    d.transport = e.tryGet<net::HttpTransport>();
+    auto* client = e.tryGet<net::BackendClient>();
     d.baseUrl = client ? client->config().baseUrl : QString();
     d.userId = [client] { return client ? client->currentUserId() : QString(); };
     d.accessToken = [engine = &e]() -> std::optional<QString> {
-      auto* auth = maybe<net::ApiAuth>(*engine);
+      auto* auth = engine->tryGet<net::ApiAuth>();
       return auth ? auth->accessToken() : std::nullopt;
     };
     d.tempRoot = platform::AppPaths::tempDir();
@@ -122,7 +117,7 @@ void registerNotebooks(engine::Engine& engine) {
   engine.services().provide<seams::StudySpacesSeam>(
       [](engine::Engine& e) { return std::make_unique<NotebookStudySpaces>(e.get<NotebookService>()); });
   engine.services().provide<WebSourceFetcher>([](engine::Engine& e) {
-    auto* transport = maybe<net::HttpTransport>(e);
+    auto* transport = e.tryGet<net::HttpTransport>();
     return std::make_unique<WebSourceFetcher>(transport ? transport->streamManager() : nullptr);
   });
 }

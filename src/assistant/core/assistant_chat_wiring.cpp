@@ -17,11 +17,6 @@ namespace hz::assistant {
 
 namespace {
 
-template <class T>
-T* chatService(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 }  // namespace
 
 void registerChat(engine::Engine& engine) {
@@ -32,25 +27,25 @@ void registerChat(engine::Engine& engine) {
 
 AssistantChat::Deps assistantChatDeps(engine::Engine& engine) {
   AssistantChat::Deps d;
-  d.ai = chatService<ai::AiService>(engine);
-  d.history = chatService<ai::ChatHistoryService>(engine);
+  d.ai = engine.tryGet<ai::AiService>();
+  d.history = engine.tryGet<ai::ChatHistoryService>();
   d.prefs = &engine.preferences();
-  d.notebookRetrieval = chatService<NotebookRetrieval>(engine);
-  d.textbookRetrieval = chatService<TextbookRetrieval>(engine);
-  d.notebooks = chatService<NotebookStore>(engine);
-  d.models = chatService<ai::AiModels>(engine);
+  d.notebookRetrieval = engine.tryGet<NotebookRetrieval>();
+  d.textbookRetrieval = engine.tryGet<TextbookRetrieval>();
+  d.notebooks = engine.tryGet<NotebookStore>();
+  d.models = engine.tryGet<ai::AiModels>();
   // The catalogue is cached only once the backend has served one.
   platform::PreferenceStore* prefs = d.prefs;
   d.serverBilling = [prefs] { return prefs->containsKey(ai::AiModels::kKeyCatalog); };
-  d.skills = chatService<SkillEngine>(engine);
-  if (auto* parser = chatService<ai::MedicalAiParserService>(engine)) {
+  d.skills = engine.tryGet<SkillEngine>();
+  if (auto* parser = engine.tryGet<ai::MedicalAiParserService>()) {
     d.generateQuiz = [parser](QString nodeTitle, QString content, int count) {
       return parser->generateQuizQuestions(std::move(nodeTitle), std::move(content), count);
     };
   }
-  d.quizBank = chatService<quiz::QuizService>(engine);
-  d.notes = chatService<notes::StorageService>(engine);
-  d.cloud = chatService<notes::CloudStorageService>(engine);
+  d.quizBank = engine.tryGet<quiz::QuizService>();
+  d.notes = engine.tryGet<notes::StorageService>();
+  d.cloud = engine.tryGet<notes::CloudStorageService>();
   return d;
 }
 

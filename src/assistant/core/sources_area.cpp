@@ -19,25 +19,20 @@ namespace hz::assistant {
 
 namespace {
 
-template <class T>
-T* optionalService(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 bool consentGiven(engine::Engine& e) {
-  auto* privacy = optionalService<accounts::PrivacyService>(e);
+  auto* privacy = e.tryGet<accounts::PrivacyService>();
   return privacy && privacy->isAiDataUploadAllowed();
 }
 
 // Looked up when called: the gateway may be missing from a reduced engine.
 base::Task<QString> parseWithGateway(engine::Engine* e, QString path, QString name) {
-  auto* gateway = optionalService<ai::MedicalAiParserService>(*e);
+  auto* gateway = e->tryGet<ai::MedicalAiParserService>();
   if (!gateway) throw std::runtime_error("文档解析服务不可用");
   co_return co_await gateway->uploadAndParseDocument(std::move(path), std::move(name));
 }
 
 base::Task<QString> askGateway(engine::Engine* e, QString prompt, QString systemPrompt) {
-  auto* gateway = optionalService<ai::MedicalAiParserService>(*e);
+  auto* gateway = e->tryGet<ai::MedicalAiParserService>();
   if (!gateway) throw std::runtime_error("AI 服务不可用");
   co_return co_await gateway->callAi(std::move(prompt), std::move(systemPrompt));
 }
@@ -65,11 +60,11 @@ void registerSources(engine::Engine& engine) {
     d.index = &e.get<ChunkIndex>();
     d.consentAllowed = [engine = &e] { return consentGiven(*engine); };
     d.parseDocument = [engine = &e](QString path, QString name) { return parseWithGateway(engine, std::move(path), std::move(name)); };
-    d.transport = optionalService<net::HttpTransport>(e);
-    const auto* client = optionalService<net::BackendClient>(e);
+    d.transport = e.tryGet<net::HttpTransport>();
+    const auto* client = e.tryGet<net::BackendClient>();
     d.baseUrl = client ? client->config().baseUrl : QString();
     d.accessToken = [engine = &e]() -> std::optional<QString> {
-      auto* auth = optionalService<net::ApiAuth>(*engine);
+      auto* auth = engine->tryGet<net::ApiAuth>();
       return auth ? auth->accessToken() : std::nullopt;
     };
     return std::make_unique<NotebookSources>(std::move(d));

@@ -17,33 +17,28 @@ namespace hz::assistant {
 
 namespace {
 
-template <class T>
-T* studioService(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 }  // namespace
 
 StudioCardsQuizDeps studioCardsQuizDeps(engine::Engine& engine, AssistantChat& chat,
                                         std::function<base::Task<bool>(QString feature)> askConsent) {
   StudioCardsQuizDeps d;
-  d.notebooks = studioService<NotebookStore>(engine);
-  d.notes = studioService<notes::StorageService>(engine);
-  d.cards = studioService<flashcards::FlashcardService>(engine);
-  d.quizBank = studioService<quiz::QuizService>(engine);
+  d.notebooks = engine.tryGet<NotebookStore>();
+  d.notes = engine.tryGet<notes::StorageService>();
+  d.cards = engine.tryGet<flashcards::FlashcardService>();
+  d.quizBank = engine.tryGet<quiz::QuizService>();
   d.askConsent = std::move(askConsent);
-  if (auto* cloud = studioService<notes::CloudStorageService>(engine))
+  if (auto* cloud = engine.tryGet<notes::CloudStorageService>())
     d.loadCloudNote = [cloud](QString book, QString chapter, QString node) {
       return cloud->loadContent(std::move(book), std::move(chapter), std::move(node));
     };
-  if (auto* content = studioService<StudioContent>(engine)) {
+  if (auto* content = engine.tryGet<StudioContent>()) {
     d.prepareMaterial = [content](Notebook space) -> base::Task<QString> {
       const StudioPrepared prepared = co_await content->prepareStudioContent(std::move(space), {});
       co_return prepared.text;
     };
   }
   QPointer<AssistantChat> guard(&chat);
-  if (auto* parser = studioService<ai::MedicalAiParserService>(engine)) {
+  if (auto* parser = engine.tryGet<ai::MedicalAiParserService>()) {
     d.callAi = [parser, guard](QString prompt, QString system) {
       ai::AiCallOptions o;
       if (guard) o.model = guard->selectedModelId();

@@ -325,23 +325,18 @@ void SubjectSpaces::startDelete(Notebook space) {
 
 namespace {
 
-template <class T>
-T* spacesService(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 }  // namespace
 
 SubjectSpaces::Deps subjectSpacesDeps(engine::Engine& engine, AssistantChat& chat) {
   SubjectSpaces::Deps d;
   d.chat = &chat;
-  d.store = spacesService<NotebookStore>(engine);
+  d.store = engine.tryGet<NotebookStore>();
   d.prefs = &engine.preferences();
-  d.sources = subjectSourcesFrom(spacesService<notes::StorageService>(engine),
-                                 spacesService<flashcards::FlashcardService>(engine));
-  if (auto* scope = spacesService<accounts::AccountScopedDb>(engine))
+  d.sources = subjectSourcesFrom(engine.tryGet<notes::StorageService>(),
+                                 engine.tryGet<flashcards::FlashcardService>());
+  if (auto* scope = engine.tryGet<accounts::AccountScopedDb>())
     d.accountScope = [scope] { return scope->currentScope(); };
-  if (auto* sources = spacesService<NotebookSources>(engine))
+  if (auto* sources = engine.tryGet<NotebookSources>())
     d.settleQueued = [sources]() -> base::Task<> { co_await sources->settleInterrupted(); };
   return d;
 }

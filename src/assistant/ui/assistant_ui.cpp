@@ -27,11 +27,6 @@ namespace hz::assistant {
 
 namespace {
 
-template <class T>
-T* serviceOf(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 // The chat of one assistant page over this window's services, asking for the AI-data consent
 // above the page.
 AssistantChat* makeChat(engine::Engine& e, QWidget* page, QObject* owner) {
@@ -51,7 +46,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   (void)engine;
   ui.registerPage(engine::ui::pages::kAssistantTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     TovikPageDeps d;
-    d.commands = serviceOf<engine::CommandRegistry>(e);
+    d.commands = e.tryGet<engine::CommandRegistry>();
     d.prefs = &e.preferences();
     d.createChat = [engine = &e](QObject* owner) { return makeChat(*engine, qobject_cast<QWidget*>(owner), owner); };
     d.practiceQuiz = [ui = &w, engine = &e](TovikPage& page, const PracticeQuizRequest& r) {
@@ -75,7 +70,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       return makeChatHistoryList(page.chat(), page.args().onCloseDrawer, commands, parent);
     };
     d.buildModelPill = [engine = &e](TovikPage& page, QWidget* parent) -> QWidget* {
-      return makeModelPill(page.chat(), serviceOf<ai::AiModels>(*engine), parent);
+      return makeModelPill(page.chat(), engine->tryGet<ai::AiModels>(), parent);
     };
     // The workspace's bar over the page's subject spaces, which load as the page starts.
     d.buildTopBar = [engine = &e, ui = &w](TovikPage& page, QWidget* parent) -> WorkspaceTopBar* {
@@ -91,7 +86,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       b.commands = &page.commands();
       b.prefs = &engine->preferences();
       b.buildModelPill = [engine, &page](QWidget* slot) -> QWidget* {
-        return makeModelPill(page.chat(), serviceOf<ai::AiModels>(*engine), slot);
+        return makeModelPill(page.chat(), engine->tryGet<ai::AiModels>(), slot);
       };
       b.openSettings = aiSettingsOpener(*ui);
       return new WorkspaceTopBar(std::move(a), std::move(b), parent);
@@ -130,7 +125,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     TovikPageArgs args;
     // The home frame's drawer closes before a chat opens from it.
     args.onCloseDrawer = [engine = &e] {
-      if (auto* ref = serviceOf<seams::HomeFrameRef>(*engine)) {
+      if (auto* ref = engine->tryGet<seams::HomeFrameRef>()) {
         if (seams::HomeFrame* frame = ref->current()) frame->closeDrawer();
       }
     };

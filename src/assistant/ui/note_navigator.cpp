@@ -78,8 +78,8 @@ NoteNavigator::Deps NoteNavigator::depsFor(engine::Engine& engine, engine::ui::W
   d.documents = notes::NoteDocuments::of(engine);
   d.aliases = &engine.get<notes::NoteAliasService>();
   d.cloud = &engine.get<notes::CloudStorageService>();
-  if (engine.services().isProvided<flashcards::FlashcardService>()) d.cards = &engine.get<flashcards::FlashcardService>();
-  if (engine.services().isProvided<seams::MindMapEditorSeam>()) d.editors = engine.find<seams::MindMapEditorSeam>();
+  d.cards = engine.tryGet<flashcards::FlashcardService>();
+  d.editors = engine.tryGet<seams::MindMapEditorSeam>();
   // The editor covers the whole window, even from a side panel or sheet.
   d.pushEditor = [w = &ui](QWidget* editor) {
     if (auto* nav = w->rootNavigator()) nav->push(editor);

@@ -29,13 +29,8 @@ namespace hz::assistant {
 
 namespace {
 
-template <class T>
-T* providedService(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 base::Task<QString> askStudioAi(engine::Engine* e, QString prompt, QString system, QString model) {
-  auto* gateway = providedService<ai::MedicalAiParserService>(*e);
+  auto* gateway = e->tryGet<ai::MedicalAiParserService>();
   if (!gateway) throw std::runtime_error("AI 服务不可用");
   ai::AiCallOptions o;
   if (!model.isEmpty()) o.model = model;
@@ -66,7 +61,7 @@ struct StudioFlows {
 base::Task<> runStudioSetFlow(std::shared_ptr<StudioFlows> f, bool forQuiz) {
   if (!f->page || !f->pane || f->pane->runs().running()) co_return;
   AssistantChat& chat = f->page->chat();
-  auto* store = providedService<NotebookStore>(*f->engine);
+  auto* store = f->engine->tryGet<NotebookStore>();
   const std::optional<Notebook> active = chat.activeNotebook();
   // No co_await inside a conditional: GCC 12 destroys its temporaries twice.
   Notebook space;
@@ -122,7 +117,7 @@ base::Task<> openStudioQuiz(std::shared_ptr<StudioFlows> f, NotebookStudioArtifa
                                                 args.bookTitle.value_or(QString()), args.chapterTitle.value_or(QString()));
   base::Json list = studioQuizContent(a).value_or(base::Json::array());
   if (list.empty()) {
-    if (auto* notes = providedService<notes::StorageService>(*f->engine)) {
+    if (auto* notes = f->engine->tryGet<notes::StorageService>()) {
       std::optional<base::Json> record = co_await notes->loadContent(place.book, place.chapter, place.node);
       if (!record) record = co_await notes->loadContent(place.book, QString(), place.node);
       if (record && record->is_object()) {
@@ -138,7 +133,7 @@ base::Task<> openStudioQuiz(std::shared_ptr<StudioFlows> f, NotebookStudioArtifa
     }
   }
   if (list.empty() && a.refId && !a.refId->isEmpty()) {
-    if (auto* bank = providedService<quiz::QuizService>(*f->engine))
+    if (auto* bank = f->engine->tryGet<quiz::QuizService>())
       for (const quiz::QuizQuestion& q : bank->db().getQuestionsForCollection(*a.refId)) list.push_back(q.toMap());
   }
   if (!f->page) co_return;
@@ -169,13 +164,13 @@ void openStudioFlashcards(StudioFlows& f, const NotebookStudioArtifact& a) {
 }  // namespace
 
 QWidget* buildWorkspaceStudioPane(engine::Engine& engine, engine::ui::WindowUi& ui, TovikPage& page, QWidget* parent) {
-  auto* store = providedService<NotebookStore>(engine);
-  auto* content = providedService<StudioContent>(engine);
+  auto* store = engine.tryGet<NotebookStore>();
+  auto* content = engine.tryGet<StudioContent>();
   if (!store || !content) return nullptr;
   StudioPaneDeps d;
   d.chat = &page.chat();
   d.store = store;
-  d.commands = providedService<engine::CommandRegistry>(engine);
+  d.commands = engine.tryGet<engine::CommandRegistry>();
   d.prepare = [content](Notebook n, std::function<void(int, int)> progress) {
     return content->prepareStudioContent(std::move(n), std::move(progress));
   };

@@ -27,11 +27,6 @@ namespace hz::assistant {
 
 namespace {
 
-template <class T>
-T* provided(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 // The page's chats; opening one from the pane shows the chat in the narrow layout.
 QWidget* historyList(engine::Engine& engine, TovikPage& page, QWidget* parent) {
   AssistantChat& chat = page.chat();
@@ -44,7 +39,7 @@ QWidget* historyList(engine::Engine& engine, TovikPage& page, QWidget* parent) {
   };
   forward.togglePin = [actions](const QString& id) { actions->togglePin(id); };
   forward.deleteSession = [actions](const QString& id) { actions->deleteSession(id); };
-  auto* list = new ChatHistoryList(std::move(forward), provided<engine::CommandRegistry>(engine), parent,
+  auto* list = new ChatHistoryList(std::move(forward), engine.tryGet<engine::CommandRegistry>(), parent,
                                    ChatHistoryStyle::Pane);
   *actions = chatHistoryActionsFor(chat, list->scope());
   followChat(list, chat);
@@ -54,8 +49,8 @@ QWidget* historyList(engine::Engine& engine, TovikPage& page, QWidget* parent) {
 }  // namespace
 
 QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui, TovikPage& page, QWidget* parent) {
-  auto* store = provided<NotebookStore>(engine);
-  auto* sources = provided<NotebookSources>(engine);
+  auto* store = engine.tryGet<NotebookStore>();
+  auto* sources = engine.tryGet<NotebookSources>();
   if (!store || !sources) {
     base::logLine(QStringLiteral("[WorkspaceLeftPane] the notebook sources are not available; history only"));
     return historyList(engine, page, parent);
@@ -64,16 +59,16 @@ QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui
   d.chat = &page.chat();
   d.store = store;
   d.sources = sources;
-  d.fetcher = provided<WebSourceFetcher>(engine);
+  d.fetcher = engine.tryGet<WebSourceFetcher>();
   engine::Engine* e = &engine;
   QPointer<TovikPage> context(&page);
   d.askConsent = [e, context](QString action) -> base::Task<bool> {
     if (!context) co_return false;
     co_return co_await accounts::showAiAuthorizationDialog(*e, context.data(), std::move(action));
   };
-  if (auto* notes = provided<notes::StorageService>(engine))
+  if (auto* notes = engine.tryGet<notes::StorageService>())
     d.loadLocalMindMaps = [notes]() { return notes->loadAllValidNotes(); };
-  if (auto* cloud = provided<notes::CloudStorageService>(engine))
+  if (auto* cloud = engine.tryGet<notes::CloudStorageService>())
     d.loadCloudContent = [cloud]() { return cloud->loadAllUserContent(); };
   d.isValidMindMap = [](const base::Json& r) { return notes::hasValidMindMap(r); };
   d.detach = [e](base::Task<> t) { e->spawn(std::move(t)); };
@@ -87,13 +82,13 @@ QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui
   auto* workspace = new WorkspaceSources(std::move(d), &page);
 
   NoteNavigator* navigator = nullptr;
-  if (provided<notes::StorageService>(engine) && provided<notes::NoteAliasService>(engine) &&
-      provided<notes::CloudStorageService>(engine))
+  if (engine.tryGet<notes::StorageService>() && engine.tryGet<notes::NoteAliasService>() &&
+      engine.tryGet<notes::CloudStorageService>())
     navigator = new NoteNavigator(&page, NoteNavigator::depsFor(engine, ui));
 
   WorkspacePaneDeps p;
   p.sources = workspace;
-  p.commands = provided<engine::CommandRegistry>(engine);
+  p.commands = engine.tryGet<engine::CommandRegistry>();
   p.prefs = &engine.preferences();
   p.buildHistory = [e, pagePtr = &page](QWidget* at) { return historyList(*e, *pagePtr, at); };
   p.addSource = [workspace](QWidget* at) { workspace->run(showAddSourceDialog(at, *workspace)); };
@@ -113,8 +108,8 @@ QWidget* buildWorkspaceLeftPane(engine::Engine& engine, engine::ui::WindowUi& ui
 }
 
 void openQuickNoteDialog(engine::Engine& engine, TovikPage& page, QString title, QString content) {
-  auto* store = provided<NotebookStore>(engine);
-  auto* sources = provided<NotebookSources>(engine);
+  auto* store = engine.tryGet<NotebookStore>();
+  auto* sources = engine.tryGet<NotebookSources>();
   if (!store || !sources) {
     base::logLine(QStringLiteral("[QuickNote] the notebook sources are not available"));
     return;

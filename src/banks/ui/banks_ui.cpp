@@ -94,7 +94,7 @@ QWidget* makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerReq
       co_return co_await std::move(sending);
     };
     d.modelName = [eng](const QString& id) {
-      const ai::AiModels* models = eng->services().isProvided<ai::AiModels>() ? eng->find<ai::AiModels>() : nullptr;
+      const ai::AiModels* models = eng->tryGet<ai::AiModels>();
       return models ? models->displayName(id) : id;
     };
   }
@@ -178,7 +178,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   archiver.label = QStringLiteral("医学识图与切片智能归档");
   engine::Engine* eng = &engine;
   archiver.enabled = [eng] {
-    auto* extensions = eng->services().isProvided<seams::ExtensionSeam>() ? eng->find<seams::ExtensionSeam>() : nullptr;
+    auto* extensions = eng->tryGet<seams::ExtensionSeam>();
     return extensions && (extensions->isOfficialPluginInstalled(QStringLiteral("official.plugin.medical_image_archiver")) ||
                           extensions->isOfficialPluginInstalled(QStringLiteral("official.plugin.atlas_image_archiver")));
   };

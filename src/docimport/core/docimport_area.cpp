@@ -16,11 +16,6 @@ namespace hz::docimport {
 
 namespace {
 
-template <class T>
-T* maybe(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 }  // namespace
 
 void registerCore(engine::Engine& engine) {
@@ -30,10 +25,10 @@ void registerCore(engine::Engine& engine) {
     RealImportSteps::Deps d;
     d.gateway = &e.get<ai::MedicalAiParserService>();
     d.store = &e.get<notes::StorageService>();
-    d.cloud = maybe<notes::CloudStorageService>(e);
-    d.notices = maybe<notify::NotificationService>(e);
+    d.cloud = e.tryGet<notes::CloudStorageService>();
+    d.notices = e.tryGet<notify::NotificationService>();
 #ifdef HZ_DOCIMPORT_LATE_FIELDS
-    d.lateFields = [engine = &e]() { return maybe<LateFieldsHub>(*engine); };
+    d.lateFields = [engine = &e]() { return engine->tryGet<LateFieldsHub>(); };
 #endif
     return std::make_unique<AiParsingTaskManager>(std::make_shared<RealImportSteps>(std::move(d)));
   });

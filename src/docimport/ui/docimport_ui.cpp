@@ -38,18 +38,13 @@ class ParsedMapStore : public editing::DocumentStore {
 };
 
 
-template <class T>
-T* maybe(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 // A finished import's map as a new generated preview in the editor; its saves go to the
 // task's note.
 void openFinishedMap(engine::Engine& e, engine::ui::WindowUi& ui, AiParsingTaskManager& manager,
                      const AiParsingTask& task) {
   auto* nav = ui.rootNavigator();
   if (!nav) return;
-  auto* editors = maybe<seams::MindMapEditorSeam>(e);
+  auto* editors = e.tryGet<seams::MindMapEditorSeam>();
   if (!editors) {
     ui.showToast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")));
     return;
@@ -86,7 +81,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     };
     d.confirmSpecialty = [en = &e](QWidget* context, QString text, std::optional<QString> preset) {
       ai::SpecialtyClassifier classifier;
-      if (auto* seam = maybe<ai::SpecialtyClassifierSeam>(*en)) classifier = seam->classify;
+      if (auto* seam = en->tryGet<ai::SpecialtyClassifierSeam>()) classifier = seam->classify;
       return ai::confirmImportSpecialty(context, std::move(text), std::move(preset), std::move(classifier));
     };
     d.startTask = [m = &manager](QString modelId, QString specialty, QString prompt, QString fileName, QString filePath,
@@ -107,7 +102,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.get<engine::CommandRegistry>().add(engine::CommandRegistry::kWindowScope, std::move(command));
 
   ui.registerOverlay(engine::ui::OverlaySlot::StickyBanner, [ui = &ui](engine::Engine& e, QWidget* parent) -> QWidget* {
-    auto* manager = maybe<AiParsingTaskManager>(e);
+    auto* manager = e.tryGet<AiParsingTaskManager>();
     if (!manager) return nullptr;
     return new GlobalStickyNotificationBanner(
         *manager, [en = &e, ui, manager](const AiParsingTask& task) { openFinishedMap(*en, *ui, *manager, task); },

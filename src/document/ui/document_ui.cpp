@@ -33,11 +33,6 @@ namespace hz::document {
 
 namespace {
 
-template <class T>
-T* service(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 QString readText(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("无法读取 %1").arg(path).toStdString());
@@ -87,15 +82,15 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     DocxEditorServices s;
     engine::Engine* e = &engine_;
     engine::ui::WindowUi* ui = &ui_;
-    s.notes = service<seams::NoteStoreSeam>(engine_);
-    s.recent = service<seams::RecentFilesSeam>(engine_);
-    s.cards = service<flashcards::FlashcardService>(engine_);
+    s.notes = engine_.tryGet<seams::NoteStoreSeam>();
+    s.recent = engine_.tryGet<seams::RecentFilesSeam>();
+    s.cards = engine_.tryGet<flashcards::FlashcardService>();
     s.prefs = &engine_.preferences();
-    s.commands = service<engine::CommandRegistry>(engine_);
-    s.recovery = service<notes::DocumentRecoveryService>(engine_);
-    s.lease = service<editing::EditLeaseClient>(engine_);
+    s.commands = engine_.tryGet<engine::CommandRegistry>();
+    s.recovery = engine_.tryGet<notes::DocumentRecoveryService>();
+    s.lease = engine_.tryGet<editing::EditLeaseClient>();
     s.accountScope = [e] {
-      auto* scopes = service<accounts::AccountScopedDb>(*e);
+      auto* scopes = e->tryGet<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
     };
     s.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
@@ -109,7 +104,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     s.openPath = [](QWidget* parent, const QString& title, const QString& filter) {
       return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     };
-    if (auto* themes = service<kit::ThemeProvider>(engine_)) {
+    if (auto* themes = engine_.tryGet<kit::ThemeProvider>()) {
       QPointer<kit::ThemeProvider> t(themes);
       s.toggleTheme = [t] {
         if (!t) return;
@@ -130,13 +125,13 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
       if (auto* nav = ui->rootNavigator()) nav->push(page);
       else delete page;
     };
-    richtext::FormulaRenderer* formulas = service<richtext::FormulaRenderer>(engine_);
+    richtext::FormulaRenderer* formulas = engine_.tryGet<richtext::FormulaRenderer>();
     s.askFormula = [formulas](QWidget* page) { return richtext::showEquationEditorDialog(page, formulas); };
     s.askLink = [](QWidget* page, QString display) { return askHyperlink(page, std::move(display)); };
     s.generateQuiz = [e, ui](QWidget* page, const QString& title, const QString& text) {
       DocumentQuizDeps d;
       d.ask = quiz::showQuizGenerateDialog;
-      if (auto* ai = service<ai::MedicalAiParserService>(*e)) {
+      if (auto* ai = e->tryGet<ai::MedicalAiParserService>()) {
         d.single = [ai](QString t, QString content, int count, QString prompt) {
           std::optional<QString> custom;
           if (!prompt.isEmpty()) custom = prompt;
@@ -144,7 +139,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
         };
         d.callAi = [ai](QString prompt, QString system) { return ai->callAi(std::move(prompt), std::move(system)); };
       }
-      if (auto* bank = service<quiz::QuizService>(*e)) {
+      if (auto* bank = e->tryGet<quiz::QuizService>()) {
         d.store = [bank](const std::vector<quiz::QuizQuestion>& questions, const quiz::AiCollection& set) {
           bank->insertQuestions(questions, set);
         };

@@ -151,7 +151,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       s.hotUpdateCachePath = QDir(hotUpdateFolder()).filePath(QStringLiteral("hot_update_extensions.json"));
       s.nowMillis = [] { return QDateTime::currentMSecsSinceEpoch(); };
       s.nowIso = [] { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); };
-      if (e.services().isProvided<ContentPackInstaller>()) s.packages = &e.get<ContentPackInstaller>();
+      s.packages = e.tryGet<ContentPackInstaller>();
       s.officialPlugins = [] { return officialPlugins(); };
       auto* client = &e.get<net::BackendClient>();
       // Only the account this registry belongs to has its items sent up or merged in.
@@ -276,7 +276,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   services.provide<assistant::SkillSource>([](engine::Engine& e) { return makeSkillSource(e.get<ExtensionManager>()); });
   if (!services.isProvided<ExtensionApiClient>()) {
     services.provide<ExtensionApiClient>([](engine::Engine& e) {
-      net::ApiAuth* auth = e.services().isProvided<net::ApiAuth>() ? &e.get<net::ApiAuth>() : nullptr;
+      net::ApiAuth* auth = e.tryGet<net::ApiAuth>();
       return std::make_unique<ExtensionApiClient>(e.get<net::HttpTransport>(), e.get<net::BackendClient>().config().baseUrl,
                                                   [auth]() -> std::optional<QString> {
                                                     return auth ? auth->accessToken() : std::nullopt;
@@ -325,7 +325,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ui.registerPage(engine::ui::pages::kSkillManagement, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     SkillManagementPage::Deps d;
     d.manager = &e.get<ExtensionManager>();
-    if (e.services().isProvided<assistant::SkillEngine>()) d.skills = &e.get<assistant::SkillEngine>();
+    d.skills = e.tryGet<assistant::SkillEngine>();
     engine::ui::WindowUi* window = &w;
     d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success); };
     auto* page = new SkillManagementPage(std::move(d));

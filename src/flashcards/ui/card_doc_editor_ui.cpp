@@ -23,11 +23,6 @@ namespace hz::flashcards {
 
 namespace {
 
-template <class T>
-T* cardDocService(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 // The host's edit leases as the editing frame asks for them: the frame names its own token,
 // the host hands out another, which is kept for the release.
 class CardDocEditLease final : public editing::EditLeaseClient {
@@ -87,12 +82,12 @@ std::optional<CardDocEditorParams> cardDocEditorParams(const base::Json& args, F
 void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<CardDocLeaseHolder>([](engine::Engine& e) {
     auto holder = std::make_unique<CardDocLeaseHolder>();
-    if (auto* seam = cardDocService<seams::EditLeaseSeam>(e)) holder->lease = std::make_unique<CardDocEditLease>(*seam);
+    if (auto* seam = e.tryGet<seams::EditLeaseSeam>()) holder->lease = std::make_unique<CardDocEditLease>(*seam);
     return holder;
   });
   ui.registerPage(seams::pages::kFlashcardDocEditor, [](engine::Engine& e, engine::ui::WindowUi& w,
                                                         const base::Json& args) -> QWidget* {
-    FlashcardService* cards = cardDocService<FlashcardService>(e);
+    FlashcardService* cards = e.tryGet<FlashcardService>();
     std::optional<CardDocEditorParams> params = cardDocEditorParams(args, cards);
     if (!params) {
       w.showToast(QStringLiteral("未找到这份闪卡笔记，可能已被删除"), kit::ToastKind::Error);
@@ -101,12 +96,12 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
     CardDocEditorServices s;
     s.cards = cards;
     s.prefs = &e.preferences();
-    s.commands = cardDocService<engine::CommandRegistry>(e);
-    s.recovery = cardDocService<notes::DocumentRecoveryService>(e);
+    s.commands = e.tryGet<engine::CommandRegistry>();
+    s.recovery = e.tryGet<notes::DocumentRecoveryService>();
     s.lease = e.get<CardDocLeaseHolder>().lease.get();
     engine::Engine* en = &e;
     s.accountScope = [en] {
-      auto* scopes = cardDocService<accounts::AccountScopedDb>(*en);
+      auto* scopes = en->tryGet<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
     };
     engine::ui::WindowUi* ui = &w;

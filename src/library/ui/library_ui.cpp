@@ -57,17 +57,12 @@ std::function<void(const QString&, kit::ToastKind)> toaster(engine::ui::WindowUi
   return [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
 }
 
-template <class T>
-T* providedHere(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 LocalFileOpening localFileOpening(engine::Engine* e, engine::ui::WindowUi* ui) {
   LocalFileOpening how;
-  how.types = providedHere<engine::ui::DocumentTypeRegistry>(*e);
+  how.types = e->tryGet<engine::ui::DocumentTypeRegistry>();
   how.navigator = [ui] { return ui->rootNavigator(); };
   how.toast = toaster(ui);
-  if (auto* recent = providedHere<seams::RecentFilesSeam>(*e)) {
+  if (auto* recent = e->tryGet<seams::RecentFilesSeam>()) {
     how.record = [e, recent](const QString& path) { e->spawn(recent->recordFileOpen(path)); };
   }
   return how;
@@ -99,15 +94,15 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   d.createLocalMap = [e, ui](QWidget* context, QString path, QString title) {
     return createLocalMapFile(localFileOpening(e, ui), QPointer<QWidget>(context), std::move(path), std::move(title));
   };
-  if (auto* entry = providedHere<docimport::AiImportEntry>(*e)) {
+  if (auto* entry = e->tryGet<docimport::AiImportEntry>()) {
     d.importDocument = [e, entry](QWidget* page, QString path, QString name, QString folderName) {
       e->spawn(entry->openFolderImportSettings(QPointer<QWidget>(page), std::move(path), std::move(name),
                                                std::move(folderName)),
                entry);
     };
   }
-  d.imports = providedHere<docimport::AiParsingTaskManager>(*e);
-  d.sync = providedHere<seams::CloudSyncSeam>(*e);
+  d.imports = e->tryGet<docimport::AiParsingTaskManager>();
+  d.sync = e->tryGet<seams::CloudSyncSeam>();
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.push = tabPusher(ui, holder);
   d.openPage = [ui, holder](QString name, base::Json args) { return pushNamedPage(ui, holder, name, args); };
@@ -227,7 +222,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.push = tabPusher(&w, holder);
     d.folderPage = [en = &e, ui = &w](const QString& folder) { return makeFolderPage(en, ui, folder); };
-    if (auto* sync = providedHere<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
+    if (auto* sync = e.tryGet<seams::CloudSyncSeam>()) d.fullSync = [sync] { return sync->fullSync(); };
     d.openPage = [ui = &w, holder](const QString& name, const base::Json& args) {
       return pushNamedPage(ui, holder, name, args);
     };

@@ -28,11 +28,6 @@ namespace hz::library {
 
 namespace {
 
-template <class T>
-T* provided(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 // The tab's own navigator on a wide window, the root one (over the tab bar) on a narrow one.
 void pushFrom(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
   if (from && from->window()->width() >= 700) {
@@ -47,7 +42,7 @@ void pushFrom(engine::ui::WindowUi* ui, QWidget* from, QWidget* page) {
 
 LocalFileOpening localFiles(engine::Engine* e, engine::ui::WindowUi* ui) {
   LocalFileOpening how;
-  how.types = provided<engine::ui::DocumentTypeRegistry>(*e);
+  how.types = e->tryGet<engine::ui::DocumentTypeRegistry>();
   how.navigator = [ui] { return ui->rootNavigator(); };
   how.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   how.record = [e](const QString& path) { e->get<RecentFilesService>().record(path); };
@@ -58,32 +53,32 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   engine::Engine* en = &e;
   engine::ui::WindowUi* ui = &w;
   WorkspacePage::Deps d;
-  notes::StorageService* store = provided<notes::StorageService>(e);
+  notes::StorageService* store = e.tryGet<notes::StorageService>();
   RecentListSources sources;
   sources.files = &e.get<RecentFilesService>();
   sources.store = store;
   sources.prefs = &e.preferences();
-  sources.cards = provided<DocumentCardsSeam>(e);
-  if (auto* starter = provided<mindmap::StarterMindMapService>(e)) {
+  sources.cards = e.tryGet<DocumentCardsSeam>();
+  if (auto* starter = e.tryGet<mindmap::StarterMindMapService>()) {
     sources.ensureStarterMap = [starter] { return starter->ensureStarterMindMapInjected(); };
   }
   d.recents = recentListDeps(std::move(sources), &e.get<RecentsCache>());
-  d.connectivity = provided<net::NetworkConnectivityService>(e);
-  if (auto* sync = provided<seams::CloudSyncSeam>(e)) d.fullSync = [sync] { return sync->fullSync(); };
+  d.connectivity = e.tryGet<net::NetworkConnectivityService>();
+  if (auto* sync = e.tryGet<seams::CloudSyncSeam>()) d.fullSync = [sync] { return sync->fullSync(); };
   d.store = store;
-  d.documents = provided<notes::NoteDocuments>(e);
+  d.documents = e.tryGet<notes::NoteDocuments>();
   d.prefs = &e.preferences();
   d.recentFiles = &e.get<RecentFilesService>();
-  d.editors = provided<seams::MindMapEditorSeam>(e);
-  d.windows = provided<seams::MindMapWindowSeam>(e);
+  d.editors = e.tryGet<seams::MindMapEditorSeam>();
+  d.windows = e.tryGet<seams::MindMapWindowSeam>();
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.push = [holder, ui](QWidget* page) { pushFrom(ui, holder->data(), page); };
   d.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   d.notAvailable = [ui](const QString& entry) { ui->showToast(seams::notAvailableYet(entry)); };
-  if (provided<mindmap::MindMapFileDialogs>(e)) {
+  if (e.tryGet<mindmap::MindMapFileDialogs>()) {
     d.askNewMap = [en, ui, holder](QWidget* context) {
       mindmap::WordNoteOpening words;
-      words.documents = provided<seams::DocumentEditorSeam>(*en);
+      words.documents = en->tryGet<seams::DocumentEditorSeam>();
       words.push = [ui, holder](QWidget* page) { pushFrom(ui, holder->data(), page); };
       words.toast = [ui](const QString& text) { ui->showToast(text); };
       return mindmap::askNewMapOrWordNote(QPointer<QWidget>(context), en->get<mindmap::MindMapFileDialogs>().newDocumentServices(),
@@ -116,7 +111,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     if (path.isEmpty()) return std::nullopt;
     return path;
   };
-  if (auto* entry = provided<docimport::AiImportEntry>(e)) {
+  if (auto* entry = e.tryGet<docimport::AiImportEntry>()) {
     d.openImportSettings = [en, entry](QWidget* context, QString path, QString name) {
       en->spawn(entry->openImportSettingsDialog(QPointer<QWidget>(context), std::move(path), std::move(name)), entry);
     };
@@ -131,7 +126,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   };
   if (store) {
     d.openWordNote = [en, ui, holder, store](notes::NoteAddress note, QString title) -> base::Task<bool> {
-      auto* documents = provided<seams::DocumentEditorSeam>(*en);
+      auto* documents = en->tryGet<seams::DocumentEditorSeam>();
       if (!documents) {
         ui->showToast(seams::notAvailableYet(QStringLiteral("云端 Word 笔记")));
         co_return false;
@@ -170,9 +165,9 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     if (page) pushFrom(ui, holder->data(), page);
     return page;
   };
-  d.absorber = provided<seams::KnowledgeAbsorberSeam>(e);
+  d.absorber = e.tryGet<seams::KnowledgeAbsorberSeam>();
   // The plug-in tools are window commands of the areas that own them.
-  if (auto* commands = provided<engine::CommandRegistry>(e)) {
+  if (auto* commands = e.tryGet<engine::CommandRegistry>()) {
     d.tools = [commands] {
       QList<WorkspacePage::Tool> tools;
       for (const char* id : {seams::workspace_tools::kImageArchiver}) {
@@ -201,7 +196,7 @@ void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
   ui.registerPage(kLearningToolboxPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
     LearningToolboxPage::Deps d;
     d.prefs = &e.preferences();
-    if (auto* ext = provided<seams::ExtensionSeam>(e)) {
+    if (auto* ext = e.tryGet<seams::ExtensionSeam>()) {
       d.pluginInstalled = [ext](const QString& id) { return ext->isOfficialPluginInstalled(id); };
     }
     auto holder = std::make_shared<QPointer<QWidget>>();

@@ -72,9 +72,9 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   // The page's commands take the menu bar's events and keys while it is shown.
   s.commands = &engine_.get<engine::CommandRegistry>();
   // Its handlers of the menu bar's events, and the editor's first-run tour.
-  if (engine_.services().isProvided<seams::AppMenuEventBus>()) s.menuEvents = &engine_.get<seams::AppMenuEventBus>();
+  s.menuEvents = engine_.tryGet<seams::AppMenuEventBus>();
   s.showTour = true;
-  if (engine_.services().isProvided<richtext::FormulaRenderer>()) s.canvas.formulas = &engine_.get<richtext::FormulaRenderer>();
+  s.canvas.formulas = engine_.tryGet<richtext::FormulaRenderer>();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();
   s.messenger = &engine_.messenger();
@@ -102,19 +102,19 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   };
   engine::Engine* e = &engine_;
   s.accountScope = [e] {
-    auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+    auto* scopes = e->tryGet<accounts::AccountScopedDb>();
     return scopes ? scopes->currentScope() : QStringLiteral("guest");
   };
-  if (engine_.services().isProvided<notes::DocumentRecoveryService>()) s.recovery = &engine_.get<notes::DocumentRecoveryService>();
-  if (engine_.services().isProvided<MindMapEditLease>()) s.lease = &engine_.get<MindMapEditLease>();
+  s.recovery = engine_.tryGet<notes::DocumentRecoveryService>();
+  s.lease = engine_.tryGet<MindMapEditLease>();
   s.startLeaveBackup = leaveBackupStarter();
-  if (engine_.services().isProvided<NodePictureSource>()) s.canvas.pictures = &engine_.get<NodePictureSource>();
-  if (engine_.services().isProvided<MindMapImageService>()) s.images = &engine_.get<MindMapImageService>();
-  if (engine_.services().isProvided<SemanticSearchClient>()) s.semanticSearch = &engine_.get<SemanticSearchClient>();
-  if (engine_.services().isProvided<MindMapPreferencesService>()) s.mindMapPrefs = &engine_.get<MindMapPreferencesService>();
-  if (engine_.services().isProvided<kit::SystemFontManager>()) s.fonts = &engine_.get<kit::SystemFontManager>();
-  if (engine_.services().isProvided<seams::MapStudySeam>()) s.study = &engine_.get<seams::MapStudySeam>();
-  if (engine_.services().isProvided<TopicSpeech>()) s.speech = &engine_.get<TopicSpeech>();
+  s.canvas.pictures = engine_.tryGet<NodePictureSource>();
+  s.images = engine_.tryGet<MindMapImageService>();
+  s.semanticSearch = engine_.tryGet<SemanticSearchClient>();
+  s.mindMapPrefs = engine_.tryGet<MindMapPreferencesService>();
+  s.fonts = engine_.tryGet<kit::SystemFontManager>();
+  s.study = engine_.tryGet<seams::MapStudySeam>();
+  s.speech = engine_.tryGet<TopicSpeech>();
   // The title bar's theme switch sets the window's theme (and stores the choice).
   if (engine_.services().isProvided<kit::ThemeProvider>()) {
     s.setDarkTheme = [themes = QPointer<kit::ThemeProvider>(&engine_.get<kit::ThemeProvider>())](bool dark) {
@@ -168,10 +168,6 @@ seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title
 }
 
 namespace {
-template <typename T>
-T* providedOrNull(engine::Engine& e) {
-  return e.services().isProvided<T>() ? &e.get<T>() : nullptr;
-}
 }  // namespace
 
 SubMapStore subMapStoreOf(notes::StorageService& store) {
@@ -185,10 +181,10 @@ SubMapStore subMapStoreOf(notes::StorageService& store) {
 
 QeltAiServices MindMapEditorPages::qeltAiServices() {
   QeltAiServices out;
-  out.gateway = providedOrNull<ai::MedicalAiParserService>(engine_);
-  out.live = providedOrNull<QeltLiveSource>(engine_);
-  out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
-  if (notes::StorageService* store = providedOrNull<notes::StorageService>(engine_))
+  out.gateway = engine_.tryGet<ai::MedicalAiParserService>();
+  out.live = engine_.tryGet<QeltLiveSource>();
+  out.mnemonics = engine_.tryGet<QeltMnemonicService>();
+  if (notes::StorageService* store = engine_.tryGet<notes::StorageService>())
     out.saveSubMap = [store](QString id, QString json) { return store->saveSubMap(std::move(id), std::move(json)); };
   engine::ui::WindowUi* ui = &ui_;
   out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
@@ -197,10 +193,10 @@ QeltAiServices MindMapEditorPages::qeltAiServices() {
 
 StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
   StudyAiServices out;
-  out.gateway = providedOrNull<ai::MedicalAiParserService>(engine_);
-  out.mnemonics = providedOrNull<QeltMnemonicService>(engine_);
-  if (ai::AiService* chat = providedOrNull<ai::AiService>(engine_)) {
-    MindMapPreferencesService* prefs = providedOrNull<MindMapPreferencesService>(engine_);
+  out.gateway = engine_.tryGet<ai::MedicalAiParserService>();
+  out.mnemonics = engine_.tryGet<QeltMnemonicService>();
+  if (ai::AiService* chat = engine_.tryGet<ai::AiService>()) {
+    MindMapPreferencesService* prefs = engine_.tryGet<MindMapPreferencesService>();
     out.chat = [chat, prefs](base::Json messages) -> base::Task<QString> {
       const QString model = prefs ? prefs->floatingAiModel() : QStringLiteral("qwen-plus");
       const base::Json reply = co_await chat->sendMessage(nullptr, std::move(messages), model, true);
@@ -210,7 +206,7 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
   }
   platform::PreferenceStore* store = &engine_.preferences();
   out.includeParentContext = [store] { return store->getBool(ai::settings::kAskIncludeParentContext).value_or(true); };
-  if (accounts::PhoneVerificationService* phone = providedOrNull<accounts::PhoneVerificationService>(engine_)) {
+  if (accounts::PhoneVerificationService* phone = engine_.tryGet<accounts::PhoneVerificationService>()) {
     out.phoneBound = [phone] { return phone->isPhoneBound(); };
     engine::Engine* e = &engine_;
     engine::ui::WindowUi* ui = &ui_;
@@ -220,8 +216,8 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
       co_return co_await accounts::PhoneVerificationDialog::show(*e, *ui, context);
     };
   }
-  net::HttpTransport* transport = providedOrNull<net::HttpTransport>(engine_);
-  net::BackendClient* backend = providedOrNull<net::BackendClient>(engine_);
+  net::HttpTransport* transport = engine_.tryGet<net::HttpTransport>();
+  net::BackendClient* backend = engine_.tryGet<net::BackendClient>();
   if (transport && backend) {
     out.sendFeedback = [transport, backend](MapFeedback f) -> base::Task<bool> {
       if (const std::optional<net::AuthUser> user = backend->currentUser()) {
@@ -234,7 +230,7 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
     };
   }
   engine::ui::WindowUi* ui = &ui_;
-  if (flashcards::FlashcardService* cards = providedOrNull<flashcards::FlashcardService>(engine_);
+  if (flashcards::FlashcardService* cards = engine_.tryGet<flashcards::FlashcardService>();
       cards && ui->hasPage(seams::pages::kFlashcardDocEditor)) {
     out.cards = &cards->db();
     QPointer<QWidget> from(page);
@@ -267,7 +263,7 @@ std::function<void(editing::LeaveBackupRequest)> MindMapEditorPages::leaveBackup
     editing::LeaveBackupStores stores;
     stores.logTag = RavelMindMapEditor::documentKind().editorTag();
     stores.currentScope = [e] {
-      auto* scopes = e->services().isProvided<accounts::AccountScopedDb>() ? &e->get<accounts::AccountScopedDb>() : nullptr;
+      auto* scopes = e->tryGet<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
     };
     if (e->services().isProvided<notes::StorageService>()) {

@@ -22,7 +22,7 @@ namespace hz::neurolab {
 namespace {
 
 std::function<int()> revisionOf(engine::Engine& e) {
-  auto* installer = e.services().isProvided<extensions::ContentPackInstaller>() ? e.find<extensions::ContentPackInstaller>() : nullptr;
+  auto* installer = e.tryGet<extensions::ContentPackInstaller>();
   if (!installer) return [] { return 0; };
   QPointer<extensions::ContentPackInstaller> guard(installer);
   return [guard] { return guard ? guard->installRevision() : 0; };
@@ -44,7 +44,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       QPointer<extensions::ContentPackInstaller> installer(e.find<extensions::ContentPackInstaller>());
       // Through the extension centre's registry when the window has one, which records it.
       seams::ExtensionSeam* registry =
-          e.services().isProvided<seams::ExtensionSeam>() ? e.find<seams::ExtensionSeam>() : nullptr;
+          e.tryGet<seams::ExtensionSeam>();
       d.isPackInstalled = [installer] { return installer && installer->isInstalled(kPluginId); };
       d.installPack = [installer, registry](std::function<void(double)> onProgress) -> base::Task<> {
         if (!installer) throw std::runtime_error("扩展中心不可用");

@@ -163,7 +163,7 @@ NoteDocuments::NoteDocuments(NoteWatchServices services) : services_(services) {
 NoteDocuments::~NoteDocuments() = default;
 
 NoteDocuments* NoteDocuments::of(engine::Engine& engine) {
-  return engine.services().isProvided<NoteDocuments>() ? &engine.get<NoteDocuments>() : nullptr;
+  return engine.tryGet<NoteDocuments>();
 }
 
 std::shared_ptr<NoteDocumentStore> NoteDocuments::open(NoteAddress address, NoteDocumentOptions options) {

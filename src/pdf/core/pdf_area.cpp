@@ -32,7 +32,7 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
   });
   services.provide<PdfPageEditorStore>([appData](engine::Engine& e) {
     notes::CloudStorageService* cloud =
-        e.services().isProvided<notes::CloudStorageService>() ? &e.get<notes::CloudStorageService>() : nullptr;
+        e.tryGet<notes::CloudStorageService>();
     return std::make_unique<PdfPageEditorStore>(QDir(appData).filePath(QString::fromLatin1(PdfPageEditorStore::kFolderName)), cloud);
   });
   // The pen's gestures, one per window (no other area provides them yet).
@@ -41,7 +41,7 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
   services.provide<PdfExportAgreementService>([](engine::Engine& e) {
     PdfExportAgreementService::Deps d;
     d.prefs = &e.preferences();
-    if (e.services().isProvided<notes::CloudStorageService>()) d.cloud = &e.get<notes::CloudStorageService>();
+    d.cloud = e.tryGet<notes::CloudStorageService>();
     return std::make_unique<PdfExportAgreementService>(std::move(d));
   });
 }

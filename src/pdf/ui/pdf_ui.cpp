@@ -84,9 +84,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.pdfFilePath = base::jsonString(args, "pdfFilePath");
     if (const QString subject = base::jsonString(args, "subject"); !subject.isEmpty()) d.subject = subject;
     d.store = &e.get<PdfScrollAnnotationStore>();
-    if (e.services().isProvided<AnnotationService>()) d.service = &e.get<AnnotationService>();
-    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
-    if (e.services().isProvided<PdfExportAgreementService>()) d.agreements = &e.get<PdfExportAgreementService>();
+    d.service = e.tryGet<AnnotationService>();
+    d.commands = e.tryGet<engine::CommandRegistry>();
+    d.agreements = e.tryGet<PdfExportAgreementService>();
     if (e.services().isProvided<accounts::CurrentAccount>()) {
       accounts::CurrentAccount* account = &e.get<accounts::CurrentAccount>();
       d.userId = [account] { return account->userId(); };
@@ -127,7 +127,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.store = &e.get<PdfPageEditorStore>();
     d.prefs = &e.preferences();
     d.picturesFolder = QDir(QFileInfo(d.store->folder()).absolutePath()).filePath(QStringLiteral("valuable_pdf_images"));
-    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    d.commands = e.tryGet<engine::CommandRegistry>();
     if (e.services().isProvided<ink::ApplePencilService>()) {
       d.pencil = &e.get<ink::ApplePencilService>();
       d.pencil->initialize(e.messenger());
@@ -156,7 +156,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         return files->prepare(source, force, std::move(progress));
       };
     }
-    if (e.services().isProvided<PdfExportAgreementService>()) d.agreements = &e.get<PdfExportAgreementService>();
+    d.agreements = e.tryGet<PdfExportAgreementService>();
     if (e.services().isProvided<accounts::CurrentAccount>()) {
       accounts::CurrentAccount* account = &e.get<accounts::CurrentAccount>();
       d.userId = [account] { return account->userId(); };

@@ -80,8 +80,8 @@ void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
   ui.registerSettingsPage({pages::kBackupSync, kGeneral, QStringLiteral("备份与同步"), 9},
                           Factory([](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
                             BackupSyncPage::Deps d;
-                            if (e.services().isProvided<extensions::ExtensionManager>()) d.extensions = e.find<extensions::ExtensionManager>();
-                            if (e.services().isProvided<extensions::HotUpdateService>()) d.hotUpdate = e.find<extensions::HotUpdateService>();
+                            d.extensions = e.tryGet<extensions::ExtensionManager>();
+                            d.hotUpdate = e.tryGet<extensions::HotUpdateService>();
                             engine::ui::WindowUi* window = &w;
                             d.toast = [window](const QString& text, bool error) {
                               window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success);

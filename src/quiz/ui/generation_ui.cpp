@@ -176,10 +176,9 @@ base::Task<> MapStudyTools::generateFlashcards(QWidget* context, seams::MapStudy
 
 void registerGenerationUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages& pages) {
   MapStudyTools::Deps d;
-  auto& services = engine.services();
-  if (services.isProvided<QuizService>()) d.bank = &engine.get<QuizService>();
-  if (services.isProvided<ai::MedicalAiParserService>()) d.ai = &engine.get<ai::MedicalAiParserService>();
-  if (services.isProvided<notes::StorageService>()) d.notes = &engine.get<notes::StorageService>();
+  d.bank = engine.tryGet<QuizService>();
+  d.ai = engine.tryGet<ai::MedicalAiParserService>();
+  d.notes = engine.tryGet<notes::StorageService>();
   d.pages = &pages;
   engine::ui::WindowUi* w = &ui;
   d.toast = [w](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };

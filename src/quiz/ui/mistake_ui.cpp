@@ -32,7 +32,7 @@ MistakeBookDeps mistakeDepsFor(engine::Engine& engine, engine::ui::WindowUi& ui,
   d.openPlayer = pages.openPlayer;
   d.push = [w = &ui](QWidget* from, QWidget* page) { w->pushNear(from, page); };
   d.toast = [w = &ui](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };
-  if (engine.services().isProvided<engine::CommandRegistry>()) d.commands = &engine.get<engine::CommandRegistry>();
+  d.commands = engine.tryGet<engine::CommandRegistry>();
   return d;
 }
 

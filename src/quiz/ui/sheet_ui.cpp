@@ -23,14 +23,9 @@ namespace hz::quiz {
 
 namespace {
 
-template <class T>
-T* sheetServiceOf(engine::Engine& e) {
-  return e.services().isProvided<T>() ? e.find<T>() : nullptr;
-}
-
 QuizAiHelp* makeQuestionAiHelp(engine::Engine& engine, QWidget* page) {
   QuestionAiHelp::Deps d;
-  d.ai = sheetServiceOf<ai::AiService>(engine);
+  d.ai = engine.tryGet<ai::AiService>();
   QPointer<QWidget> context(page);
   engine::Engine* e = &engine;
   d.askConsent = [e, context](QString action) -> base::Task<bool> {
@@ -38,7 +33,7 @@ QuizAiHelp* makeQuestionAiHelp(engine::Engine& engine, QWidget* page) {
     co_return co_await accounts::showAiAuthorizationDialog(*e, context.data(), std::move(action));
   };
   d.modelName = [e](const QString& id) {
-    const ai::AiModels* models = sheetServiceOf<ai::AiModels>(*e);
+    const ai::AiModels* models = e->tryGet<ai::AiModels>();
     return models ? models->displayName(id) : id;
   };
   d.toast = [context](const QString& text, kit::ToastKind kind, int ms) {
@@ -56,8 +51,8 @@ void registerSheetUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages
   ui.registerPage(seams::pages::kQuizSheet, [entries](engine::Engine& eng, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
     auto holder = std::make_shared<QPointer<QWidget>>();
     QuizSheetPage::Deps d;
-    d.notes = sheetServiceOf<notes::StorageService>(eng);
-    d.bank = sheetServiceOf<QuizService>(eng);
+    d.notes = eng.tryGet<notes::StorageService>();
+    d.bank = eng.tryGet<QuizService>();
     engine::ui::WindowUi* window = &w;
     d.openPlayer = [entries, window](QWidget* from, QuizPlayerArgs a) -> QWidget* {
       if (!entries->openPlayer) {

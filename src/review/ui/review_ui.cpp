@@ -59,7 +59,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         co_return out;
       };
     }
-    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    d.commands = e.tryGet<engine::CommandRegistry>();
     auto* page = new ReviewTabPage(std::move(d));
     *holder = page;
     return page;
@@ -69,7 +69,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     if (!e.services().isProvided<notes::StorageService>()) return nullptr;
     notes::StorageService* store = &e.get<notes::StorageService>();
     notes::CloudStorageService* cloud =
-        e.services().isProvided<notes::CloudStorageService>() ? &e.get<notes::CloudStorageService>() : nullptr;
+        e.tryGet<notes::CloudStorageService>();
     const QString subject = QString::fromStdString(args.value("bookTitle", std::string()));
     auto holder = std::make_shared<QPointer<QWidget>>();
     VokReviewPage::Deps d;
@@ -106,7 +106,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.close = [holder] {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
     };
-    if (e.services().isProvided<engine::CommandRegistry>()) d.commands = &e.get<engine::CommandRegistry>();
+    d.commands = e.tryGet<engine::CommandRegistry>();
     auto* page = new VokReviewPage(subject, std::move(d));
     *holder = page;
     return page;

@@ -24,10 +24,6 @@ namespace hz::shell {
 
 namespace {
 // A service of a later layer, or nullptr in a window wired without it.
-template <class T>
-T* provided(engine::Engine& engine) {
-  return engine.services().isProvided<T>() ? &engine.get<T>() : nullptr;
-}
 }  // namespace
 
 using engine::ui::Navigator;
@@ -167,12 +163,12 @@ void SplashPage::setStatus(const QString& text) {
 void SplashPage::mouseReleaseEvent(QMouseEvent* e) {
   QWidget::mouseReleaseEvent(e);
   // After unlocking, the user need not wait for the next try.
-  auto* client = provided<net::BackendClient>(engine_);
+  auto* client = engine_.tryGet<net::BackendClient>();
   if (client && client->isStoreLocked()) client->retryRestore();
 }
 
 base::Task<> SplashPage::waitForStoredSession() {
-  auto* client = provided<net::BackendClient>(engine_);
+  auto* client = engine_.tryGet<net::BackendClient>();
   if (!client || client->isInitialized()) co_return;
   QPointer<SplashPage> self(this);
   QPointer<net::BackendClient> c(client);
@@ -201,7 +197,7 @@ base::Task<> SplashPage::checkLoginStatus() {
 
   co_await waitForStoredSession();
   if (!self) co_return;
-  auto* client = provided<net::BackendClient>(engine_);
+  auto* client = engine_.tryGet<net::BackendClient>();
   const bool hasSession = client && client->currentSession().has_value();
   base::logLine(QStringLiteral("[SplashPage] 检查登录状态, session=") +
                 (hasSession ? QStringLiteral("true") : QStringLiteral("false")));
@@ -222,10 +218,10 @@ base::Task<> SplashPage::checkLoginStatus() {
 
 base::Task<> SplashPage::openForSession() {
   QPointer<SplashPage> self(this);
-  auto* client = provided<net::BackendClient>(engine_);
+  auto* client = engine_.tryGet<net::BackendClient>();
   const net::AuthUser user = client->currentSession()->user;
-  auto* cache = provided<accounts::ProfileCache>(engine_);
-  auto* signIn = provided<accounts::SignInService>(engine_);
+  auto* cache = engine_.tryGet<accounts::ProfileCache>();
+  auto* signIn = engine_.tryGet<accounts::SignInService>();
   if (cache && signIn && !cache->isOwnedBy(user.id)) {
     // No cached profile of this account (a new account that left its profile set-up, or
     // values another account left): take the road of a sign-in, which finds out.
@@ -271,8 +267,8 @@ base::Task<> SplashPage::openForSession() {
 }
 
 void SplashPage::prepareHome() {
-  auto* client = provided<net::BackendClient>(engine_);
-  auto* cache = provided<accounts::ProfileCache>(engine_);
+  auto* client = engine_.tryGet<net::BackendClient>();
+  auto* cache = engine_.tryGet<accounts::ProfileCache>();
   if (preparedHome_ || !client || !cache || !client->isInitialized() || !client->currentSession()) return;
   const net::AuthUser user = client->currentSession()->user;
   // Another account's cache takes the road of a sign-in, which may lead elsewhere.

@@ -131,7 +131,7 @@ base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString
 }
 
 base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress) {
-  auto* registry = engine.services().isProvided<seams::ExtensionSeam>() ? engine.find<seams::ExtensionSeam>() : nullptr;
+  auto* registry = engine.tryGet<seams::ExtensionSeam>();
   if (registry) {
     auto installing = registry->installOfficialPlugin(std::move(packId), std::move(progress));
     co_await installing;

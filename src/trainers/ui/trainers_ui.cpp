@@ -31,7 +31,7 @@ namespace {
 std::function<base::Task<std::optional<QString>>(QString)> askAi(engine::Engine& e, std::shared_ptr<QPointer<QWidget>> holder,
                                                                 QString model, bool knowledgeBase) {
   engine::Engine* engine = &e;
-  ai::AiService* ai = e.services().isProvided<ai::AiService>() ? e.find<ai::AiService>() : nullptr;
+  ai::AiService* ai = e.tryGet<ai::AiService>();
   return [engine, ai, holder, model, knowledgeBase](QString prompt) -> base::Task<std::optional<QString>> {
     if (!ai) throw std::runtime_error("AI 服务不可用");
     QPointer<QWidget> context = *holder;
@@ -75,7 +75,7 @@ QStringList idsArg(const base::Json& args, const char* key) {
 
 template <class Bank>
 QWidget* makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi& w, AuscultationRun::Args args) {
-  auto* player = e.services().isProvided<media::AudioPlayer>() ? e.find<media::AudioPlayer>() : nullptr;
+  auto* player = e.tryGet<media::AudioPlayer>();
   if (!player || args.questions.empty()) return nullptr;
   SoundQuizPage::Deps d;
   d.bank = &e.get<Bank>();
