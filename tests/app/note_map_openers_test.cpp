@@ -1,11 +1,13 @@
 // One note-backed map opened from every page that opens one: the workspace's recent maps, a
-// folder, a citation and the personal chapter maps hand the editor the same note document,
-// so a save stores the same record and a failing save tells the same reason whichever page
-// the map came from; a search hit opens it read-only, with nothing to save it.
+// folder, a citation and the personal chapter maps hand the editor the same note document and
+// the same card store, so a save of the map or of its cards stores the same record and a
+// failing save tells the same reason whichever page the map came from; a search hit opens it
+// read-only, with nothing to save it.
 #include "assistant/ui/note_navigator.h"
 #include "editing/core/document_store.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "flashcards/core/note_card_store.h"
 #include "kit/kit_test_host.h"
 #include "library/core/library_search.h"
 #include "library/ui/folder_detail_page.h"
@@ -62,11 +64,16 @@ struct Window {
   hz::kit::test::Host host;
 
   Window() {
+    hz::notes::StorageService* store = &f.store();
+    f.engine().services().provide<hz::flashcards::NoteCardStores>([store](hz::engine::Engine&) {
+      return std::make_unique<hz::flashcards::NoteCardStores>(*store, nullptr, [] { return qint64(7); });
+    });
     hz::notes::NoteContent c;
     c.ravel = kOpened.toStdString();
     c.hasRavel = true;
     c.vok = "关联";
     c.kivrel = R"([{"question":"q"}])";
+    c.tesk = R"([{"id":"k1","front":"利尿剂","back":"呋塞米","interval":4,"repetitions":2}])";
     c.favorites = Json{{"r", true}};
     c.isPinned = true;
     awaitTask(f.store().saveContent(kBook, QString(), kNode, c));
@@ -75,6 +82,7 @@ struct Window {
     for (const QPointer<QWidget>& p : editors.pages) delete p.data();
   }
   hz::notes::NoteDocuments& documents() { return f.engine().get<hz::notes::NoteDocuments>(); }
+  hz::flashcards::NoteCardStores& cards() { return f.engine().get<hz::flashcards::NoteCardStores>(); }
   // The record as stored, without the times of the write.
   std::optional<Json> record(const QString& node) {
     std::optional<Json> r = awaitTask(f.store().loadRawContent(kBook, QString(), node));
@@ -103,6 +111,7 @@ void fromWorkspace(Window& w) {
   d.recents = hz::library::recentListDeps(s, &cache);
   d.store = &w.f.store();
   d.documents = &w.documents();
+  d.cards = &w.cards();
   d.prefs = &w.f.prefs();
   d.recentFiles = &files;
   d.editors = &w.editors;
@@ -119,6 +128,7 @@ void fromFolder(Window& w) {
   hz::library::FolderDetailPage::Deps d;
   d.store = &w.f.store();
   d.documents = &w.documents();
+  d.cards = &w.cards();
   d.editors = &w.editors;
   d.push = [](QWidget*) {};
   auto* page = new hz::library::FolderDetailPage(kBook, std::move(d), &w.host);
@@ -130,6 +140,7 @@ void fromCitation(Window& w) {
   hz::assistant::NoteNavigator::Deps d;
   d.store = &w.f.store();
   d.documents = &w.documents();
+  d.cards = &w.cards();
   d.aliases = &w.f.engine().get<hz::notes::NoteAliasService>();
   d.cloud = &w.f.cloud();
   d.editors = &w.editors;
@@ -170,6 +181,8 @@ TEST(NoteMapOpeners, AMapSavesTheSameFromEveryPageThatOpensIt) {
       {"workspace", fromWorkspace}, {"folder", fromFolder}, {"citation", fromCitation}, {"personal", fromPersonal}};
   std::optional<Json> firstRecord;
   std::optional<QString> firstFailure;
+  std::optional<Json> firstCardsRecord;
+  std::optional<QString> firstCardsFailure;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     Window w;
@@ -193,7 +206,29 @@ TEST(NoteMapOpeners, AMapSavesTheSameFromEveryPageThatOpensIt) {
     if (!firstFailure) firstFailure = failure;
     EXPECT_EQ(*failure, *firstFailure);
     EXPECT_EQ(w.record(QStringLiteral("慢性心衰")), firstRecord);
+
+    // The cards made from the map go to the note where the map now is, keeping what was learned.
+    ASSERT_TRUE(p.cardStore) << "the map's cards would not be kept";
+    const QString cards = QStringLiteral(R"([{"front":"利尿剂","back":"托拉塞米"},{"front":"强心","back":"地高辛"}])");
+    EXPECT_EQ(awaitTask(p.cardStore->save(cards)), std::nullopt);
+    const std::optional<Json> withCards = w.record(QStringLiteral("慢性心衰"));
+    ASSERT_TRUE(withCards);
+    EXPECT_EQ((*withCards)["vok"], "关联");
+    EXPECT_EQ((*withCards)["ravel"], (*firstRecord)["ravel"]);
+    if (!firstCardsRecord) firstCardsRecord = withCards;
+    EXPECT_EQ(*withCards, *firstCardsRecord);
+    w.f.refuseNoteWrites();
+    const std::optional<QString> cardsFailure = awaitTask(p.cardStore->save(cards));
+    w.f.refuseNoteWrites(false);
+    ASSERT_TRUE(cardsFailure);
+    if (!firstCardsFailure) firstCardsFailure = cardsFailure;
+    EXPECT_EQ(*cardsFailure, *firstCardsFailure);
+    EXPECT_EQ(awaitTask(p.cardStore->save(QStringLiteral("不是列表"))), QStringLiteral("生成的闪卡不是列表"));
   }
+  const Json learned = *hz::base::parseJson(hz::base::toQt((*firstCardsRecord)["tesk"].get<std::string>()));
+  ASSERT_EQ(learned.size(), 2u);
+  EXPECT_EQ(learned[0], (Json{{"front", "利尿剂"}, {"back", "托拉塞米"}, {"id", "k1"}, {"interval", 4},
+                              {"easeFactor", 2.5}, {"repetitions", 2}, {"nextReviewTime", 7}}));
   // The editor shows it after its own "保存失败: ".
   EXPECT_EQ(firstFailure, QStringLiteral("本地笔记保存失败"));
 }

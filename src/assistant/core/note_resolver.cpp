@@ -1,7 +1,6 @@
 #include "assistant/core/note_resolver.h"
 
 #include "base/log.h"
-#include "flashcards/core/flashcard_service.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/note_record.h"
@@ -164,59 +163,6 @@ base::Task<NoteLookup> NoteResolver::lookup(QString bookTitle, QString chapterTi
 base::Task<> NoteResolver::rememberMapping(QString pickedBook, QString pickedNode, QString preferredBook,
                                            QString citedNode) {
   co_await aliases_.recordRenameNode(pickedBook, pickedNode, preferredBook, citedNode);
-}
-
-CitedNoteSaver::CitedNoteSaver(notes::StorageService& store, flashcards::FlashcardService* cards, QString book,
-                               QString chapter, QString node, Json openedRecord)
-    : store_(store),
-      cards_(cards),
-      book_(std::move(book)),
-      chapter_(std::move(chapter)),
-      node_(std::move(node)),
-      opened_(std::move(openedRecord)) {}
-
-namespace {
-
-// The patch that keeps the note whole: nothing to add when the note is stored here (a merge
-// keeps what is stored); otherwise every part of the record the editor was opened with.
-base::Task<notes::NotePatch> keepingPatch(notes::StorageService& store, QString book, QString chapter, QString node,
-                                          Json opened) {
-  notes::NotePatch patch;
-  const auto stored = co_await store.loadContent(book, chapter, node);
-  if (stored && !notes::isTombstone(*stored)) co_return patch;
-  if (!opened.is_object()) co_return patch;
-  auto given = [&opened](const char* key) -> std::optional<Json> {
-    Json v = notes::memberOrNull(opened, key);
-    if (v.is_null()) return std::nullopt;
-    return v;
-  };
-  patch.vok = given("vok");
-  patch.tesk = given("tesk");
-  patch.kivrel = given("kivrel");
-  patch.flashcards = given("flashcards");
-  patch.quiz = given("quiz");
-  if (auto ravel = given("ravel")) {
-    patch.ravel = ravel->is_string() ? *ravel : Json(base::toStd(base::dumpJsonText(*ravel)));
-    patch.hasRavel = true;
-  }
-  if (auto fav = given("favorites"); fav && fav->is_object()) patch.favorites = *fav;
-  if (auto pin = given("is_pinned"); pin && pin->is_boolean()) patch.isPinned = pin->get<bool>();
-  co_return patch;
-}
-
-}  // namespace
-
-base::Task<std::optional<QString>> CitedNoteSaver::saveFlashcards(QString cardsJson) {
-  try {
-    notes::NotePatch patch = co_await keepingPatch(store_, book_, chapter_, node_, opened_);
-    patch.flashcards = Json(base::toStd(cardsJson));
-    patch.triggerVectorization = false;
-    co_await store_.mergeSaveContent(book_, chapter_, node_, std::move(patch));
-    if (cards_) cards_->storeNoteCardList(cardsJson, book_, node_);
-  } catch (const std::exception& e) {
-    co_return QString::fromUtf8(e.what());
-  }
-  co_return std::nullopt;
 }
 
 }  // namespace hz::assistant

@@ -1,8 +1,7 @@
 #pragma once
 
 // Finding the note a citation or a mind-map source names, even when it was renamed, moved
-// to another chapter, lost its file extension in the citation or lives only in the cloud;
-// and the saves of a note opened that way.
+// to another chapter, lost its file extension in the citation or lives only in the cloud.
 #include "base/json.h"
 #include "base/task.h"
 
@@ -16,7 +15,6 @@ class CloudStorageService;
 class NoteAliasService;
 class StorageService;
 }  // namespace hz::notes
-namespace hz::flashcards { class FlashcardService; }
 
 namespace hz::assistant {
 
@@ -70,27 +68,6 @@ class NoteResolver {
   notes::StorageService& store_;
   notes::NoteAliasService& aliases_;
   notes::CloudStorageService* cloud_;
-};
-
-// The card saves of a map opened from a citation (its note document saves the map). They
-// change only the cards: every other part, the favourites and the pin stay as stored. A
-// note not stored on this computer yet (found in the cloud) takes every part of the record
-// it was opened with.
-class CitedNoteSaver {
- public:
-  CitedNoteSaver(notes::StorageService& store, flashcards::FlashcardService* cards, QString book, QString chapter,
-                 QString node, base::Json openedRecord);
-
-  // nothing on success, the error's text otherwise. The map itself is left as stored.
-  base::Task<std::optional<QString>> saveFlashcards(QString cardsJson);
-
- private:
-  notes::StorageService& store_;
-  flashcards::FlashcardService* cards_;
-  QString book_;
-  QString chapter_;
-  QString node_;
-  base::Json opened_;
 };
 
 }  // namespace hz::assistant

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
-#include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/note_card_store.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
@@ -78,7 +78,7 @@ NoteNavigator::Deps NoteNavigator::depsFor(engine::Engine& engine, engine::ui::W
   d.documents = notes::NoteDocuments::of(engine);
   d.aliases = &engine.get<notes::NoteAliasService>();
   d.cloud = &engine.get<notes::CloudStorageService>();
-  d.cards = engine.tryGet<flashcards::FlashcardService>();
+  d.cards = engine.tryGet<flashcards::NoteCardStores>();
   d.editors = engine.tryGet<seams::MindMapEditorSeam>();
   // The editor covers the whole window, even from a side panel or sheet.
   d.pushEditor = [w = &ui](QWidget* editor) {
@@ -173,7 +173,6 @@ QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, Q
     toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), static_cast<int>(kit::ToastKind::Normal));
     return nullptr;
   }
-  auto saver = std::make_shared<CitedNoteSaver>(*deps_.store, deps_.cards, book, chapter, node, openedRecord);
   seams::MindMapEditorParams p;
   p.content = content;
   p.title = node;
@@ -183,10 +182,14 @@ QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, Q
   if (focus && !focus->trimmed().isEmpty()) p.focusNodeText = focus;
   if (deps_.documents) {
     notes::NoteDocumentOptions options;
-    if (openedRecord.is_object()) options.opened = std::move(openedRecord);
-    p.store = deps_.documents->open(notes::NoteAddress{book, chapter, node}, std::move(options));
+    if (openedRecord.is_object()) options.opened = openedRecord;
+    std::shared_ptr<notes::NoteDocumentStore> doc = deps_.documents->open(notes::NoteAddress{book, chapter, node}, std::move(options));
+    // A note found in the cloud keeps the parts it was opened with when its cards are saved.
+    std::optional<Json> opened;
+    if (openedRecord.is_object()) opened = std::move(openedRecord);
+    if (deps_.cards) p.cardStore = deps_.cards->open(doc, std::move(opened));
+    p.store = std::move(doc);
   }
-  p.onSaveFlashcards = [saver](QString cards) { return saver->saveFlashcards(std::move(cards)); };
   QPointer<NoteNavigator> self(this);
   p.onOpenFlashcardReview = [self, book, chapter, node] {
     if (!self) return;

@@ -26,6 +26,7 @@ namespace hz::kit {
 class AppGlassTextField;
 class GlassSheetRoute;
 }  // namespace hz::kit
+namespace hz::flashcards { class NoteCardStores; }
 namespace hz::notes { class NoteDocuments; }
 namespace hz::seams { class MindMapEditorSeam; }
 
@@ -42,7 +43,8 @@ class NoteNavigator : public QObject {
     notes::NoteDocuments* documents = nullptr;
     notes::NoteAliasService* aliases = nullptr;  // required
     notes::CloudStorageService* cloud = nullptr;
-    flashcards::FlashcardService* cards = nullptr;
+    // Where the cards made from an opened map are kept; without them the map keeps none.
+    flashcards::NoteCardStores* cards = nullptr;
     seams::MindMapEditorSeam* editors = nullptr;  // none: the editor is not available
     // Puts the editor over the whole window (the root navigator).
     std::function<void(QWidget* editor)> pushEditor;

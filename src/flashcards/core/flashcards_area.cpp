@@ -7,6 +7,7 @@
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/note_card_store.h"
 #include "net/backend_client.h"
 #include "notes/core/storage_service.h"
 
@@ -100,6 +101,9 @@ void registerCore(engine::Engine& engine) {
   });
   services.provideAs<seams::FlashcardStoreSeam, FlashcardService>();
   services.provideAs<seams::CardReviewPlanSeam, FlashcardService>();
+  services.provide<NoteCardStores>([](engine::Engine& e) {
+    return std::make_unique<NoteCardStores>(e.get<notes::StorageService>(), &e.get<FlashcardService>());
+  });
   engine.startup().set(engine::StartupStep::FlashcardCloudSync, [](engine::Engine& e) -> base::Task<> {
     co_await e.get<FlashcardService>().syncWithCloud();
   });

@@ -70,68 +70,6 @@ base::Task<> storeManualOrder(notes::StorageService& store, std::vector<FolderFi
   }
 }
 
-namespace {
-
-Json cardList(const Json& v) {
-  if (v.is_array()) return v;
-  if (v.is_string()) {
-    if (auto parsed = base::parseJson(base::toQt(v.get<std::string>())); parsed && parsed->is_array()) return *parsed;
-  }
-  return Json::array();
-}
-
-QString cardFront(const Json& card) {
-  const auto f = card.find("front");
-  if (f == card.end() || f->is_null()) return {};
-  return f->is_string() ? base::toQt(f->get<std::string>()) : base::dumpJsonText(*f);
-}
-
-}  // namespace
-
-Json mergeGeneratedCards(const Json& stored, const QString& generated, qint64 nowMs) {
-  const std::optional<Json> fresh = base::parseJson(generated);
-  if (!fresh || !fresh->is_array()) throw std::runtime_error("生成的闪卡不是列表");
-  const Json old = cardList(stored);
-  QHash<QString, const Json*> byFront;
-  for (const Json& card : old)
-    if (card.is_object() && card.contains("front")) byFront.insert(cardFront(card), &card);
-  Json out = Json::array();
-  QSet<QString> taken;
-  for (Json card : *fresh) {
-    if (card.is_object()) {
-      const QString front = cardFront(card);
-      if (const Json* earlier = byFront.value(front, nullptr)) {
-        taken.insert(front);
-        if (earlier->contains("id")) card["id"] = (*earlier)["id"];
-        card["interval"] = earlier->value("interval", Json(0));
-        card["easeFactor"] = earlier->value("easeFactor", Json(2.5));
-        card["repetitions"] = earlier->value("repetitions", Json(0));
-        card["nextReviewTime"] = earlier->value("nextReviewTime", Json(nowMs));
-      }
-    }
-    out.push_back(std::move(card));
-  }
-  // Regenerating never throws away what was learned: unmatched earlier cards stay.
-  for (const Json& card : old)
-    if (!card.is_object() || !card.contains("front") || !taken.contains(cardFront(card))) out.push_back(card);
-  return out;
-}
-
-base::Task<std::optional<QString>> saveGeneratedCards(notes::StorageService& store, notes::NoteAddress address,
-                                                      QString generated) {
-  try {
-    const auto record = co_await store.loadContent(address.bookTitle, address.chapterTitle, address.nodeTitle);
-    const Json stored = record && record->contains("tesk") ? (*record)["tesk"] : Json();
-    const Json merged = mergeGeneratedCards(stored, generated, QDateTime::currentMSecsSinceEpoch());
-    notes::NotePatch patch;
-    patch.tesk = Json(base::toStd(base::dumpJsonText(merged)));
-    co_await store.mergeSaveContent(address.bookTitle, address.chapterTitle, address.nodeTitle, std::move(patch));
-  } catch (...) {
-    co_return base::describeException(std::current_exception());
-  }
-  co_return std::nullopt;
-}
-
 QString noteBookmarkId(const notes::NoteAddress& a) {
   return a.bookTitle + QLatin1Char('|') + a.chapterTitle + QLatin1Char('|') + a.nodeTitle;
 }

@@ -45,16 +45,6 @@ base::Task<> storeManualOrder(notes::StorageService& store, std::vector<FolderFi
 // The id the application's note bookmarks use.
 QString noteBookmarkId(const notes::NoteAddress& address);
 
-// Generated cards merged with the note's earlier ones (`stored`: a list, or text holding one):
-// a card whose front matches an earlier card takes that card's id and schedule; earlier cards
-// the new list does not name stay after the new ones, review state and all. Throws when
-// `generated` is not a JSON list.
-Json mergeGeneratedCards(const Json& stored, const QString& generated, qint64 nowMs);
-
-// Stores generated cards in the note's card part, merged as above; answers an error text.
-base::Task<std::optional<QString>> saveGeneratedCards(notes::StorageService& store, notes::NoteAddress address,
-                                                      QString generated);
-
 // Flips the note's pin, its bookmark and its map favourite; false when it has no record.
 base::Task<bool> toggleNotePin(notes::StorageService& store, QString book, QString chapter, QString node);
 

@@ -7,6 +7,7 @@
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
 #include "engine/ui/navigator.h"
+#include "flashcards/core/note_card_store.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
 #include "notes/core/note_document_store.h"
@@ -282,8 +283,8 @@ base::Task<> FolderDetailPage::reorder(int from, int to) {
   (void)self;
 }
 
-// Where an opened map saves and keeps its bookmark: the note document at `address`, which
-// follows a rename on save.
+// Where an opened map saves, keeps its cards and its bookmark: the note document at
+// `address`, which follows a rename on save.
 std::shared_ptr<notes::NoteDocumentStore> FolderDetailPage::keepInFolder(seams::MindMapEditorParams& p,
                                                                          notes::NoteAddress address, bool isNew) {
   if (!deps_.documents) return nullptr;
@@ -291,6 +292,7 @@ std::shared_ptr<notes::NoteDocumentStore> FolderDetailPage::keepInFolder(seams::
   options.isNew = isNew;
   std::shared_ptr<notes::NoteDocumentStore> doc = deps_.documents->open(std::move(address), std::move(options));
   p.store = doc;
+  if (deps_.cards) p.cardStore = deps_.cards->open(doc);
   notes::StorageService* store = deps_.store;
   p.onToggleFavorite = [store, doc](bool bookmarked) -> base::Task<bool> {
     const notes::NoteAddress a = doc->address();
@@ -313,8 +315,7 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
   p.chapterTitle = address.chapterTitle;
   p.isFavorite = pinned;
   // The note the editor shows follows a rename on save.
-  const std::shared_ptr<notes::NoteDocumentStore> doc = keepInFolder(p, address, false);
-  notes::StorageService* store = deps_.store;
+  keepInFolder(p, address, false);
   // No "删除此机制推导图" here: an ordinary note is no sub-map.
   // A folder's map reviews the association cards of the whole folder.
   p.onOpenFlashcardReview = [this, book = address.bookTitle] {
@@ -322,13 +323,6 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
     if (!deps_.openPage || !deps_.openPage(seams::pages::kVokReview, std::move(args)))
       toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };
-  if (doc) {
-    p.onSaveFlashcards = [store, doc](QString cards) -> base::Task<std::optional<QString>> {
-      const notes::NoteAddress at = doc->address();
-      base::Task<std::optional<QString>> saving = saveGeneratedCards(*store, at, std::move(cards));
-      co_return co_await std::move(saving);
-    };
-  }
   QWidget* page = deps_.editors->createEditor(std::move(p));
   if (!page) return nullptr;
   connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });

@@ -31,6 +31,7 @@ class QMenu;
 class QPushButton;
 
 namespace hz::docimport { class AiParsingTaskManager; }
+namespace hz::flashcards { class NoteCardStores; }
 namespace hz::kit { class GlassDropdownButton; }
 namespace hz::seams {
 class CloudSyncSeam;
@@ -46,6 +47,8 @@ class FolderDetailPage : public QWidget {
     notes::StorageService* store = nullptr;
     // The stores of the notes it opens; without them an opened map is not saved.
     notes::NoteDocuments* documents = nullptr;
+    // Where the cards made from an opened map are kept; without them the map keeps none.
+    flashcards::NoteCardStores* cards = nullptr;
     seams::MindMapEditorSeam* editors = nullptr;
     seams::MindMapWindowSeam* windows = nullptr;
     std::function<void(QWidget* page)> push;

@@ -7,6 +7,7 @@
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "flashcards/core/note_card_store.h"
 #include "library/core/library_folders.h"
 #include "library/core/review_node_order.h"
 #include "library/ui/folder_detail_page.h"
@@ -72,6 +73,7 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   FolderDetailPage::Deps d;
   d.store = &e->get<notes::StorageService>();
   d.documents = notes::NoteDocuments::of(*e);
+  d.cards = flashcards::NoteCardStores::of(*e);
   d.editors = e->find<seams::MindMapEditorSeam>();
   d.windows = e->find<seams::MindMapWindowSeam>();
   d.toast = toaster(ui);

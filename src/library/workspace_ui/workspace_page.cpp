@@ -1,5 +1,6 @@
 #include "library/workspace_ui/workspace_page.h"
 
+#include "flashcards/core/note_card_store.h"
 #include "base/log.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
@@ -1006,6 +1007,7 @@ base::Task<> WorkspacePage::openMap(RecentMapItem item) {
       if (note) options.opened = *note;
       std::shared_ptr<notes::NoteDocumentStore> doc = deps_.documents->open(a, std::move(options));
       p.store = doc;
+      if (deps_.cards) p.cardStore = deps_.cards->open(doc);
       // The bookmark follows the note where a save moved it.
       p.onToggleFavorite = [store, doc](bool bookmarked) -> base::Task<bool> {
         const notes::NoteAddress at = doc->address();

@@ -37,6 +37,8 @@ class KnowledgeAbsorberSeam;
 class MindMapWindowSeam;
 }  // namespace hz::seams
 
+namespace hz::flashcards { class NoteCardStores; }
+
 namespace hz::library {
 
 class RecentFilesService;
@@ -56,6 +58,8 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     notes::StorageService* store = nullptr;
     // The stores of the notes it opens; without them an opened map is not saved.
     notes::NoteDocuments* documents = nullptr;
+    // Where the cards made from an opened map are kept; without them the map keeps none.
+    flashcards::NoteCardStores* cards = nullptr;
     platform::PreferenceStore* prefs = nullptr;
     RecentFilesService* recentFiles = nullptr;
     seams::MindMapEditorSeam* editors = nullptr;

@@ -1,5 +1,6 @@
 #include "library/workspace_ui/workspace_ui.h"
 
+#include "flashcards/core/note_card_store.h"
 #include "ai/ui/ai_ui.h"
 #include "base/json.h"
 #include "docimport/ui/ai_import_entry.h"
@@ -67,6 +68,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   if (auto* sync = e.tryGet<seams::CloudSyncSeam>()) d.fullSync = [sync] { return sync->fullSync(); };
   d.store = store;
   d.documents = e.tryGet<notes::NoteDocuments>();
+  d.cards = e.tryGet<flashcards::NoteCardStores>();
   d.prefs = &e.preferences();
   d.recentFiles = &e.get<RecentFilesService>();
   d.editors = e.tryGet<seams::MindMapEditorSeam>();

@@ -1,5 +1,6 @@
 #include "personal/ui/note_map_opening.h"
 
+#include "flashcards/core/note_card_store.h"
 #include "base/describe_exception.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
@@ -48,7 +49,10 @@ base::Task<bool> openNoteMap(engine::Engine& engine, engine::ui::WindowUi& ui, Q
   if (auto* documents = notes::NoteDocuments::of(engine); documents && !target.book.isEmpty()) {
     notes::NoteDocumentOptions options;
     if (record) options.opened = *record;
-    p.store = documents->open(notes::NoteAddress{target.book, target.chapter, target.node}, std::move(options));
+    std::shared_ptr<notes::NoteDocumentStore> doc =
+        documents->open(notes::NoteAddress{target.book, target.chapter, target.node}, std::move(options));
+    if (auto* cards = flashcards::NoteCardStores::of(engine)) p.cardStore = cards->open(doc);
+    p.store = std::move(doc);
   }
   if (target.onToggleFavorite) p.onToggleFavorite = target.onToggleFavorite;
   QWidget* page = editors->createEditor(std::move(p));

@@ -5,6 +5,7 @@
 // logs why and opens nothing.
 
 #include "base/task.h"
+#include "seams/core/map_card_store.h"
 
 #include <QColor>
 #include <QString>
@@ -62,8 +63,8 @@ struct MindMapEditorParams {
   // Given to the page of a logic sub-map: removes the sub-map and its annotation from the map
   // below. The page offers it, after asking, while it is writable.
   std::function<void()> onDeleteSubMap;
-  // Called with the card list JSON.
-  SaveCallback onSaveFlashcards;
+  // Where the map's cards are kept; none: the opener keeps no cards of it.
+  std::shared_ptr<MapCardStore> cardStore;
   // The review the opener offers for this map (the editor prefers it to the note's card review).
   std::function<void()> onOpenFlashcardReview;
   // Keeps the map's bookmark; true when it was stored. Absent: the page keeps it for itself.

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "flashcards/core/card_database.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/note_card_store.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
@@ -212,22 +213,23 @@ TEST(CitationSaves, EditsAndCardsKeepEveryOtherPart) {
   o.pushDelay = std::chrono::hours(1);  // no upload during the test
   hz::flashcards::FlashcardService cardStore(n.f.prefs(), n.f.engine().get<hz::accounts::AccountScopedDb>(), nullptr,
                                              &n.store(), o);
-  CitedNoteSaver saver(n.store(), &cardStore, r.found->book, r.found->chapter, r.found->node, r.found->record);
+  hz::flashcards::NoteCardStores cardStores(n.store(), &cardStore);
 
   const QString edited = R"({"rootNode":{"text":"肺炎","children":[{"text":"新"}]}})";
   auto doc = n.f.engine().get<hz::notes::NoteDocuments>().open(
       hz::notes::NoteAddress{r.found->book, r.found->chapter, r.found->node});
+  const auto saver = cardStores.open(doc, r.found->record);
   ASSERT_EQ(awaitTask(doc->save(edited)), std::nullopt);
   // The cards saved after an edit leave the edited map in place.
   const QString cards = R"([{"front":"病原体","back":"肺炎链球菌"}])";
-  ASSERT_EQ(awaitTask(saver.saveFlashcards(cards)), std::nullopt);
+  ASSERT_EQ(awaitTask(saver->save(cards)), std::nullopt);
 
   const auto stored = awaitTask(n.store().loadContent("内科学", "", "肺炎"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->value("ravel", ""), edited.toStdString());
-  EXPECT_EQ(stored->value("flashcards", ""), cards.toStdString());
+  EXPECT_EQ(stored->value("tesk", ""), cards.toStdString());
   EXPECT_EQ(stored->value("vok", ""), "v");
-  EXPECT_EQ(stored->value("tesk", ""), "[]");
+  EXPECT_EQ(stored->value("flashcards", ""), "[]");
   EXPECT_EQ(stored->value("kivrel", ""), "[{\"question\":\"q\"}]");
   EXPECT_EQ(stored->value("quiz", ""), "[{\"question\":\"q\"}]");
   EXPECT_EQ((*stored)["favorites"], (Json{{"node-1", true}}));

@@ -4,6 +4,7 @@
 // that goes while a lookup waits.
 #include "assistant/ui/note_navigator.h"
 
+#include "flashcards/core/note_card_store.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_text_field.h"
@@ -44,6 +45,7 @@ struct Citations {
   hz::kit::test::Host host;
   QPointer<QWidget> page = new QWidget(&host);
   RecordingEditors editors;
+  hz::flashcards::NoteCardStores cards{f.store(), nullptr};
   std::vector<QWidget*> pushed;
   NoteNavigator* nav = new NoteNavigator(page, deps());
 
@@ -60,6 +62,7 @@ struct Citations {
     d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.aliases = &f.engine().get<hz::notes::NoteAliasService>();
     d.cloud = &f.cloud();
+    d.cards = &cards;
     d.editors = &editors;
     d.pushEditor = [this](QWidget* w) { pushed.push_back(w); };
     return d;
@@ -105,17 +108,17 @@ TEST(NoteNavigator, ACitedOldTitleOpensTheRenamedNoteAtTheTopic) {
   EXPECT_EQ(p.themeColor, QColor::fromRgba(0xFF2196F3));
   EXPECT_FALSE(p.readOnly);
   EXPECT_FALSE(p.isLocalFile);
-  EXPECT_TRUE(p.store && p.onSaveFlashcards && p.onOpenFlashcardReview);
+  EXPECT_TRUE(p.store && p.cardStore && p.onOpenFlashcardReview);
   EXPECT_TRUE(c.sawToast("正在打开「心力衰竭」…"));
 
   // The editor's saves change only their own part of the renamed note.
   const QString edited = R"({"rootNode":{"text":"慢性心衰"}})";
   EXPECT_EQ(awaitTask(p.store->save(edited)), std::nullopt);
-  EXPECT_EQ(awaitTask(p.onSaveFlashcards(R"([{"front":"a","back":"b"}])")), std::nullopt);
+  EXPECT_EQ(awaitTask(p.cardStore->save(R"([{"front":"a","back":"b"}])")), std::nullopt);
   const auto stored = awaitTask(c.f.store().loadContent("内科学", "心血管", "慢性心衰"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->value("ravel", ""), edited.toStdString());
-  EXPECT_EQ(stored->value("flashcards", ""), R"([{"front":"a","back":"b"}])");
+  EXPECT_EQ(stored->value("tesk", ""), R"([{"front":"a","back":"b"}])");
   EXPECT_EQ(stored->value("kivrel", ""), "[{\"question\":\"q\"}]");
   EXPECT_EQ(stored->value("vok", ""), "v");
   EXPECT_EQ((*stored)["favorites"], (Json{{"n", true}}));
