@@ -400,12 +400,19 @@ QSize AppGlassAlertDialog::sizeHint() const {
 
 int AppGlassAlertDialog::heightForWidth(int w) const {
   if (!layout()) return 0;
-  // The layout counts the body at its minimum; the card wants the whole content.
+  // Summed item by item at this width, the body at its whole content: the layout's own answer
+  // is kept from an earlier width of the message and came out a line short.
   const QMargins m = layout()->contentsMargins();
   const auto* body = static_cast<const DialogBody*>(body_);
   const int inner = std::max(0, w - m.left() - m.right());
-  const int total = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : layout()->totalSizeHint().height();
-  return total - body->sizeHint().height() + body->wantedHeight(inner);
+  int total = m.top() + m.bottom();
+  for (int i = 0; i < layout()->count(); ++i) {
+    QLayoutItem* item = layout()->itemAt(i);
+    if (item->isEmpty() && !item->spacerItem()) continue;
+    if (item->widget() == body_) total += body->wantedHeight(inner);
+    else total += item->hasHeightForWidth() ? item->heightForWidth(inner) : item->sizeHint().height();
+  }
+  return total;
 }
 
 void AppGlassAlertDialog::paintEvent(QPaintEvent*) {
