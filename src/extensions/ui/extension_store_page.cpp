@@ -9,10 +9,12 @@
 #include "extensions/ui/extension_visuals.h"
 #include "extensions/ui/tab_chip.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,6 +176,7 @@ ExtensionStorePage::ExtensionStorePage(Deps deps, QWidget* parent)
   column->addLayout(chips);
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* host = new QWidget(scroll);
@@ -181,6 +184,9 @@ ExtensionStorePage::ExtensionStorePage(Deps deps, QWidget* parent)
   body_->setContentsMargins(12, 10, 12, 12);
   body_->setSpacing(10);
   scroll->setWidget(host);
+  // The page's own colour shows behind the list.
+  host->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
 
   if (deps_.manager) {
@@ -197,7 +203,7 @@ ExtensionStorePage::~ExtensionStorePage() {
   if (sheet_) sheet_->close();
 }
 
-void ExtensionStorePage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
+void ExtensionStorePage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), kit::pageBackground(this)); }
 
 void ExtensionStorePage::setTab(int tab) {
   if (tab < 0 || tab >= static_cast<int>(chips_.size())) return;
@@ -391,13 +397,21 @@ void ExtensionStorePage::rebuild() {
     chips_[i]->update();
   }
   for (QWidget* old : findChildren<QWidget*>(QStringLiteral("extensionItem"))) old->setProperty("itemId", QVariant());
+  // The list stays where the user left it: focus on a card that goes would pass to another card
+  // and scroll to it, and cards shown only later would shrink the list for a moment.
+  QWidget* list = scroll_->widget();
+  if (QWidget* focused = QApplication::focusWidget(); focused && list->isAncestorOf(focused)) scroll_->setFocus(Qt::OtherFocusReason);
   kit::clearLayoutLater(body_);
   const std::vector<ExtensionItem> items = filtered(tab_);
+  const auto add = [this](QWidget* w) {
+    body_->addWidget(w);
+    w->show();
+  };
   if (items.empty()) {
-    body_->addWidget(emptyState());
+    add(emptyState());
   } else {
-    if ((tab_ == kAutomations || tab_ == kSkills) && query_.isEmpty()) body_->addWidget(banner(tab_));
-    for (const ExtensionItem& item : items) body_->addWidget(itemCard(item));
+    if ((tab_ == kAutomations || tab_ == kSkills) && query_.isEmpty()) add(banner(tab_));
+    for (const ExtensionItem& item : items) add(itemCard(item));
   }
   body_->addStretch(1);
   Q_EMIT rebuilt();

@@ -18,6 +18,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QScrollArea;
 class QUrl;
 class QVBoxLayout;
 
@@ -100,6 +101,7 @@ class ExtensionStorePage : public QWidget {
   QLineEdit* search_ = nullptr;
   std::vector<QAbstractButton*> chips_;
   QVBoxLayout* body_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QPointer<kit::GlassSheetRoute> sheet_;
   QPointer<ExtensionDetailSheet> sheetContent_;
 };
