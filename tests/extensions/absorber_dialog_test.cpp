@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -157,6 +159,57 @@ TEST_F(AbsorberDialog, OpenedOverThePageItDrawsItsCard) {
     const QColor seen = shot.pixelColor(at);
     EXPECT_LE(std::abs(seen.red() - card.red()) + std::abs(seen.green() - card.green()) + std::abs(seen.blue() - card.blue()), 12)
         << (dark ? "dark " : "light ") << seen.name().toStdString() << " vs " << card.name().toStdString();
+  }
+}
+
+// Long titles and paths wrap inside the dialog's width: the list never scrolls sideways, each
+// card is as wide as the list and shows its whole text, and with room the candidates all show.
+TEST_F(AbsorberDialog, TheResultsUseTheDialogsWidthAndWrapLongTexts) {
+  const QString longTitle = QStringLiteral("心力衰竭的临床表现、并发症与鉴别诊断要点总结（内科学循环系统篇复习提纲）");
+  RavelNode root(QStringLiteral("h0"), longTitle);
+  RavelNode group(QStringLiteral("h1"), QStringLiteral("心力衰竭的临床表现与体征分型（左心衰竭、右心衰竭及全心衰竭）"));
+  group.children = {RavelNode(QStringLiteral("h2"), QStringLiteral("心力衰竭的体循环淤血：下肢水肿、颈静脉怒张、肝颈静脉回流征阳性")),
+                    RavelNode(QStringLiteral("h3"), QStringLiteral("心力衰竭的肺循环淤血：夜间阵发性呼吸困难、端坐呼吸与咳粉红色泡沫痰"))};
+  root.children = {group};
+  store = {{"内科学", "", longTitle, Json{{"ravel", Json{{"rootNode", root.toJson()}}.dump()}}}};
+  for (const bool dark : {false, true}) {
+    QWidget window;
+    hz::kit::setThemeIsDark(&window, dark);
+    window.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    window.resize(900, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    KnowledgeAbsorberDialog::Deps d;
+    d.service = service.get();
+    showKnowledgeAbsorberDialog(&window, std::move(d));
+    KnowledgeAbsorberDialog* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shown = window.findChild<KnowledgeAbsorberDialog*>()) && shown->isVisible(); }));
+    shown->field()->setPlainText(QStringLiteral("心力衰竭的临床表现：下肢水肿与夜间阵发性呼吸困难"));
+    QTest::mouseClick(shown->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shown->isMatching() && shown->candidateCards().size() >= 3; }));
+    auto* list = shown->findChild<QWidget*>(QStringLiteral("absorberResults"))->findChild<QScrollArea*>();
+    ASSERT_NE(list, nullptr);
+    const QList<QAbstractButton*> cards = shown->candidateCards();
+    // Placed once the new cards have been laid out.
+    ASSERT_TRUE(waitUntil([&] { return cards.last()->isVisible() && cards.last()->width() > 0; }));
+    QCoreApplication::processEvents();
+    const char* theme = dark ? "dark" : "light";
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << theme << ": the list scrolls sideways";
+    // With room, the list is tall enough for the first candidates whole.
+    EXPECT_LE(cards[1]->geometry().bottom(), list->viewport()->height()) << theme << ": the list is too small";
+    EXPECT_GE(list->width(), shown->width() - 2 * 20 - 2) << theme << ": the list is narrower than the dialog";
+    for (QAbstractButton* card : cards) {
+      EXPECT_LE(card->width(), list->viewport()->width()) << theme;
+      EXPECT_GE(card->width(), list->viewport()->width() - 2) << theme;
+      // The title wraps whole; the path is one line cut to fit.
+      for (const char* name : {"absorberNode", "absorberPath"}) {
+        auto* label = card->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->geometry().right(), card->width()) << theme << " " << name << " runs out of its card";
+        if (label->wordWrap()) EXPECT_GE(label->height(), label->heightForWidth(label->width())) << theme << " " << name << " is cut";
+        else EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << theme << " " << name;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace hz::extensions {
 
@@ -64,6 +67,32 @@ class TagChip : public QAbstractButton {
   QString tag_;
 };
 
+// One line that shows as much of its text as fits, cut in the middle (a path keeps its map and
+// its topic); the whole text is its tooltip.
+class ElidedLine : public QLabel {
+ public:
+  ElidedLine(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+    setTextFormat(Qt::PlainText);
+    setToolTip(full_);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(full_);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()));
+  }
+  void changeEvent(QEvent* e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()));
+  }
+
+ private:
+  QString full_;
+};
+
 // A proposed node: a card that absorbs into it when tapped.
 class CandidateCard : public QAbstractButton {
  public:
@@ -77,12 +106,14 @@ class CandidateCard : public QAbstractButton {
     left->setSpacing(2);
     auto* head = new QHBoxLayout();
     auto* title = absorberLabel(QStringLiteral("【") + c.noteTitle + QStringLiteral("】 ") + c.nodeText, 14, true, this, "absorberNode");
-    title->setWordWrap(false);
     head->addWidget(title, 1);
     if (c.matchType == QLatin1String("rag")) head->addWidget(absorberLabel(QStringLiteral("RAG向量命中"), 11, true, this, "absorberRagBadge"));
     left->addLayout(head);
-    auto* path = absorberLabel(c.path, 12, false, this, "absorberPath");
-    path->setWordWrap(false);
+    auto* path = new ElidedLine(c.path, this);
+    path->setObjectName(QStringLiteral("absorberPath"));
+    QFont small = path->font();
+    small.setPixelSize(12);
+    path->setFont(small);
     kit::followTextColor(path, [](const kit::KitStyle& s) { return s.colors.textCaption; });
     left->addWidget(path);
     auto* reason = absorberLabel(QStringLiteral("匹配理由：") + c.reason, 12, false, this, "absorberReason");
@@ -111,6 +142,37 @@ class CandidateCard : public QAbstractButton {
  private:
   QColor accent_;
   bool first_;
+};
+
+// The list of proposals: as wide as the dialog (long titles and paths wrap, nothing scrolls
+// sideways) and as tall as its cards up to a cap, re-measured whenever they change; it gives
+// way down to a few lines when the window is short.
+class ResultsList : public QScrollArea {
+ public:
+  static constexpr int kMaxHeight = 460;
+  static constexpr int kMinHeight = 120;
+  explicit ResultsList(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("absorberList"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const QWidget* c = widget();
+    if (!c) return 0;
+    const int h = c->hasHeightForWidth() ? c->heightForWidth(w) : c->sizeHint().height();
+    return std::min(h, kMaxHeight);
+  }
+  QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), heightForWidth(width())); }
+  QSize minimumSizeHint() const override { return QSize(0, std::min(heightForWidth(width()), kMinHeight)); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, e);
+  }
 };
 
 }  // namespace
@@ -196,10 +258,7 @@ KnowledgeAbsorberDialog::KnowledgeAbsorberDialog(Deps deps, QWidget* parent)
   count_ = absorberLabel(QString(), 12, false, results_, "absorberCount");
   rh->addWidget(count_);
   rv->addLayout(rh);
-  auto* scroll = new QScrollArea(results_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setMaximumHeight(220);
+  auto* scroll = new ResultsList(results_);
   auto* holder = new QWidget(scroll);
   list_ = new QVBoxLayout(holder);
   list_->setContentsMargins(0, 0, 0, 0);
