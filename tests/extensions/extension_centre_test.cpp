@@ -13,6 +13,7 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "package/package_signature.h"
 #include "runner/test_packages.h"
 #include "support/prefs_fixture.h"
@@ -27,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -290,6 +293,83 @@ TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomat
   EXPECT_NE(inCard<QPushButton>(daily, "extensionGet"), nullptr);
 }
 
+// The ask before a pack is removed from its sheet shows its whole message, wrapped, without
+// scrolling, in both themes.
+TEST_F(Centre, TheRemoveAskShowsItsWholeMessage) {
+  for (const bool dark : {false, true}) {
+    show({}, dark);
+    auto* get = inCard<QPushButton>(kHeartPack, "extensionGet");
+    if (get) {
+      get->click();
+      ASSERT_TRUE(waitUntil([&] { return registry->isOfficialPluginInstalled(kHeartPack); }));
+    }
+    ASSERT_NE(page->openDetail(kHeartPack), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return inSheet<QAbstractButton>("detailRemove") != nullptr; }));
+    inSheet<QAbstractButton>("detailRemove")->click();
+    QScrollArea* body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      body = host->window()->findChild<QScrollArea*>(QStringLiteral("AppGlassDialogBody"));
+      return body && body->isVisible();
+    }));
+    auto* route = host->window()->findChild<hz::kit::GlassDialogRoute*>();
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return route->isOpenFinished(); }));
+    QCoreApplication::processEvents();
+    auto* text = qobject_cast<QLabel*>(body->widget());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().endsWith(QStringLiteral("之后可随时重新获取。")));
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << (dark ? "dark" : "light") << ": the message scrolls";
+    EXPECT_GE(body->viewport()->height(), text->heightForWidth(body->viewport()->width()));
+    answer(QStringLiteral("取消"));
+    ASSERT_TRUE(waitUntil([&] { return host->window()->findChild<QWidget*>(QStringLiteral("extensionRemoveConfirm")) == nullptr; }));
+  }
+}
+
+// The centre stands on the same themed page colour as the other pages (the learning tab's), in
+// its header and behind its list.
+TEST_F(Centre, ThePageFillsTheThemedPageColour) {
+  for (const bool dark : {false, true}) {
+    show({}, dark);
+    page->setSearch(QStringLiteral("无此项"));  // an empty list: the page's own colour shows
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    const QImage shot = page->grab().toImage();
+    const QColor expected = hz::kit::pageBackground(page);
+    for (const QPoint at : {QPoint(page->width() - 4, 4), QPoint(page->width() / 2, page->height() - 8)})
+      EXPECT_EQ(shot.pixelColor(at).name(), expected.name()) << (dark ? "dark" : "light") << " at " << at.x() << "," << at.y();
+  }
+}
+
+// A refused install leaves the list where the user had scrolled it.
+TEST_F(Centre, ARefusedInstallKeepsTheListsScrollPosition) {
+  delivered = dir.filePath(QStringLiteral("tampered.pext"));
+  ASSERT_TRUE(hz::test::writePackage(delivered, {hz::test::PackageEntry::file("manifest.json", R"({"id":"evil"})")}));
+  show();
+  host->resize(720, 420);
+  page->setTab(1);
+  host->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  auto* list = page->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 100; }));
+  bar->setValue(bar->maximum());
+  const int at = bar->value();
+  const QString last = page->shownIds().last();
+  auto* get = inCard<QPushButton>(last, "extensionGet");
+  ASSERT_NE(get, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return get->isVisible() && get->visibleRegion().boundingRect().width() > 0; }));
+  QTest::mouseClick(get, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+  EXPECT_EQ(errors, QStringList{QStringLiteral("内容包校验失败，请重新获取")});
+  // Once the rebuilt list is laid out and shown.
+  ASSERT_TRUE(waitUntil([&] {
+    auto* again = inCard<QPushButton>(last, "extensionGet");
+    return again && again->isVisible() && !list->widget()->layout()->geometry().isEmpty();
+  }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), at);
+}
+
 TEST_F(Centre, RemovingAnOwnItemLeavesItsDeletionMarkOnlyInItsAccount) {
   const ExtensionItem own = manifest(R"({"id":"user.skill.7","name":"儿科查房","category":"skill","source":"userCustom","isOfficial":false})");
   registry->saveUserCustomItem(own);
@@ -489,5 +569,20 @@ TEST_F(Centre, ScreenshotsLightAndDark) {
     host->grab().save(out + "/extensions_editor" + tag + ".png");
     hz::kit::GlassRoute::topRoute(host.get())->close();
     ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(host.get()) == nullptr; }));
+    // The ask before removing an installed pack.
+    if (!registry->isOfficialPluginInstalled(kHeartPack)) {
+      page->setTab(1);
+      inCard<QPushButton>(kHeartPack, "extensionGet")->click();
+      ASSERT_TRUE(waitUntil([&] { return registry->isOfficialPluginInstalled(kHeartPack); }));
+    }
+    page->openDetail(kHeartPack);
+    ASSERT_TRUE(waitUntil([&] { return inSheet<QAbstractButton>("detailRemove") != nullptr; }));
+    inSheet<QAbstractButton>("detailRemove")->click();
+    QTest::qWait(400);
+    host->grab().save(out + "/extensions_remove_ask" + tag + ".png");
+    answer(QStringLiteral("取消"));
+    ASSERT_TRUE(waitUntil([&] { return host->window()->findChild<QWidget*>(QStringLiteral("extensionRemoveConfirm")) == nullptr; }));
+    hz::kit::GlassRoute::topRoute(host.get())->close();
+    ASSERT_TRUE(waitUntil([&] { return page->detailSheet() == nullptr; }));
   }
 }
