@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace hz::mindmap;
 
@@ -58,6 +60,34 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window's thread between the read and the first frame: a map read, laid out and placed
+// ahead on a worker (outside the timing, as the opener does it) taken by a canvas that then
+// paints its first frame. Goal: under 50 ms at 50,000 topics.
+void BM_ReadAheadToFirstFrame(benchmark::State& state) {
+  const QByteArray text = samples::generatedMap(static_cast<int>(state.range(0))).toJsonText();
+  for (auto _ : state) {
+    state.PauseTiming();
+    OpenOptions options;
+    options.title = QStringLiteral("bench");
+    auto opened = openDocument(text, options);
+    std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&opened] {
+      return std::make_unique<LayoutAhead>(opened->document, std::make_unique<QtTextMeasure>(), 4);
+    }).takeResult();
+    MindMapDocument doc = std::move(opened->document);
+    auto canvas = std::make_unique<MindMapCanvas>();
+    canvas->resize(kWindow);
+    state.ResumeTiming();
+    canvas->adoptLayoutAhead(std::move(ahead));
+    canvas->setDocument(&doc, doc.rootNode.id);
+    paintFrame(*canvas);
+    benchmark::DoNotOptimize(frame().constBits());
+    state.PauseTiming();  // freeing the map and the canvas is not part of opening
+    canvas.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReadAheadToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 struct OpenMap {
   explicit OpenMap(int topics, int relations = 0) : doc(samples::generatedMap(topics, relations)) {

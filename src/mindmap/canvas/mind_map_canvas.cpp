@@ -149,15 +149,17 @@ void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId)
   selectedConnection_ = -1;
   layout_.clear();
   const bool measuredAhead = layoutAhead_ != nullptr;
+  std::optional<MapScene> placedAhead;
   if (layoutAhead_) {
     textMeasure_.adopt(layoutAhead_->sizes());
     layout_.adopt(layoutAhead_->layout());
+    if (doc_) placedAhead = layoutAhead_->takeScene(*doc_);
     layoutAhead_.reset();
   }
   if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
   measureMapAhead(measuredAhead);
   readStrokes();
-  relayout();
+  relayout(std::move(placedAhead));
   if (!viewSet_) fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);
 }
 
@@ -266,7 +268,7 @@ LayoutState MindMapCanvas::layoutState() const {
   return s;
 }
 
-void MindMapCanvas::relayout() {
+void MindMapCanvas::relayout(std::optional<MapScene> placed) {
   relayoutPending_ = false;
   if (!doc_) {
     scene_ = MapScene();
@@ -275,6 +277,11 @@ void MindMapCanvas::relayout() {
   }
   const LayoutState state = layoutState();
   layout_.update(*doc_, state);
+  if (placed) {
+    scene_ = std::move(*placed);
+    placeScene(true, true);
+    return;
+  }
   placeScene(false);
 }
 
@@ -309,7 +316,7 @@ void MindMapCanvas::relayoutText(const QString& nodeId) {
   placeScene(true);
 }
 
-void MindMapCanvas::placeScene(bool moved) {
+void MindMapCanvas::placeScene(bool moved, bool newMap) {
   // After typing only what moved or changed is placed again and repainted.
   const bool partly = moved && scene_.replace(*doc_, layout_);
   if (!moved) scene_.rebuild(*doc_, layout_);
@@ -319,7 +326,7 @@ void MindMapCanvas::placeScene(bool moved) {
   if (auto clamped = scene::viewport::clampToCanvas(view_, viewportSize(), scene_.canvasSize())) view_ = *clamped;
   placeEditor();
   placeAnnotationEditor();
-  if (partly && view_ == before) {
+  if (partly && !newMap && view_ == before) {
     // Only what changed is repainted, not the whole canvas and the widgets over it.
     const QRegion changed = painter_->invalidateScene(scene_.changedAreas(), view_, rect());
     if (!changed.isEmpty()) update(changed);

@@ -321,11 +321,13 @@ class MindMapCanvas : public QWidget,
   // True when the move went to the box (the press is then no click and no card drag).
   bool boxDragScrollMove(QPointF global);
 
-  // Layout.
-  void relayout();
+  // Layout. `placed`: the scene a layout made ahead placed for this document, placed again
+  // only where this layout differs from it.
+  void relayout(std::optional<MapScene> placed = std::nullopt);
   // After typing changed one topic's text and nothing else: lays out only its path.
   void relayoutText(const QString& nodeId);
-  void placeScene(bool moved);
+  // `moved`: only what moved or changed is placed again; `newMap`: all of it repainted.
+  void placeScene(bool moved, bool newMap = false);
   // A large map's topic texts (unless measured ahead already), card texts and tables measured
   // on all cores before its first layout (annotation_cards.cpp).
   void measureMapAhead(bool topicsMeasured);

@@ -163,7 +163,7 @@ OpenResult EditorDocumentState::loadFromContent(const QString& content, const Lo
 }
 
 OpenResult EditorDocumentState::loadRead(ReadResult<OpenedDocument> read, SavedState savedState,
-                                         QByteArray writtenText) {
+                                         QByteArray writtenText, std::optional<SharedDocument> recorded) {
   OpenResult result;
   if (!read.ok()) {
     result.error = read.error();
@@ -172,7 +172,8 @@ OpenResult EditorDocumentState::loadRead(ReadResult<OpenedDocument> read, SavedS
   result.shape = read->shape;
   result.qmindWrapper = read->qmindWrapper;
   document_ = std::move(read.value().document);
-  const SnapshotPtr opened = record(nullptr);
+  const SnapshotPtr opened =
+      recorded ? std::make_shared<const DocumentSnapshot>(std::move(*recorded)) : record(nullptr);
   // A large map is not written again to learn the text it was opened with.
   if (!writtenText.isNull()) {
     lastWrittenState_ = opened;

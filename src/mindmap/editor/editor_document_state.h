@@ -117,8 +117,10 @@ class EditorDocumentState : public QObject {
   // changes nothing; it never becomes an outline of its own JSON.
   OpenResult loadFromContent(const QString& content, const LoadOptions& options);
   // The same for a text already read with openOptions(options). `writtenText`, when not
-  // null, is what that document writes (toJsonText), written already.
-  OpenResult loadRead(ReadResult<OpenedDocument> read, SavedState savedState, QByteArray writtenText = {});
+  // null, is what that document writes (toJsonText), written already; `recorded`, when given,
+  // is that document recorded already (shareDocument with nothing before it).
+  OpenResult loadRead(ReadResult<OpenedDocument> read, SavedState savedState, QByteArray writtenText = {},
+                      std::optional<SharedDocument> recorded = std::nullopt);
   static OpenOptions openOptions(const LoadOptions& options);
   // Shows a whole new document (recovery draft, cloud version, file, new map) the same way.
   void replaceDocument(MindMapDocument doc, SavedState state = SavedState::unsaved);

@@ -23,7 +23,7 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
     : content_(std::move(content)), options_(std::move(options)) {
   read_.emplace(openDocument(content_, options_, &backup_));
   if (!read_->ok()) return;
-  const MindMapDocument& document = (*read_)->document;
+  MindMapDocument& document = (*read_)->document;
   // Both only read the document: the text is written by a job of its own meanwhile, which
   // also decodes it and takes its version for the page (tens of megabytes for a large map).
   struct Written {
@@ -55,6 +55,9 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   written_ = std::move(written.bytes);
   writtenString_ = std::move(written.text);
   writtenVersion_ = std::move(written.version);
+  // Recording sets each topic's children aside for a moment: only once nothing else reads the
+  // document. A small map is recorded by its page, in less time than a thread's start.
+  if (layout_) record_ = shareDocument(document, nullptr);
 }
 
 namespace {

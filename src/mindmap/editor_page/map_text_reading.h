@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mindmap/editor/editor_snapshot.h"
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/layout_ahead.h"
 #include "mindmap/model/document_reader.h"
@@ -38,6 +39,9 @@ class MapTextReading : public seams::MindMapReading {
   // made beside the measuring too; once, null when the text was not written.
   QString takeWrittenString() { return std::exchange(writtenString_, QString()); }
   QString takeWrittenVersion() { return std::exchange(writtenVersion_, QString()); }
+  // The read document recorded as the first state of its history, made beside the measuring
+  // too for a large map; once, none when it was not made.
+  std::optional<SharedDocument> takeRecord() { return std::exchange(record_, std::nullopt); }
 
  private:
   QString content_;
@@ -48,6 +52,7 @@ class MapTextReading : public seams::MindMapReading {
   QByteArray written_;
   QString writtenString_;
   QString writtenVersion_;
+  std::optional<SharedDocument> record_;
 };
 
 }  // namespace hz::mindmap

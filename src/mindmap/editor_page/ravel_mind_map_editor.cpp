@@ -145,6 +145,7 @@ void RavelMindMapEditor::openContent() {
     // The opener may have read the text already (to learn whether it is a backup).
     std::optional<ReadResult<OpenedDocument>> read;
     QByteArray written;
+    std::optional<SharedDocument> recorded;
     if (auto* ahead = dynamic_cast<MapTextReading*>(params_.reading.get())) {
       read = ahead->take(content, EditorDocumentState::openOptions(options));
       if (read) {
@@ -152,10 +153,11 @@ void RavelMindMapEditor::openContent() {
         written = ahead->takeWrittenText();
         openedText_ = ahead->takeWrittenString();
         openedTextVersion_ = ahead->takeWrittenVersion();
+        recorded = ahead->takeRecord();
       }
     }
     params_.reading.reset();
-    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState, std::move(written))
+    const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState, std::move(written), std::move(recorded))
                                    : state_.loadFromContent(content, options);
     if (result.ok()) {
       opened = true;

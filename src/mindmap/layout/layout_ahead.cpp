@@ -3,6 +3,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace hz::mindmap {
@@ -40,6 +41,13 @@ LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasu
     layouts.push_back(&helpers.back()->layout);
   }
   layout_.updateSpread(doc, state, layouts);
+  // Placed here too: a large map's placing is a walk over every topic that the window's
+  // thread is spared.
+  scene_.emplace();
+  scene_->rebuild(doc, layout_);
+  placed_ = {&doc.rootNode,     doc.rootNode.children.data(), doc.rootNode.children.size(),
+             doc.floatingNodes.data(), doc.floatingNodes.size(), doc.summaries.data(),
+             doc.summaries.size()};
   if (!helpers.empty()) {
     sizesJoined_ = QtConcurrent::run([sizes = sizes_.get(), helpers = std::move(helpers)]() mutable {
       // A join that runs out of memory loses sizes only: a canvas measures those again.
@@ -58,6 +66,19 @@ TreeLayout& LayoutAhead::layout() {
   // The layout's own sizer measures into `sizes_`.
   sizesJoined_.waitForFinished();
   return layout_;
+}
+
+std::optional<MapScene> LayoutAhead::takeScene(const MindMapDocument& doc) {
+  std::optional<MapScene> out = std::exchange(scene_, std::nullopt);
+  // A moved document hands its topics' storage over: only the root itself has a new place.
+  // A copy has storage of its own, which the scene does not point into.
+  const bool moved = doc.rootNode.children.data() == placed_.rootChildren &&
+                     doc.rootNode.children.size() == placed_.rootChildCount &&
+                     doc.floatingNodes.data() == placed_.floating && doc.floatingNodes.size() == placed_.floatingCount &&
+                     doc.summaries.data() == placed_.summaries && doc.summaries.size() == placed_.summaryCount;
+  if (!out || !moved) return std::nullopt;
+  out->retargetNode(placed_.root, &doc.rootNode);
+  return out;
 }
 
 QtTextMeasure& LayoutAhead::sizes() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mindmap/layout/card_measure.h"
+#include "mindmap/layout/map_scene.h"
 #include "mindmap/layout/tree_layout.h"
 #include "mindmap/model/mind_map_document.h"
 
@@ -27,6 +28,11 @@ class LayoutAhead {
   // Both wait until the sizes the other threads measured are in `sizes()`.
   TreeLayout& layout();
   QtTextMeasure& sizes();
+  // The layout placed in the scene on the same thread, once, for `doc` when it is the
+  // document laid out, moved since but not copied (the topics below the trees' tops are where
+  // they were); none otherwise. The scene points into the layout's blocks: it is used with the
+  // layout that adopted them, and placed again from it (MapScene::replace) before it is shown.
+  std::optional<MapScene> takeScene(const MindMapDocument& doc);
 
   // What a card shows besides its text, as far as a layout without a canvas can tell.
   class NoCanvasContent final : public CardContent {
@@ -42,6 +48,17 @@ class LayoutAhead {
   CardFonts fonts_;
   CardMeasurer measurer_;
   TreeLayout layout_;
+  std::optional<MapScene> scene_;
+  // Where the laid-out document kept its topics when the scene was placed.
+  struct Placed {
+    const RavelNode* root = nullptr;
+    const RavelNode* rootChildren = nullptr;
+    size_t rootChildCount = 0;
+    const RavelNode* floating = nullptr;
+    size_t floatingCount = 0;
+    const RavelSummary* summaries = nullptr;
+    size_t summaryCount = 0;
+  } placed_;
   // The other threads' sizes going into `sizes_`, one by one, on a thread of the pool: the
   // layout is ready without them, and the page that takes it has more to build meanwhile.
   QFuture<void> sizesJoined_;

@@ -57,11 +57,13 @@ void MapScene::place(const NodeBlock& block, const RavelNode& node, QPointF orig
     }
     ++again_.card;
     moved_[static_cast<size_t>(cardIndex)] = 1;
+    ++placedCount_;
     card->block = &block;
     card->origin = origin;
   } else {
     cardIndex = static_cast<int>(cards_.size());
     cards_.push_back(SceneCard{&node, &block, origin, tree, summary, branch});
+    ++placedCount_;
     cardEnd_.push_back(cardIndex + 1);
     itemEnd_.push_back(static_cast<int>(items_.size()));
     if (!byId_.contains(node.id)) byId_.insert(node.id, cardIndex);
@@ -144,12 +146,14 @@ void MapScene::rebuild(const MindMapDocument& doc, const TreeLayout& layout) {
   byNode_.clear();
   grid_.clear();
   changed_.clear();
+  placedCount_ = 0;
   placeAll(doc, layout);
   rebuildRelations(doc);
 }
 
 bool MapScene::replace(const MindMapDocument& doc, const TreeLayout& layout) {
   changed_.clear();
+  placedCount_ = 0;
   if (!cards_.empty()) {
     again_ = Cursor{true, true, 0, 0};
     moved_.assign(cards_.size(), 0);
@@ -199,6 +203,18 @@ void MapScene::placeAll(const MindMapDocument& doc, const TreeLayout& layout) {
     height = std::max(height, node.position.y() + floating[i]->size.height() + 512);
   }
   canvasSize_ = {width, height};
+}
+
+void MapScene::retargetNode(const RavelNode* from, const RavelNode* to) {
+  if (from == to) return;
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    if (cards_[i].node != from) continue;
+    cards_[i].node = to;
+    if (byNode_.value(from, -1) == static_cast<int>(i)) {
+      byNode_.remove(from);
+      byNode_.insert(to, static_cast<int>(i));
+    }
+  }
 }
 
 void MapScene::rebuildRelations(const MindMapDocument& doc) {

@@ -64,8 +64,13 @@ class MapScene {
   // full and answers false when the shown topics differ. The blocks placed before must
   // still be alive (the layout keeps those its last update replaced).
   bool replace(const MindMapDocument& doc, const TreeLayout& layout);
+  // How many cards the last rebuild() or replace() placed (set again); those it stepped over
+  // as they were are not counted.
+  int lastPlaced() const { return placedCount_; }
   // The scene rectangles that replace() found changed (before and after), for repainting.
   const std::vector<QRectF>& changedAreas() const { return changed_; }
+  // The cards of `from` show `to` (the same topic, moved to another place in memory).
+  void retargetNode(const RavelNode* from, const RavelNode* to);
   // The relationship lines only (after a change of the connections alone).
   void rebuildRelations(const MindMapDocument& doc);
 
@@ -113,6 +118,7 @@ class MapScene {
     size_t card = 0, item = 0;
   } again_;
   std::vector<char> moved_;  // per card, during replace()
+  int placedCount_ = 0;
   std::vector<QRectF> changed_;
   std::vector<SceneRelation> relations_;
   QHash<QString, int> byId_;

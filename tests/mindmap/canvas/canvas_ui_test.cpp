@@ -14,6 +14,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +402,114 @@ TEST(CanvasDocument, ALargeMapsCardsMeasuredAheadMatchCardsMeasuredOneByOne) {
     for (size_t i = 0; i < one.cards.size(); ++i) EXPECT_EQ(box->cards[i].rect, one.cards[i].rect);
   }
   EXPECT_EQ(boxes, withCards);
+}
+
+// Every placed card and drawn item of two scenes, field by field.
+void expectSameScene(const MapScene& a, const MapScene& b) {
+  ASSERT_EQ(a.cards().size(), b.cards().size());
+  for (size_t i = 0; i < a.cards().size(); ++i) {
+    const SceneCard& x = a.cards()[i];
+    const SceneCard& y = b.cards()[i];
+    SCOPED_TRACE(y.node->id.toStdString());
+    ASSERT_EQ(x.node->id, y.node->id);
+    EXPECT_EQ(x.origin, y.origin);
+    EXPECT_EQ(x.cardRect(), y.cardRect());
+    EXPECT_EQ(x.tree, y.tree);
+    EXPECT_EQ(x.summary, y.summary);
+    EXPECT_EQ(x.branch, y.branch);
+    EXPECT_EQ(a.cardIndex(x.node->id), b.cardIndex(y.node->id));
+  }
+  ASSERT_EQ(a.items().size(), b.items().size());
+  for (size_t i = 0; i < a.items().size(); ++i) {
+    EXPECT_EQ(a.items()[i].card, b.items()[i].card);
+    EXPECT_EQ(a.items()[i].decoration, b.items()[i].decoration);
+    EXPECT_EQ(a.itemBounds(static_cast<int>(i)), b.itemBounds(static_cast<int>(i)));
+  }
+  ASSERT_EQ(a.relations().size(), b.relations().size());
+  for (size_t i = 0; i < a.relations().size(); ++i)
+    EXPECT_EQ(a.relations()[i].geometry.bounds, b.relations()[i].geometry.bounds);
+  EXPECT_EQ(a.canvasSize(), b.canvasSize());
+  EXPECT_EQ(a.cardsBounds(), b.cardsBounds());
+}
+
+// A large map laid out and placed ahead, on a worker, is shown by a canvas as a canvas that
+// placed it itself shows it: every card, item, line and the view fitted on it; the canvas
+// places again only what differs (nothing for the map as read), and every topic it shows is
+// found by its id, its topic and a tap.
+TEST(CanvasDocument, ALargeMapPlacedAheadIsTheMapPlacedOnTheCanvas) {
+  struct Case {
+    const char* name;
+    std::function<MindMapDocument(MindMapDocument&)> shown;  // the document the canvas shows
+    std::function<void(MindMapDocument&)> changeAfterReading;
+    int maxPlaced;  // cards the canvas places itself (-1: every card)
+  };
+  const Case cases[] = {
+      {"moved to its page as read", [](MindMapDocument& d) { return std::move(d); }, [](MindMapDocument&) {}, 0},
+      {"a topic typed into since", [](MindMapDocument& d) { return std::move(d); },
+       [](MindMapDocument& d) { d.rootNode.children[3].children[2].text = QStringLiteral("改过的 topic，长了很多很多"); },
+       -2},
+      {"a copy of it", [](MindMapDocument& d) { return d; }, [](MindMapDocument&) {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument read = samples::generatedMap(3000, 40);
+    read.floatingNodes.push_back(RavelNode(QStringLiteral("free"), QStringLiteral("浮动 topic")));
+    read.floatingNodes.back().position = QPointF(21000, 23000);
+    std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&read] {
+      return std::make_unique<LayoutAhead>(read, std::make_unique<QtTextMeasure>(), 2);
+    }).takeResult();
+    MindMapDocument doc = c.shown(read);
+    c.changeAfterReading(doc);
+    MindMapDocument same = doc;
+
+    MindMapCanvas adopted, itself;
+    for (MindMapCanvas* canvas : {&adopted, &itself}) canvas->resize(1000, 700);
+    adopted.adoptLayoutAhead(std::move(ahead));
+    adopted.setDocument(&doc, doc.rootNode.id);
+    itself.setDocument(&same, same.rootNode.id);
+
+    const int cards = static_cast<int>(itself.scene().cards().size());
+    ASSERT_GT(cards, 3000);
+    if (c.maxPlaced == -1) EXPECT_EQ(adopted.scene().lastPlaced(), cards);
+    else if (c.maxPlaced == -2) {
+      EXPECT_GT(adopted.scene().lastPlaced(), 0);
+      EXPECT_LT(adopted.scene().lastPlaced(), cards / 4);
+    } else EXPECT_EQ(adopted.scene().lastPlaced(), c.maxPlaced);
+    expectSameScene(adopted.scene(), itself.scene());
+    EXPECT_EQ(adopted.viewTransform().s, itself.viewTransform().s);
+    EXPECT_EQ(adopted.viewTransform().tx, itself.viewTransform().tx);
+    EXPECT_EQ(adopted.viewTransform().ty, itself.viewTransform().ty);
+
+    // Each shown topic of the canvas's own document is known by its place in memory (what
+    // keys, find and the outline look topics up by) and hit where it is drawn.
+    std::vector<const RavelNode*> stack{&doc.rootNode};
+    for (const RavelNode& f : doc.floatingNodes) stack.push_back(&f);
+    int found = 0;
+    while (!stack.empty()) {
+      const RavelNode* n = stack.back();
+      stack.pop_back();
+      const int i = adopted.scene().cardIndex(n);
+      ASSERT_GE(i, 0) << n->id.toStdString();
+      EXPECT_EQ(adopted.scene().cards()[static_cast<size_t>(i)].node, n);
+      if (found++ % 97 == 0) {
+        const SceneHit hit = adopted.scene().hitTest(adopted.scene().cards()[static_cast<size_t>(i)].cardRect().center());
+        EXPECT_EQ(hit.card, i) << n->id.toStdString();
+      }
+      for (const RavelNode& k : n->children) stack.push_back(&k);
+    }
+    EXPECT_EQ(found, cards);
+
+    // Fitting the whole map and centring a deep topic land on the same views.
+    adopted.fitWholeMap();
+    itself.fitWholeMap();
+    EXPECT_EQ(adopted.viewTransform().s, itself.viewTransform().s);
+    EXPECT_EQ(adopted.viewTransform().tx, itself.viewTransform().tx);
+    const QString deep = doc.rootNode.children[7].children[1].id;
+    adopted.fitViewToCenter(deep);
+    itself.fitViewToCenter(deep);
+    EXPECT_EQ(adopted.viewTransform().tx, itself.viewTransform().tx);
+    EXPECT_EQ(adopted.viewTransform().ty, itself.viewTransform().ty);
+  }
 }
 
 // A toast the canvas shows in a host window takes the window's theme, as the map does.

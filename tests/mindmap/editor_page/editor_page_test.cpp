@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace hz::mindmap;
 using hz::base::Json;
@@ -310,6 +311,76 @@ TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
     // The draft version the reading took off the window's thread is the one the page takes.
     EXPECT_FALSE(ahead->editorSession().recoveryBaseVersion().isEmpty());
     EXPECT_EQ(ahead->editorSession().recoveryBaseVersion(), itself->editorSession().recoveryBaseVersion());
+  }
+}
+
+// The first state of a large map read ahead is recorded beside its reading, off the window's
+// thread: undoing the first edits gives the map back as it was opened, field for field, and as
+// saved.
+TEST(EditorPageRoad, UndoAfterTheFirstEditOfAMapReadAheadRestoresItAsOpened) {
+  MindMapDocument map;
+  map.rootNode = RavelNode("r", "循环系统");
+  map.title = QStringLiteral("循环系统");
+  for (int i = 0; i < 12; ++i) {
+    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章");
+    if (i == 5) branch.isExpanded = false;
+    for (int j = 0; j < 100; ++j) {
+      RavelNode leaf(QString("t%1_%2").arg(i).arg(j), QString("*ACE* 抑制剂 %1-%2").arg(i).arg(j));
+      if (j % 17 == 0) leaf.tags = QStringList{QStringLiteral("考点")};
+      if (j % 23 == 0) leaf.qeltAnnotations.push_back(QeltAnnotation::create(QeltType::vok, QStringLiteral("要点 %1").arg(j)));
+      branch.children.push_back(std::move(leaf));
+    }
+    map.rootNode.children.push_back(std::move(branch));
+  }
+  map.floatingNodes.push_back(RavelNode("f", "浮动"));
+  RavelSummary summary;
+  summary.id = "s";
+  summary.parentId = "b3";
+  summary.startNodeId = "t3_0";
+  summary.endNodeId = "t3_4";
+  summary.summaryNode = RavelNode("st", "小结");
+  map.summaries.push_back(summary);
+  const QString text = QString::fromUtf8(map.toJsonText());
+  OpenOptions o;
+  o.title = QStringLiteral("循环系统");
+  const QByteArray opened = openDocument(text, o)->document.toJsonText();
+
+  PageHost h;
+  auto reading = std::make_shared<MapTextReading>(text, o);
+  hz::seams::MindMapEditorParams p;
+  p.content = text;
+  p.title = QStringLiteral("循环系统");
+  p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
+  p.reading = reading;
+  auto page = h.open(std::move(p), h.services());
+  ASSERT_TRUE(reading->taken());
+  EXPECT_FALSE(reading->takeRecord());  // the page took it
+  ASSERT_FALSE(page->isReadOnly());
+  ASSERT_EQ(page->document().toJsonText(), opened);
+  const int opening = page->state().undoCount();
+  ASSERT_EQ(opening, 1);  // the state as opened, alone
+
+  struct Edit {
+    const char* name;
+    std::function<void(MindMapDocument&)> change;
+  };
+  const Edit edits[] = {
+      {"a topic's text", [](MindMapDocument& d) { d.rootNode.children[3].children[7].text = QStringLiteral("改过"); }},
+      {"a topic added", [](MindMapDocument& d) { d.rootNode.children[9].children.push_back(RavelNode("new", "新")); }},
+      {"a branch unfolded", [](MindMapDocument& d) { d.rootNode.children[5].isExpanded = true; }},
+      {"a summary's topic", [](MindMapDocument& d) { d.summaries[0].summaryNode.text = QStringLiteral("总结"); }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    e.change(page->document());
+    page->state().commit();
+    ASSERT_EQ(page->state().undoCount(), opening + 1);
+    EXPECT_NE(page->document().toJsonText(), opened);
+    EXPECT_TRUE(page->state().isModified());
+    page->undo();
+    EXPECT_EQ(page->state().undoCount(), opening);
+    EXPECT_EQ(page->document().toJsonText(), opened);
+    EXPECT_FALSE(page->state().isModified());
   }
 }
 
