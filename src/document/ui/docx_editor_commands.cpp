@@ -192,6 +192,8 @@ void DocxEditorPage::setBaseFontSize(double size) {
   fontSize_ = size;
   applyBaseFont();
   markChanged();
+  // A step of its own at once: no text changed, so no typing pause records it.
+  recordSnapshot();
 }
 
 void DocxEditorPage::stepFontSize(int direction) {
@@ -206,6 +208,8 @@ void DocxEditorPage::stepFontSize(int direction) {
   fontSize_ = std::clamp(fontSize_ + direction, 10.0, 64.0);
   applyBaseFont();
   markChanged();
+  // A step of its own at once: no text changed, so no typing pause records it.
+  recordSnapshot();
 }
 
 void DocxEditorPage::setFontFamily(const QString& family) {
@@ -220,6 +224,8 @@ void DocxEditorPage::setFontFamily(const QString& family) {
   fontFamily_ = name;
   applyBaseFont();
   markChanged();
+  // A step of its own at once: no text changed, so no typing pause records it.
+  recordSnapshot();
 }
 
 void DocxEditorPage::setLineHeight(double lineHeight) {

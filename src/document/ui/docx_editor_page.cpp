@@ -465,6 +465,9 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   session_->recordHistoryStep();
   session_->markDraftDirty();
   refreshOutline();
+  // The cards of the text put back, not of the one undone: a save stores these.
+  cardTimer_.reset();
+  reparseCards();
   refreshChrome();
   editor_->setFocus(Qt::OtherFocusReason);
 }
@@ -493,6 +496,8 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   else loadPlain(*editor_->document(), document_.toMarkdown());
   ink_->clearAll();
   applying_ = false;
+  // New text comes with plain blocks: the base font and the line spacing go on them again.
+  applyBaseFont();
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
   refreshOutline();

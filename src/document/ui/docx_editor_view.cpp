@@ -627,6 +627,9 @@ void DocxEditorPage::applyBaseFont() {
   }
   QFont f(fontFamily_);
   f.setPointSizeF(fontSize_ * 0.75);
+  // The field's own font too: a text field hands its font to its text on every font change,
+  // and without one of its own it takes the window's.
+  editor_->setFont(f);
   editor_->document()->setDefaultFont(f);
   // The line height over the whole text: a block format, not a character style.
   const bool was = applying_;

@@ -10,10 +10,10 @@
 namespace hz::document {
 
 DocxInkOverlay::DocxInkOverlay(ink::InkController& ink, QAbstractScrollArea& area)
-    : QWidget(area.viewport()), ink_(ink), area_(area) {
+    : QWidget(&area), ink_(ink), area_(area) {
   setObjectName(QStringLiteral("DocxInk"));
   setAttribute(Qt::WA_NoSystemBackground);
-  setGeometry(area.viewport()->rect());
+  setGeometry(area.viewport()->geometry());
   area.viewport()->installEventFilter(this);
   connect(area.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
   connect(&ink_, &ink::InkController::inkChanged, this, [this] { update(); });
@@ -29,7 +29,8 @@ void DocxInkOverlay::followTool() {
 }
 
 bool DocxInkOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == area_.viewport() && event->type() == QEvent::Resize) setGeometry(area_.viewport()->rect());
+  if (watched == area_.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    setGeometry(area_.viewport()->geometry());
   return QWidget::eventFilter(watched, event);
 }
 

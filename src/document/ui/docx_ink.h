@@ -11,9 +11,10 @@ class QAbstractScrollArea;
 
 namespace hz::document {
 
-// The ink over the paper: it lies on the text field's viewport, draws the strokes in the
-// document's coordinates (they scroll with the text) and takes the pointer only while an
-// ink tool is active.
+// The ink over the paper: it lies over the text field's viewport (beside it, not in it: the
+// viewport moves its children when it scrolls, and the strokes already follow the scroll
+// bars), draws the strokes in the document's coordinates (they scroll with the text) and
+// takes the pointer only while an ink tool is active.
 class DocxInkOverlay : public QWidget {
   Q_OBJECT
  public:

@@ -32,6 +32,8 @@
 #include "support/widget_input.h"
 
 #include <QDateTime>
+#include <QFontInfo>
+#include <QScrollBar>
 #include <QDir>
 #include <QApplication>
 #include <QBuffer>
@@ -422,6 +424,118 @@ TEST_F(DocxEditor, AnInkStrokeIsAnUndoStepOfItsOwn) {
   EXPECT_EQ(page->strokeCount(), 0);
   ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
   EXPECT_EQ(page->strokeCount(), 1);
+}
+
+// The ink lies on the sheet: scrolled, a stroke moves exactly as far as the text under it.
+TEST_F(DocxEditor, InkScrollsWithTheTextUnderIt) {
+  QStringList lines;
+  for (int i = 0; i < 200; ++i) lines << QStringLiteral("第%1行").arg(i);
+  auto page = openCloud(QStringLiteral("墨"), lines.join(QLatin1Char('\n')));
+  QTextEdit* e = page->editor();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  page->ink().selectTool(ink::DrawingTool::pen);
+  page->ink().updateColor(0xFFDC2626);
+  page->ink().updateWidth(2.0);
+  // A red stroke in the right margin, where no text is, at y 300 of the unscrolled sheet.
+  QWidget* overlay = page->inkOverlay();
+  const int right = e->viewport()->width() - 15;
+  QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(right - 40, 300));
+  for (int x = right - 35; x <= right; x += 5) QTest::mouseMove(overlay, QPoint(x, 300));
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(right, 300));
+  ASSERT_EQ(page->strokeCount(), 1);
+  const auto redRowNear = [&](int y) {
+    const QImage shown = e->grab(e->viewport()->geometry()).toImage();
+    for (int row = y - 3; row <= y + 3; ++row)
+      for (int x = right - 30; x < right - 10; ++x) {
+        const QColor c = shown.pixelColor(x, row);
+        if (c.red() > 180 && c.green() < 110 && c.blue() < 110) return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(redRowNear(300));
+  for (int scrolled : {120, 40}) {
+    e->verticalScrollBar()->setValue(scrolled);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(redRowNear(300 - scrolled)) << scrolled;
+    EXPECT_FALSE(redRowNear(300)) << scrolled;
+    EXPECT_FALSE(redRowNear(300 - 2 * scrolled)) << scrolled;
+  }
+}
+
+// The paper's text is the document's base size, also once the page sits in a window of
+// another font, and after the base size was stepped.
+TEST_F(DocxEditor, TheBaseFontHoldsInAWindowOfAnotherFont) {
+  auto page = openCloud(QStringLiteral("字号"), QStringLiteral("正文"));
+  const auto shownPixels = [&] {
+    return QFontInfo(page->editor()->document()->defaultFont()).pixelSize();
+  };
+  EXPECT_EQ(shownPixels(), 15);
+  QWidget window;
+  window.setFont(QFont(page->font().family(), 9));
+  page->setParent(&window);
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownPixels(), 15);
+  page->stepFontSize(+1);
+  window.setFont(QFont(page->font().family(), 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownPixels(), 16);
+  // An undo step puts the size back that the step before it had.
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_EQ(shownPixels(), 15);
+  page->setParent(nullptr);
+}
+
+// Undo puts the cards of the text back with it: a save right after stores what the text says.
+TEST_F(DocxEditor, AnUndoneEditOfACardIsNotStoredBySaving) {
+  auto page = openCloud(QStringLiteral("心功能"), QStringLiteral("前负荷 == 心室舒张末期容积"));
+  clock.advance(DocxEditorPage::kCardParsePauseMs);
+  page->findField()->setText(QStringLiteral("心室"));
+  page->replaceField()->setText(QStringLiteral("心房"));
+  page->performReplaceAll();
+  clock.advance(DocxEditorPage::kCardParsePauseMs);
+  ASSERT_EQ(page->docCards().size(), 1u);
+  ASSERT_EQ(page->docCards().front().answer, QStringLiteral("心房舒张末期容积"));
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  ASSERT_TRUE(page->plainText().contains(QStringLiteral("心室舒张末期容积")));
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  const auto stored = cards->db().getCardsByDocId(page->cardDocId());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored.front().answer, QStringLiteral("心室舒张末期容积"));
+  // The drawer shows the cards of the text on screen too.
+  ASSERT_EQ(page->docCards().size(), 1u);
+  EXPECT_EQ(page->docCards().front().answer, QStringLiteral("心室舒张末期容积"));
+}
+
+// The line spacing holds over every road that puts another whole document into the page.
+TEST_F(DocxEditor, TheLineSpacingHoldsWhenAnotherDocumentComesIn) {
+  QTemporaryDir dir;
+  const QString md = dir.filePath(QStringLiteral("讲义.md"));
+  {
+    QFile f(md);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("# 讲义\n第一行\n第二行").toUtf8());
+  }
+  openAnswer = md;
+  const QString draft = DocxDocument(QStringLiteral("行距"), {DocxBlock(QStringLiteral("草稿一"), DocxBlockType::heading1),
+                                                              DocxBlock(QStringLiteral("草稿二"), DocxBlockType::paragraph)})
+                            .toJsonText();
+  const std::pair<const char*, std::function<void(DocxEditorPage&)>> roads[] = {
+      {"draft", [&](DocxEditorPage& p) { p.loadText(draft, editing::LoadedAs::Draft); }},
+      {"new", [](DocxEditorPage& p) { awaitTask(p.newDocument()); }},
+      {"open", [](DocxEditorPage& p) { awaitTask(p.openLocalFile()); }},
+  };
+  for (const auto& [name, road] : roads) {
+    auto page = openCloud(QStringLiteral("行距"), QStringLiteral("一\n二"));
+    page->setLineHeight(2.0);
+    road(*page);
+    int blocks = 0;
+    for (QTextBlock b = page->editor()->document()->begin(); b.isValid(); b = b.next(), ++blocks) {
+      EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight)) << name;
+      EXPECT_DOUBLE_EQ(b.blockFormat().lineHeight(), 200.0) << name;
+    }
+    EXPECT_GE(blocks, 1) << name;
+  }
 }
 
 TEST_F(DocxEditor, ADraftLeftByARunThatEndedUnsavedIsOfferedBack) {
