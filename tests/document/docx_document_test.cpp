@@ -3,6 +3,7 @@
 
 #include <QUuid>
 
+
 #include <gtest/gtest.h>
 
 using namespace hz;
@@ -163,6 +164,30 @@ TEST(DocxModel, MarkdownWritesEachBlockForm) {
       {{table({}), plain("[图片: a.png]", DocxBlockType::image)}, QStringLiteral("[图片: a.png]\n\n")},
   };
   for (const Case& c : cases) EXPECT_EQ(DocxDocument(QStringLiteral("t"), c.blocks).toMarkdown(), c.markdown);
+}
+
+// The editor's text counts each run of numbered items from 1; anything between two items
+// starts a new run. The Markdown writes every item as "1.", and the blocks keep no number.
+TEST(DocxModel, TheEditorTextCountsEachRunOfNumberedItems) {
+  const auto n = [](const char* t) { return plain(t, DocxBlockType::numberedList); };
+  struct Case {
+    std::vector<DocxBlock> blocks;
+    QString editor;
+    QString markdown;
+  } cases[] = {
+      {{n("a"), n("b"), n("c")}, QStringLiteral("1. a\n2. b\n3. c\n"), QStringLiteral("1. a\n1. b\n1. c\n")},
+      {{n("a"), n("b"), plain("c", DocxBlockType::bulletList), n("d")}, QStringLiteral("1. a\n2. b\n- c\n1. d\n"),
+       QStringLiteral("1. a\n1. b\n- c\n1. d\n")},
+      {{n("a"), plain("p"), n("b"), n("c")}, QStringLiteral("1. a\np\n\n1. b\n2. c\n"),
+       QStringLiteral("1. a\np\n\n1. b\n1. c\n")},
+      {{plain("H", DocxBlockType::heading2), plain("q", DocxBlockType::quote)}, QStringLiteral("## H\n\n> q\n\n"),
+       QStringLiteral("## H\n\n> q\n\n")},
+  };
+  for (const Case& c : cases) {
+    const DocxDocument d(QStringLiteral("t"), c.blocks);
+    EXPECT_EQ(d.toEditorText(), c.editor);
+    EXPECT_EQ(d.toMarkdown(), c.markdown);
+  }
 }
 
 TEST(DocxModel, PlainTextSkipsOnlyEmptyBlocks) {

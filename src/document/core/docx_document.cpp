@@ -226,54 +226,69 @@ DocxDocument DocxDocument::fromJson(const Json& json) {
 
 QByteArray DocxDocument::toJsonText() const { return base::dumpJson(toJson()); }
 
-QString DocxDocument::toMarkdown() const {
+QString DocxBlock::toMarkdown(int number) const {
   QString out;
   const auto line = [&out](const QString& text) {
     out += text;
     out += QLatin1Char('\n');
   };
-  for (const DocxBlock& b : blocks) {
-    switch (b.type) {
-      case DocxBlockType::heading1:
-      case DocxBlockType::heading2:
-      case DocxBlockType::heading3:
-      case DocxBlockType::heading4: {
-        const int level = static_cast<int>(b.type) - static_cast<int>(DocxBlockType::heading1) + 1;
-        line(QString(level, QLatin1Char('#')) + QLatin1Char(' ') + b.text);
-        line({});
-        break;
-      }
-      case DocxBlockType::bulletList: line(QStringLiteral("- ") + b.text); break;
-      case DocxBlockType::numberedList: line(QStringLiteral("1. ") + b.text); break;
-      case DocxBlockType::quote:
-        line(QStringLiteral("> ") + b.text);
-        line({});
-        break;
-      case DocxBlockType::divider:
-        line(QStringLiteral("---"));
-        line({});
-        break;
-      case DocxBlockType::table: {
-        if (!b.tableData || b.tableData->empty()) break;
-        const auto row = [](const QStringList& cells) -> QString { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"); };
-        for (size_t i = 0; i < b.tableData->size(); ++i) {
-          line(row((*b.tableData)[i]));
-          if (i == 0) {
-            QStringList sep;
-            for (qsizetype c = 0; c < b.tableData->front().size(); ++c) sep.append(QStringLiteral("---"));
-            line(row(sep));
-          }
-        }
-        line({});
-        break;
-      }
-      case DocxBlockType::paragraph:
-      case DocxBlockType::image:
-        if (b.text.trimmed().isEmpty()) break;
-        line(b.text);
-        line({});
-        break;
+  const DocxBlock& b = *this;
+  switch (b.type) {
+    case DocxBlockType::heading1:
+    case DocxBlockType::heading2:
+    case DocxBlockType::heading3:
+    case DocxBlockType::heading4: {
+      const int level = static_cast<int>(b.type) - static_cast<int>(DocxBlockType::heading1) + 1;
+      line(QString(level, QLatin1Char('#')) + QLatin1Char(' ') + b.text);
+      line({});
+      break;
     }
+    case DocxBlockType::bulletList: line(QStringLiteral("- ") + b.text); break;
+    case DocxBlockType::numberedList: line(QString::number(number) + QStringLiteral(". ") + b.text); break;
+    case DocxBlockType::quote:
+      line(QStringLiteral("> ") + b.text);
+      line({});
+      break;
+    case DocxBlockType::divider:
+      line(QStringLiteral("---"));
+      line({});
+      break;
+    case DocxBlockType::table: {
+      if (!b.tableData || b.tableData->empty()) break;
+      const auto row = [](const QStringList& cells) -> QString { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"); };
+      for (size_t i = 0; i < b.tableData->size(); ++i) {
+        line(row((*b.tableData)[i]));
+        if (i == 0) {
+          QStringList sep;
+          for (qsizetype c = 0; c < b.tableData->front().size(); ++c) sep.append(QStringLiteral("---"));
+          line(row(sep));
+        }
+      }
+      line({});
+      break;
+    }
+    case DocxBlockType::paragraph:
+    case DocxBlockType::image:
+      if (b.text.trimmed().isEmpty()) break;
+      line(b.text);
+      line({});
+      break;
+  }
+  return out;
+}
+
+QString DocxDocument::toMarkdown() const {
+  QString out;
+  for (const DocxBlock& b : blocks) out += b.toMarkdown();
+  return out;
+}
+
+QString DocxDocument::toEditorText() const {
+  QString out;
+  int number = 0;
+  for (const DocxBlock& b : blocks) {
+    number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
+    out += b.toMarkdown(number);
   }
   return out;
 }

@@ -64,6 +64,8 @@ struct DocxBlock {
 
   base::Json toJson() const;
   static DocxBlock fromJson(const base::Json& json);
+  // The block's lines of the Markdown text, a numbered item written with `number`.
+  QString toMarkdown(int number = 1) const;
   friend bool operator==(const DocxBlock&, const DocxBlock&) = default;
 };
 
@@ -87,7 +89,12 @@ struct DocxDocument {
   // The stored text: the JSON without indentation.
   QByteArray toJsonText() const;
 
+  // Every numbered item written with the number 1 (Markdown renumbers them when it is shown).
   QString toMarkdown() const;
+  // The text the editor shows: as toMarkdown, but the items of each run of numbered items
+  // are counted 1, 2, 3, as the user typed them (the blocks keep no number, and a text that
+  // shows every item as "1." is not what was written).
+  QString toEditorText() const;
   // The texts of the blocks whose text is not empty, one per line.
   QString toPlainText() const;
   friend bool operator==(const DocxDocument&, const DocxDocument&) = default;

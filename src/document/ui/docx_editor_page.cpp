@@ -113,7 +113,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   };
   applying_ = true;
   title_->setText(document_.title);
-  loadMarkup(*editor_->document(), document_.toMarkdown());
+  loadMarkup(*editor_->document(), document_.toEditorText());
   showPictures();
   editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
@@ -492,8 +492,8 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   applying_ = true;
   document_ = std::move(doc);
   title_->setText(document_.title);
-  if (asMarkup) loadMarkup(*editor_->document(), document_.toMarkdown());
-  else loadPlain(*editor_->document(), document_.toMarkdown());
+  if (asMarkup) loadMarkup(*editor_->document(), document_.toEditorText());
+  else loadPlain(*editor_->document(), document_.toEditorText());
   ink_->clearAll();
   applying_ = false;
   // New text comes with plain blocks: the base font and the line spacing go on them again.
@@ -513,13 +513,15 @@ void DocxEditorPage::showPictures() {
   std::vector<Place> places;
   int offset = 0;
   int n = 0;
+  int number = 0;
   for (const DocxBlock& b : document_.blocks) {
     if (b.type == DocxBlockType::image && b.imageBytes && !b.imageBytes->isEmpty()) {
       QImage image = QImage::fromData(*b.imageBytes);
       if (!image.isNull()) places.push_back({offset, std::move(image)});
     }
-    const DocxDocument one(QString(), {b});
-    offset += static_cast<int>(richtext::parseMarkup(one.toMarkdown()).text.size());
+    // The same lines as the text shown (numbered items counted as there).
+    number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
+    offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
   }
   QTextDocument* d = editor_->document();
   for (auto it = places.rbegin(); it != places.rend(); ++it) {

@@ -229,6 +229,29 @@ TEST_F(DocxEditor, NumberingAndListsContinueAndEndByKeys) {
   EXPECT_TRUE(page->hasUnsavedChanges());
 }
 
+// A list numbered by keys comes back numbered as it was typed when the note opens again.
+TEST_F(DocxEditor, ANumberedListReopensNumberedAsTyped) {
+  {
+    auto page = openCloud(QStringLiteral("心腔"));
+    page->editor()->clear();
+    typeAtEnd(*page, QStringLiteral("1. 右心房"));
+    key(*page, Qt::Key_Return);
+    test::typeText(page->editor(), QStringLiteral("右心室"));
+    key(*page, Qt::Key_Return);
+    test::typeText(page->editor(), QStringLiteral("左心房"));
+    ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  }
+  const auto ravel = notes.saved.find(kWordNotesBook + QStringLiteral("//心腔"));
+  ASSERT_NE(ravel, notes.saved.end());
+  DocxEditorParams p;
+  p.document = DocxDocument::fromJson(*base::parseJsonObject(ravel->second));
+  p.origin = DocxOrigin::CloudNote;
+  auto page = open(std::move(p));
+  EXPECT_EQ(lines(*page).mid(0, 3),
+            (QStringList{QStringLiteral("1. 右心房"), QStringLiteral("2. 右心室"), QStringLiteral("3. 左心房")}));
+  EXPECT_FALSE(page->hasUnsavedChanges());
+}
+
 TEST_F(DocxEditor, InTextCardsReachTheCardStoreOnSave) {
   auto page = openCloud(QStringLiteral("心血管"));
   page->editor()->clear();
