@@ -1,7 +1,7 @@
-// The library with 10,000 notes of 300 topics each (with questions and cards): a search
-// query through the index, and beside it, in the same run, a plain search of the same texts
-// written as files; the folder page of a book of 2,000 notes sorted; keeping the index
-// current as a note is saved.
+// The library with 10,000 notes of 300 topics each (with questions and cards; HZ_BENCH_NOTES
+// sets another count): a search query through the index, and beside it, in the same run, a
+// plain search of the same texts written as files; the folder page of a book of 2,000 notes
+// sorted; keeping the index current as a note is saved.
 #include "bench_run.h"
 #include "library/core/folder_files.h"
 #include "library/core/library_search.h"
@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace hz;
 using namespace hz::notes;
@@ -31,9 +32,17 @@ using bench::run;
 namespace {
 
 
-constexpr int kNotes = 10000;
+int noteCount() {
+  static const int n = [] {
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue("HZ_BENCH_NOTES", &ok);
+    return ok && v > 0 ? v : 10000;
+  }();
+  return n;
+}
 constexpr int kTopics = 300;
-constexpr int kBigBook = 2000;
+// The book of the folder page: 2,000 notes, or all of a smaller library.
+int bigBook() { return std::min(2000, noteCount()); }
 
 // A vocabulary of 3,000 two-character words over 3,000 common characters: a word is in few
 // notes, as in real notes, so that a search has few hits to build.
@@ -100,8 +109,8 @@ Library& filledLibrary() {
   std::mt19937 rng(7);
   s.database().transaction(
       [&] {
-        for (int i = 0; i < kNotes; ++i) {
-          const QString book = i < kBigBook ? QStringLiteral("大书") : QStringLiteral("科目%1").arg(i % 40);
+        for (int i = 0; i < noteCount(); ++i) {
+          const QString book = i < bigBook() ? QStringLiteral("大书") : QStringLiteral("科目%1").arg(i % 40);
           const QString node = QStringLiteral("笔记%1").arg(i);
           const Json r = record(rng, i, book);
           s.database().put(s.generateKey(book, "", node), NoteAddress{book, "", node}, r);
@@ -117,13 +126,18 @@ Library& filledLibrary() {
 void searchQuery(benchmark::State& state, const QString& query) {
   Library& lib = filledLibrary();
   library::LibrarySearch search(lib.f->store());
-  std::size_t hits = 0;
+  std::vector<library::SearchHit> last;
   for (auto _ : state) {
     auto result = run(search.search(query));
     if (!result) state.SkipWithError("cancelled");
-    hits = result ? result->size() : 0;
+    last = std::move(result).value_or(std::vector<library::SearchHit>{});
   }
-  state.counters["hits"] = static_cast<double>(hits);
+  std::set<QString> notes;
+  for (const auto& h : last)
+    notes.insert(h.bookTitle + QLatin1Char('/') + h.chapterTitle + QLatin1Char('/') + h.nodeTitle);
+  state.counters["hits"] = static_cast<double>(last.size());
+  // The notes hit, to set beside the files the file search lists.
+  state.counters["files"] = static_cast<double>(notes.size());
 }
 
 // A plain file search over the same texts, one process per query, as a user would run it.
@@ -168,7 +182,7 @@ static void BM_FolderPage2000Sorted(benchmark::State& state) {
   StorageService& s = filledLibrary().f->store();
   for (auto _ : state) {
     auto files = run(library::loadFolderFiles(s, QStringLiteral("大书"), library::kFolderSortNameAsc));
-    if (files.size() != kBigBook) state.SkipWithError("wrong count");
+    if (static_cast<int>(files.size()) != bigBook()) state.SkipWithError("wrong count");
     benchmark::DoNotOptimize(files);
   }
 }
@@ -190,7 +204,7 @@ static void BM_SaveNoteWithIndex(benchmark::State& state) {
     c.kivrel = r["kivrel"];
     c.flashcards = r["flashcards"];
     state.ResumeTiming();
-    run(s.saveContent(QStringLiteral("大书"), QString(), QStringLiteral("笔记%1").arg(i++ % kBigBook), std::move(c)));
+    run(s.saveContent(QStringLiteral("大书"), QString(), QStringLiteral("笔记%1").arg(i++ % bigBook()), std::move(c)));
   }
 }
 BENCHMARK(BM_SaveNoteWithIndex)->Unit(benchmark::kMillisecond);
@@ -204,7 +218,7 @@ void upkeep(benchmark::State& state, bool edit) {
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const QString node = QStringLiteral("笔记%1").arg(i % kBigBook);
+    const QString node = QStringLiteral("笔记%1").arg(i % bigBook());
     const QString key = s.generateKey(QStringLiteral("大书"), QString(), node);
     Json r;
     if (edit) {

@@ -6,8 +6,6 @@
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 
 namespace hz::library {
@@ -15,18 +13,37 @@ namespace hz::library {
 namespace {
 
 using notes::decodedPart;
-using notes::memberOrNull;
 using notes::searchFold;
 using notes::valueText;
 
 const QString kHistoryKey = QStringLiteral("local_search_history");
 
+// The member `key` of an object, or nothing; read in place, as the walk below copies nothing.
+const Json* member(const Json& obj, const char* key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() || it->is_null() ? nullptr : &*it;
+}
+
+QString textOf(const Json* v) { return v ? valueText(*v) : QString(); }
+
 QString firstOf(const Json& obj, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    const Json v = memberOrNull(obj, key);
-    if (!v.is_null()) return valueText(v);
-  }
+  for (const char* key : keys)
+    if (const Json* v = member(obj, key)) return valueText(*v);
   return {};
+}
+
+// Whether a part is there with text: null, absent and an empty text are not (any other value
+// prints as something).
+bool hasText(const Json* v) { return v && !(v->is_string() && v->get_ref<const std::string&>().empty()); }
+
+// A part decoded in place when it is no text, else into `decoded`; null when it does not decode.
+const Json& decoded(const Json* v, Json& decoded) {
+  static const Json null;
+  if (!v) return null;
+  if (!v->is_string()) return *v;
+  decoded = decodedPart(*v);
+  return decoded;
 }
 
 struct NodeHit {
@@ -35,27 +52,27 @@ struct NodeHit {
   QString snippet;
 };
 
-void searchNodeTree(const Json& node, const QString& q, std::vector<NodeHit>& out, int depth) {
-  if (!node.is_object() || depth > 512) return;
-  const QString id = valueText(memberOrNull(node, "id"));
-  const QString text = valueText(memberOrNull(node, "text"));
-  const QString foldedText = searchFold(text);
-  if (foldedText.contains(q)) out.push_back({id, text, extractSnippet(text, foldedText, q)});
-  const QString content = valueText(memberOrNull(node, "content"));
-  const QString foldedContent = searchFold(content);
-  if (foldedContent.contains(q)) out.push_back({id, text, extractSnippet(content, foldedContent, q)});
-  const Json annotations = memberOrNull(node, "qeltAnnotations");
-  if (annotations.is_array()) {
-    for (const Json& a : annotations) {
-      if (!a.is_object() || memberOrNull(a, "content").is_null()) continue;
-      const QString body = valueText(a["content"]);
-      const QString folded = searchFold(body);
-      if (folded.contains(q)) out.push_back({id, text, extractSnippet(body, folded, q)});
+// The first match in a topic tree, topics before their children; a snippet needs no more.
+bool firstNodeHit(const Json& node, const QString& q, std::optional<NodeHit>& out, int depth) {
+  if (!node.is_object() || depth > 512) return false;
+  const QString text = textOf(member(node, "text"));
+  auto found = [&](const QString& body) {
+    const QString folded = searchFold(body);
+    if (!folded.contains(q)) return false;
+    out = NodeHit{textOf(member(node, "id")), text, extractSnippet(body, folded, q)};
+    return true;
+  };
+  if (found(text) || found(textOf(member(node, "content")))) return true;
+  if (const Json* annotations = member(node, "qeltAnnotations"); annotations && annotations->is_array()) {
+    for (const Json& a : *annotations) {
+      const Json* body = member(a, "content");
+      if (body && found(valueText(*body))) return true;
     }
   }
-  const Json children = memberOrNull(node, "children");
-  if (children.is_array())
-    for (const Json& child : children) searchNodeTree(child, q, out, depth + 1);
+  if (const Json* children = member(node, "children"); children && children->is_array())
+    for (const Json& child : *children)
+      if (firstNodeHit(child, q, out, depth + 1)) return true;
+  return false;
 }
 
 }  // namespace
@@ -111,24 +128,25 @@ std::vector<SearchHit> searchNote(const notes::NoteAddress& address, const Json&
 
   // The map.
   if (record.contains("ravel") || qa || record.empty()) {
-    Json document = decodedPart(memberOrNull(record, "ravel"));
-    if (!document.is_object()) document = record;
-    std::vector<NodeHit> nodeHits;
-    const Json root = memberOrNull(document, "rootNode");
-    if (root.is_object()) {
-      const Json floating = memberOrNull(document, "floatingNodes");
-      if (floating.is_array())
-        for (const Json& f : floating) searchNodeTree(f, q, nodeHits, 0);
-      searchNodeTree(root, q, nodeHits, 0);
+    Json decodedDocument;
+    const Json* document = &decoded(member(record, "ravel"), decodedDocument);
+    if (!document->is_object()) document = &record;
+    std::optional<NodeHit> nodeHit;
+    const Json* root = member(*document, "rootNode");
+    if (root && root->is_object()) {
+      if (const Json* floating = member(*document, "floatingNodes"); floating && floating->is_array())
+        for (const Json& f : *floating)
+          if (firstNodeHit(f, q, nodeHit, 0)) break;
+      if (!nodeHit) firstNodeHit(*root, q, nodeHit, 0);
     } else {
-      searchNodeTree(document, q, nodeHits, 0);
+      firstNodeHit(*document, q, nodeHit, 0);
     }
-    if (!nodeHits.empty() || titleMatch) {
+    if (nodeHit || titleMatch) {
       SearchHit h = hit(qa ? kCategoryQa : kCategoryMap);
-      if (!nodeHits.empty()) {
-        h.snippet = nodeHits.front().snippet;
-        h.matchedNodeText = nodeHits.front().text;
-        h.matchedNodeId = nodeHits.front().id;
+      if (nodeHit) {
+        h.snippet = nodeHit->snippet;
+        h.matchedNodeText = nodeHit->text;
+        h.matchedNodeId = nodeHit->id;
       } else {
         h.snippet = titleLine;
         h.matchedNodeText = node;
@@ -138,17 +156,18 @@ std::vector<SearchHit> searchNote(const notes::NoteAddress& address, const Json&
   }
 
   // The question list.
-  const Json kivrel = memberOrNull(record, "kivrel");
-  if (!kivrel.is_null() && !valueText(kivrel).isEmpty()) {
-    const Json list = decodedPart(kivrel);
+  const Json* kivrel = member(record, "kivrel");
+  if (hasText(kivrel)) {
+    Json decodedList;
+    const Json& list = decoded(kivrel, decodedList);
     if (list.is_array()) {
       bool added = false;
       for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& item = list[i];
         if (!item.is_object()) continue;
         const QString questionText = firstOf(item, {"questionText", "question", "title"});
-        const QString searched = questionText + QLatin1Char(' ') + valueText(memberOrNull(item, "options")) +
-                                 QLatin1Char(' ') + firstOf(item, {"aiExplanation", "explanation"});
+        const QString searched = questionText + QLatin1Char(' ') + textOf(member(item, "options")) + QLatin1Char(' ') +
+                                 firstOf(item, {"aiExplanation", "explanation"});
         const QString folded = searchFold(searched);
         const bool contains = folded.contains(q);
         if (!contains && !titleMatch) continue;
@@ -171,16 +190,17 @@ std::vector<SearchHit> searchNote(const notes::NoteAddress& address, const Json&
   }
 
   // The cards.
-  const Json flashcards = memberOrNull(record, "flashcards");
-  if (!flashcards.is_null() && !valueText(flashcards).isEmpty()) {
-    const Json list = decodedPart(flashcards);
+  const Json* flashcards = member(record, "flashcards");
+  if (hasText(flashcards)) {
+    Json decodedList;
+    const Json& list = decoded(flashcards, decodedList);
     const Json* card = nullptr;
     QString cardText;
     QString foldedCard;
     if (list.is_array()) {
       for (const Json& c : list) {
         if (!c.is_object()) continue;
-        const QString t = valueText(memberOrNull(c, "front")) + QLatin1Char(' ') + valueText(memberOrNull(c, "back"));
+        const QString t = textOf(member(c, "front")) + QLatin1Char(' ') + textOf(member(c, "back"));
         const QString f = searchFold(t);
         if (f.contains(q)) {
           card = &c;
@@ -193,7 +213,7 @@ std::vector<SearchHit> searchNote(const notes::NoteAddress& address, const Json&
     if (card || titleMatch) {
       SearchHit h = hit(kCategoryCard);
       h.snippet = card ? extractSnippet(cardText, foldedCard, q) : titleLine;
-      const QString front = card ? valueText(memberOrNull(*card, "front")) : QString();
+      const QString front = card ? textOf(member(*card, "front")) : QString();
       h.matchedNodeText = front.isEmpty() ? node : front;
       hits.push_back(std::move(h));
     }
@@ -222,15 +242,15 @@ base::Task<std::optional<std::vector<SearchHit>>> LibrarySearch::search(QString 
   if (query.trimmed().isEmpty()) co_return std::vector<SearchHit>{};
   auto flag = std::make_shared<std::atomic<bool>>(false);
   running_ = flag;
-  const QString path = store_.database().openFile();
-  auto future = QtConcurrent::run([path, query, flag]() {
-    const auto candidates = notes::NoteDatabase::searchCandidates(path, searchFold(query), flag.get());
-    return searchNotes(candidates, query, flag.get());
+  // The store's reading worker keeps its connection warm from one search to the next.
+  auto hits = std::make_shared<std::vector<SearchHit>>();
+  QFuture<void> done = store_.database().read([hits, query, flag](notes::NoteReader& reader) {
+    *hits = searchNotes(reader.searchCandidates(searchFold(query), flag.get()), query, flag.get());
   });
-  std::vector<SearchHit> hits = co_await base::waitFor(std::move(future));
+  co_await base::waitFor(std::move(done));
   if (flag->load()) co_return std::nullopt;
   if (running_ == flag) running_.reset();
-  co_return hits;
+  co_return std::move(*hits);
 }
 
 void LibrarySearch::cancel() {

@@ -206,7 +206,6 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
   QLabel* pageLabel_ = nullptr;
   QAbstractButton* prev_ = nullptr;
   QAbstractButton* next_ = nullptr;
-  bool importDialogOpen_ = false;
   QWidget* bannerRoom_ = nullptr;
   QToolButton* absorber_ = nullptr;
   QPointer<QWidget> banner_;

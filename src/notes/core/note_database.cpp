@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -270,7 +271,11 @@ std::optional<Json> StoredNote::record() const {
 }
 
 NoteDatabase::NoteDatabase(accounts::AccountScopedDb& scope, QString fileName)
-    : scope_(scope), fileName_(std::move(fileName)), statements_(kStatementCount, nullptr) {}
+    : scope_(scope), fileName_(std::move(fileName)), statements_(kStatementCount, nullptr) {
+  readWorker_.setMaxThreadCount(1);
+  // The thread stays, so that the connection it holds stays on it.
+  readWorker_.setExpiryTimeout(-1);
+}
 
 NoteDatabase::~NoteDatabase() { close(); }
 
@@ -281,6 +286,11 @@ QString NoteDatabase::pathFor(const QString& scope) const {
 }
 
 void NoteDatabase::close() {
+  if (readerUsed_) {
+    // The reading connection closes on its own thread, after any job still running.
+    QtConcurrent::run(&readWorker_, [this] { reader_.reset(); }).waitForFinished();
+    readerUsed_ = false;
+  }
   for (auto& st : statements_) {
     sqlite3_finalize(st);
     st = nullptr;
@@ -679,33 +689,97 @@ bool NoteDatabase::putIfUnchanged(const QString& path, const QString& key, const
   return true;
 }
 
-std::vector<StoredNote> NoteDatabase::searchCandidates(const QString& path, const QString& foldedQuery,
-                                                       const std::atomic<bool>* cancelled) {
+namespace {
+
+// The index finds most queries itself; short ones of ASCII characters read the indexed text,
+// which is still far less than the records.
+const char* const kSearchIndexedSql =
+    "SELECT n.key, n.book, n.chapter, n.node, n.record FROM notes n WHERE n.id IN "
+    "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
+    "WHERE note_text MATCH ?1) AND n.is_deleted = 0 ORDER BY n.id";
+const char* const kSearchScannedSql =
+    "SELECT n.key, n.book, n.chapter, n.node, n.record FROM notes n WHERE n.id IN "
+    "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
+    "WHERE instr(f.text, ?1) > 0) AND n.is_deleted = 0 ORDER BY n.id";
+
+int stopWhenCancelled(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+
+// `prepare` gives the statement of a query's kind; it is reset when this returns.
+template <class Prepare>
+std::vector<StoredNote> runSearch(sqlite3* db, Prepare prepare, const QString& foldedQuery,
+                                  const std::atomic<bool>* cancelled, const std::function<void()>& onError) {
   if (foldedQuery.isEmpty()) return {};
-  JobConnection c(path);
-  if (cancelled) {
-    sqlite3_progress_handler(
-        c.db(), 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool>*>(cancelled));
-  }
-  // The index finds most queries itself; short ones of ASCII characters read the indexed
-  // text, which is still far less than the records.
+  sqlite3_progress_handler(db, 1000, cancelled ? stopWhenCancelled : nullptr, const_cast<std::atomic<bool>*>(cancelled));
   const bool indexed = indexAnswers(foldedQuery);
-  const char* sql = indexed ? "SELECT n.key, n.book, n.chapter, n.node, n.record FROM notes n WHERE n.id IN "
-                              "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
-                              "WHERE note_text MATCH ?1) AND n.is_deleted = 0 ORDER BY n.id"
-                            : "SELECT n.key, n.book, n.chapter, n.node, n.record FROM notes n WHERE n.id IN "
-                              "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
-                              "WHERE instr(f.text, ?1) > 0) AND n.is_deleted = 0 ORDER BY n.id";
-  sqlite3_stmt* st = c.prepare(sql);
+  sqlite3_stmt* st = prepare(indexed);
   Reset reset{st};
   bindText(st, 1, indexed ? indexPhrase(foldedQuery) : foldedQuery);
   std::vector<StoredNote> out;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(readStored(st));
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
   if (rc == SQLITE_INTERRUPT || (cancelled && cancelled->load())) return out;
-  if (rc != SQLITE_DONE) c.fail("search");
+  if (rc != SQLITE_DONE) onError();
   return out;
+}
+
+}  // namespace
+
+std::vector<StoredNote> NoteDatabase::searchCandidates(const QString& path, const QString& foldedQuery,
+                                                       const std::atomic<bool>* cancelled) {
+  if (foldedQuery.isEmpty()) return {};
+  JobConnection c(path);
+  return runSearch(
+      c.db(), [&c](bool indexed) { return c.prepare(indexed ? kSearchIndexedSql : kSearchScannedSql); }, foldedQuery,
+      cancelled, [&c] { c.fail("search"); });
+}
+
+NoteReader::NoteReader(const QString& path, quint64 opens) : path_(path), opens_(opens) {
+  const QByteArray native = QFile::encodeName(path);
+  try {
+    if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      fail("open");
+    sqlite3_busy_timeout(db_, 5000);
+    if (!registerSearchTokenizer(db_)) fail("search index");
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+NoteReader::~NoteReader() {
+  sqlite3_finalize(indexed_);
+  sqlite3_finalize(scanned_);
+  sqlite3_close(db_);
+}
+
+void NoteReader::fail(const char* what) {
+  const std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
+  throw NoteDbError(std::string(what) + ": " + error);
+}
+
+std::vector<StoredNote> NoteReader::searchCandidates(const QString& foldedQuery, const std::atomic<bool>* cancelled) {
+  auto prepare = [this](bool indexed) {
+    sqlite3_stmt*& st = indexed ? indexed_ : scanned_;
+    if (!st && sqlite3_prepare_v3(db_, indexed ? kSearchIndexedSql : kSearchScannedSql, -1, SQLITE_PREPARE_PERSISTENT,
+                                  &st, nullptr) != SQLITE_OK)
+      fail("prepare");
+    return st;
+  };
+  return runSearch(db_, prepare, foldedQuery, cancelled, [this] { fail("search"); });
+}
+
+QFuture<void> NoteDatabase::read(std::function<void(NoteReader&)> job) {
+  const QString path = openFile();
+  const quint64 opens = opens_;
+  readerUsed_ = true;
+  return QtConcurrent::run(&readWorker_, [this, path, opens, job = std::move(job)] {
+    if (!reader_ || reader_->path() != path || reader_->opens() != opens) {
+      reader_.reset();
+      reader_ = std::make_unique<NoteReader>(path, opens);
+    }
+    job(*reader_);
+  });
 }
 
 NoteDatabase::ChangeStamp NoteDatabase::changeStamp() {

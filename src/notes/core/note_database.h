@@ -5,10 +5,13 @@
 #include "notes/core/note_record.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -70,6 +73,28 @@ struct PreparedRow : NoteColumns {
   QStringList searchFields;
 
   static PreparedRow from(const Json& record);
+};
+
+// A read-only connection of the store's reading worker, used only on that thread.
+class NoteReader {
+ public:
+  NoteReader(const QString& path, quint64 opens);
+  ~NoteReader();
+  NoteReader(const NoteReader&) = delete;
+  NoteReader& operator=(const NoteReader&) = delete;
+
+  const QString& path() const { return path_; }
+  quint64 opens() const { return opens_; }
+  // As `NoteDatabase::searchCandidates`, over this connection.
+  std::vector<StoredNote> searchCandidates(const QString& foldedQuery, const std::atomic<bool>* cancelled = nullptr);
+
+ private:
+  [[noreturn]] void fail(const char* what);
+  QString path_;
+  quint64 opens_ = 0;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* indexed_ = nullptr;
+  sqlite3_stmt* scanned_ = nullptr;
 };
 
 class NoteDatabase {
@@ -143,6 +168,12 @@ class NoteDatabase {
   static std::vector<StoredNote> searchCandidates(const QString& path, const QString& foldedQuery,
                                                   const std::atomic<bool>* cancelled = nullptr);
 
+  // Runs `job` on the store's reading worker with that worker's connection to the open file:
+  // one thread that keeps its connection (and the connection its cache) from one job to the
+  // next. The connection is opened there, opened again once the file has been closed, and
+  // closed there when the store closes the file.
+  QFuture<void> read(std::function<void(NoteReader&)> job);
+
   // Closes the open file, if any; the next call opens the file of the scope then in force.
   void close();
   // The scope whose file is open, or empty.
@@ -165,6 +196,10 @@ class NoteDatabase {
   int transactionDepth_ = 0;
   quint64 ownWrites_ = 0;
   quint64 opens_ = 0;
+  // Touched only by jobs of `readWorker_`.
+  std::unique_ptr<NoteReader> reader_;
+  bool readerUsed_ = false;
+  QThreadPool readWorker_;  // last: joined before the rest goes
 };
 
 }  // namespace hz::notes
