@@ -197,3 +197,84 @@ TEST(LibrarySearch, HistoryKeepsTwentyNewestWithoutRepeats) {
   h.clear();
   EXPECT_TRUE(h.records().isEmpty());
 }
+
+// Where the index's answer could part from a scan: queries it answers with single-character
+// tokens (one or two Chinese characters), queries of Latin letters it cannot answer (read
+// from the indexed text), a term that would run across two fields or two chunks, a line break
+// inside a field, case, and notes deleted or written again.
+TEST(LibrarySearch, IndexAnswersEqualAScanWhereTheyCouldDiffer) {
+  hz::test::NotesFixture f;
+  auto& store = f.store();
+  auto map = [](const QStringList& topics) {
+    Json kids = Json::array();
+    for (int i = 0; i < topics.size(); ++i)
+      kids.push_back(Json{{"id", "t" + std::to_string(i)}, {"text", hz::base::toStd(topics[i])}});
+    hz::notes::NoteContent c;
+    c.ravel = Json{{"rootNode", Json{{"id", "r"}, {"text", "根"}, {"children", kids}}}}.dump();
+    c.hasRavel = true;
+    return c;
+  };
+  // Enough topics that the index cuts the note into several chunks; neighbours that would
+  // spell 冠状动脉 or "ab" only across a field's end.
+  QStringList many;
+  for (int i = 0; i < 400; ++i) many << QStringLiteral("题%1").arg(i);
+  many[120] = QStringLiteral("冠状");
+  many[121] = QStringLiteral("动脉");
+  many[300] = QStringLiteral("Xa");
+  many[301] = QStringLiteral("bY");
+  many[399] = QStringLiteral("末尾粥样");
+  awaitTask(store.saveContent("书", "", "长图", map(many)));
+  awaitTask(store.saveContent("书", "", "断行", map({QStringLiteral("冠状\n动脉"), QStringLiteral("AB心")})));
+  awaitTask(store.saveContent("书", "", "整词", map({QStringLiteral("冠状动脉粥样硬化"), QStringLiteral("ab")})));
+  awaitTask(store.saveContent("书", "", "删去", map({QStringLiteral("粥样斑块"), QStringLiteral("abc")})));
+  awaitTask(store.deleteContent("书", "", "删去"));
+  awaitTask(store.saveContent("书", "", "重写", map({QStringLiteral("粥")})));
+  awaitTask(store.deleteContent("书", "", "重写"));
+  awaitTask(store.saveContent("书", "", "重写", map({QStringLiteral("斑块")})));
+
+  const struct {
+    QString query;
+    QStringList notes;  // the notes hit, in store order
+  } cases[] = {
+      {QStringLiteral("粥"), {"长图", "整词"}},
+      {QStringLiteral("粥样"), {"长图", "整词"}},
+      {QStringLiteral("斑块"), {"重写"}},
+      {QStringLiteral("冠状动脉"), {"整词"}},
+      {QStringLiteral("状\n动"), {"断行"}},
+      {QStringLiteral("a"), {"长图", "断行", "整词"}},
+      {QStringLiteral("ab"), {"断行", "整词"}},
+      {QStringLiteral("AB"), {"断行", "整词"}},
+      {QStringLiteral("abc"), {}},
+      {QStringLiteral("b心"), {"断行"}},
+      {QStringLiteral("题399"), {}},
+      {QStringLiteral("题398"), {"长图"}},
+      {QStringLiteral("末尾"), {"长图"}},
+  };
+  LibrarySearch search(store);
+  for (const auto& c : cases) {
+    const auto hits = awaitTask(search.search(c.query));
+    ASSERT_TRUE(hits.has_value()) << c.query.toStdString();
+    EXPECT_EQ(*hits, fullScan(store, c.query)) << c.query.toStdString();
+    QStringList notes;
+    for (const SearchHit& h : *hits) notes << h.nodeTitle;
+    EXPECT_EQ(notes, c.notes) << c.query.toStdString();
+  }
+}
+
+// The reading connection follows the account: after a sign-in and a sign-out the search
+// reads the file of the account then signed in, not the one it read before.
+TEST(LibrarySearch, SearchesTheFileOfTheAccountSignedIn) {
+  hz::test::NotesFixture f;
+  saveHeartFailure(f);
+  LibrarySearch search(f.store());
+  EXPECT_EQ(awaitTask(search.search("心力")).value().size(), 1u);
+  f.signIn();
+  EXPECT_TRUE(awaitTask(search.search("心力")).value().empty());
+  hz::notes::NoteContent c;
+  c.ravel = R"({"rootNode":{"text":"肺炎"}})";
+  awaitTask(f.store().saveContent("内科", "", "肺炎", c));
+  EXPECT_EQ(awaitTask(search.search("肺炎")).value().size(), 1u);
+  f.signOut();
+  EXPECT_TRUE(awaitTask(search.search("肺炎")).value().empty());
+  EXPECT_EQ(awaitTask(search.search("心力")).value().size(), 1u);
+}

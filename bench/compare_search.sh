@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The library's search beside ripgrep (`rg -lF`) over the same texts written as files, at
+# 1,000 / 10,000 / 50,000 notes, in one run. Builds nothing.
+#
+#   bench/compare_search.sh [BUILD_DIR]
+#
+# BUILD_DIR (default build/bench-release) is an optimised build with the tests' fixtures
+# (-DCMAKE_BUILD_TYPE=Release -DHZ_BUILD_TESTS=ON -DHZ_BUILD_BENCH=ON) holding library_bench.
+# For each size one process of library_bench (HZ_BENCH_NOTES) builds the library once: the
+# notes in the store and, beside them, each note's searched text as a file; then it times our
+# search (BM_Search*, the query through the index to the hits) and rg over the files
+# (BM_FileSearch*, one process per query, as a user runs it) on the same queries.
+#
+#   SIZES="1000 10000 50000"   note counts
+#   REPS=5                     repetitions of each benchmark (median and spread of these)
+#
+# Prints for each size and query: the median wall time and the spread (lowest to highest
+# repetition) of both, the notes our search hit and the files rg listed, and who is ahead.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$repo/build/bench-release}" && pwd)
+SIZES=${SIZES:-1000 10000 50000}
+REPS=${REPS:-5}
+bench=$build/bin/library_bench
+[[ -x $bench ]] || { echo "missing: $bench" >&2; exit 2; }
+command -v rg >/dev/null 2>&1 || { echo "missing: rg" >&2; exit 2; }
+command -v python3 >/dev/null 2>&1 || { echo "missing: python3" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "load: $(uptime)"
+echo "rg: $(rg --version | head -1)"
+for n in $SIZES; do
+  echo "building $n notes and timing ..." >&2
+  HZ_BENCH_NOTES=$n "$bench" --benchmark_filter='^BM_(File)?Search(SixChars|TwoChars)$' \
+    --benchmark_repetitions="$REPS" --benchmark_format=json --benchmark_out="$work/$n.json" \
+    --benchmark_out_format=json >/dev/null
+done
+
+python3 - "$work" $SIZES <<'EOF'
+import json, statistics, sys
+work, sizes = sys.argv[1], sys.argv[2:]
+print(f"{'notes':>6} {'query':<9} {'ours ms (spread)':>22} {'rg -lF ms (spread)':>22} {'hit':>5} {'rg':>5}  ahead")
+bad = False
+for n in sizes:
+    runs = {}
+    for b in json.load(open(f"{work}/{n}.json"))["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"].split("/")[0]
+        runs.setdefault(name, []).append(b)
+    for query in ("SixChars", "TwoChars"):
+        ours, rg = runs[f"BM_Search{query}"], runs[f"BM_FileSearch{query}"]
+        t_ours = [b["real_time"] for b in ours]
+        t_rg = [b["real_time"] for b in rg]
+        hit = int(ours[-1]["files"])
+        files = int(rg[-1]["files"])
+        m_ours, m_rg = statistics.median(t_ours), statistics.median(t_rg)
+        ahead = "ours" if m_ours < m_rg else "rg"
+        if hit != files:
+            ahead += " (hit counts differ)"
+            bad = True
+        print(f"{n:>6} {query:<9} {m_ours:8.2f} ({min(t_ours):6.2f}-{max(t_ours):6.2f}) "
+              f"{m_rg:8.2f} ({min(t_rg):6.2f}-{max(t_rg):6.2f}) {hit:>5} {files:>5}  {ahead}")
+sys.exit(1 if bad else 0)
+EOF
