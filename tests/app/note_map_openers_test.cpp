@@ -15,6 +15,7 @@
 #include "library/workspace/recent_files.h"
 #include "library/workspace/recent_sources.h"
 #include "library/workspace_ui/workspace_page.h"
+#include "mindmap/area_ui/mindmap_ui.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/note_document_store.h"
@@ -239,8 +240,12 @@ TEST(NoteMapOpeners, ASearchHitOpensTheMapWithNothingToSaveIt) {
   d.folders.store = &w.f.store();
   d.folders.cloud = &w.f.cloud();
   d.folders.prefs = &w.f.prefs();
-  d.editors = &w.editors;
-  d.push = [](QWidget*) {};
+  // The map kind as the mind-map area registers it.
+  hz::engine::ui::DocumentTypeRegistry types;
+  std::vector<QWidget*> pushed;
+  types.addNoteKind(hz::engine::ui::note_kinds::kMindMap,
+                    hz::mindmap::mapNoteOpener(&w.editors, [&pushed](QWidget*, QWidget* page) { pushed.push_back(page); }));
+  d.types = &types;
   hz::library::LearningPage page(std::move(d), &w.host);
   hz::library::SearchHit hit;
   hit.bookTitle = kBook;
@@ -251,4 +256,7 @@ TEST(NoteMapOpeners, ASearchHitOpensTheMapWithNothingToSaveIt) {
   ASSERT_EQ(w.editors.params.size(), 1u);
   EXPECT_TRUE(w.editors.params.front().readOnly);
   EXPECT_FALSE(w.editors.params.front().store);
+  EXPECT_EQ(w.editors.params.front().focusNodeText, QStringLiteral("利尿"));
+  EXPECT_EQ(w.editors.params.front().content, kOpened) << "the map part as stored";
+  EXPECT_EQ(pushed.size(), 1u);
 }

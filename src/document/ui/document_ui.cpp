@@ -13,6 +13,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
@@ -208,6 +209,17 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<DocxEditorPages>(
       [ui = &ui](engine::Engine& e) { return std::make_unique<DocxEditorPages>(e, *ui); });
   engine.services().provideAs<seams::DocumentEditorSeam, DocxEditorPages>();
+  // The wizard's new Word note is a document of this editor.
+  if (engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) {
+    engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
+        engine::ui::new_document_kinds::kWordNote, [e = &engine](const engine::ui::NewDocumentRequest& r) -> QWidget* {
+          seams::DocumentEditorParams params;
+          params.filePath = r.filePath;
+          params.title = r.title;
+          params.isLocal = r.isLocal;
+          return e->get<DocxEditorPages>().createEditor(std::move(params));
+        });
+  }
 }
 
 }  // namespace hz::document

@@ -1,8 +1,8 @@
 #pragma once
 
 // Lists that later areas extend, filled by each area's registration function: what a module
-// card of the toolbox opens, the mistake book's trainer folders, and what a stored note opens
-// as. An entry no area registered is "not available".
+// card of the toolbox opens and the mistake book's trainer folders (what a stored note opens
+// as is a document kind). An entry no area registered is "not available".
 #include "base/json.h"
 #include "base/task.h"
 
@@ -55,31 +55,10 @@ struct TrainerFolderEntry {
 };
 using TrainerFolderRegistry = KeyedRegistry<TrainerFolderEntry>;
 
-// A stored note to open as one kind of page.
-struct NoteOpenRequest {
-  QString bookTitle;
-  QString chapterTitle;
-  QString nodeTitle;
-  base::Json record;                        // the stored record
-  std::optional<int> matchedQuestionIndex;  // a search hit's question, in the stored list
-  QPointer<QWidget> from;                   // the page it is opened from
-};
-// True when a page opened.
-using NoteOpener = std::function<bool(const NoteOpenRequest& request)>;
-using NoteOpenKindRegistry = KeyedRegistry<NoteOpener>;
-
-// The kinds a stored note opens as, besides the mind-map editor.
-namespace note_open_kinds {
-inline const QString kQuizPlayer = QStringLiteral("quiz_player");
-inline const QString kQuizSheet = QStringLiteral("quiz_sheet");
-inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
-}  // namespace note_open_kinds
-
 // The registries of one window.
 struct AreaRegistries {
   ToolboxModuleRegistry toolboxModules;
   TrainerFolderRegistry trainerFolders;
-  NoteOpenKindRegistry noteOpenKinds;
 };
 
 }  // namespace hz::engine::ui

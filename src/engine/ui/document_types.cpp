@@ -35,4 +35,34 @@ const DocumentType* DocumentTypeRegistry::typeFor(const QString& path) const {
   return fallback_ ? &*fallback_ : nullptr;
 }
 
+void DocumentTypeRegistry::addNoteKind(const QString& kind, NoteOpener open) {
+  noteKinds_.insert_or_assign(kind, std::move(open));
+}
+
+const NoteOpener* DocumentTypeRegistry::noteOpener(const QString& kind) const {
+  const auto it = noteKinds_.find(kind);
+  return it == noteKinds_.end() || !it->second ? nullptr : &it->second;
+}
+
+QStringList DocumentTypeRegistry::noteKinds() const {
+  QStringList kinds;
+  for (const auto& [kind, open] : noteKinds_) kinds << kind;
+  return kinds;
+}
+
+void DocumentTypeRegistry::addNewDocument(const QString& kind, NewDocumentMaker make) {
+  newDocuments_.insert_or_assign(kind, std::move(make));
+}
+
+const NewDocumentMaker* DocumentTypeRegistry::newDocumentMaker(const QString& kind) const {
+  const auto it = newDocuments_.find(kind);
+  return it == newDocuments_.end() || !it->second ? nullptr : &it->second;
+}
+
+QStringList DocumentTypeRegistry::newDocumentKinds() const {
+  QStringList kinds;
+  for (const auto& [kind, make] : newDocuments_) kinds << kind;
+  return kinds;
+}
+
 }  // namespace hz::engine::ui

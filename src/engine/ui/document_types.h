@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/json.h"
 #include "base/task.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -38,9 +40,44 @@ struct DocumentType {
   std::function<void()> dropReadAhead;
 };
 
-// The file types of a window's editors, one per engine (a service the shell provides). Each
-// area registers the types it opens in its own registration function; a file no registered
-// type claims is "not available".
+// A stored note to open as one kind of page.
+struct NoteOpenRequest {
+  QString bookTitle;
+  QString chapterTitle;
+  QString nodeTitle;
+  base::Json record;                        // the stored record
+  std::optional<int> matchedQuestionIndex;  // a search hit's question, in the stored list
+  QString focusText;                        // a search hit's topic text; empty: none
+  QPointer<QWidget> from;                   // the page it is opened from
+};
+// True when a page opened.
+using NoteOpener = std::function<bool(const NoteOpenRequest& request)>;
+
+// The kinds a stored note opens as; the area that owns the page registers each.
+namespace note_kinds {
+inline const QString kMindMap = QStringLiteral("mind_map");  // the map, read-only at a topic
+inline const QString kQuizPlayer = QStringLiteral("quiz_player");
+inline const QString kQuizSheet = QStringLiteral("quiz_sheet");
+inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
+}  // namespace note_kinds
+
+// What a "new ..." entry of the new-document wizard was answered with.
+struct NewDocumentRequest {
+  QString title;
+  bool isLocal = false;
+  QString filePath;  // a local document's file; empty: none yet
+};
+// The new document's page, not yet shown (nullptr: none); throws when it cannot be made.
+using NewDocumentMaker = std::function<QWidget*(const NewDocumentRequest& request)>;
+
+namespace new_document_kinds {
+inline const QString kWordNote = QStringLiteral("word_note");
+}  // namespace new_document_kinds
+
+// The kinds of document of a window's editors, one registry per engine (a service the shell
+// provides): the files each editor opens by extension, the stored-note kinds each page opens
+// and the "new ..." entries each editor makes. Each area registers its own in its own
+// registration function; what no area registered is "not available".
 class DocumentTypeRegistry {
  public:
   // A later type claiming the same extension replaces the earlier claim.
@@ -52,9 +89,21 @@ class DocumentTypeRegistry {
   // Every type forgets what it read ahead.
   void dropReadAheads() const;
 
+  // A later opener of the same kind replaces the earlier one.
+  void addNoteKind(const QString& kind, NoteOpener open);
+  const NoteOpener* noteOpener(const QString& kind) const;
+  QStringList noteKinds() const;
+
+  // A later maker of the same kind replaces the earlier one.
+  void addNewDocument(const QString& kind, NewDocumentMaker make);
+  const NewDocumentMaker* newDocumentMaker(const QString& kind) const;
+  QStringList newDocumentKinds() const;
+
  private:
   std::vector<DocumentType> types_;
   std::optional<DocumentType> fallback_;
+  std::map<QString, NoteOpener> noteKinds_;
+  std::map<QString, NewDocumentMaker> newDocuments_;
 };
 
 }  // namespace hz::engine::ui

@@ -5,6 +5,7 @@
 #include "base/await.h"
 #include "base/json.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
@@ -148,7 +149,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   });
   engine::ui::WindowUi* w = &ui;
   // A note's own cards, without reviewing ahead.
-  ui.registries().noteOpenKinds.add(engine::ui::note_open_kinds::kFlashcardReview, [w](const engine::ui::NoteOpenRequest& r) {
+  if (engine.services().isProvided<engine::ui::DocumentTypeRegistry>())
+    engine.get<engine::ui::DocumentTypeRegistry>().addNoteKind(engine::ui::note_kinds::kFlashcardReview, [w](const engine::ui::NoteOpenRequest& r) {
     const base::Json args{{"bookTitle", base::toStd(r.bookTitle)},
                           {"chapterTitle", base::toStd(r.chapterTitle)},
                           {"nodeTitle", base::toStd(r.nodeTitle)},

@@ -1,17 +1,13 @@
 #pragma once
 
-// What opens for a library hit: the question player at the matched question, the question
-// sheet, the card review, or the map read-only at the matched topic; and the answers of the
-// player written back into the note. Saving an edited folder map under its root's text.
+// What a library hit opens as: the question player at the matched question, the question
+// sheet, the card review, or the map read-only at the matched topic. The page of each kind
+// is the registration of the area that owns it.
 #include "base/json.h"
-#include "base/task.h"
-#include "notes/core/storage_service.h"
 
 #include <QString>
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace hz::library {
 
@@ -19,33 +15,11 @@ using base::Json;
 
 enum class OpenKind { quizPlayer, quizSheet, flashcardReview, editor };
 
-struct PlayerQuestion {
-  QString id;
-  QString questionText;
-  std::vector<std::pair<QString, QString>> options;  // label, text
-  QString correctAnswer;
-  QString aiExplanation;
-};
-
 struct OpenPlan {
   OpenKind kind = OpenKind::editor;
-  // The question list as stored (ids added where missing) and, per player position, the
-  // position of its object in that list.
-  Json storedList = Json::array();
-  std::vector<PlayerQuestion> questions;
-  std::vector<int> storedIndex;
-  int startIndex = 0;
-  QString editorContent;
+  QString editorContent;  // the map's text, for the editor
 };
 
-OpenPlan planOpening(const Json& record, const QString& category, std::optional<int> matchedQuestionIndex);
-
-// Marks the answer on the stored object behind player position `position`; false when there
-// is none.
-bool applyAnswer(Json& storedList, const std::vector<int>& storedIndex, int position, bool correct);
-
-// Writes the answered list into the note, every other part as stored.
-base::Task<bool> storeAnswers(notes::StorageService& store, QString book, QString chapter, QString node,
-                              Json storedList);
+OpenPlan planOpening(const Json& record, const QString& category);
 
 }  // namespace hz::library

@@ -344,8 +344,13 @@ base::Task<> FolderDetailPage::open(int row) {
     if (self) co_await reload();
     co_return;
   }
-  if (!r.contains("ravel") && r.contains("kivrel")) {
-    toast(seams::notAvailableYet(QStringLiteral("测验")), kit::ToastKind::Normal);
+  // The store keeps an absent part as null: a note with questions and no map is a question set.
+  const bool noMap = notes::memberOrNull(r, "ravel").is_null();
+  const bool questions = !notes::memberOrNull(r, "kivrel").is_null();
+  if (noMap && questions) {
+    const engine::ui::NoteOpener* sheet = deps_.types ? deps_.types->noteOpener(engine::ui::note_kinds::kQuizSheet) : nullptr;
+    const engine::ui::NoteOpenRequest request{folder_, file.address.chapterTitle, file.address.nodeTitle, r, std::nullopt, QString(), this};
+    if (!sheet || !(*sheet)(request)) toast(seams::notAvailableYet(QStringLiteral("测验")), kit::ToastKind::Normal);
     co_return;
   }
   QString content;

@@ -4,6 +4,7 @@
 // set by dragging), pinned, renamed, deleted, opened, and new maps made in it.
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "engine/ui/document_types.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/folder_files.h"
 #include "base/json.h"
@@ -71,6 +72,9 @@ class FolderDetailPage : public QWidget {
     seams::CloudSyncSeam* sync = nullptr;
     // Pushes a named page with its arguments; false when no area has registered it.
     std::function<bool(QString name, base::Json args)> openPage;
+    // What a note of another kind than a map opens as, as the areas that own the kinds
+    // registered it.
+    const engine::ui::DocumentTypeRegistry* types = nullptr;
   };
   // The documents the AI import takes (without the dot).
   static QStringList importExtensions();

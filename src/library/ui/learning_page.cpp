@@ -31,6 +31,17 @@
 
 namespace hz::library {
 
+const std::vector<HitKind>& hitKinds() {
+  namespace kinds = engine::ui::note_kinds;
+  static const std::vector<HitKind> all = {
+      {OpenKind::quizPlayer, kinds::kQuizPlayer, QStringLiteral("导图练习题")},
+      {OpenKind::quizSheet, kinds::kQuizSheet, QStringLiteral("导图练习题")},
+      {OpenKind::flashcardReview, kinds::kFlashcardReview, QStringLiteral("闪卡复习")},
+      {OpenKind::editor, kinds::kMindMap, QStringLiteral("思维导图编辑器")},
+  };
+  return all;
+}
+
 namespace {
 
 const QStringList kAllCategories = {kCategoryMap, kCategoryQuestion, kCategoryQa, kCategoryCard};
@@ -451,30 +462,15 @@ base::Task<> LearningPage::openHit(SearchHit hit) {
       toast(QStringLiteral("无法加载笔记，未在本地找到。"), kit::ToastKind::Warning);
       co_return;
     }
-    const OpenPlan plan = planOpening(*record, hit.category, hit.matchedQuestionIndex);
-    if (plan.kind != OpenKind::editor) {
-      namespace kinds = engine::ui::note_open_kinds;
-      const bool cards = plan.kind == OpenKind::flashcardReview;
-      const QString kind = cards ? kinds::kFlashcardReview : plan.kind == OpenKind::quizPlayer ? kinds::kQuizPlayer : kinds::kQuizSheet;
-      const engine::ui::NoteOpener* opener = deps_.openKinds ? deps_.openKinds->find(kind) : nullptr;
-      const engine::ui::NoteOpenRequest request{hit.bookTitle, hit.chapterTitle, hit.nodeTitle, *record, hit.matchedQuestionIndex, this};
-      if (!opener || !(*opener)(request))
-        toast(seams::notAvailableYet(cards ? QStringLiteral("闪卡复习") : QStringLiteral("导图练习题")), kit::ToastKind::Normal);
-      co_return;
-    }
-    if (!deps_.editors || !deps_.push) {
-      toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), kit::ToastKind::Normal);
-      co_return;
-    }
-    seams::MindMapEditorParams p;
-    p.content = plan.editorContent;
-    p.title = hit.nodeTitle;
-    p.nodeTitle = hit.nodeTitle;
-    p.bookTitle = hit.bookTitle;
-    p.chapterTitle = hit.chapterTitle;
-    p.readOnly = true;
-    p.focusNodeText = hit.matchedNodeText;
-    if (QWidget* page = deps_.editors->createEditor(std::move(p))) deps_.push(page);
+    const OpenPlan plan = planOpening(*record, hit.category);
+    const HitKind* kind = nullptr;
+    for (const HitKind& k : hitKinds())
+      if (k.plan == plan.kind) kind = &k;
+    const engine::ui::NoteOpener* opener = deps_.types && kind ? deps_.types->noteOpener(kind->kind) : nullptr;
+    engine::ui::NoteOpenRequest request{hit.bookTitle, hit.chapterTitle, hit.nodeTitle, *record, hit.matchedQuestionIndex,
+                                        hit.matchedNodeText, this};
+    if (!opener || !(*opener)(request))
+      toast(seams::notAvailableYet(kind ? kind->entry : hit.category), kit::ToastKind::Normal);
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("Error loading note: ") + QString::fromUtf8(e.what()));
     if (self) toast(QStringLiteral("加载笔记出错: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);

@@ -4,10 +4,11 @@
 // backend and the local notes, and the search results that open the note they found.
 #include "base/async_scope.h"
 #include "base/task.h"
-#include "engine/ui/area_registries.h"
+#include "engine/ui/document_types.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/library_folders.h"
 #include "library/core/library_search.h"
+#include "library/core/note_opening.h"
 #include "library/ui/search_history_overlay.h"
 #include "seams/ui/editor_seams.h"
 #include "seams/ui/home_seams.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -30,18 +32,26 @@ namespace hz::library {
 
 class PullToSync;
 
+// What a hit opens as: the document kind of each plan, and the entry the "not available"
+// message names while no area registered that kind.
+struct HitKind {
+  OpenKind plan;
+  QString kind;
+  QString entry;
+};
+const std::vector<HitKind>& hitKinds();
+
 class LearningPage : public QWidget, public seams::HomeTabPage {
   Q_OBJECT
  public:
   struct Deps {
     LibraryFolders::Deps folders;
-    seams::MindMapEditorSeam* editors = nullptr;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
     std::function<QWidget*(const QString& folder)> folderPage;
     // What a note opens as, by kind, as the areas that own the kinds registered it.
-    const engine::ui::NoteOpenKindRegistry* openKinds = nullptr;
+    const engine::ui::DocumentTypeRegistry* types = nullptr;
     // Pushes a page by name with its arguments; false when no area has registered it.
     std::function<bool(const QString& name, const Json& args)> openPage;
     // Uploads, pulls and syncs the account's notes; throws on errors. None: no pull.

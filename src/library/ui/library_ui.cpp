@@ -76,6 +76,7 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   d.cards = flashcards::NoteCardStores::of(*e);
   d.editors = e->find<seams::MindMapEditorSeam>();
   d.windows = e->find<seams::MindMapWindowSeam>();
+  d.types = e->tryGet<engine::ui::DocumentTypeRegistry>();
   d.toast = toaster(ui);
   d.askNewMap = [e](QWidget* context, QString folderName) {
     return mindmap::CreateMindMapDialog::showNewConfig(QPointer<QWidget>(context), folderName,
@@ -219,7 +220,6 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       auto* scopes = en->find<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");
     };
-    d.editors = e.find<seams::MindMapEditorSeam>();
     d.toast = toaster(&w);
     auto holder = std::make_shared<QPointer<QWidget>>();
     d.push = tabPusher(&w, holder);
@@ -228,7 +228,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.openPage = [ui = &w, holder](const QString& name, const base::Json& args) {
       return pushNamedPage(ui, holder, name, args);
     };
-    d.openKinds = &w.registries().noteOpenKinds;
+    d.types = e.tryGet<engine::ui::DocumentTypeRegistry>();
     auto* page = new LearningPage(std::move(d));
     *holder = page;
     return page;

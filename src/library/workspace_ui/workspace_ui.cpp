@@ -80,7 +80,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   if (e.tryGet<mindmap::MindMapFileDialogs>()) {
     d.askNewMap = [en, ui, holder](QWidget* context) {
       mindmap::WordNoteOpening words;
-      words.documents = en->tryGet<seams::DocumentEditorSeam>();
+      words.types = en->tryGet<engine::ui::DocumentTypeRegistry>();
       words.push = [ui, holder](QWidget* page) { pushFrom(ui, holder->data(), page); };
       words.toast = [ui](const QString& text) { ui->showToast(text); };
       return mindmap::askNewMapOrWordNote(QPointer<QWidget>(context), en->get<mindmap::MindMapFileDialogs>().newDocumentServices(),

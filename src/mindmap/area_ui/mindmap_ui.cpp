@@ -4,6 +4,7 @@
 #include "accounts/core/privacy_service.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "mindmap/store/mind_map_backup_service.h"
@@ -17,6 +18,7 @@
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "seams/ui/editor_seams.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
+#include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
@@ -82,6 +84,24 @@ QWidget* MindMapFileDialogs::createBackupSettings(QWidget* parent) {
   return new MindMapBackupSettings(std::move(d), parent);
 }
 
+engine::ui::NoteOpener mapNoteOpener(seams::MindMapEditorSeam* editors, std::function<void(QWidget* from, QWidget* page)> push) {
+  return [editors, push = std::move(push)](const engine::ui::NoteOpenRequest& r) {
+    if (!editors || !push) return false;
+    seams::MindMapEditorParams p;
+    p.content = notes::mapPartText(r.record);
+    p.title = r.nodeTitle;
+    p.nodeTitle = r.nodeTitle;
+    p.bookTitle = r.bookTitle;
+    p.chapterTitle = r.chapterTitle;
+    p.readOnly = true;
+    p.focusNodeText = r.focusText;
+    QWidget* page = editors->createEditor(std::move(p));
+    if (!page) return false;
+    push(r.from.data(), page);
+    return true;
+  };
+}
+
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   // The find panel's AI search: the backend's model, with the account's consent.
   engine.services().provide<SemanticSearchClient>([](engine::Engine& e) {
@@ -105,6 +125,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       [ui = &ui](engine::Engine& e) { return std::make_unique<MindMapEditorPages>(e, *ui); });
   engine.services().provideAs<seams::MindMapEditorSeam, MindMapEditorPages>();
   registerMapFileTypes(engine, ui);
+  // A stored note opens as its map, read-only at the topic a search found.
+  if (engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) {
+    engine.get<engine::ui::DocumentTypeRegistry>().addNoteKind(
+        engine::ui::note_kinds::kMindMap,
+        mapNoteOpener(&engine.get<MindMapEditorPages>(), [w = &ui](QWidget* from, QWidget* page) { w->pushNear(from, page); }));
+  }
   // Quitting stores what the open editor pages hold.
   engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });
   ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {

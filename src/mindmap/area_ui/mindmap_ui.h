@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/ui/document_types.h"
 #include "mindmap/store/mind_map_backup_store.h"
 #include "mindmap/dialogs/new_document_parts.h"
 
@@ -8,6 +9,7 @@
 
 namespace hz::engine { class Engine; }
 namespace hz::engine::ui { class WindowUi; }
+namespace hz::seams { class MindMapEditorSeam; }
 
 namespace hz::mindmap {
 
@@ -30,6 +32,11 @@ class MindMapFileDialogs {
 // Stores a restored backup copy as a new note of the current account; empty when the window
 // has no note store.
 std::function<base::Task<>(MindMapBackupCopy)> noteStoreCopySaver(engine::Engine& engine);
+
+// What a stored note opens as when it is a map: its editor, read-only at the topic of the
+// request's focus text, with nothing to save it; the page goes to `push` with the page it is
+// opened from.
+engine::ui::NoteOpener mapNoteOpener(seams::MindMapEditorSeam* editors, std::function<void(QWidget* from, QWidget* page)> push);
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
 

@@ -1,11 +1,11 @@
 #include "mindmap/dialogs/new_document_dialogs.h"
 
 #include "base/log.h"
+#include "engine/ui/document_types.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "seams/core/not_available.h"
-#include "seams/ui/editor_seams.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -246,16 +246,18 @@ base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QW
   std::optional<NewDocumentChoice> choice = co_await NewDocumentWizardDialog::show(context, std::move(services));
   if (!choice) co_return std::nullopt;
   if (choice->mindMapConfig) co_return choice->mindMapConfig;
-  if (!words.documents) {
+  const engine::ui::NewDocumentMaker* make =
+      words.types ? words.types->newDocumentMaker(engine::ui::new_document_kinds::kWordNote) : nullptr;
+  if (!make) {
     if (words.toast) words.toast(seams::notAvailableYet(QStringLiteral("新建 Word 笔记")));
     co_return std::nullopt;
   }
-  seams::DocumentEditorParams params;
-  params.filePath = choice->filePath.value_or(QString());
-  params.title = choice->title.value_or(QString());
-  params.isLocal = choice->isLocal;
+  engine::ui::NewDocumentRequest request;
+  request.filePath = choice->filePath.value_or(QString());
+  request.title = choice->title.value_or(QString());
+  request.isLocal = choice->isLocal;
   try {
-    if (QWidget* page = words.documents->createEditor(std::move(params)); page && words.push) words.push(page);
+    if (QWidget* page = (*make)(request); page && words.push) words.push(page);
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("打开新建的 Word 笔记失败: ") + QString::fromUtf8(e.what()));
     if (words.toast) words.toast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()));

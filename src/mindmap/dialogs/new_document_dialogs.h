@@ -12,7 +12,7 @@
 #include <optional>
 
 namespace hz::kit { class GlassDialogRoute; }
-namespace hz::seams { class DocumentEditorSeam; }
+namespace hz::engine::ui { class DocumentTypeRegistry; }
 
 namespace hz::mindmap {
 
@@ -88,10 +88,11 @@ class NewDocumentWizardDialog : public DocDialogCard {
   DocPlacePage* wordPage_ = nullptr;
 };
 
-// Where a new Word note goes: the document editor (its page handed to `push`), or, while no
-// area provides one, a toast that says it is not available yet.
+// Where a new Word note goes: the new document the Word editor's area registered (its page
+// handed to `push`), or, while no area registered one, a toast that says it is not available
+// yet.
 struct WordNoteOpening {
-  seams::DocumentEditorSeam* documents = nullptr;
+  const engine::ui::DocumentTypeRegistry* types = nullptr;
   std::function<void(QWidget* page)> push;
   std::function<void(const QString& text)> toast;
 };

@@ -50,6 +50,14 @@ QString valueText(const Json& value) {
   return base::toQt(value.dump());
 }
 
+QString mapPartText(const Json& record) {
+  if (record.is_object() && record.contains("ravel")) {
+    const Json& ravel = record["ravel"];
+    return ravel.is_string() ? base::toQt(ravel.get<std::string>()) : base::dumpJsonText(ravel);
+  }
+  return base::dumpJsonText(record);
+}
+
 QStringList searchableFields(const Json& record) {
   QStringList out;
   if (!record.is_object()) return out;

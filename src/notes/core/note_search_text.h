@@ -30,4 +30,8 @@ Json decodedPart(const Json& value);
 // A JSON value as searched text: strings as they are, null as empty, other values printed.
 QString valueText(const Json& value);
 
+// The map a record opens as in the editor: its `ravel` part as it is when text, else as JSON;
+// the whole record as JSON when it has no map part.
+QString mapPartText(const Json& record);
+
 }  // namespace hz::notes

@@ -4,6 +4,7 @@
 
 #include "ai/core/ai_area.h"
 #include "ai/core/ai_gateway.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
@@ -35,6 +36,9 @@ struct Window {
     flashcards::registerCore(fx.engine());
     ai::registerCore(fx.engine());
     ui.setToastPresenter([this](const QString& text, kit::ToastKind) { toasts << text; });
+    // The shell provides the window's document kinds before the areas register theirs.
+    fx.engine().services().provide<engine::ui::DocumentTypeRegistry>(
+        [](engine::Engine&) { return std::make_unique<engine::ui::DocumentTypeRegistry>(); });
     registerUi(fx.engine(), ui);
     nav = new engine::ui::Navigator(&host);
     nav->setGeometry(host.rect());
@@ -123,9 +127,10 @@ TEST(FlashcardsUi, ItRegistersTheNoteReviewKindAndTheMedicalEnglishModule) {
     asked.push_back(args);
     return new QWidget;
   });
-  const engine::ui::NoteOpener* open = w.ui.registries().noteOpenKinds.find(engine::ui::note_open_kinds::kFlashcardReview);
+  const auto& types = w.fx.engine().get<engine::ui::DocumentTypeRegistry>();
+  const engine::ui::NoteOpener* open = types.noteOpener(engine::ui::note_kinds::kFlashcardReview);
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(w.ui.registries().noteOpenKinds.find(engine::ui::note_open_kinds::kQuizPlayer), nullptr);
+  EXPECT_EQ(types.noteOpener(engine::ui::note_kinds::kQuizPlayer), nullptr);
   engine::ui::NoteOpenRequest r;
   r.bookTitle = QStringLiteral("药理");
   r.nodeTitle = QStringLiteral("强心药");

@@ -452,8 +452,8 @@ TEST(LibraryPull, ACardHitOpensTheCardReviewOfItsNote) {
   c.flashcards = Json::array({Json{{"front", "洋地黄中毒"}, {"back", "停药"}}});
   awaitTask(f.store().saveContent("药理", "", "强心药", c));
   std::vector<hz::engine::ui::NoteOpenRequest> asked;
-  hz::engine::ui::NoteOpenKindRegistry kinds;
-  kinds.add(hz::engine::ui::note_open_kinds::kFlashcardReview, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
+  hz::engine::ui::DocumentTypeRegistry kinds;
+  kinds.addNoteKind(hz::engine::ui::note_kinds::kFlashcardReview, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
     asked.push_back(r);
     return true;
   });
@@ -461,7 +461,7 @@ TEST(LibraryPull, ACardHitOpensTheCardReviewOfItsNote) {
   d.folders.store = &f.store();
   d.folders.cloud = &f.cloud();
   d.folders.prefs = &f.prefs();
-  d.openKinds = &kinds;
+  d.types = &kinds;
   LearningPage page(std::move(d));
   page.setCategories({QStringLiteral("闪卡")});
   awaitTask(page.performSearch(QStringLiteral("洋地黄")));

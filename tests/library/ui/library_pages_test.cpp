@@ -46,8 +46,17 @@ void saveMap(hz::notes::StorageService& s, const QString& book, const QString& n
 }
 
 struct Pages {
+  Pages() {
+    types.addNoteKind(hz::engine::ui::note_kinds::kMindMap, [this](const hz::engine::ui::NoteOpenRequest& r) {
+      mapsAsked.push_back(r);
+      return true;
+    });
+  }
   hz::test::NotesFixture f;
   RecordingEditors editors;
+  // The window's document kinds, here with the map kind only.
+  hz::engine::ui::DocumentTypeRegistry types;
+  std::vector<hz::engine::ui::NoteOpenRequest> mapsAsked;
   std::vector<QWidget*> pushed;
   QStringList toasts;
 
@@ -56,7 +65,7 @@ struct Pages {
     d.folders.store = &f.store();
     d.folders.cloud = &f.cloud();
     d.folders.prefs = &f.prefs();
-    d.editors = &editors;
+    d.types = &types;
     d.push = [this](QWidget* w) { pushed.push_back(w); };
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     return d;
@@ -100,13 +109,14 @@ TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
   ASSERT_EQ(page.hitCards().size(), 1);
   EXPECT_TRUE(page.folderTiles().isEmpty());
   page.hitCards().front()->click();
-  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(p.editors.params.size()), 1, 5000);
-  const auto& opened = p.editors.params.front();
-  EXPECT_TRUE(opened.readOnly);
-  EXPECT_EQ(opened.focusNodeText, QStringLiteral("心力衰竭的治疗"));
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(p.mapsAsked.size()), 1, 5000);
+  const auto& opened = p.mapsAsked.front();
+  EXPECT_EQ(opened.focusText, QStringLiteral("心力衰竭的治疗"));
   EXPECT_EQ(opened.bookTitle, QStringLiteral("内科"));
-  EXPECT_FALSE(opened.store);
-  EXPECT_EQ(p.toasts.front(), QStringLiteral("正在打开「心衰」…"));
+  EXPECT_EQ(opened.nodeTitle, QStringLiteral("心衰"));
+  EXPECT_TRUE(opened.record.contains("ravel")) << "the stored record goes with it";
+  EXPECT_EQ(opened.from.data(), &page);
+  EXPECT_EQ(p.toasts, QStringList{QStringLiteral("正在打开「心衰」…")});
 
   // The filter at none shows nothing; clearing the field leaves search mode.
   page.setCategories({});
@@ -287,7 +297,7 @@ TEST(LibraryPages, AnOpenedMapReviewsTheFoldersAssociationCards) {
 // A hit that is not a map opens as the kind its note is, through the opener the kind's area
 // registered; a kind no area registered says it is not available.
 TEST(LibraryPages, AHitOpensThroughTheRegisteredOpenKind) {
-  namespace kinds = hz::engine::ui::note_open_kinds;
+  namespace kinds = hz::engine::ui::note_kinds;
   Pages p;
   hz::notes::NoteContent cards;
   cards.tesk = "[]";
@@ -295,6 +305,10 @@ TEST(LibraryPages, AHitOpensThroughTheRegisteredOpenKind) {
   hz::notes::NoteContent questions;
   questions.kivrel = Json::array({Json{{"id", "q1"}, {"questionText", "心输出量"}}}).dump();
   awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("血压"), questions));
+  hz::notes::NoteContent none;
+  none.kivrel = "[]";
+  awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("心率"), none));
+  saveMap(p.f.store(), QStringLiteral("生理"), QStringLiteral("循环"), QStringLiteral("心输出量"));
   struct Case {
     const char* name;
     const char* node;
@@ -308,18 +322,22 @@ TEST(LibraryPages, AHitOpensThroughTheRegisteredOpenKind) {
       {"questions with the player registered", "血压", "题目", kinds::kQuizPlayer, {}},
       {"questions with only the cards' kind", "血压", "题目", kinds::kFlashcardReview,
        hz::seams::notAvailableYet(QStringLiteral("导图练习题"))},
+      {"no questions with the sheet registered", "心率", "题目", kinds::kQuizSheet, {}},
+      {"no questions with only the player", "心率", "题目", kinds::kQuizPlayer, hz::seams::notAvailableYet(QStringLiteral("导图练习题"))},
+      {"a map with its kind registered", "循环", "思维导图", kinds::kMindMap, {}},
+      {"a map without it", "循环", "思维导图", kinds::kFlashcardReview, hz::seams::notAvailableYet(QStringLiteral("思维导图编辑器"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hz::engine::ui::NoteOpenKindRegistry registry;
+    hz::engine::ui::DocumentTypeRegistry registry;
     std::vector<hz::engine::ui::NoteOpenRequest> asked;
     if (!c.registeredKind.isEmpty())
-      registry.add(c.registeredKind, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
+      registry.addNoteKind(c.registeredKind, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
         asked.push_back(r);
         return true;
       });
     auto deps = p.learningDeps();
-    deps.openKinds = &registry;
+    deps.types = &registry;
     LearningPage page(deps);
     p.toasts.clear();
     SearchHit hit;
@@ -338,6 +356,42 @@ TEST(LibraryPages, AHitOpensThroughTheRegisteredOpenKind) {
       EXPECT_TRUE(asked.empty());
       EXPECT_EQ(p.toasts.back(), c.toast);
     }
-    EXPECT_TRUE(p.editors.params.empty()) << "no map editor for these kinds";
+  }
+}
+
+// A folder's question set opens as the sheet kind the quiz area registered, under the
+// folder's name; without it the folder says the quiz is not available.
+TEST(LibraryPages, AFolderQuestionSetOpensThroughTheSheetKind) {
+  Pages p;
+  hz::notes::NoteContent set;
+  set.kivrel = Json::array({Json{{"id", "q1"}, {"questionText", "心输出量"}}}).dump();
+  awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("血压"), set));
+  for (const bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "registered" : "not registered");
+    hz::engine::ui::DocumentTypeRegistry kinds;
+    std::vector<hz::engine::ui::NoteOpenRequest> asked;
+    if (registered)
+      kinds.addNoteKind(hz::engine::ui::note_kinds::kQuizSheet, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
+        asked.push_back(r);
+        return true;
+      });
+    auto deps = p.folderDeps();
+    deps.types = &kinds;
+    FolderDetailPage page(QStringLiteral("生理"), deps);
+    page.show();
+    QTRY_COMPARE_WITH_TIMEOUT(page.list()->count(), 1, 5000);
+    p.toasts.clear();
+    awaitTask(page.open(0));
+    EXPECT_TRUE(p.editors.params.empty()) << "a question set is no map";
+    if (registered) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].bookTitle, QStringLiteral("生理"));
+      EXPECT_EQ(asked[0].nodeTitle, QStringLiteral("血压"));
+      EXPECT_TRUE(asked[0].record.contains("kivrel"));
+      EXPECT_EQ(asked[0].from.data(), &page);
+      EXPECT_TRUE(p.toasts.isEmpty());
+    } else {
+      EXPECT_EQ(p.toasts, QStringList{hz::seams::notAvailableYet(QStringLiteral("测验"))});
+    }
   }
 }

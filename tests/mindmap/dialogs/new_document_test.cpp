@@ -1,3 +1,4 @@
+#include "engine/ui/document_types.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
@@ -240,8 +241,17 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
     Documents documents;
     QStringList toasts;
     std::vector<std::unique_ptr<QWidget>> pushed;
+    // The Word editor's area registers its new document as this one does.
+    hz::engine::ui::DocumentTypeRegistry types;
+    types.addNewDocument(hz::engine::ui::new_document_kinds::kWordNote, [&documents](const hz::engine::ui::NewDocumentRequest& r) {
+      hz::seams::DocumentEditorParams p;
+      p.filePath = r.filePath;
+      p.title = r.title;
+      p.isLocal = r.isLocal;
+      return documents.createEditor(std::move(p));
+    });
     WordNoteOpening words;
-    if (editor) words.documents = &documents;
+    if (editor) words.types = &types;
     words.push = [&pushed](QWidget* page) { pushed.emplace_back(page); };
     words.toast = [&toasts](const QString& t) { toasts << t; };
     Running<std::optional<MindMapCreationConfig>> run(askNewMapOrWordNote(&host, services.make(), std::move(words)));

@@ -1,0 +1,101 @@
+#include "quiz/core/note_questions.h"
+
+#include "notes/core/note_search_text.h"
+#include "notes/core/storage_service.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace hz::quiz {
+
+namespace {
+
+using base::Json;
+using notes::memberOrNull;
+using notes::valueText;
+
+QString firstText(const Json& obj, std::initializer_list<const char*> keys, const QString& fallback) {
+  for (const char* key : keys) {
+    const Json v = memberOrNull(obj, key);
+    if (!v.is_null()) return valueText(v);
+  }
+  return fallback;
+}
+
+std::vector<QuizOption> readOptions(const Json& value) {
+  std::vector<QuizOption> out;
+  Json list = value;
+  if (value.is_string()) {
+    list = Json::parse(value.get<std::string>(), nullptr, false);
+    if (list.is_discarded() || !list.is_array()) {
+      for (const QString& line : base::toQt(value.get<std::string>()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) out.push_back({QString(), line});
+      return out;
+    }
+  }
+  if (!list.is_array()) return out;
+  for (const Json& o : list) {
+    if (o.is_object()) out.push_back({valueText(memberOrNull(o, "label")), valueText(memberOrNull(o, "text"))});
+    else out.push_back({QString(), valueText(o)});
+  }
+  return out;
+}
+
+}  // namespace
+
+base::Json storedQuestionList(const base::Json& kivrel) {
+  const Json stored = notes::decodedPart(kivrel);
+  return stored.is_array() ? stored : Json::array();
+}
+
+NoteQuestions noteQuestions(base::Json storedList, const notes::NoteAddress& address, std::optional<int> matchedIndex) {
+  NoteQuestions out;
+  out.storedList = storedList.is_array() ? std::move(storedList) : Json::array();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (std::size_t i = 0; i < out.storedList.size(); ++i) {
+    Json& q = out.storedList[i];
+    if (!q.is_object()) continue;
+    // The new id is written into the stored object, so it reaches the note with an answer.
+    if (memberOrNull(q, "id").is_null()) q["id"] = base::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QuizQuestion p;
+    p.id = valueText(q["id"]);
+    p.bookTitle = address.bookTitle;
+    p.chapterTitle = address.chapterTitle;
+    p.nodeTitle = address.nodeTitle;
+    p.questionText = firstText(q, {"questionText", "question", "title"}, QStringLiteral("无题目"));
+    p.options = readOptions(memberOrNull(q, "options"));
+    p.correctAnswer = firstText(q, {"correctAnswer", "answer"}, QString());
+    p.aiExplanation = firstText(q, {"aiExplanation", "explanation"}, QString());
+    p.createdAt = now;
+    out.questions.push_back(std::move(p));
+    out.storedIndex.push_back(static_cast<int>(i));
+  }
+  // The hit names a position in the stored list; the player counts only the questions.
+  if (matchedIndex) {
+    for (std::size_t p = 0; p < out.storedIndex.size(); ++p)
+      if (out.storedIndex[p] == *matchedIndex) out.startIndex = static_cast<int>(p);
+  }
+  return out;
+}
+
+bool applyAnswer(base::Json& storedList, const std::vector<int>& storedIndex, int position, bool correct) {
+  if (position < 0 || position >= static_cast<int>(storedIndex.size())) return false;
+  const int i = storedIndex[static_cast<std::size_t>(position)];
+  if (!storedList.is_array() || i < 0 || i >= static_cast<int>(storedList.size())) return false;
+  Json& q = storedList[static_cast<std::size_t>(i)];
+  if (!q.is_object()) return false;
+  q["isCorrect"] = correct;
+  q["userAnswer"] = correct ? "correct" : "wrong";
+  return true;
+}
+
+base::Task<bool> storeAnswers(notes::StorageService& store, notes::NoteAddress address, base::Json storedList) {
+  const auto record = co_await store.loadContent(address.bookTitle, address.chapterTitle, address.nodeTitle);
+  if (!record) co_return false;
+  notes::NotePatch patch;
+  patch.kivrel = base::toStd(base::dumpJsonText(storedList));
+  co_await store.mergeSaveContent(address.bookTitle, address.chapterTitle, address.nodeTitle, std::move(patch));
+  co_return true;
+}
+
+}  // namespace hz::quiz
