@@ -18,9 +18,11 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/ui/extension_store_page.h"
+#include "library/ui/learning_page.h"
 #include "trainers/ui/trainers_ui.h"
 #include "trainers/area/trainers_area.h"
 #include "extensions/core/content_pack_installer.h"
@@ -509,6 +511,26 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
   // An id that is no official plugin is refused, and nothing is recorded for it.
   EXPECT_THROW(hz::test::awaitTask(seam->installOfficialPlugin(QStringLiteral("user.skill.1"), {})), std::exception);
   EXPECT_FALSE(registry.isInstalled(QStringLiteral("user.skill.1")));
+}
+
+// Every kind a library hit opens as and every entry of the new-document wizard is a document
+// kind some area of a composed window registered.
+TEST_F(RootFixture, EveryHitKindAndWizardEntryOfAMainWindowIsRegistered) {
+  hz::channel::MessengerPair pair;
+  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*engine);
+  hz::app::composeEngine(*engine, ui);
+  const auto& types = engine->get<hz::engine::ui::DocumentTypeRegistry>();
+  ASSERT_FALSE(hz::library::hitKinds().empty());
+  for (const hz::library::HitKind& kind : hz::library::hitKinds())
+    EXPECT_NE(types.noteOpener(kind.kind), nullptr) << kind.kind.toStdString();
+  EXPECT_NE(types.newDocumentMaker(hz::engine::ui::new_document_kinds::kWordNote), nullptr);
+  // Nothing is registered that no page asks for.
+  QStringList asked;
+  for (const hz::library::HitKind& kind : hz::library::hitKinds()) asked << kind.kind;
+  for (const QString& kind : types.noteKinds()) EXPECT_TRUE(asked.contains(kind)) << kind.toStdString();
+  EXPECT_EQ(types.newDocumentKinds(), QStringList{hz::engine::ui::new_document_kinds::kWordNote});
 }
 
 // The automations of a composed window: the areas answer every data source of the custom
