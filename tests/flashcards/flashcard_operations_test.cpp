@@ -104,4 +104,36 @@ TEST_F(StoreOperations, TheAutomationBlocksReadAndWriteThroughOperations) {
   EXPECT_THROW(call("quiz.answerStats", Json::object()), engine::OperationError);
 }
 
+// A page stores the set it made through the same operation: the bank holds it with its
+// questions; without the operation nothing is stored and the page is told why.
+TEST_F(StoreOperations, APageStoresItsQuestionSetThroughTheOperation) {
+  quiz::QuizQuestion q;
+  q.id = QStringLiteral("doc_q_1");
+  q.bookTitle = QStringLiteral("Word笔记");
+  q.nodeTitle = QStringLiteral("心衰");
+  q.questionText = QStringLiteral("心衰首选?");
+  q.options = {{QStringLiteral("A"), QStringLiteral("利尿剂")}, {QStringLiteral("B"), QStringLiteral("补液")}};
+  q.correctAnswer = QStringLiteral("A");
+  q.collectionId = QStringLiteral("doc_set_1");
+  quiz::AiCollection set;
+  set.id = QStringLiteral("doc_set_1");
+  set.type = QStringLiteral("quiz");
+  set.name = QStringLiteral("心衰 (单选题)");
+  set.bookTitle = q.bookTitle;
+  set.nodeTitle = q.nodeTitle;
+  set.count = 1;
+  auto& ops = f.engine().get<engine::OperationRegistry>();
+  awaitTask(quiz::saveQuestionSet(ops, {q}, set));
+  auto& bank = f.engine().get<quiz::QuizService>();
+  ASSERT_TRUE(bank.db().getCollection(set.id));
+  EXPECT_EQ(bank.db().getCollection(set.id)->name, set.name);
+  const auto stored = bank.db().getQuestionsForCollection(set.id);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].questionText, q.questionText);
+  EXPECT_EQ(stored[0].options, q.options);
+
+  engine::OperationRegistry none;
+  EXPECT_THROW(awaitTask(quiz::saveQuestionSet(none, {q}, set)), engine::OperationError);
+}
+
 }  // namespace

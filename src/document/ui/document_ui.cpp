@@ -7,12 +7,14 @@
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_quiz.h"
 #include "editing/core/edit_lease_client.h"
+#include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_service.h"
 #include "richtext/core/formula_renderer.h"
 #include "richtext/ui/equation_editor_dialog.h"
 #include "kit/ui/glass_dialog.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -140,9 +142,11 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
         };
         d.callAi = [ai](QString prompt, QString system) { return ai->callAi(std::move(prompt), std::move(system)); };
       }
-      if (auto* bank = e->tryGet<quiz::QuizService>()) {
-        d.store = [bank](const std::vector<quiz::QuizQuestion>& questions, const quiz::AiCollection& set) {
-          bank->insertQuestions(questions, set);
+      // Stored through the operation an automation stores its questions with.
+      auto& operations = e->get<engine::OperationRegistry>();
+      if (operations.contains(QStringLiteral("quiz.saveQuestionSet"))) {
+        d.store = [ops = &operations](std::vector<quiz::QuizQuestion> questions, quiz::AiCollection set) {
+          return quiz::saveQuestionSet(*ops, std::move(questions), std::move(set));
         };
       }
       d.toast = [ui](const QString& t, kit::ToastKind kind) { ui->showToast(t, kind); };

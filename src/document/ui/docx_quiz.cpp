@@ -61,7 +61,8 @@ base::Task<> runDocumentQuiz(QPointer<QWidget> page, QString title, QString cont
     }
     const qint64 now = deps.nowMs ? deps.nowMs() : QDateTime::currentMSecsSinceEpoch();
     const quiz::MapQuestionSet made = quiz::mapQuestionSet(kind, kept, title, kWordNotesBook, QString(), request->prompt, now);
-    deps.store(made.questions, made.set);
+    base::Task<> storing = deps.store(made.questions, made.set);
+    co_await std::move(storing);
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }

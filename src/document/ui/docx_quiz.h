@@ -26,7 +26,7 @@ struct DocumentQuizDeps {
   // One model call (the multiple-choice and clinical-case kinds).
   std::function<base::Task<QString>(QString prompt, QString systemPrompt)> callAi;
   // Stores the set and its questions; throws on failure.
-  std::function<void(const std::vector<quiz::QuizQuestion>& questions, const quiz::AiCollection& set)> store;
+  std::function<base::Task<>(std::vector<quiz::QuizQuestion> questions, quiz::AiCollection set)> store;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
   std::function<qint64()> nowMs;
 };

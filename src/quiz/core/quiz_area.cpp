@@ -84,6 +84,14 @@ void registerOperations(engine::Engine& engine) {
 
 }  // namespace
 
+base::Task<> saveQuestionSet(engine::OperationRegistry& operations, std::vector<QuizQuestion> questions, AiCollection set) {
+  base::Json list = base::Json::array();
+  for (const QuizQuestion& q : questions) list.push_back(q.toMap());
+  base::Json arguments{{"set", set.toMap()}, {"questions", std::move(list)}};
+  base::Task<base::Json> saving = operations.call(QStringLiteral("quiz.saveQuestionSet"), std::move(arguments));
+  co_await std::move(saving);
+}
+
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   services.provide<QuizService>([](engine::Engine& e) {

@@ -2,11 +2,13 @@
 #include "base/await.h"
 #include "base/log.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/ui/flashcards_ui.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/list_merge.h"
 #include "quiz/core/map_questions.h"
+#include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/map_study_tools.h"
 #include "quiz/ui/quiz_generate_dialog.h"
@@ -103,7 +105,12 @@ base::Task<> MapStudyTools::runQuestions(QPointer<QWidget> alive, seams::MapStud
       items = readMapQuestionReply(reply);
     }
     made = mapQuestionSet(kind, items, map.title, map.bookTitle, map.chapterTitle, request.prompt, deps_.nowMs());
-    deps_.bank->insertQuestions(made.questions, made.set);
+    if (deps_.operations) {
+      base::Task<> saving = saveQuestionSet(*deps_.operations, made.questions, made.set);
+      co_await std::move(saving);
+    } else {
+      deps_.bank->insertQuestions(made.questions, made.set);
+    }
     if (kind == MapQuestionKind::single) {
       Json list = Json::array();
       for (const Json& item : items) list.push_back(item);
@@ -177,6 +184,7 @@ base::Task<> MapStudyTools::generateFlashcards(QWidget* context, seams::MapStudy
 void registerGenerationUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages& pages) {
   MapStudyTools::Deps d;
   d.bank = engine.tryGet<QuizService>();
+  d.operations = &engine.get<engine::OperationRegistry>();
   d.ai = engine.tryGet<ai::MedicalAiParserService>();
   d.notes = engine.tryGet<notes::StorageService>();
   d.pages = &pages;

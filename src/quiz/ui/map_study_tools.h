@@ -20,6 +20,8 @@
 namespace hz::ai { class MedicalAiParserService; }
 namespace hz::notes { class StorageService; }
 
+namespace hz::engine { class OperationRegistry; }
+
 namespace hz::quiz {
 
 class QuizService;
@@ -28,6 +30,9 @@ class MapStudyTools : public seams::MapStudySeam {
  public:
   struct Deps {
     QuizService* bank = nullptr;
+    // The window's operations: a made set is stored through "quiz.saveQuestionSet", as an
+    // automation stores one; null: straight into `bank`.
+    engine::OperationRegistry* operations = nullptr;
     // Null: the AI is not available here.
     ai::MedicalAiParserService* ai = nullptr;
     // The note store that keeps a map note's question list; null: no list is kept.

@@ -772,9 +772,10 @@ TEST(DocumentQuiz, TheChosenQuestionTypeIsTheOneAskedFor) {
     co_return std::vector<base::Json>{};
   };
   d.callAi = multiReply;
-  d.store = [&](const std::vector<quiz::QuizQuestion>& q, const quiz::AiCollection& s) {
-    stored = q;
-    set = s;
+  d.store = [&stored, &set](std::vector<quiz::QuizQuestion> q, quiz::AiCollection s) {
+    stored = std::move(q);
+    set = std::move(s);
+    return []() -> base::Task<> { co_return; }();
   };
   d.toast = [&toasts](const QString& t, kit::ToastKind) { toasts << t; };
   d.nowMs = [] { return qint64(1700000000000); };

@@ -5,6 +5,7 @@
 #include "ai/ai_stand_in.h"
 #include "ai/core/ai_area.h"
 #include "base/async_scope.h"
+#include "engine/operation_registry.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
@@ -172,9 +173,10 @@ class MapQuestionRuns : public ai::test::AiStandIn {
   void allowAi(bool allowed) { privacy->setAiDataUploadAllowed(allowed); }
 
  protected:
-  void makeTools(std::optional<QuizGenerationRequest> answer) {
+  void makeTools(std::optional<QuizGenerationRequest> answer, engine::OperationRegistry* operations = nullptr) {
     MapStudyTools::Deps d;
     d.bank = bank.get();
+    d.operations = operations;
     d.ai = gateway.get();
     d.notes = &notesApp->store();
     d.pages = &pages;
@@ -302,6 +304,20 @@ TEST_F(MapQuestionRuns, EachKindIsStoredAndOpenedForPractice) {
     EXPECT_EQ(list[1]["question"], "心衰的第1题");
   }
   EXPECT_EQ(bank->db().getCollections(kSetQuiz).size(), 3u);
+}
+
+// In a window the set goes into the bank through the operation automations store theirs with.
+TEST_F(MapQuestionRuns, AWindowStoresTheSetThroughTheBanksOperation) {
+  quiz::registerCore(notesApp->engine());
+  makeTools(QuizGenerationRequest{QStringLiteral("single"), 3, QString()}, &notesApp->engine().get<engine::OperationRegistry>());
+  run();
+  EXPECT_EQ(told.size(), 2) << told.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(told.value(1), QStringLiteral("finished 单选题 3"));
+  const auto sets = notesApp->engine().get<QuizService>().db().getCollectionsForMap(QStringLiteral("内科"), QStringLiteral("默认章节"),
+                                                                                     QStringLiteral("心衰"));
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].name, QStringLiteral("心衰 (单选题)"));
+  EXPECT_EQ(notesApp->engine().get<QuizService>().db().getQuestionsForCollection(sets[0].id).size(), 3u);
 }
 
 TEST_F(MapQuestionRuns, FailuresAreToldAndStoreNothing) {
