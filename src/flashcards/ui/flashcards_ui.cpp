@@ -117,6 +117,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                     d.cards = cards;
                     d.ai = e.find<ai::AiService>();
                     d.commands = &e.get<engine::CommandRegistry>();
+                    d.operations = &e.get<engine::OperationRegistry>();
                     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
                     auto holder = std::make_shared<QPointer<QWidget>>();
                     d.report = [report = reportIssue(e, w), holder](const QString& module, const QString& item) {

@@ -263,6 +263,18 @@ void ReviewPage::resizeEvent(QResizeEvent* e) {
 
 // ---- Loading ----
 
+namespace {
+
+base::Task<std::vector<RecallItem>> dueToday(engine::OperationRegistry& operations) {
+  base::Task<base::Json> asking = operations.call(QStringLiteral("flashcards.dueCards"), base::Json::object());
+  const base::Json due = co_await std::move(asking);
+  std::vector<RecallItem> cards;
+  for (const base::Json& card : due.at("cards")) cards.push_back(RecallItem::fromJson(card));
+  co_return cards;
+}
+
+}  // namespace
+
 base::Task<> ReviewPage::load() {
   loading_ = true;
   if (mode_ == ReviewMode::explicitList) {
@@ -292,7 +304,12 @@ base::Task<> ReviewPage::load() {
           dailyLimit_ = store.getDailyLimit();
           if (request_.reviewAhead)
             queue = db.getUpcomingCards(dailyLimit_ < 1 ? std::nullopt : std::optional<int>(dailyLimit_));
-          else queue = store.getTodayQueue();
+          else if (deps_.operations) {
+            base::Task<std::vector<RecallItem>> asking = dueToday(*deps_.operations);
+            queue = co_await std::move(asking);
+          } else {
+            queue = store.getTodayQueue();
+          }
           hasAnyCards_ = db.getInReviewCardsCount() > 0;
           break;
         case ReviewMode::note: {

@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "base/task.h"
 #include "engine/command_registry.h"
+#include "engine/operation_registry.h"
 #include "flashcards/ui/flashcard_faces.h"
 #include "kit/core/toast_kind.h"
 #include "practice/core/practice_run.h"
@@ -63,6 +64,9 @@ class ReviewPage : public QWidget {
     ai::AiService* ai = nullptr;
     // The window's commands; null: the page keeps its own.
     engine::CommandRegistry* commands = nullptr;
+    // The window's operations: the day's queue is "flashcards.dueCards", as an automation asks
+    // for it; null: the page reads the store itself.
+    engine::OperationRegistry* operations = nullptr;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The content-issue report for the module and the item.
     std::function<void(const QString& module, const QString& item)> report;

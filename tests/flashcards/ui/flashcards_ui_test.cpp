@@ -4,6 +4,8 @@
 
 #include "ai/core/ai_area.h"
 #include "ai/core/ai_gateway.h"
+#include "engine/operation_registry.h"
+#include "flashcards/ui/review_page.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -20,6 +22,8 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +149,21 @@ TEST(FlashcardsUi, ItRegistersTheNoteReviewKindAndTheMedicalEnglishModule) {
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->pageName, seams::pages::kFlashcardHub);
   EXPECT_EQ(module->args, (Json{{"category", "医学专业英语"}}));
+}
+
+// The window's card review takes the day's queue from "flashcards.dueCards": a card an
+// automation added through "flashcards.addCard" is the one it shows.
+TEST(FlashcardsUi, TheDaysReviewShowsWhatTheCardOperationsHold) {
+  Window w;
+  auto& ops = w.fx.engine().get<engine::OperationRegistry>();
+  const Json added = test::awaitTask(
+      ops.call(QStringLiteral("flashcards.addCard"), Json{{"question", "心衰的诱因?"}, {"answer", "感染"}, {"bookTitle", "内科"}}));
+  std::unique_ptr<QWidget> page(w.ui.createPage(seams::pages::kFlashcardReview, Json::object()));
+  auto* review = qobject_cast<ReviewPage*>(page.get());
+  ASSERT_NE(review, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return !review->isLoading(); }));
+  ASSERT_EQ(review->queue().size(), 1u);
+  EXPECT_EQ(review->queue()[0].id, hz::base::toQt(added.at("id").get<std::string>()));
+  EXPECT_EQ(review->queue()[0].question, QStringLiteral("心衰的诱因?"));
+  EXPECT_EQ(review->queue()[0].bookTitle, QStringLiteral("内科"));
 }

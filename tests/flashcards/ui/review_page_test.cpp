@@ -8,6 +8,7 @@
 #include "ai/core/ai_chat_service.h"
 #include "base/await.h"
 #include "base/json.h"
+#include "engine/operation_registry.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/shell_seams.h"
 #include "flashcards/core/flashcard_service.h"
@@ -81,9 +82,11 @@ class ReviewPageTest : public ::testing::Test {
     return o;
   }
 
-  std::unique_ptr<ReviewPage> open(ReviewRequest request, engine::CommandRegistry* commands = nullptr) {
+  std::unique_ptr<ReviewPage> open(ReviewRequest request, engine::CommandRegistry* commands = nullptr,
+                                   engine::OperationRegistry* operations = nullptr) {
     ReviewPage::Deps d;
     d.commands = commands;
+    d.operations = operations;
     d.cards = &cards;
     d.ai = &ai;
     d.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
@@ -195,6 +198,38 @@ TEST_F(ReviewPageTest, KeysWalkTodaysQueueAndScheduleEachCardBySm2) {
   // The queue is done: keys do nothing more.
   press(*page, Qt::Key_Space);
   EXPECT_FALSE(page->isRevealed());
+}
+
+// With the window's operations the day's queue is what "flashcards.dueCards" answers, in its
+// order; reviewing ahead still reads the store.
+TEST_F(ReviewPageTest, TheDaysQueueIsTheDueCardsOperation) {
+  engine::OperationRegistry operations;
+  std::vector<base::Json> asked;
+  ASSERT_TRUE(operations.add({QStringLiteral("flashcards.dueCards"), QStringLiteral("test queue"),
+                              [&asked](base::Json arguments) -> base::Task<base::Json> {
+                                asked.push_back(arguments);
+                                base::Json cards = base::Json::array();
+                                for (const char* id : {"op2", "op1"}) {
+                                  RecallItem c;
+                                  c.id = QString::fromLatin1(id);
+                                  c.question = QStringLiteral("问") + c.id;
+                                  c.answer = QStringLiteral("答");
+                                  c.inReview = true;
+                                  cards.push_back(c.toJson());
+                                }
+                                return [](base::Json list) -> base::Task<base::Json> {
+                                  co_return base::Json{{"cards", std::move(list)}};
+                                }(std::move(cards));
+                              }}));
+  auto page = open(ReviewRequest{}, nullptr, &operations);
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(page->queue().size(), 2u);
+  EXPECT_EQ(page->queue()[0].id, QStringLiteral("op2"));
+  EXPECT_EQ(page->queue()[1].question, QStringLiteral("问op1"));
+  ReviewRequest ahead;
+  ahead.reviewAhead = true;
+  auto later = open(ahead, nullptr, &operations);
+  EXPECT_EQ(asked.size(), 1u) << "reviewing ahead is no question of today's queue";
 }
 
 TEST_F(ReviewPageTest, EveryKeyIsACommandAlsoBesideTheWindowsMenuKeys) {
