@@ -18,7 +18,6 @@ OpenPlan planOpening(const Json& record, const QString& category) {
     return plan;
   }
   plan.kind = OpenKind::editor;
-  plan.editorContent = notes::mapPartText(record);
   return plan;
 }
 

@@ -17,7 +17,6 @@ enum class OpenKind { quizPlayer, quizSheet, flashcardReview, editor };
 
 struct OpenPlan {
   OpenKind kind = OpenKind::editor;
-  QString editorContent;  // the map's text, for the editor
 };
 
 OpenPlan planOpening(const Json& record, const QString& category);

@@ -90,11 +90,13 @@ bool applyAnswer(base::Json& storedList, const std::vector<int>& storedIndex, in
 }
 
 base::Task<bool> storeAnswers(notes::StorageService& store, notes::NoteAddress address, base::Json storedList) {
-  const auto record = co_await store.loadContent(address.bookTitle, address.chapterTitle, address.nodeTitle);
+  base::Task<std::optional<base::Json>> loading = store.loadContent(address.bookTitle, address.chapterTitle, address.nodeTitle);
+  const std::optional<base::Json> record = co_await std::move(loading);
   if (!record) co_return false;
   notes::NotePatch patch;
   patch.kivrel = base::toStd(base::dumpJsonText(storedList));
-  co_await store.mergeSaveContent(address.bookTitle, address.chapterTitle, address.nodeTitle, std::move(patch));
+  base::Task<> saving = store.mergeSaveContent(address.bookTitle, address.chapterTitle, address.nodeTitle, std::move(patch));
+  co_await std::move(saving);
   co_return true;
 }
 

@@ -1,6 +1,8 @@
 // What a library hit opens as.
 #include "library/core/note_opening.h"
 
+#include "notes/core/note_search_text.h"
+
 #include <gtest/gtest.h>
 
 using namespace hz::library;
@@ -25,7 +27,8 @@ TEST(NoteOpening, WhatOpensForEachKindOfHit) {
       {"map hits open the map", Json{{"ravel", "{}"}, {"kivrel", "[]"}}, "思维导图", OpenKind::editor},
   };
   for (const Case& c : cases) EXPECT_EQ(planOpening(c.record, c.category).kind, c.kind) << c.what;
-  // The map opens with the record itself when it has no map part.
-  EXPECT_EQ(planOpening(Json{{"vok", "v"}}, "思维导图").editorContent, QStringLiteral(R"({"vok":"v"})"));
-  EXPECT_EQ(planOpening(Json{{"ravel", Json{{"a", 1}}}}, "思维导图").editorContent, QStringLiteral(R"({"a":1})"));
+  // The map opens with its map part as text, and with the record itself when it has none.
+  EXPECT_EQ(hz::notes::mapPartText(Json{{"vok", "v"}}), QStringLiteral(R"({"vok":"v"})"));
+  EXPECT_EQ(hz::notes::mapPartText(Json{{"ravel", Json{{"a", 1}}}}), QStringLiteral(R"({"a":1})"));
+  EXPECT_EQ(hz::notes::mapPartText(Json{{"ravel", R"({"a":1})"}}), QStringLiteral(R"({"a":1})"));
 }
