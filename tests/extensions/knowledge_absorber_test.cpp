@@ -262,3 +262,78 @@ TEST(KnowledgeAbsorber, MapTextsReadAsTheirJsonValuesRead) {
     EXPECT_EQ(notes[i].root->toJson(), expected[i].second);
   }
 }
+
+// The proposals over a small fixture, as the matching rules rank them: which topics, in which
+// order, with which score, kind, reason and path. Topics repeat ids across maps, titles differ
+// from their roots, texts carry spaces and a heading before a colon, so that a faster reading
+// of the same rules (per-topic hits, paths built only when shown) must give exactly this.
+TEST(KnowledgeAbsorber, RankingOfAFixtureFollowsTheRules) {
+  const RavelNode kidney = node("a0", "肾病综合征",
+                                {node("a1", "病理生理：大量蛋白尿",
+                                      {node("a11", "低白蛋白血症", {}, "蛋白尿导致血浆白蛋白减少"),
+                                       node("a12", "水肿", {}, "血浆胶体渗透压下降")},
+                                      "肾小球滤过膜通透性增加"),
+                                 node("a2", "发病机制", {}, "免疫损伤破坏滤过屏障"), node("a3", "  治疗（激素）  "),
+                                 node("a4", "", {}, "补充白蛋白")});
+  const RavelNode heart = node("b0", "心衰总论",
+                               {node("b1", "临床表现：水肿、呼吸困难",
+                                     {node("b11", "左心衰：肺循环淤血"), node("b12", "右心衰：体循环淤血", {}, "下肢水肿")}),
+                                node("b2", "病因", {node("b21", "心肌损害"), node("b22", "负荷过重")}), node("b3", "病理生理机制")});
+  // The same ids again in another map: one candidate per id.
+  const RavelNode child = node("c0", "小儿腹泻", {node("a12", "脱水与水肿"), node("c2", "病因：轮状病毒")});
+  const auto record = [](const RavelNode& root) { return Json{{"ravel", Json{{"rootNode", root.toJson()}}.dump()}}; };
+  const std::vector<AbsorberNote> notes = absorber::notesFromListing(
+      {{"内科学", "泌尿系统", "肾病综合征", record(kidney)},
+       {"内科学", "循环系统", "心力衰竭", record(heart)},
+       {"", "", "小儿腹泻", record(child)}});
+  ASSERT_EQ(notes.size(), 3u);
+  struct Case {
+    const char* fragment;
+    std::vector<RetrievedChunk> chunks;
+    QStringList expected;  // "id score kind reason path", in rank order
+  };
+  const std::vector<Case> cases = {
+      {"肾小球滤过膜损伤导致大量蛋白尿，引起低白蛋白血症与水肿",
+       {},
+       {"a1 0.9900 local 命中「大量蛋白尿、肾小、肾小球」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
+        "a11 0.9900 local 命中「大量蛋白尿、低白蛋白血症、大量」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 低白蛋白血症",
+        "a12 0.9900 local 命中「大量蛋白尿、水肿、大量」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
+      {"右心衰时体循环淤血 -> 下肢水肿",
+       {},
+       {"b12 0.9900 local 命中「右心衰、右心、心衰」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 右心衰：体循环淤血",
+        "b11 0.7120 local 命中「心衰、循环、循环淤」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 左心衰：肺循环淤血",
+        "a12 0.5800 local 命中「水肿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
+      {"心衰病人的病理生理机制",
+       {},
+       {"b3 0.9900 local 命中「病理生理机制、病理、病理生」等医学核心特征 心力衰竭 > 病理生理机制",
+        "a1 0.9000 local 命中「病理生理、病理、病理生」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
+        "a12 0.5000 local 命中「病理、病理生、理生」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿",
+        "b11 0.5000 local 命中「心衰、心力衰竭、水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 左心衰：肺循环淤血",
+        "b12 0.5000 local 命中「心衰、心力衰竭、水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 右心衰：体循环淤血"}},
+      {"水肿",
+       {},
+       {"a12 0.9900 local 命中「水肿」等医学核心特征 / 命中「水肿」等医学核心特征 小儿腹泻 > 脱水与水肿",
+        "b1 0.5000 local 命中「水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难"}},
+      {"大量蛋白尿",
+       {},
+       {"a1 0.9900 local 命中「大量蛋白尿、大量、大量蛋」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
+        "a11 0.7800 local 命中「大量蛋白尿、大量、大量蛋」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 低白蛋白血症",
+        "a12 0.6560 local 命中「大量蛋白尿、大量、大量蛋」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
+      {"治疗",
+       {},
+       {"a3 0.9900 local 命中「治疗」等医学核心特征 肾病综合征 > 治疗（激素）"}},
+      {"这一段说的是淤血",
+       {{"我的笔记 - 内科学/心力衰竭", "", "右心衰：体循环淤血，下肢水肿"}},
+       {"b12 0.9800 rag 云空间已有 RAG 命中导图《心力衰竭》+ 实体对齐 心力衰竭 > 临床表现：水肿、呼吸困难 > 右心衰：体循环淤血"}},
+      {"腹泻儿童",
+       {},
+       {"c0 0.6250 local 相关主题导图智能推荐 小儿腹泻"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    QStringList got;
+    for (const KnowledgeCandidate& k : absorber::match(QString::fromUtf8(c.fragment), notes, c.chunks))
+      got << QStringLiteral("%1 %2 %3 %4 %5").arg(k.nodeId).arg(k.score, 0, 'f', 4).arg(k.matchType, k.reason, k.path);
+    EXPECT_EQ(got, c.expected) << got.join("\n").toStdString();
+  }
+}
