@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 
 namespace hz::extensions {
 
@@ -53,26 +54,33 @@ bool isSeparator(QChar c) {
   return c.isSpace() || separators.contains(c);
 }
 
-// One node of one note, flattened for matching.
+// One node of one note, flattened for matching. Its path (the note title, then the titles
+// down to it) is made only for the few candidates shown: the parent's place leads to it.
 struct FlatItem {
   int note = 0;
   const RavelNode* node = nullptr;
-  QString path;
+  int parent = -1;  // the parent's place among the items; -1 for a root
   int depth = 0;
 };
 
+void flattenInto(std::vector<FlatItem>& out, int note, const RavelNode& node, int parent, int depth) {
+  const int at = static_cast<int>(out.size());
+  out.push_back({note, &node, parent, depth});
+  for (const RavelNode& child : node.children) flattenInto(out, note, child, at, depth + 1);
+}
+
+// Every note's nodes in pre-order: a parent comes before its children, a note's nodes together.
 std::vector<FlatItem> flatten(const std::vector<AbsorberNote>& notes) {
   std::vector<FlatItem> out;
-  for (int n = 0; n < static_cast<int>(notes.size()); ++n) {
-    const AbsorberNote& note = notes[n];
-    if (!note.root) continue;
-    const std::function<void(const RavelNode&, const QString&, int)> walk = [&](const RavelNode& node, const QString& path, int depth) {
-      out.push_back({n, &node, path, depth});
-      for (const RavelNode& child : node.children) walk(child, path + QStringLiteral(" > ") + child.text.trimmed(), depth + 1);
-    };
-    walk(*note.root, note.noteTitle, 0);
-  }
+  for (int n = 0; n < static_cast<int>(notes.size()); ++n)
+    if (notes[n].root) flattenInto(out, n, *notes[n].root, -1, 0);
   return out;
+}
+
+QString pathOf(const std::vector<FlatItem>& items, const std::vector<AbsorberNote>& notes, size_t at) {
+  const FlatItem& item = items[at];
+  if (item.parent < 0) return notes[item.note].noteTitle;
+  return pathOf(items, notes, size_t(item.parent)) + QStringLiteral(" > ") + item.node->text.trimmed();
 }
 
 // The candidates of one search, keyed by node id in order of first insertion. A search over a
@@ -102,7 +110,7 @@ class Candidates {
   }
   const std::vector<Entry>& entries() const { return list_; }
   static QString nodeTextOf(const Entry& e) { return e.item->node->text.isEmpty() ? QStringLiteral("主主题") : e.item->node->text; }
-  static KnowledgeCandidate candidateOf(const Entry& e) {
+  static KnowledgeCandidate candidateOf(const Entry& e, const std::vector<FlatItem>& items, const std::vector<AbsorberNote>& notes) {
     KnowledgeCandidate c;
     c.bookTitle = e.note->bookTitle;
     c.storedBookTitle = e.note->storedBookTitle;
@@ -110,7 +118,7 @@ class Candidates {
     c.noteTitle = e.note->noteTitle;
     c.nodeId = e.item->node->id;
     c.nodeText = nodeTextOf(e);
-    c.path = e.item->path;
+    c.path = pathOf(items, notes, size_t(e.item - items.data()));
     c.rootNode = e.note->root;
     c.score = e.score;
     c.matchType = e.matchType;
@@ -144,11 +152,12 @@ void alignChunks(const QString& fragment, const std::vector<AbsorberNote>& notes
         if (!note.bookTitle.contains(book) || !note.noteTitle.contains(title)) continue;
         const QString nodeText = item.node->text.trimmed();
         const QString content = item.node->content.trimmed();
+        const QString path = pathOf(items, notes, size_t(&item - items.data()));
         double score = 0;
         for (const QString& e : entities) {
           if (e.size() >= 3 && nodeText.contains(e)) score += 10;
           else if (e.size() == 2 && nodeText.contains(e)) score += 5;
-          else if (item.path.contains(e)) score += 3;
+          else if (path.contains(e)) score += 3;
         }
         if (!nodeText.isEmpty() && text.contains(nodeText)) score += 2;
         if (!content.isEmpty() && text.contains(content.left(20))) score += 1.5;
@@ -191,106 +200,164 @@ quint64 charMask(const QString& text) {
   return mask;
 }
 
-struct Needle {
-  const QString* text;
-  quint64 mask;
-};
+// The texts looked for in every topic: the fragment's entities, then its keywords, then the
+// words of a mechanism. None holds a space or ">", so a needle lies in a path exactly when it
+// lies in one of the titles the path joins: a topic's path hits are its parent's and its own.
+class Needles {
+ public:
+  Needles(const QStringList& entities, const QStringList& words, const QStringList& mechanism) {
+    for (const QStringList* list : {&entities, &words, &mechanism})
+      for (const QString& t : *list) list_.push_back({&t, charMask(t)});
+    entities_ = size_t(entities.size());
+    words_ = size_t(words.size());
+    blocks_ = (list_.size() + 63) / 64;
+  }
+  size_t blocks() const { return blocks_; }
+  size_t entities() const { return entities_; }
+  size_t words() const { return words_; }
+  size_t mechanismFrom() const { return entities_ + words_; }
+  size_t count() const { return list_.size(); }
+  const QString& text(size_t i) const { return *list_[i].text; }
+  // Sets the bit of every needle the text holds.
+  void mark(const QString& text, quint64* bits) const {
+    if (text.isEmpty()) return;
+    const quint64 mask = charMask(text);
+    for (size_t i = 0; i < list_.size(); ++i)
+      if ((list_[i].mask & ~mask) == 0 && text.contains(*list_[i].text)) bits[i / 64] |= quint64(1) << (i % 64);
+  }
+  static bool has(const quint64* bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
 
-std::vector<Needle> needlesOf(const QStringList& list) {
-  std::vector<Needle> out;
-  for (const QString& t : list) out.push_back({&t, charMask(t)});
-  return out;
-}
-
-// A text with its mask.
-struct Hay {
-  explicit Hay(QString t) : text(std::move(t)), mask(charMask(text)) {}
-  bool contains(const Needle& n) const { return (n.mask & ~mask) == 0 && text.contains(*n.text); }
-  QString text;
-  quint64 mask;
+ private:
+  struct Needle {
+    const QString* text;
+    quint64 mask;
+  };
+  std::vector<Needle> list_;
+  size_t entities_ = 0, words_ = 0, blocks_ = 0;
 };
 
 struct LocalQuery {
   const QString& fragment;
-  std::vector<Needle> entities;
-  std::vector<Needle> words;
+  const Needles& needles;
   bool causal = false;
 };
 
-std::optional<LocalHit> scoreLocally(const LocalQuery& q, const AbsorberNote& note, const FlatItem& item) {
-  static const QStringList mechanismWords = {"机制", "病理", "病因", "吸收", "生理"};
-  const auto containsAny = [](const QString& text, const QStringList& list) {
-    return std::any_of(list.begin(), list.end(), [&](const QString& w) { return text.contains(w); });
-  };
-  const Hay nodeText(item.node->text.trimmed());
-  const Hay content(item.node->content.trimmed());
-  const Hay path(item.path);
-  const Hay title(note.noteTitle.trimmed());
-  qsizetype cut = nodeText.text.size();
+// The first three different hits, in the order found: all a reason shows.
+class FirstHits {
+ public:
+  void add(const QString& h) {
+    if (count_ == 3) return;
+    for (int i = 0; i < count_; ++i)
+      if (*hits_[i] == h) return;
+    hits_[count_++] = &h;
+  }
+  QString reason() const {
+    if (count_ == 0) return QStringLiteral("医学特征语义契合");
+    QString joined = *hits_[0];
+    for (int i = 1; i < count_; ++i) joined += QStringLiteral("、") + *hits_[i];
+    return QStringLiteral("命中「") + joined + QStringLiteral("」等医学核心特征");
+  }
+
+ private:
+  std::array<const QString*, 3> hits_{};
+  int count_ = 0;
+};
+
+// One topic scored from the needles its title, content and path hold. `titleWord` is the
+// first keyword in the note's title, if any.
+std::optional<LocalHit> scoreLocally(const LocalQuery& q, const FlatItem& item, const quint64* text, const quint64* content,
+                                     const quint64* path, const QString* titleWord) {
+  static const QString causalChain = QStringLiteral("因果推导链");
+  const Needles& n = q.needles;
+  const QString nodeText = item.node->text.trimmed();
+  qsizetype cut = nodeText.size();
   for (QChar c : QStringLiteral(":：(（")) {
-    const qsizetype at = nodeText.text.indexOf(c);
+    const qsizetype at = nodeText.indexOf(c);
     if (at >= 0) cut = std::min(cut, at);
   }
-  const Hay head(nodeText.text.left(cut).trimmed());
+  const QString head = nodeText.left(cut).trimmed();
   double total = 0;
-  QStringList hits;
-  const auto hit = [&hits](const QString& h) {
-    if (!hits.contains(h)) hits << h;
-  };
-  for (const Needle& e : q.entities) {
-    const qsizetype size = e.text->size();
-    if (size >= 3 && nodeText.contains(e)) total += 32, hit(*e.text);
-    else if (size >= 2 && head.contains(e)) total += 20, hit(*e.text);
-    else if (size >= 3 && path.contains(e)) total += 10, hit(*e.text);
+  FirstHits hits;
+  bool entityInNode = false;
+  bool entityInPath = false;
+  for (size_t e = 0; e < n.entities(); ++e) {
+    const QString& entity = n.text(e);
+    const qsizetype size = entity.size();
+    const bool inText = Needles::has(text, e);
+    const bool inPath = Needles::has(path, e);
+    entityInNode = entityInNode || inText || inPath;
+    entityInPath = entityInPath || inPath;
+    // The heading is part of the title: only a needle of the title can be in it.
+    if (size >= 3 && inText) total += 32, hits.add(entity);
+    else if (size >= 2 && inText && head.contains(entity)) total += 20, hits.add(entity);
+    else if (size >= 3 && inPath) total += 10, hits.add(entity);
   }
-  if (nodeText.text.size() >= 2) {
-    if (q.fragment.contains(nodeText.text)) total += 12, hit(nodeText.text);
-    else if (head.text.size() >= 2 && q.fragment.contains(head.text)) total += 10, hit(head.text);
+  if (nodeText.size() >= 2) {
+    if (q.fragment.contains(nodeText)) total += 12, hits.add(nodeText);
+    else if (head.size() >= 2 && q.fragment.contains(head)) total += 10, hits.add(head);
   }
-  for (const Needle& k : q.words) {
-    if (nodeText.contains(k)) total += 2.5, hit(*k.text);
-    else if (content.contains(k)) total += 1.5, hit(*k.text);
-    else if (path.contains(k)) total += 0.8, hit(*k.text);
+  for (size_t w = n.entities(); w < n.mechanismFrom(); ++w) {
+    if (Needles::has(text, w)) total += 2.5, hits.add(n.text(w));
+    else if (Needles::has(content, w)) total += 1.5, hits.add(n.text(w));
+    else if (Needles::has(path, w)) total += 0.8, hits.add(n.text(w));
   }
-  for (const Needle& k : q.words) {
-    if (title.contains(k)) {
-      total += 1.2;
-      hit(*k.text);
-      break;
-    }
+  if (titleWord) total += 1.2, hits.add(*titleWord);
+  if (q.causal && entityInPath) {
+    bool mechanism = false;
+    for (size_t m = n.mechanismFrom(); m < n.count() && !mechanism; ++m) mechanism = Needles::has(text, m);
+    if (mechanism) total += 5, hits.add(causalChain);
   }
-  if (q.causal && containsAny(nodeText.text, mechanismWords) &&
-      std::any_of(q.entities.begin(), q.entities.end(), [&](const Needle& e) { return path.contains(e) || title.contains(e); })) {
-    total += 5;
-    hit(QStringLiteral("因果推导链"));
-  }
-  const bool entityInNode = std::any_of(q.entities.begin(), q.entities.end(), [&](const Needle& e) {
-    return e.text->size() >= 2 && (nodeText.contains(e) || path.contains(e));
-  });
   if (total < 2 || (total < 5 && !entityInNode)) return std::nullopt;
-  const QString reason = hits.isEmpty() ? QStringLiteral("医学特征语义契合")
-                                        : QStringLiteral("命中「") + hits.mid(0, 3).join(QStringLiteral("、")) +
-                                              QStringLiteral("」等医学核心特征");
-  return LocalHit{total, reason};
+  return LocalHit{total, hits.reason()};
 }
 
 void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
                   const QStringList& entities, const QStringList& words, Candidates& out) {
   static const QStringList causalWords = {"是因为", "由于", "导致", "引起", "破坏", "减少", "增加", "受损", "排出"};
-  LocalQuery q{fragment, needlesOf(entities), needlesOf(words)};
+  static const QStringList mechanismWords = {"机制", "病理", "病因", "吸收", "生理"};
+  const Needles needles(entities, words, mechanismWords);
+  LocalQuery q{fragment, needles};
   q.causal = std::any_of(causalWords.begin(), causalWords.end(), [&](const QString& w) { return fragment.contains(w); });
   for (QChar c : QStringLiteral("->→=~"))
     if (fragment.contains(c)) q.causal = true;
-  // Every topic is scored on its own, in blocks spread over the pool (the calling thread takes
-  // part, so this also finishes when the pool is busy); the hits are then kept in topic order.
+  // Whole notes in blocks spread over the pool (the calling thread takes part, so this also
+  // finishes when the pool is busy); the hits are then kept in topic order.
   constexpr size_t kBlock = 2048;
   std::vector<std::pair<size_t, size_t>> blocks;
-  for (size_t from = 0; from < items.size(); from += kBlock) blocks.emplace_back(from, std::min(items.size(), from + kBlock));
+  for (size_t from = 0; from < items.size();) {
+    size_t to = std::min(items.size(), from + kBlock);
+    while (to < items.size() && items[to].parent >= 0) ++to;  // a note is not split
+    blocks.emplace_back(from, to);
+    from = to;
+  }
   using Hits = std::vector<std::pair<size_t, LocalHit>>;
+  const size_t width = needles.blocks();
   const std::function<Hits(const std::pair<size_t, size_t>&)> scoreBlock = [&](const std::pair<size_t, size_t>& block) {
     Hits hits;
-    for (size_t i = block.first; i < block.second; ++i)
-      if (std::optional<LocalHit> h = scoreLocally(q, notes[items[i].note], items[i])) hits.emplace_back(i, std::move(*h));
+    const size_t from = block.first, count = block.second - block.first;
+    std::vector<quint64> text(count * width), content(count * width), path(count * width), title(width);
+    const QString* titleWord = nullptr;
+    for (size_t k = 0; k < count; ++k) {
+      const FlatItem& item = items[from + k];
+      quint64* t = &text[k * width];
+      quint64* p = &path[k * width];
+      needles.mark(item.node->text, t);
+      needles.mark(item.node->content, &content[k * width]);
+      if (item.parent < 0) {
+        // A root's path is the note's title; its own title is not in it.
+        std::fill(title.begin(), title.end(), 0);
+        needles.mark(notes[item.note].noteTitle, title.data());
+        std::copy(title.begin(), title.end(), p);
+        titleWord = nullptr;
+        for (size_t w = needles.entities(); w < needles.mechanismFrom() && !titleWord; ++w)
+          if (Needles::has(title.data(), w)) titleWord = &needles.text(w);
+      } else {
+        const quint64* up = &path[(size_t(item.parent) - from) * width];
+        for (size_t b = 0; b < width; ++b) p[b] = up[b] | t[b];
+      }
+      if (std::optional<LocalHit> h = scoreLocally(q, item, t, &content[k * width], p, titleWord))
+        hits.emplace_back(from + k, std::move(*h));
+    }
     return hits;
   };
   const QList<Hits> scored = blocks.size() > 1 ? QtConcurrent::blockingMapped<QList<Hits>>(blocks, scoreBlock)
@@ -484,7 +551,7 @@ std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vec
     const size_t keep = std::min<size_t>(5, order.size());
     std::partial_sort(order.begin(), order.begin() + keep, order.end(), before);
     std::vector<KnowledgeCandidate> top;
-    for (size_t i = 0; i < keep; ++i) top.push_back(Candidates::candidateOf(list[order[i].second]));
+    for (size_t i = 0; i < keep; ++i) top.push_back(Candidates::candidateOf(list[order[i].second], items, notes));
     return top;
   }
   if (items.empty()) return {};
@@ -506,7 +573,7 @@ std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vec
                    [](const Candidates::Entry& a, const Candidates::Entry& b) { return a.score > b.score; });
   if (proposals.size() > 3) proposals.resize(3);
   std::vector<KnowledgeCandidate> out;
-  for (const Candidates::Entry& e : proposals) out.push_back(Candidates::candidateOf(e));
+  for (const Candidates::Entry& e : proposals) out.push_back(Candidates::candidateOf(e, items, notes));
   return out;
 }
 
