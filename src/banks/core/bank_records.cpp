@@ -1,6 +1,7 @@
 #include "banks/core/bank_records.h"
 
 #include "banks/core/bank_grading.h"
+#include "base/quick_sax.h"
 
 #include <array>
 #include <cmath>
@@ -532,6 +533,15 @@ std::vector<BankCategory> readCatalogTree(BankKind kind, const QByteArray& utf8)
 }  // namespace
 
 std::vector<BankCategory> readCatalogJson(BankKind kind, const QByteArray& utf8) {
+  {
+    CatalogReader reader(kind);
+    const base::QuickSax quick = base::quickSaxParse(utf8.constBegin(), utf8.constEnd(), reader);
+    if (quick != base::QuickSax::unsure) {
+      if (reader.needTree) return readCatalogTree(kind, utf8);
+      return std::move(reader.out);
+    }
+  }
+  // Read afresh by nlohmann's parser, which also words the fault of a text that is no JSON.
   CatalogReader reader(kind);
   Json::sax_parse(utf8.begin(), utf8.end(), &reader);
   if (reader.needTree) return readCatalogTree(kind, utf8);

@@ -1,5 +1,7 @@
 #include "mindmap/model/map_event_reader.h"
 
+#include "base/quick_sax.h"
+
 #include "mindmap/model/map_event_frames.h"
 
 namespace hz::mindmap::detail {
@@ -413,6 +415,17 @@ using events::Sax;
 using events::replay;
 
 ParsedMapText parseMapText(const QByteArray& utf8, bool unwrap) {
+  {
+    ParsedMapText out;
+    Reader reader(&out, unwrap);
+    Sax sax(reader);
+    const base::QuickSax quick = base::quickSaxParse(utf8.constBegin(), utf8.constEnd(), sax);
+    if (quick != base::QuickSax::unsure) {
+      out.isJson = quick == base::QuickSax::done;
+      return out;
+    }
+  }
+  // Read afresh by nlohmann's parser, with its own view of what is JSON.
   ParsedMapText out;
   Reader reader(&out, unwrap);
   Sax sax(reader);
