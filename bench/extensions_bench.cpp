@@ -23,6 +23,8 @@
 
 #include <chrono>
 
+#include <time.h>
+
 using namespace hz::extensions;
 using namespace std::chrono_literals;
 
@@ -42,7 +44,16 @@ void resetPeak() {
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// The longest gap between two ticks of a 1 ms timer: the longest turn of the loop.
+// The thread's own processor time, in nanoseconds.
+qint64 threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The longest gap between two ticks of a 1 ms timer: the longest turn of the loop. Beside it,
+// the most processor time the window's thread spent between two ticks: on a loaded machine a
+// gap also holds the time the idle thread waited to be scheduled again, this does not.
 class TurnWatch {
  public:
   TurnWatch() {
@@ -50,19 +61,26 @@ class TurnWatch {
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
+      const qint64 cpu = threadCpuNs();
       longest_ = std::max(longest_, now - last_);
+      busiest_ = std::max(busiest_, cpu - lastCpu_);
       last_ = now;
+      lastCpu_ = cpu;
     });
     clock_.start();
+    lastCpu_ = threadCpuNs();
     timer_.start();
   }
   double longestMs() const { return longest_ / 1e6; }
+  double busiestMs() const { return busiest_ / 1e6; }
 
  private:
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
+  qint64 lastCpu_ = 0;
+  qint64 busiest_ = 0;
 };
 
 double runTool(const QString& program, const QStringList& args) {
@@ -107,7 +125,7 @@ void BM_InstallContentPack200MB(benchmark::State& state) {
   const hz::test::TestKeys release = hz::test::TestKeys::generate();
   const QString id = QStringLiteral("official.plugin.heart_sound");
   const QString digest = hz::base::sha256FileHex(pack);
-  double peakMb = 0, turnMs = 0, ratio = 0, reference = 0, install = 0;
+  double peakMb = 0, turnMs = 0, busyMs = 0, ratio = 0, reference = 0, install = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString unzipDir = dir.filePath(QStringLiteral("unzipped"));
@@ -150,6 +168,7 @@ void BM_InstallContentPack200MB(benchmark::State& state) {
       TurnWatch watch;
       hz::bench::run(installer.install(id));
       turnMs = watch.longestMs();
+      busyMs = watch.busiestMs();
     }
     install = t.nsecsElapsed() / 1e9;
     state.PauseTiming();
@@ -159,6 +178,7 @@ void BM_InstallContentPack200MB(benchmark::State& state) {
   }
   state.counters["peak_above_idle_MB"] = peakMb;
   state.counters["longest_turn_ms"] = turnMs;
+  state.counters["busiest_turn_cpu_ms"] = busyMs;
   state.counters["install_s"] = install;
   state.counters["sha256sum_plus_unzip_s"] = reference;
   state.counters["ratio"] = ratio;
