@@ -108,6 +108,10 @@ class Candidates {
     index_.insert(id, list_.size());
     list_.push_back({&note, &item, matchType, reason, score});
   }
+  void reserve(size_t more) {
+    list_.reserve(list_.size() + more);
+    index_.reserve(qsizetype(list_.size() + more));
+  }
   const std::vector<Entry>& entries() const { return list_; }
   static QString nodeTextOf(const Entry& e) { return e.item->node->text.isEmpty() ? QStringLiteral("主主题") : e.item->node->text; }
   static KnowledgeCandidate candidateOf(const Entry& e, const std::vector<FlatItem>& items, const std::vector<AbsorberNote>& notes) {
@@ -192,11 +196,23 @@ struct LocalHit {
   QString reason;
 };
 
-// Which characters a text holds, folded into 64 bits: a needle with a character the text
-// lacks cannot be in it, so most comparisons end without a search.
-quint64 charMask(const QString& text) {
-  quint64 mask = 0;
-  for (QChar c : text) mask |= quint64(1) << (c.unicode() % 64);
+// Which characters a text holds, folded into 256 bits: a needle with a character the text
+// lacks cannot be in it, so most comparisons end without a search (64 bits were too few for
+// the many characters of a Chinese content).
+struct CharMask {
+  std::array<quint64, 4> bits{};
+  bool covers(const CharMask& needle) const {
+    return (needle.bits[0] & ~bits[0]) == 0 && (needle.bits[1] & ~bits[1]) == 0 && (needle.bits[2] & ~bits[2]) == 0 &&
+           (needle.bits[3] & ~bits[3]) == 0;
+  }
+};
+
+CharMask charMask(const QString& text) {
+  CharMask mask;
+  for (QChar c : text) {
+    const unsigned bit = c.unicode() % 256;
+    mask.bits[bit / 64] |= quint64(1) << (bit % 64);
+  }
   return mask;
 }
 
@@ -221,16 +237,16 @@ class Needles {
   // Sets the bit of every needle the text holds.
   void mark(const QString& text, quint64* bits) const {
     if (text.isEmpty()) return;
-    const quint64 mask = charMask(text);
+    const CharMask mask = charMask(text);
     for (size_t i = 0; i < list_.size(); ++i)
-      if ((list_[i].mask & ~mask) == 0 && text.contains(*list_[i].text)) bits[i / 64] |= quint64(1) << (i % 64);
+      if (mask.covers(list_[i].mask) && text.contains(*list_[i].text)) bits[i / 64] |= quint64(1) << (i % 64);
   }
   static bool has(const quint64* bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
 
  private:
   struct Needle {
     const QString* text;
-    quint64 mask;
+    CharMask mask;
   };
   std::vector<Needle> list_;
   size_t entities_ = 0, words_ = 0, blocks_ = 0;
@@ -362,9 +378,12 @@ void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& note
   };
   const QList<Hits> scored = blocks.size() > 1 ? QtConcurrent::blockingMapped<QList<Hits>>(blocks, scoreBlock)
                                                : QList<Hits>{blocks.empty() ? Hits{} : scoreBlock(blocks.front())};
+  size_t total = 0;
+  for (const Hits& hits : scored) total += hits.size();
+  out.reserve(total);
+  const QString local = QStringLiteral("local");
   for (const Hits& hits : scored)
-    for (const auto& [i, h] : hits)
-      out.upsert(notes[items[i].note], items[i], QStringLiteral("local"), h.reason, std::clamp(h.total / 25.0, 0.5, 0.99));
+    for (const auto& [i, h] : hits) out.upsert(notes[items[i].note], items[i], local, h.reason, std::clamp(h.total / 25.0, 0.5, 0.99));
 }
 
 }  // namespace
