@@ -63,20 +63,71 @@ bool similarityIsSeparator(char16_t c) {
   }
 }
 
-// Pieces between runs of separators, kept when two or more long once trimmed (written out
-// by hand: a regular expression per topic is the slowest part of a walk over a large map).
-QSet<QString> similarityTokens(const QString& text) {
+// Pieces between runs of separators, two or more long (written out by hand: a regular
+// expression per topic is the slowest part of a walk over a large map). Only pieces of at
+// most `longest` code units are kept: a longer one can be neither a piece of the focus nor
+// inside it, and a note is mostly one long piece that would only be copied and hashed.
+QSet<QString> similarityTokens(const QString& text, qsizetype longest) {
   QSet<QString> out;
   qsizetype start = -1;
   for (qsizetype i = 0; i <= text.size(); ++i) {
     const bool sep = i == text.size() || similarityIsSeparator(text[i].unicode());
     if (!sep && start < 0) start = i;
     if (sep && start >= 0) {
-      if (i - start >= 2) out.insert(text.mid(start, i - start));
+      if (i - start >= 2 && i - start <= longest) out.insert(text.mid(start, i - start));
       start = -1;
     }
   }
   return out;
+}
+
+// Lower case as QString::toLower gives it, without its per-character table walk over the
+// CJK text most topics are made of: ideographs, kana, hangul and CJK marks have no case.
+QString similarityLower(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+      if (u >= u'A' && u <= u'Z') return text.toLower();
+      continue;
+    }
+    const bool caseless = (u >= 0x3000 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xFF01 && u <= 0xFF20) || (u >= 0xFF3B && u <= 0xFF40) ||
+                          (u >= 0xFF5B && u <= 0xFF65);
+    if (!caseless) return text.toLower();
+  }
+  return text;
+}
+
+// What a focus text yields for every topic it is scored against, worked out once.
+struct SimilarityTarget {
+  QString text;  // as given
+  QString lower;  // trimmed, lower case
+  QSet<QString> tokens;
+  std::vector<bool> genericTokens;  // for `tokens` in their order
+};
+
+const SimilarityTarget& similarityTarget(const QString& target) {
+  thread_local SimilarityTarget cached;
+  thread_local bool filled = false;
+  if (!filled || cached.text.size() != target.size() || cached.text != target) {
+    cached.text = target;
+    cached.lower = similarityLower(target.trimmed());
+    cached.tokens = similarityTokens(cached.lower, cached.lower.size());
+    cached.genericTokens.clear();
+    for (const QString& t : cached.tokens) cached.genericTokens.push_back(isGenericOutlineKeyword(t));
+    filled = true;
+  }
+  return cached;
+}
+
+// A text longer than every generic heading is none of them: a note is not hashed to learn it.
+bool similarityGeneric(const QString& text) {
+  static const qsizetype longest = [] {
+    qsizetype n = 0;
+    for (const QString& w : similarityGenericWords()) n = std::max(n, w.size());
+    return n;
+  }();
+  return text.size() <= longest && isGenericOutlineKeyword(text);
 }
 
 void similarityCodePoints(const QString& text, std::vector<char32_t>& out) {
@@ -167,13 +218,14 @@ int longestCommonSubstringLength(const QString& a, const QString& b) {
 }
 
 int titleSimilarity(const QString& candidate, const QString& target, int depth, bool isRoot) {
-  const QString A = candidate.trimmed().toLower();
-  const QString B = target.trimmed().toLower();
+  const SimilarityTarget& focus = similarityTarget(target);
+  const QString& B = focus.lower;
+  const QString A = similarityLower(candidate.trimmed());
   if (A.isEmpty() || B.isEmpty()) return 0;
   if (A == B) return isRoot ? 50000 : 1000000;
   const QString bare = similarityWithoutNumbering(A).trimmed();
   if (!bare.isEmpty() && bare == B) return 900000;
-  const bool generic = isGenericOutlineKeyword(bare);
+  const bool generic = similarityGeneric(bare);
 
   double score = 0;
   const int common = longestCommonSubstringLength(bare, B);
@@ -190,22 +242,24 @@ int titleSimilarity(const QString& candidate, const QString& target, int depth, 
   const bool aHoldsB = A.contains(B);
   if (aHoldsB) {
     score += 150.0 * B.size();
-  } else if (B.contains(A)) {
+  } else if (A.size() <= B.size() && B.contains(A)) {
     score += (generic ? 10.0 : 80.0) * A.size();
     if (!generic && A.size() >= 4) score += 120;
   }
 
-  const QSet<QString> tokensA = similarityTokens(A);
-  const QSet<QString> tokensB = similarityTokens(B);
+  // Only pieces of A no longer than B can be pieces of B or inside it.
+  const QSet<QString> tokensA = similarityTokens(A, B.size());
   for (const QString& t : tokensA) {
-    const bool g = isGenericOutlineKeyword(t);
-    if (tokensB.contains(t))
+    const bool g = similarityGeneric(t);
+    if (focus.tokens.contains(t))
       score += t.size() * (g ? 2.0 : 15.0);
     else if (B.contains(t))
       score += t.size() * (g ? 1.0 : 8.0);
   }
-  for (const QString& t : tokensB) {
-    if (!tokensA.contains(t) && (t == B ? aHoldsB : A.contains(t))) score += t.size() * (isGenericOutlineKeyword(t) ? 2.0 : 15.0);
+  size_t k = 0;
+  for (const QString& t : focus.tokens) {
+    const bool g = focus.genericTokens[k++];
+    if (!tokensA.contains(t) && (t == B ? aHoldsB : A.contains(t))) score += t.size() * (g ? 2.0 : 15.0);
   }
 
   if (isRoot) return similarityRounded(score * 0.05);

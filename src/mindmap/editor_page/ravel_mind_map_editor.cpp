@@ -24,6 +24,7 @@
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "scene/ui/zoom_bar.h"
+#include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
@@ -291,7 +292,9 @@ void RavelMindMapEditor::wireCanvas() {
   });
   connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::afterReplaced);
   connect(&state_, &EditorDocumentState::historyChanged, this, [this] {
-    updateChrome();
+    // A burst of steps refreshes the chrome once, when it ends.
+    if (changeBatches_ > 0) chromePending_ = true;
+    else updateChrome();
     Q_EMIT historyChanged();
   });
   connect(&state_, &EditorDocumentState::modifiedChanged, this, &RavelMindMapEditor::updateChip);
@@ -576,6 +579,7 @@ void RavelMindMapEditor::endChangeBatch() {
   if (canvas_) canvas_->endChangeBatch();
   if (std::exchange(panelPending_, false)) refreshPropertyPanel();
   if (std::exchange(chromePending_, false)) updateChrome();
+  if (std::exchange(compactPending_, false) && compact_) compact_->refresh();
 }
 
 void RavelMindMapEditor::afterReplaced() {

@@ -730,6 +730,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int changeBatches_ = 0;
   bool chromePending_ = false;
   bool panelPending_ = false;
+  bool compactPending_ = false;
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   QString textToolbarCardId_;  // or the card's, while a card is typed
   bool formattingCard_ = false;

@@ -44,7 +44,11 @@ void RavelMindMapEditor::buildCompactChrome(QVBoxLayout* column) {
     if (selection_.editingId().isEmpty()) compact_->refresh();
     else compact_->editingStarted();
   });
-  connect(&state_, &EditorDocumentState::historyChanged, compact_, [this] { compact_->refresh(); });
+  connect(&state_, &EditorDocumentState::historyChanged, compact_, [this] {
+    // Its buttons are made anew: a burst of steps makes them once, when it ends.
+    if (changeBatches_ > 0) compactPending_ = true;
+    else compact_->refresh();
+  });
   connect(&state_, &EditorDocumentState::documentReplaced, compact_, [this] { compact_->refresh(); });
 }
 

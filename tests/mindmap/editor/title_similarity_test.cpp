@@ -1,6 +1,11 @@
 #include "mindmap/editor/title_similarity.h"
 
+#include <QSet>
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace hz::mindmap;
 
@@ -13,6 +18,95 @@ struct SimilarityCase {
   bool root;
   int score;
 };
+
+// The score written the plain way: every piece of both texts kept in a set, case folded by
+// Qt. The fast form must give the same number for every pair.
+int referenceSimilarity(const QString& candidate, const QString& target, int depth, bool isRoot) {
+  const QString A = candidate.trimmed().toLower();
+  const QString B = target.trimmed().toLower();
+  if (A.isEmpty() || B.isEmpty()) return 0;
+  if (A == B) return isRoot ? 50000 : 1000000;
+  auto withoutNumbering = [](const QString& text) {
+    const QString numerals = QStringLiteral("一二三四五六七八九十");
+    const QString marks = QStringLiteral("、.．");
+    qsizetype i = 0;
+    while (i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || numerals.contains(text[i]))) ++i;
+    if (i == 0) return text;
+    const qsizetype end = i;
+    while (i < text.size() && (marks.contains(text[i]) || text[i].isSpace())) ++i;
+    return i == end ? text : text.mid(i);
+  };
+  auto tokens = [](const QString& text) {
+    const QString separators = QStringLiteral(",，.。;；:：!！?？()（）[]【】/、-_#");
+    QSet<QString> out;
+    QString piece;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i].isSpace() || separators.contains(text[i])) {
+        if (piece.size() >= 2) out.insert(piece);
+        piece.clear();
+      } else {
+        piece += text[i];
+      }
+    }
+    return out;
+  };
+  const QString bare = withoutNumbering(A).trimmed();
+  if (!bare.isEmpty() && bare == B) return 900000;
+  const bool generic = isGenericOutlineKeyword(bare);
+  double score = 0;
+  const int common = longestCommonSubstringLength(bare, B);
+  if (common >= 2) {
+    if (generic) score += 8.0 * common;
+    else {
+      score += (common < 4 ? 60.0 : 100.0) * common;
+      if (static_cast<double>(common) / bare.size() >= 0.7) score += 200;
+    }
+  }
+  if (A.contains(B)) {
+    score += 150.0 * B.size();
+  } else if (B.contains(A)) {
+    score += (generic ? 10.0 : 80.0) * A.size();
+    if (!generic && A.size() >= 4) score += 120;
+  }
+  const QSet<QString> tokensA = tokens(A), tokensB = tokens(B);
+  for (const QString& t : tokensA) {
+    const bool g = isGenericOutlineKeyword(t);
+    if (tokensB.contains(t)) score += t.size() * (g ? 2.0 : 15.0);
+    else if (B.contains(t)) score += t.size() * (g ? 1.0 : 8.0);
+  }
+  for (const QString& t : tokensB)
+    if (!tokensA.contains(t) && A.contains(t)) score += t.size() * (isGenericOutlineKeyword(t) ? 2.0 : 15.0);
+  if (isRoot) return static_cast<int>(std::round(score * 0.05));
+  int out = static_cast<int>(std::round(depth >= 1 ? score * (1 + 0.35 * (depth - 1)) : score));
+  if (generic && depth <= 1) out = static_cast<int>(std::round(out * 0.3));
+  return out;
+}
+
+// Every candidate against every focus, the focus changing between calls: long notes with
+// and without separators, generic headings (the five-character one too), Latin capitals,
+// full-width letters, kana, characters outside the basic plane.
+TEST(TitleSimilarity, EqualsThePlainComputation) {
+  const QStringList targets = {QStringLiteral("心力衰竭的药物治疗原则与利尿剂的使用要点"), QStringLiteral("心力衰竭 病因"),
+                               QStringLiteral("实验室检查"), QStringLiteral("ECG：ST段抬高"), QStringLiteral("治疗"),
+                               QStringLiteral("ＡＢＣ　ａｂｃ"), QStringLiteral("𝔸𝔹 心衰")};
+  const QString longNote = QString(40, QChar(u'心')) + QStringLiteral("心力衰竭的药物治疗原则") + QString(300, QChar(u'钠'));
+  const QStringList candidates = {
+      QStringLiteral("心力衰竭"), QStringLiteral("2、心力衰竭 病因"), QStringLiteral("治疗"), QStringLiteral("实验室检查"),
+      QStringLiteral("三．实验室检查，辅助检查"), QStringLiteral("【重点】心力衰竭：病因；治疗原则"), QStringLiteral("ecg：st段抬高"),
+      QStringLiteral("Ecg St段"), QStringLiteral("ａｂｃ"), QStringLiteral("ＡＢＣ"), QStringLiteral("カタカナ 心衰"),
+      QStringLiteral("𝔸𝔹"), longNote, longNote + QStringLiteral("，治疗，病因，心力衰竭 病因"),
+      QStringLiteral("利尿剂的使用要点。心力衰竭的药物治疗原则与利尿剂的使用要点"), QStringLiteral("   ")};
+  for (int round = 0; round < 2; ++round) {
+    for (const QString& candidate : candidates) {
+      for (const QString& target : targets) {
+        for (const auto& [depth, root] : {std::pair{0, true}, std::pair{0, false}, std::pair{1, false}, std::pair{3, false}}) {
+          SCOPED_TRACE(candidate.left(30).toStdString() + " / " + target.toStdString());
+          EXPECT_EQ(titleSimilarity(candidate, target, depth, root), referenceSimilarity(candidate, target, depth, root));
+        }
+      }
+    }
+  }
+}
 
 // The ranking's fixed points: exact titles, numbering, roots, generic headings and depth.
 TEST(TitleSimilarity, WorkedValues) {

@@ -211,6 +211,35 @@ TEST(EditorCompactChrome, NoOpTapsRecordNoUndoStep) {
   EXPECT_FALSE(s.node(QStringLiteral("b"))->isBold);
 }
 
+// A burst of steps (live study cards) makes the chrome's buttons once, when it ends, and
+// they show the last step: here the selected topic bold again after two toggles.
+TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
+  CompactPage s;
+  s.select(QStringLiteral("c"));
+  ASSERT_TRUE(s.tapToolbar(QStringLiteral("样式")));
+  QAbstractButton* bold = s.chrome().panelButton(QStringLiteral("B"));
+  ASSERT_TRUE(bold);
+  EXPECT_TRUE(bold->styleSheet().contains(QStringLiteral("font-weight:400")));
+  const int opened = s.steps();
+  auto setBold = [&](bool on) {
+    s.page->applyEdit([on](MindMapDocument& doc, EditSelection&) {
+      doc.findNode(QStringLiteral("c"))->isBold = on;
+      return EditOutcome::changedWith();
+    });
+  };
+  s.page->beginChangeBatch();
+  setBold(true);
+  setBold(false);
+  setBold(true);
+  EXPECT_EQ(s.chrome().panelButton(QStringLiteral("B")), bold) << "not made again inside the burst";
+  s.page->endChangeBatch();
+  EXPECT_EQ(s.steps() - opened, 3) << "each step is its own undo step";
+  QAbstractButton* after = s.chrome().panelButton(QStringLiteral("B"));
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, bold);
+  EXPECT_TRUE(after->styleSheet().contains(QStringLiteral("font-weight:600"))) << after->styleSheet().toStdString();
+}
+
 // The title bar's "更多操作" button comes with the compact chrome; its menu lists the study
 // tools, and an entry runs its command (the AI tools say they are not here yet).
 TEST(EditorCompactChrome, MoreMenuListsTheStudyTools) {
