@@ -43,6 +43,7 @@ QString similarityWithoutNumbering(const QString& text) {
 // White space, and ",，.。;；:：!！?？()（）[]【】/、-_#". Written out: this runs for every
 // character of every topic's note when a large map is searched.
 bool similarityIsSeparator(char16_t c) {
+  if (c >= 0x3400 && c <= 0x9FFF) return false;  // ideographs, most of every text
   if (c < 0x80) {
     switch (c) {
       case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r': case u',': case u'.': case u';':
@@ -63,6 +64,20 @@ bool similarityIsSeparator(char16_t c) {
   }
 }
 
+// The first index from `i` on whose code unit lies outside [lo, hi], sixteen at a time while
+// none does (the compiler makes each group one vector compare).
+template <char16_t lo, char16_t hi>
+qsizetype similaritySkipRange(const char16_t* chars, qsizetype i, qsizetype size) {
+  while (i + 16 <= size) {
+    bool outside = false;
+    for (int k = 0; k < 16; ++k) outside |= static_cast<char16_t>(chars[i + k] - lo) > hi - lo;
+    if (outside) break;
+    i += 16;
+  }
+  while (i < size && static_cast<char16_t>(chars[i] - lo) <= hi - lo) ++i;
+  return i;
+}
+
 // Pieces between runs of separators, two or more long (written out by hand: a regular
 // expression per topic is the slowest part of a walk over a large map). Only pieces of at
 // most `longest` code units are kept: a longer one can be neither a piece of the focus nor
@@ -70,8 +85,11 @@ bool similarityIsSeparator(char16_t c) {
 QSet<QString> similarityTokens(const QString& text, qsizetype longest) {
   QSet<QString> out;
   qsizetype start = -1;
-  for (qsizetype i = 0; i <= text.size(); ++i) {
-    const bool sep = i == text.size() || similarityIsSeparator(text[i].unicode());
+  const char16_t* const chars = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i <= size; ++i) {
+    if (start >= 0) i = similaritySkipRange<0x3400, 0x9FFF>(chars, i, size);  // inside a piece
+    const bool sep = i == size || similarityIsSeparator(chars[i]);
     if (!sep && start < 0) start = i;
     if (sep && start >= 0) {
       if (i - start >= 2 && i - start <= longest) out.insert(text.mid(start, i - start));
@@ -84,8 +102,11 @@ QSet<QString> similarityTokens(const QString& text, qsizetype longest) {
 // Lower case as QString::toLower gives it, without its per-character table walk over the
 // CJK text most topics are made of: ideographs, kana, hangul and CJK marks have no case.
 QString similarityLower(const QString& text) {
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
+  const char16_t* const chars = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype size = text.size();
+  for (qsizetype i = similaritySkipRange<0x4E00, 0x9FFF>(chars, 0, size); i < size;
+       i = similaritySkipRange<0x4E00, 0x9FFF>(chars, i + 1, size)) {
+    const char16_t u = chars[i];
     if (u < 0x80) {
       if (u >= u'A' && u <= u'Z') return text.toLower();
       continue;
@@ -96,38 +117,6 @@ QString similarityLower(const QString& text) {
     if (!caseless) return text.toLower();
   }
   return text;
-}
-
-// What a focus text yields for every topic it is scored against, worked out once.
-struct SimilarityTarget {
-  QString text;  // as given
-  QString lower;  // trimmed, lower case
-  QSet<QString> tokens;
-  std::vector<bool> genericTokens;  // for `tokens` in their order
-};
-
-const SimilarityTarget& similarityTarget(const QString& target) {
-  thread_local SimilarityTarget cached;
-  thread_local bool filled = false;
-  if (!filled || cached.text.size() != target.size() || cached.text != target) {
-    cached.text = target;
-    cached.lower = similarityLower(target.trimmed());
-    cached.tokens = similarityTokens(cached.lower, cached.lower.size());
-    cached.genericTokens.clear();
-    for (const QString& t : cached.tokens) cached.genericTokens.push_back(isGenericOutlineKeyword(t));
-    filled = true;
-  }
-  return cached;
-}
-
-// A text longer than every generic heading is none of them: a note is not hashed to learn it.
-bool similarityGeneric(const QString& text) {
-  static const qsizetype longest = [] {
-    qsizetype n = 0;
-    for (const QString& w : similarityGenericWords()) n = std::max(n, w.size());
-    return n;
-  }();
-  return text.size() <= longest && isGenericOutlineKeyword(text);
 }
 
 void similarityCodePoints(const QString& text, std::vector<char32_t>& out) {
@@ -143,6 +132,112 @@ void similarityCodePoints(const QString& text, std::vector<char32_t>& out) {
     }
   }
 }
+
+// What a focus text yields for every topic it is scored against, worked out once.
+struct SimilarityTarget {
+  QString text;  // as given
+  QString lower;  // trimmed, lower case
+  QSet<QString> tokens;
+  std::vector<bool> genericTokens;  // for `tokens` in their order
+  // The focus as the rows of the common-run programme when it is the shorter text (1 to 64
+  // code points): its cells by the low ten bits of a code point, and the one code point of
+  // a bucket (kMixed when two share it and each match must be checked).
+  static constexpr char32_t kMixed = 0xFFFFFFFF;
+  std::vector<char32_t> points;
+  std::array<quint64, 1024> cells{};
+  std::array<char32_t, 1024> owner{};
+
+  // longestCommonSubstringLength(text, lower) for a text at least as long as the focus.
+  int commonRunIn(const QString& text) const {
+    const size_t m = points.size();
+    const char16_t* at = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = at + text.size();
+    std::array<quint64, 66> run{};
+    int top = 0, best = 0;
+    while (at != end) {
+      char32_t xi = *at++;
+      if (QChar::isHighSurrogate(xi) && at != end && QChar::isLowSurrogate(*at)) xi = QChar::surrogateToUcs4(xi, *at++);
+      const size_t bucket = xi & 1023;
+      quint64 match = cells[bucket];
+      if (match && owner[bucket] != xi) {
+        quint64 exact = 0;
+        if (owner[bucket] == kMixed)
+          for (quint64 bits = match; bits; bits &= bits - 1)
+            if (points[static_cast<size_t>(std::countr_zero(bits))] == xi) exact |= quint64(1) << std::countr_zero(bits);
+        match = exact;
+      }
+      // run[k] above `top` counts as empty: nothing is cleared, most characters match nothing.
+      int k = 1;
+      for (quint64 carry = match; carry; ++k) {
+        const quint64 next = k <= top ? match & (run[static_cast<size_t>(k)] << 1) : 0;
+        run[static_cast<size_t>(k)] = carry;
+        carry = next;
+      }
+      top = k - 1;
+      best = std::max(best, top);
+      if (static_cast<size_t>(best) == m) break;  // nothing can be longer
+    }
+    return best;
+  }
+
+  // How far a search for `lower` may move on, by the low byte of the text's code unit under
+  // its last character (Horspool's rule; a class's shortest move serves all its characters).
+  std::array<qsizetype, 256> shift{};
+
+  // Whether `text` holds `lower`, as QString::contains tells: a note is read in steps of up
+  // to the focus's length instead of one code unit at a time.
+  bool heldIn(const QString& text) const {
+    const qsizetype n = lower.size();
+    const qsizetype end = text.size();
+    if (n == 0) return true;
+    const char16_t* hay = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* needle = reinterpret_cast<const char16_t*>(lower.constData());
+    const char16_t last = needle[n - 1];
+    for (qsizetype at = 0; at + n <= end;) {
+      const char16_t c = hay[at + n - 1];
+      if (c == last && std::equal(needle, needle + n - 1, hay + at)) return true;
+      at += shift[c & 0xFF];
+    }
+    return false;
+  }
+};
+
+const SimilarityTarget& similarityTarget(const QString& target) {
+  thread_local SimilarityTarget cached;
+  thread_local bool filled = false;
+  if (!filled || cached.text.size() != target.size() || cached.text != target) {
+    cached.text = target;
+    cached.lower = similarityLower(target.trimmed());
+    cached.tokens = similarityTokens(cached.lower, cached.lower.size());
+    cached.genericTokens.clear();
+    for (const QString& t : cached.tokens) cached.genericTokens.push_back(isGenericOutlineKeyword(t));
+    similarityCodePoints(cached.lower, cached.points);
+    cached.cells.fill(0);
+    if (cached.points.size() > 64) cached.points.clear();
+    for (size_t j = 0; j < cached.points.size(); ++j) {
+      const char32_t c = cached.points[j];
+      const size_t bucket = c & 1023;
+      cached.owner[bucket] = cached.cells[bucket] && cached.owner[bucket] != c ? SimilarityTarget::kMixed : c;
+      cached.cells[bucket] |= quint64(1) << j;
+    }
+    const qsizetype n = cached.lower.size();
+    cached.shift.fill(std::max<qsizetype>(n, 1));
+    for (qsizetype i = 0; i + 1 < n; ++i) cached.shift[cached.lower[i].unicode() & 0xFF] = n - 1 - i;
+    filled = true;
+  }
+  return cached;
+}
+
+// A text longer than every generic heading is none of them: a note is not hashed to learn it.
+bool similarityGeneric(const QString& text) {
+  static const qsizetype longest = [] {
+    qsizetype n = 0;
+    for (const QString& w : similarityGenericWords()) n = std::max(n, w.size());
+    return n;
+  }();
+  return text.size() <= longest && isGenericOutlineKeyword(text);
+}
+
 
 // Nearest whole number, halves away from zero (std::round).
 int similarityRounded(double v) { return static_cast<int>(std::round(v)); }
@@ -228,7 +323,9 @@ int titleSimilarity(const QString& candidate, const QString& target, int depth, 
   const bool generic = similarityGeneric(bare);
 
   double score = 0;
-  const int common = longestCommonSubstringLength(bare, B);
+  // The focus is the rows when it is the shorter text, as in longestCommonSubstringLength.
+  const int common = bare.size() >= B.size() && !focus.points.empty() && !bare.isEmpty() ? focus.commonRunIn(bare)
+                                                                                         : longestCommonSubstringLength(bare, B);
   if (common >= 2) {
     if (generic) {
       score += 8.0 * common;
@@ -239,7 +336,7 @@ int titleSimilarity(const QString& candidate, const QString& target, int depth, 
   }
 
   // Searched once: B is often its own only token.
-  const bool aHoldsB = A.contains(B);
+  const bool aHoldsB = focus.heldIn(A);
   if (aHoldsB) {
     score += 150.0 * B.size();
   } else if (A.size() <= B.size() && B.contains(A)) {
