@@ -88,14 +88,17 @@ int referenceSimilarity(const QString& candidate, const QString& target, int dep
 TEST(TitleSimilarity, EqualsThePlainComputation) {
   const QStringList targets = {QStringLiteral("心力衰竭的药物治疗原则与利尿剂的使用要点"), QStringLiteral("心力衰竭 病因"),
                                QStringLiteral("实验室检查"), QStringLiteral("ECG：ST段抬高"), QStringLiteral("治疗"),
-                               QStringLiteral("ＡＢＣ　ａｂｃ"), QStringLiteral("𝔸𝔹 心衰")};
+                               QStringLiteral("ＡＢＣ　ａｂｃ"), QStringLiteral("𝔸𝔹 心衰"),
+                               // "a" and "ѡ" share their low ten bits.
+                               QString::fromUtf16(u"a\u0461心a病")};
   const QString longNote = QString(40, QChar(u'心')) + QStringLiteral("心力衰竭的药物治疗原则") + QString(300, QChar(u'钠'));
   const QStringList candidates = {
       QStringLiteral("心力衰竭"), QStringLiteral("2、心力衰竭 病因"), QStringLiteral("治疗"), QStringLiteral("实验室检查"),
       QStringLiteral("三．实验室检查，辅助检查"), QStringLiteral("【重点】心力衰竭：病因；治疗原则"), QStringLiteral("ecg：st段抬高"),
       QStringLiteral("Ecg St段"), QStringLiteral("ａｂｃ"), QStringLiteral("ＡＢＣ"), QStringLiteral("カタカナ 心衰"),
       QStringLiteral("𝔸𝔹"), longNote, longNote + QStringLiteral("，治疗，病因，心力衰竭 病因"),
-      QStringLiteral("利尿剂的使用要点。心力衰竭的药物治疗原则与利尿剂的使用要点"), QStringLiteral("   ")};
+      QStringLiteral("利尿剂的使用要点。心力衰竭的药物治疗原则与利尿剂的使用要点"), QStringLiteral("   "),
+      QString::fromUtf16(u"xxxxxa\u0461心a病yyyyyyyyyyyy"), QString::fromUtf16(u"\u0461\u0461aa心a\u0461心aa病病病病病病病")};
   for (int round = 0; round < 2; ++round) {
     for (const QString& candidate : candidates) {
       for (const QString& target : targets) {
