@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace hz;
 using namespace hz::flashcards;
 using base::Json;
@@ -167,6 +169,45 @@ TEST_F(CardSnapshot, TheExportHoldsEveryTableAndMergesIntoAnEmptyDatabase) {
   EXPECT_FALSE(other.db->mergeSnapshot(Json::array()));
 }
 
+// The snapshot's text is what is uploaded and compared: its bytes stay as they are, and a
+// merge of it into an empty store writes back the same rows.
+TEST_F(CardSnapshot, TheExportedTextIsPinnedAndMergesBackToTheSameText) {
+  exec(QStringLiteral(
+      "INSERT INTO flashcards (id, source_chunk_id, bookTitle, nodeTitle, path_context, card_type, doc_id, doc_title, "
+      "question, answer, repetitions, interval, easiness_factor, next_review, in_review, last_reviewed, updated_at) VALUES "
+      "('c1', NULL, '内科', '心衰', NULL, NULL, NULL, NULL, 'Q \"引号\" \\ 1', 'A' || char(10) || char(9) || char(1) || '</b>', "
+      "3, 12, 2.5, '2024-05-20T09:00:00.000', 1, '2024-05-09T08:00:00.000', '2024-05-09T08:00:00.000'),"
+      "('c2', 'chunk', '外科', '阑尾炎', '外科 > 腹部', 'cloze', 'd1', '文档', '问', '答', "
+      "0, 0, 2.0, '2024-05-21T09:00:00.000', 0, NULL, '2024-05-09T09:30:00.123456')"));
+  exec(QStringLiteral("INSERT INTO flashcard_docs (id, title, category, content, card_count, created_at, updated_at) "
+                      "VALUES ('d1', '文档', '外科', 'a == b', 1, '2024-05-01T10:00:00.000', '2024-05-09T10:00:00.000')"));
+  exec(QStringLiteral("INSERT INTO flashcard_deletions (id, kind, deleted_at) VALUES ('gone', 'card', '2024-05-08T07:00:00.000')"));
+  const QByteArray want =
+      R"({"version":6,"flashcards":[)"
+      R"({"id":"c1","source_chunk_id":null,"bookTitle":"内科","nodeTitle":"心衰","path_context":null,"card_type":null,)"
+      R"("doc_id":null,"doc_title":null,"question":"Q \"引号\" \\ 1","answer":"A\n\t\u0001</b>","repetitions":3,)"
+      R"("interval":12,"easiness_factor":2.5,"next_review":"2024-05-20T09:00:00.000","in_review":1,)"
+      R"("last_reviewed":"2024-05-09T08:00:00.000","updated_at":"2024-05-09T08:00:00.000"},)"
+      R"({"id":"c2","source_chunk_id":"chunk","bookTitle":"外科","nodeTitle":"阑尾炎","path_context":"外科 > 腹部",)"
+      R"("card_type":"cloze","doc_id":"d1","doc_title":"文档","question":"问","answer":"答","repetitions":0,)"
+      R"("interval":0,"easiness_factor":2.0,"next_review":"2024-05-21T09:00:00.000","in_review":0,)"
+      R"("last_reviewed":null,"updated_at":"2024-05-09T09:30:00.123456"}],)"
+      R"("flashcard_docs":[{"id":"d1","title":"文档","category":"外科","content":"a == b","card_count":1,)"
+      R"("created_at":"2024-05-01T10:00:00.000","updated_at":"2024-05-09T10:00:00.000"}],)"
+      R"("flashcard_deletions":[{"id":"gone","kind":"card","deleted_at":"2024-05-08T07:00:00.000"}],)"
+      R"("updatedAt":")" + iso(clock).toUtf8() + R"("})";
+  const QByteArray out = db->exportBytes();
+  EXPECT_EQ(out, want);
+
+  test::CardDbFixture other;
+  other.clock = clock;
+  EXPECT_EQ(other.db->mergeSnapshotBytes(out), true);
+  EXPECT_EQ(other.db->exportBytes(), want);
+  // Merged again, nothing changes, and neither does the text.
+  EXPECT_EQ(other.db->mergeSnapshotBytes(out), false);
+  EXPECT_EQ(other.db->exportBytes(), want);
+}
+
 TEST_F(CardSnapshot, SnapshotTextIsReadWithoutTrustingItsShape) {
   // Not an object: ignored. Not JSON or not UTF-8: an error.
   EXPECT_EQ(db->mergeSnapshotBytes("[1,2]"), std::nullopt);
@@ -224,6 +265,22 @@ TEST_F(CardSnapshot, AMergeReadBeforeALocalEditAppliesAgainstTheEdit) {
   localCard(QStringLiteral("c"), iso(at(9, 10)));
   EXPECT_EQ(job->apply(), false);
   EXPECT_EQ(answerOf(QStringLiteral("c")), QStringLiteral("local"));
+}
+
+TEST_F(CardSnapshot, AMergeReadBeforeAnotherConnectionsEditAppliesAgainstThatEdit) {
+  localCard(QStringLiteral("c"), iso(at(9, 8)));
+  auto job = db->beginSnapshotMerge();
+  ASSERT_TRUE(job->read(base::dumpJson(snapshot(Json::array({cloudCard("c", isoStd(at(9, 9)))})))));
+  // Another window's connection to the same file rates the card meanwhile.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db->openFile().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const QByteArray edit = QStringLiteral("UPDATE flashcards SET updated_at = '%1', answer = 'other' WHERE id = 'c'")
+                              .arg(iso(at(9, 10)))
+                              .toUtf8();
+  EXPECT_EQ(sqlite3_exec(other, edit.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close_v2(other);
+  EXPECT_EQ(job->apply(), false);
+  EXPECT_EQ(answerOf(QStringLiteral("c")), QStringLiteral("other"));
 }
 
 }  // namespace

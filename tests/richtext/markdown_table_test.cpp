@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "| a\\|b |\n|---|\n| x<br>y<BR/>z |",
                    R"({"columns":[{"title":"a|b","field":"field_0"}],"rows":[{"field_0":{"value":"x\ny\nz","color":null}}]})"},
         ToJsonCase{"quotes and backslashes escaped, other text as is", "| \"引\" |\n|---|\n| a\\b |",
-                   R"({"columns":[{"title":"\"引\"","field":"field_0"}],"rows":[{"field_0":{"value":"a\\b","color":null}}]})"}),
+                   R"({"columns":[{"title":"\"引\"","field":"field_0"}],"rows":[{"field_0":{"value":"a\\b","color":null}}]})"},
+        ToJsonCase{"control characters inside a cell take the dump's escapes",
+                   QStringLiteral("| a\tb\u0001c\bd\fe\u001f |\n|---|\n| x |"),
+                   R"({"columns":[{"title":"a\tb\u0001c\bd\fe\u001f","field":"field_0"}],"rows":[{"field_0":{"value":"x","color":null}}]})"}),
     [](const auto& info) { return std::to_string(info.index); });
 
 struct ToMdCase {

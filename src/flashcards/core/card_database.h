@@ -60,6 +60,8 @@ class CardDatabase {
   // The open connection of the current scope (reopened after an account change).
   sqlite3* handle();
   void close();
+  // Connections opened so far (see StudyDbHandle::opens).
+  qint64 opens() const { return file_.opens(); }
   QString pathFor(const QString& scope) const;
   base::Timestamp now() const;
   QString nowText() const;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace hz::flashcards {
@@ -44,13 +45,19 @@ enum class SnapshotTable { cards, docs };
 // and the tombstones, are applied in one transaction at the end.
 class SnapshotMerge : public review::SnapshotRowSink {
  public:
-  SnapshotMerge(sqlite3* db, QString now, base::Timestamp nowTime) : db_(db), now_(std::move(now)), nowTime_(nowTime) {
+  SnapshotMerge(const CardDatabase& store, sqlite3* db, QString now, base::Timestamp nowTime)
+      : store_(&store), db_(db), now_(std::move(now)), nowTime_(nowTime) {
     readLocal();
   }
 
-  // The stamps stored now; read again before applying a merge whose rows were read meanwhile.
+  // The stamps stored now; read again before applying a merge whose rows were read meanwhile,
+  // unless nothing was written since on the same connection or by another one: reading a
+  // large store's stamps costs as much as a good part of the merge.
   void readLocal(sqlite3* db = nullptr) {
     if (db) db_ = db;
+    const ReadStamp stamp = readStamp();
+    if (read_ && *read_ == stamp) return;
+    read_ = stamp;
     tombs_.clear();
     cards_.clear();
     docs_.clear();
@@ -130,6 +137,7 @@ class SnapshotMerge : public review::SnapshotRowSink {
   }
 
   bool finish() {
+    read_.reset();
     bool changed = false;
     SqlTransaction tx(db_);
     for (const auto& d : deletions_) {
@@ -187,6 +195,21 @@ class SnapshotMerge : public review::SnapshotRowSink {
   }
 
  private:
+  // What tells whether the stored stamps may have changed: the connection, and the writes
+  // seen through it (its own, and those other connections committed).
+  struct ReadStamp {
+    sqlite3* db = nullptr;
+    qint64 opens = 0;
+    sqlite3_int64 ownChanges = 0;
+    qint64 dataVersion = 0;
+    bool operator==(const ReadStamp&) const = default;
+  };
+  ReadStamp readStamp() const {
+    SqlStatement st(db_, "PRAGMA data_version");
+    const qint64 version = st.step() ? st.integer(0) : -1;
+    return ReadStamp{db_, store_->opens(), sqlite3_total_changes64(db_), version};
+  }
+
   struct Deletion {
     QString id, kind, at;
   };
@@ -197,7 +220,9 @@ class SnapshotMerge : public review::SnapshotRowSink {
     QStringList columns;
     std::vector<SqlValue> values;
   };
+  const CardDatabase* store_;
   sqlite3* db_;
+  std::optional<ReadStamp> read_;
   QString now_;
   base::Timestamp nowTime_;
   QHash<QString, QString> tombs_;
@@ -255,7 +280,7 @@ const std::vector<std::string> kCardSections = {"flashcards", "flashcard_docs", 
 
 std::unique_ptr<review::SnapshotMergeJob> CardDatabase::beginSnapshotMerge() {
   return std::make_unique<review::StoreMergeJob<CardDatabase, SnapshotMerge>>(
-      *this, SnapshotMerge(handle(), nowText(), now()), kCardSections, QStringLiteral("[FlashcardDb]"));
+      *this, SnapshotMerge(*this, handle(), nowText(), now()), kCardSections, QStringLiteral("[FlashcardDb]"));
 }
 
 base::Json CardDatabase::exportAll() { return base::parseJson(exportBytes()).value_or(base::Json::object()); }

@@ -84,6 +84,7 @@ sqlite3* StudyDbHandle::get() {
     throw;
   }
   openScope_ = scope;
+  ++opens_;
   return db_;
 }
 

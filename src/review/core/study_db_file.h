@@ -41,6 +41,8 @@ class StudyDbHandle {
   QString pathFor(const QString& scope) const;
   // The file of the open connection's account.
   QString openPath() const { return pathFor(openScope_); }
+  // How many connections were opened so far: a connection is the same one while this stays.
+  qint64 opens() const { return opens_; }
 
  private:
   accounts::AccountScopedDb& scope_;
@@ -48,6 +50,7 @@ class StudyDbHandle {
   Schema schema_;
   sqlite3*& db_;
   QString openScope_;
+  qint64 opens_ = 0;
 };
 
 }  // namespace hz::review

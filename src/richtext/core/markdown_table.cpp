@@ -62,11 +62,36 @@ std::optional<std::vector<QString>> cellViewsOf(QStringView line) {
   return cells;
 }
 
-// A JSON string as the compact dump writes it.
+// A JSON string as the compact dump writes it (the text, from a QString, is valid UTF-8):
+// written straight away, not through a JSON value of its own.
 void appendString(std::string& out, QStringView s) {
+  static const char* const kHex = "0123456789abcdef";
   const QByteArray u = s.toUtf8();
-  out += Json(std::string(u.constData(), static_cast<size_t>(u.size()))).dump(-1, ' ', false,
-                                                                             Json::error_handler_t::replace);
+  const char* p = u.constData();
+  const size_t n = static_cast<size_t>(u.size());
+  out += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(p + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+  }
+  out.append(p + run, n - run);
+  out += '"';
 }
 
 }  // namespace

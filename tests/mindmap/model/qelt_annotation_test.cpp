@@ -7,6 +7,9 @@
 
 #include <QSet>
 
+#include <cmath>
+#include <limits>
+
 using namespace hz::mindmap;
 using hz::base::Json;
 
@@ -45,7 +48,19 @@ TEST(QeltAnnotationRecord, ReadsAndWritesTheStoredForm) {
     EXPECT_EQ(written(a), c.out);
     // What is written reads back as the same record.
     EXPECT_EQ(QeltAnnotation::fromJson(a.toJson()), a);
+    // A node's text holds the same bytes for it as the record's own dump.
+    RavelNode n(QStringLiteral("n"), QStringLiteral("t"));
+    n.qeltAnnotations = {a};
+    EXPECT_EQ(n.toJsonText().toStdString(), n.toJson().dump());
   }
+  // Reals that are not finite, and texts that need escapes, in the node's text as in the dump.
+  QeltAnnotation odd = readAnnotation(R"({"id":"q\"\\\n\u0001","content":"表\t格","fontSize":1})");
+  odd.fontSize = std::nan("");
+  odd.lineHeight = std::numeric_limits<double>::infinity();
+  RavelNode n(QStringLiteral("n"), QStringLiteral("t"));
+  n.qeltAnnotations = {odd, odd};
+  EXPECT_EQ(n.toJsonText().toStdString(), n.toJson().dump());
+  EXPECT_NE(n.toJsonText().indexOf("\"fontSize\":null"), -1);
   const QeltAnnotation a = readAnnotation(R"({"id":"a","textColor":4278190080.9})");
   EXPECT_EQ(a.textColor, 4278190080LL);
   EXPECT_FALSE(a.isBold.has_value());
