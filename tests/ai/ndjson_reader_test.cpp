@@ -23,13 +23,24 @@ std::vector<std::string> cutAt(const std::string& bytes, const std::vector<size_
   return pieces;
 }
 
+// The lines of the decoded text; the lines split from the checked bytes are the same.
 QStringList splitAll(const std::vector<std::string>& pieces) {
-  Utf8StreamDecoder decoder;
+  Utf8StreamDecoder decoder, byteDecoder;
   LineSplitter splitter;
-  QStringList lines;
-  for (const std::string& piece : pieces) lines += splitter.feed(decoder.feed(QByteArrayView(piece)));
+  ByteLineSplitter byteSplitter;
+  QStringList lines, byteLines;
+  const auto addBytes = [&byteLines](const std::vector<QByteArray>& more) {
+    for (const QByteArray& line : more) byteLines << QString::fromUtf8(line);
+  };
+  for (const std::string& piece : pieces) {
+    lines += splitter.feed(decoder.feed(QByteArrayView(piece)));
+    addBytes(byteSplitter.feed(byteDecoder.feedBytes(QByteArrayView(piece))));
+  }
   decoder.finish();
+  byteDecoder.finish();
   lines += splitter.finish();
+  addBytes(byteSplitter.finish());
+  EXPECT_EQ(byteLines, lines);
   return lines;
 }
 
@@ -151,6 +162,29 @@ TEST(NdjsonReader, SkipsBlankAndGarbageLinesAtEveryCut) {
     SCOPED_TRACE(a);
     ASSERT_EQ(typesOf(cutAt(stream, {a})), want);
   }
+}
+
+TEST(NdjsonReader, ALineReadAsBytesGivesWhatItsTextGives) {
+  const char* const lines[] = {
+      "{\"a\":1}",
+      " \t{\"a\":[1,{\"b\":\"医\"}]}\x0b\x0c ",
+      "\xe3\x80\x80{\"a\":1}\xc2\xa0",      // U+3000 and U+00A0 around it: trimmed as text
+      "{\"a\":\"\xe5\x8c\xbb\"}\xe3\x80\x80",  // a last character that is a space
+      "\xef\xbb\xbf{\"a\":1}",                // U+FEFF is no space: not a record either way
+      "   ",
+      "",
+      "[1,2]",
+      "\"text\"",
+      "{broken",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const base::Json fromText = NdjsonReader::parseLine(QString::fromUtf8(line));
+    const base::Json fromBytes = NdjsonReader::parseLine(QByteArrayView(line));
+    EXPECT_EQ(fromBytes.is_discarded(), fromText.is_discarded());
+    if (!fromText.is_discarded()) EXPECT_EQ(fromBytes.dump(), fromText.dump());
+  }
+  EXPECT_FALSE(NdjsonReader::parseLine(QByteArrayView(lines[2])).is_discarded());
 }
 
 TEST(NdjsonReader, RecordsArriveWithTheirLine) {

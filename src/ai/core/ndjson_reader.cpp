@@ -34,7 +34,9 @@ bool continuationFits(unsigned char lead, int pos, unsigned char b) {
 
 }  // namespace
 
-QString Utf8StreamDecoder::feed(QByteArrayView bytes) {
+QString Utf8StreamDecoder::feed(QByteArrayView bytes) { return QString::fromUtf8(feedBytes(bytes)); }
+
+QByteArray Utf8StreamDecoder::feedBytes(QByteArrayView bytes) {
   QByteArray joined;
   QByteArrayView data = bytes;
   const int carried = pendingLen_;
@@ -67,7 +69,11 @@ QString Utf8StreamDecoder::feed(QByteArrayView bytes) {
   pendingLen_ = static_cast<int>(n - i);
   for (int k = 0; k < pendingLen_; ++k) pending_[k] = static_cast<char>(p[i + k]);
   offset_ += bytes.size();
-  return QString::fromUtf8(data.first(i));
+  if (carried > 0) {
+    joined.truncate(i);
+    return joined;
+  }
+  return data.first(i).toByteArray();
 }
 
 void Utf8StreamDecoder::finish() {
@@ -109,6 +115,58 @@ QStringList LineSplitter::finish() {
   QStringList last{partial_};
   partial_.clear();
   return last;
+}
+
+std::vector<QByteArray> ByteLineSplitter::feed(QByteArrayView utf8) {
+  std::vector<QByteArray> lines;
+  qsizetype start = 0;
+  const qsizetype n = utf8.size();
+  qsizetype i = 0;
+  // The LF of a CR LF whose CR ended the previous piece.
+  if (afterCr_ && n > 0) {
+    afterCr_ = false;
+    if (utf8[0] == '\n') start = i = 1;
+  }
+  for (; i < n; ++i) {
+    const char c = utf8[i];
+    if (c != '\n' && c != '\r') continue;
+    partial_.append(utf8.sliced(start, i - start));
+    lines.push_back(std::move(partial_));
+    partial_ = QByteArray();
+    if (c == '\r') {
+      if (i + 1 < n) {
+        if (utf8[i + 1] == '\n') ++i;
+      } else {
+        afterCr_ = true;
+      }
+    }
+    start = i + 1;
+  }
+  partial_.append(utf8.sliced(start));
+  return lines;
+}
+
+std::vector<QByteArray> ByteLineSplitter::finish() {
+  afterCr_ = false;
+  std::vector<QByteArray> last;
+  if (!partial_.isEmpty()) last.push_back(std::move(partial_));
+  partial_ = QByteArray();
+  return last;
+}
+
+base::Json NdjsonReader::parseLine(QByteArrayView utf8) {
+  // The spaces QString trims that are ASCII; a line that starts or ends with another
+  // character is trimmed as text, for the Unicode spaces.
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  qsizetype b = 0, e = utf8.size();
+  while (b < e && space(utf8[b])) ++b;
+  while (e > b && space(utf8[e - 1])) --e;
+  if (b == e) return base::Json(base::Json::value_t::discarded);
+  if (static_cast<unsigned char>(utf8[b]) >= 0x80 || static_cast<unsigned char>(utf8[e - 1]) >= 0x80)
+    return parseLine(QString::fromUtf8(utf8));
+  std::optional<base::Json> value = base::parseDocumentJson(utf8.sliced(b, e - b).toByteArray());
+  if (!value || !value->is_object()) return base::Json(base::Json::value_t::discarded);
+  return std::move(*value);
 }
 
 base::Json NdjsonReader::parseLine(const QString& line) {

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,8 @@ class Utf8StreamDecoder {
  public:
   // The text of all whole characters so far. Throws Utf8Error on malformed bytes.
   QString feed(QByteArrayView bytes);
+  // The same, left in UTF-8: the bytes of all whole characters so far, checked as feed() does.
+  QByteArray feedBytes(QByteArrayView bytes);
   // The stream has ended; an unfinished character left over throws Utf8Error.
   void finish();
 
@@ -45,6 +48,18 @@ class LineSplitter {
   bool afterCr_ = false;
 };
 
+// The same over checked UTF-8 bytes: line ends are ASCII and never inside a character, so the
+// lines are those of the decoded text, without converting it.
+class ByteLineSplitter {
+ public:
+  std::vector<QByteArray> feed(QByteArrayView utf8);
+  std::vector<QByteArray> finish();
+
+ private:
+  QByteArray partial_;
+  bool afterCr_ = false;
+};
+
 // Reads a newline-delimited JSON stream: every line that holds a JSON object is one record;
 // blank lines and lines that are not JSON objects are skipped.
 class NdjsonReader {
@@ -56,6 +71,8 @@ class NdjsonReader {
 
   // The record of one line, or a discarded value when it holds none.
   static base::Json parseLine(const QString& line);
+  // The same from the line's checked UTF-8 bytes.
+  static base::Json parseLine(QByteArrayView utf8);
 
  private:
   static void collect(const QStringList& lines, std::vector<base::Json>& out);

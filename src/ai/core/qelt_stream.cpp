@@ -43,17 +43,19 @@ int count(const base::Json& line, const char* key) {
 
 }  // namespace
 
+// The lines stay in UTF-8 from the network to the parser: decoding them to text only to
+// encode them again for the parser cost more than the parse.
 void QeltLineReader::feed(QByteArrayView bytes) {
-  for (const QString& text : splitter_.feed(decoder_.feed(bytes))) {
-    base::Json line = NdjsonReader::parseLine(text);
+  for (const QByteArray& text : splitter_.feed(decoder_.feedBytes(bytes))) {
+    base::Json line = NdjsonReader::parseLine(QByteArrayView(text));
     if (!line.is_discarded()) handle(std::move(line));
   }
 }
 
 void QeltLineReader::finish() {
   decoder_.finish();
-  for (const QString& text : splitter_.finish()) {
-    base::Json line = NdjsonReader::parseLine(text);
+  for (const QByteArray& text : splitter_.finish()) {
+    base::Json line = NdjsonReader::parseLine(QByteArrayView(text));
     if (!line.is_discarded()) handle(std::move(line));
   }
 }
@@ -61,14 +63,14 @@ void QeltLineReader::finish() {
 namespace {
 
 // The value is handed back through `into`, not the future: a future's result is copied out.
-QFuture<void> parseOnWorker(QString text, std::shared_ptr<base::Json> into) {
-  return QtConcurrent::run([text = std::move(text), into] { *into = NdjsonReader::parseLine(text); });
+QFuture<void> parseOnWorker(QByteArray text, std::shared_ptr<base::Json> into) {
+  return QtConcurrent::run([text = std::move(text), into] { *into = NdjsonReader::parseLine(QByteArrayView(text)); });
 }
 
 }  // namespace
 
-base::Task<> QeltLineReader::handleLines(QStringList lines) {
-  for (QString& text : lines) {
+base::Task<> QeltLineReader::handleLines(std::vector<QByteArray> lines) {
+  for (QByteArray& text : lines) {
     base::Json line;
     if (text.size() >= kWorkerLine) {
       auto parsed = std::make_shared<base::Json>();
@@ -76,20 +78,20 @@ base::Task<> QeltLineReader::handleLines(QStringList lines) {
       co_await base::waitFor(std::move(parsing));
       line = std::move(*parsed);
     } else {
-      line = NdjsonReader::parseLine(text);
+      line = NdjsonReader::parseLine(QByteArrayView(text));
     }
     if (!line.is_discarded()) handle(std::move(line));
   }
 }
 
 base::Task<> QeltLineReader::feedAsync(QByteArray bytes) {
-  QStringList lines = splitter_.feed(decoder_.feed(bytes));
+  std::vector<QByteArray> lines = splitter_.feed(decoder_.feedBytes(bytes));
   co_await handleLines(std::move(lines));
 }
 
 base::Task<> QeltLineReader::finishAsync() {
   decoder_.finish();
-  QStringList lines = splitter_.finish();
+  std::vector<QByteArray> lines = splitter_.finish();
   co_await handleLines(std::move(lines));
 }
 

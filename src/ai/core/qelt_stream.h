@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <vector>
 
 namespace hz::ai {
 
@@ -19,7 +20,7 @@ class QeltLineReader {
   QeltLineReader(QeltPartialFn onPartial, QeltStageFn onStage, QeltStartFn onStart)
       : onPartial_(std::move(onPartial)), onStage_(std::move(onStage)), onStart_(std::move(onStart)) {}
 
-  // Lines of at least this many characters (a whole map's final result) are parsed on a
+  // Lines of at least this many bytes (a whole map's final result) are parsed on a
   // worker by the asynchronous forms, so that the event loop does not wait for them.
   static constexpr qsizetype kWorkerLine = 64 * 1024;
 
@@ -33,10 +34,10 @@ class QeltLineReader {
 
  private:
   void handle(base::Json line);
-  base::Task<> handleLines(QStringList lines);
+  base::Task<> handleLines(std::vector<QByteArray> lines);
 
   Utf8StreamDecoder decoder_;
-  LineSplitter splitter_;
+  ByteLineSplitter splitter_;
   QeltPartialFn onPartial_;
   QeltStageFn onStage_;
   QeltStartFn onStart_;
