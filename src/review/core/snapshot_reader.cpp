@@ -46,7 +46,18 @@ class SnapshotReader {
     return scalar(SnapshotCell::integer, {}, static_cast<std::int64_t>(v), 0);
   }
   bool number_float(double v, const string_t&) { return scalar(SnapshotCell::real, {}, 0, v); }
-  bool string(string_t& v) { return scalar(SnapshotCell::text, v, 0, 0); }
+  bool string(string_t& v) {
+    // A row's text is taken from the parser, not copied: its buffer is cleared for the next token.
+    if (skipped_ == 0 && nested_.empty() && inRow()) {
+      SnapshotCell& c = cells_[rowCells_ - 1];
+      c.kind = SnapshotCell::text;
+      c.value.swap(v);
+      c.number = 0;
+      c.realNumber = 0;
+      return true;
+    }
+    return scalar(SnapshotCell::text, v, 0, 0);
+  }
   bool binary(binary_t&) { return scalar(SnapshotCell::null, {}, 0, 0); }
 
   bool start_object(std::size_t) {
@@ -72,7 +83,7 @@ class SnapshotReader {
     if (depth_ == 3 && section_ != kNone && sectionIsArray_) {
       if (rowCells_ == cells_.size()) cells_.emplace_back();
       SnapshotCell& c = cells_[rowCells_++];
-      c.key.assign(k);
+      c.key.swap(k);
       c.kind = SnapshotCell::null;
     }
     return true;
