@@ -126,6 +126,20 @@ TEST(LateFieldsHub, TextsAreComparedTrimmed) {
             QStringLiteral("关联 1、要点 0、推理 0"));
 }
 
+TEST(LateFieldsHub, PartialCountsAndSeenTextsWeighTextsTrimmed) {
+  // Blank texts (full-width and line-break spaces too) are not counted nor seen; a number is a text.
+  LateFieldsHub hub(playing({partial(R"({"a":{"vok":"\u3000","tesk":" \n","ravel":null},)"
+                                     R"("b":{"vok":"\u00a0x","tesk":7,"ravel":"y"},"c":{"vok":null}})", 1),
+                             Json{{"type", "final"}, {"result", Json::object()}}}));
+  QStringList summaries;
+  QObject::connect(&hub, &LateFieldsHub::statusChanged, [&](const QString& id) {
+    if (const auto s = hub.status(id)) summaries << s->summary;
+  });
+  const LateFieldsResult result = awaitTask(hub.run(sampleTree(), QStringLiteral("心衰"), {}, {}));
+  EXPECT_TRUE(summaries.contains(QStringLiteral("关联 1、要点 1、推理 1"))) << summaries.join(u'|').toStdString();
+  EXPECT_EQ(result.retract, Json::parse(R"({"a":{"vok":"\u3000"},"b":{"vok":"\u00a0x","tesk_list":["7"]}})"));
+}
+
 TEST(LateFieldsHub, AFailedRunShowsItsErrorAndOffersWhatWasShown) {
   LateFieldsHub hub(playing({Json{{"type", "start"}, {"total", 3}}, partial(R"({"a":{"vok":"A"}})", 1)}));
   hub.setHideDelayMs(300);

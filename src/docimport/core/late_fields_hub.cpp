@@ -58,6 +58,18 @@ std::string trimmedUtf8(const Json* v) {
   return base::toStd(base::toQt(s).trimmed());
 }
 
+// Whether a value's text, trimmed, is empty (as trimmedUtf8(v).empty()), mostly without
+// copying or converting it.
+bool blankUtf8(const Json* v) {
+  if (!v || v->is_null()) return true;
+  if (!v->is_string()) return false;  // a dumped value is never blank
+  const std::string& s = v->get_ref<const std::string&>();
+  if (s.empty()) return true;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if ((c > 0x20 && c < 0x7F) || (c >= 0xE4 && c <= 0xE9)) return false;
+  return base::toQt(s).trimmed().isEmpty();
+}
+
 // The tesk texts a field set carries: its own, its items', and those seen live.
 std::vector<std::string> teskTexts(const Json& m) {
   std::vector<std::string> out;
@@ -245,24 +257,27 @@ void LateFieldsHub::showPartial(const QString& mapId, const Json& partial, int d
     if (added) shown.order.push_back(nodeId);
     Json& entry = at->second;
     if (!value.is_object()) continue;
-    // What was shown first stays: the retract at the end compares against it.
+    // What was shown first stays: the retract at the end compares against it. The texts
+    // are weighed in UTF-8: a whole map's partial lines are not converted to QString.
     for (const auto& [key, v] : value.items()) {
       if (entry.contains(key)) continue;
       entry[key] = v;
-      if (key == "vok" && !base::jsonValueText(v).trimmed().isEmpty()) ++shown.vok;
-      if (key == "tesk" && !base::jsonValueText(v).trimmed().isEmpty()) ++shown.tesk;
+      if (key == "vok" && !blankUtf8(&v)) ++shown.vok;
+      if (key == "tesk" && !blankUtf8(&v)) ++shown.tesk;
       if (key == "ravel" && !v.is_null()) ++shown.ravel;
     }
-    Json seen = entry.contains("tesk_seen") && entry["tesk_seen"].is_array() ? entry["tesk_seen"] : Json::array();
-    const auto see = [&seen](const QString& t) {
-      if (t.trimmed().isEmpty()) return;
-      const std::string s = base::toStd(t);
-      if (std::find(seen.begin(), seen.end(), Json(s)) == seen.end()) seen.push_back(s);
+    Json seen = Json::array();
+    if (Json* was = entry.contains("tesk_seen") ? &entry["tesk_seen"] : nullptr; was && was->is_array())
+      seen = std::move(*was);
+    const auto see = [&seen](const Json* t) {
+      if (blankUtf8(t)) return;
+      std::string s = t->is_string() ? t->get<std::string>() : t->dump();
+      if (std::find(seen.begin(), seen.end(), Json(s)) == seen.end()) seen.push_back(std::move(s));
     };
-    see(base::jsonFieldText(value, "tesk"));
+    see(base::jsonMember(value, "tesk"));
     if (const Json* more = base::jsonMember(value, "tesk_more"); more && more->is_array())
       for (const Json& item : *more)
-        if (item.is_object() && base::jsonMember(item, "tesk")) see(base::jsonFieldText(item, "tesk"));
+        if (item.is_object()) see(base::jsonMember(item, "tesk"));
     entry["tesk_seen"] = std::move(seen);
   }
   const auto current = status(mapId);

@@ -60,20 +60,20 @@ void TextEmitter::integer(long long i) {
   sep();
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, i);
-  out_.append(buf, r.ptr - buf);
+  out_.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void TextEmitter::real(double d) {
   sep();
   char buf[64];
   char* end = ::nlohmann::detail::to_chars(buf, buf + sizeof buf, finiteOr0(d));
-  out_.append(buf, end - buf);
+  out_.append(buf, static_cast<size_t>(end - buf));
 }
 
 void TextEmitter::json(const Json& v) {
   sep();
   const std::string dumped = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-  out_.append(dumped.data(), static_cast<qsizetype>(dumped.size()));
+  out_.append(dumped);
 }
 
 // The escapes of the JSON library's compact dump for valid UTF-8 (which QString gives).
@@ -83,7 +83,7 @@ void TextEmitter::escaped(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(utf8.data() + run, static_cast<qsizetype>(i - run));
+    out_.append(utf8.data() + run, i - run);
     run = i + 1;
     switch (c) {
       case '"': out_ += "\\\""; break;
@@ -99,7 +99,7 @@ void TextEmitter::escaped(std::string_view utf8) {
         out_ += hex[c & 15];
     }
   }
-  out_.append(utf8.data() + run, static_cast<qsizetype>(utf8.size() - run));
+  out_.append(utf8.data() + run, utf8.size() - run);
 }
 
 }  // namespace hz::mindmap::detail

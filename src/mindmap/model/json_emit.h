@@ -49,7 +49,7 @@ class TextEmitter {
   using Json = base::Json;
   // `expectedSize`: room reserved at once, so a large map's text is not copied while it
   // grows (each copy of megabytes also touches fresh pages).
-  explicit TextEmitter(qsizetype expectedSize = 4096) { out_.reserve(expectedSize); }
+  explicit TextEmitter(qsizetype expectedSize = 4096) { out_.reserve(static_cast<size_t>(expectedSize)); }
   void beginObject() { open('{'); }
   void beginArray() { open('['); }
   void end() {
@@ -71,7 +71,7 @@ class TextEmitter {
   void real(double d);
   void null() { sep(), out_ += "null"; }
   void json(const Json& v);
-  QByteArray take() { return std::move(out_); }
+  QByteArray take() { return QByteArray(out_.data(), static_cast<qsizetype>(out_.size())); }
 
  private:
   void open(char c) {
@@ -91,7 +91,9 @@ class TextEmitter {
     else out_ += ',';
   }
   void escaped(std::string_view utf8);
-  QByteArray out_;
+  // A std::string, not a QByteArray: a map's text is millions of appends of a few bytes,
+  // which the QByteArray makes several times dearer; it is copied once when taken.
+  std::string out_;
   std::vector<bool> stack_;
   std::vector<bool> first_;
   bool afterKey_ = false;
