@@ -39,7 +39,10 @@ class ValueBuilder {
   bool number_float(number_float_t v, const string_t&) { return put(v); }
   bool string(string_t& v) { return put(std::move(v)); }
   bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+  explicit ValueBuilder(int deepest) : deepest_(static_cast<std::size_t>(deepest)) {}
+
   bool start_object(std::size_t) {
+    if (open_.size() >= deepest_) return false;
     open(Json::value_t::object);
     if (depth_ == objects_.size()) objects_.emplace_back();
     ++depth_;
@@ -79,6 +82,7 @@ class ValueBuilder {
     return true;
   }
   bool start_array(std::size_t) {
+    if (open_.size() >= deepest_) return false;
     open(Json::value_t::array);
     return true;
   }
@@ -118,6 +122,9 @@ class ValueBuilder {
   }
   void open(Json::value_t type) { open_.push_back(place(Json(type))); }
 
+  // Deeper nesting ends the reading: the parser does not recurse, so the depth is counted
+  // here instead of in a pass of its own over the text.
+  std::size_t deepest_;
   Json root_;
   // The containers being read, innermost last; an object's entries are in objects_ meanwhile.
   std::vector<Json*> open_;
@@ -127,8 +134,7 @@ class ValueBuilder {
 };
 
 std::optional<Json> parseWithin(const QByteArray& utf8, int deepest) {
-  if (nestsDeeperThan(utf8, deepest)) return std::nullopt;
-  ValueBuilder builder;
+  ValueBuilder builder(deepest);
   if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder)) return std::nullopt;
   return builder.take();
 }
