@@ -48,11 +48,38 @@ void TextEmitter::name(const char* s) {
   out_ += '"';
 }
 
+// Encodes straight into the text, as toUtf8() would: a map has hundreds of thousands of
+// texts, and a QByteArray made for each costs more than the encoding. A text with a surrogate
+// goes through toUtf8(), which alone decides how a lone one is written.
 void TextEmitter::text(const QString& s) {
   sep();
-  const QByteArray u = s.toUtf8();
   out_ += '"';
-  escaped(std::string_view(u.constData(), static_cast<size_t>(u.size())));
+  const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+  const qsizetype n = s.size();
+  const size_t start = out_.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c < 0x80) {
+      if (c >= 0x20 && c != u'"' && c != u'\\') {
+        out_ += static_cast<char>(c);
+      } else {
+        const char one = static_cast<char>(c);
+        escaped(std::string_view(&one, 1));
+      }
+    } else if (c < 0x800) {
+      out_ += static_cast<char>(0xC0 | (c >> 6));
+      out_ += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out_.resize(start);
+      const QByteArray u = s.toUtf8();
+      escaped(std::string_view(u.constData(), static_cast<size_t>(u.size())));
+      break;
+    } else {
+      out_ += static_cast<char>(0xE0 | (c >> 12));
+      out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out_ += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   out_ += '"';
 }
 

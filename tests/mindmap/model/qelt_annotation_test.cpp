@@ -60,6 +60,13 @@ TEST(QeltAnnotationRecord, ReadsAndWritesTheStoredForm) {
   RavelNode n(QStringLiteral("n"), QStringLiteral("t"));
   n.qeltAnnotations = {odd, odd};
   EXPECT_EQ(n.toJsonText().toStdString(), n.toJson().dump());
+  // Texts of every UTF-8 length, an emoji and a lone surrogate encode as toUtf8() does.
+  const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+  for (const QString& text : {QStringLiteral("é医\u00ff\u07ff\u0800\uffff"), QStringLiteral("心😀衰"), lone}) {
+    n.text = text;
+    EXPECT_EQ(n.toJsonText().toStdString(), n.toJson().dump());
+    EXPECT_EQ(RavelNode::fromJson(Json::parse(n.toJsonText().toStdString())).text, QString::fromUtf8(text.toUtf8()));
+  }
   EXPECT_NE(n.toJsonText().indexOf("\"fontSize\":null"), -1);
   const QeltAnnotation a = readAnnotation(R"({"id":"a","textColor":4278190080.9})");
   EXPECT_EQ(a.textColor, 4278190080LL);
