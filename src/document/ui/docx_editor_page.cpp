@@ -777,14 +777,30 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) commands_->run(id);
         return true;
       }
-      if (watched == editor_ && event->type() == QEvent::KeyPress && !key->isAutoRepeat() && !isReadOnly()) {
+      if (watched == editor_ && event->type() == QEvent::KeyPress && !isReadOnly()) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && !(key->modifiers() & Qt::ShiftModifier) && handleListKey(true)) return true;
-        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier && handleListKey(false)) return true;
+        const bool plainEnter = enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!key->isAutoRepeat()) {
+          if (plainEnter && handleListKey(true)) return true;
+          if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier && handleListKey(false)) return true;
+        }
+        if (plainEnter) {
+          newLineAtCaret();
+          return true;
+        }
       }
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// Qt's own Enter on an empty line only clears that line's paragraph format and adds no line:
+// the first press was lost and the lines after it lost the document's line spacing.
+void DocxEditorPage::newLineAtCaret() {
+  QTextCursor c = editor_->textCursor();
+  c.insertBlock(c.blockFormat(), c.charFormat());
+  editor_->setTextCursor(c);
+  editor_->ensureCursorVisible();
 }
 
 // Enter and Backspace in a list item: only the caret's line is read.

@@ -334,6 +334,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // The lease key of what a save writes: this device's file, else the Word note.
   std::optional<QString> leaseKey() const;
   bool handleListKey(bool enter);
+  void newLineAtCaret();
   // Applies one start-of-line edit to the block at `blockPosition`.
   void editLineStart(int blockPosition, const LineStartEdit& edit);
   friend class DocxPageStore;

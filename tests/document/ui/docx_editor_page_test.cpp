@@ -1205,3 +1205,32 @@ TEST_F(DocxEditor, TheFloatingToolbarFollowsTheTheme) {
     page.reset();
   }
 }
+
+// Enter on an empty line is a new line like any other: Qt's own Enter there only cleared the
+// line's paragraph format, so the first press added nothing and the lines after it lost the
+// document's line spacing.
+TEST_F(DocxEditor, EnterOnAnEmptyLineAddsALineWithTheDocumentsSpacing) {
+  auto page = openCloud(QStringLiteral("行距"), QStringLiteral("治疗原则"));
+  page->editor()->setFocus();
+  page->editor()->moveCursor(QTextCursor::Start);
+  page->editor()->moveCursor(QTextCursor::EndOfBlock);
+  key(*page, Qt::Key_Return);
+  key(*page, Qt::Key_Return);
+  test::typeText(page->editor(), QStringLiteral("用药"));
+  key(*page, Qt::Key_Return);
+  test::typeText(page->editor(), QStringLiteral("利尿"));
+  key(*page, Qt::Key_Enter, Qt::KeypadModifier);
+  key(*page, Qt::Key_Return);
+  EXPECT_EQ(lines(*page).mid(0, 6), (QStringList{QStringLiteral("治疗原则"), QString(), QStringLiteral("用药"),
+                                                 QStringLiteral("利尿"), QString(), QString()}));
+  for (QTextBlock b = page->editor()->document()->begin(); b.isValid(); b = b.next()) {
+    EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight)) << b.blockNumber();
+    EXPECT_DOUBLE_EQ(b.blockFormat().lineHeight(), 160.0) << b.blockNumber();
+  }
+  // Enter over a selection replaces it by the new line.
+  page->editor()->moveCursor(QTextCursor::Start);
+  page->editor()->moveCursor(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  key(*page, Qt::Key_Return);
+  EXPECT_EQ(lines(*page).mid(0, 2), (QStringList{QString(), QString()}));
+  EXPECT_TRUE(page->hasUnsavedChanges());
+}
