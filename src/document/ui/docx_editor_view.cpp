@@ -393,19 +393,28 @@ QWidget* DocxEditorPage::buildInsertTab() {
   auto* w = new QWidget(this);
   auto* row = rowOf(w);
   row->addStretch(1);
-  row->addWidget(commandButton(w, QStringLiteral("docx_heading_1"), QStringLiteral("H1"), QStringLiteral("一级标题")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_heading_2"), QStringLiteral("H2"), QStringLiteral("二级标题")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_heading_3"), QStringLiteral("H3"), QStringLiteral("三级标题")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_heading_0"), QStringLiteral("正文"), QStringLiteral("正文普通段落")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_quote"), QStringLiteral("引用"), QStringLiteral("插入引用块")));
-  row->addWidget(vline(w));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_date"), QStringLiteral("时间戳"), QStringLiteral("插入当前日期与时间")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_link"), QStringLiteral("超链接"), QStringLiteral("插入超链接")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_image"), QStringLiteral("图片"), QStringLiteral("插入本地图片")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), QStringLiteral("插入数学与医学公式 (LaTeX)")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_table"), QStringLiteral("表格"), QStringLiteral("插入结构化表格")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), QStringLiteral("插入分割线")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_insert_code"), QStringLiteral("代码块"), QStringLiteral("插入代码块")));
+  const std::pair<const char*, std::pair<const char*, const char*>> buttons[] = {
+      {"docx_insert_table", {"表格", "插入多行多列对比表格"}},
+      {"docx_insert_image", {"图片", "插入本地图片"}},
+      {"docx_insert_formula", {"公式", "插入数学与医学公式 (LaTeX)"}},
+      {nullptr, {}},
+      {"docx_heading_1", {"一级标题", "插入 H1 大纲主标题 (#)"}},
+      {"docx_heading_2", {"二级标题", "插入 H2 章节标题 (##)"}},
+      {"docx_heading_3", {"三级标题", "插入 H3 小节标题 (###)"}},
+      {nullptr, {}},
+      {"docx_insert_divider", {"分割线", "插入段落横向分割线 (---)"}},
+      {"docx_quote", {"引用块", "插入重点医学引言或机制引述 (> )"}},
+      {"docx_insert_code", {"代码块", "插入多行代码或固定格式块"}},
+      {"docx_insert_link", {"超链接", "插入外部参考链接 (Ctrl+K / ⌘K)"}},
+      {"docx_insert_date", {"时间戳", "插入当前日期与时间"}},
+  };
+  for (const auto& [id, label] : buttons) {
+    if (!id) {
+      row->addWidget(vline(w));
+      continue;
+    }
+    row->addWidget(commandButton(w, QString::fromUtf8(id), QString::fromUtf8(label.first), QString::fromUtf8(label.second)));
+  }
   row->addStretch(1);
   return w;
 }

@@ -1234,3 +1234,35 @@ TEST_F(DocxEditor, EnterOnAnEmptyLineAddsALineWithTheDocumentsSpacing) {
   EXPECT_EQ(lines(*page).mid(0, 2), (QStringList{QString(), QString()}));
   EXPECT_TRUE(page->hasUnsavedChanges());
 }
+
+// The insert tab names its commands with their own captions and tips, in their order.
+TEST_F(DocxEditor, TheInsertTabOffersItsCommandsInOrderWithTheirCaptions) {
+  auto page = openCloud(QStringLiteral("插入"));
+  page->selectRibbonTab(2);
+  QStringList shown;
+  for (QToolButton* b : page->ribbonRow()->currentWidget()->findChildren<QToolButton*>())
+    if (!b->text().isEmpty()) shown << b->text() + QStringLiteral(" | ") + b->toolTip();
+  QStringList expected{QStringLiteral("表格 | 插入多行多列对比表格"),
+                       QStringLiteral("图片 | 插入本地图片"),
+                       QStringLiteral("公式 | 插入数学与医学公式 (LaTeX)"),
+                       QStringLiteral("一级标题 | 插入 H1 大纲主标题 (#)"),
+                       QStringLiteral("二级标题 | 插入 H2 章节标题 (##)"),
+                       QStringLiteral("三级标题 | 插入 H3 小节标题 (###)"),
+                       QStringLiteral("分割线 | 插入段落横向分割线 (---)"),
+                       QStringLiteral("引用块 | 插入重点医学引言或机制引述 (> )"),
+                       QStringLiteral("代码块 | 插入多行代码或固定格式块"),
+                       QStringLiteral("超链接 | 插入外部参考链接 (Ctrl+K / ⌘K)"),
+                       QStringLiteral("时间戳 | 插入当前日期与时间"),
+                   };
+  for (QString& e : expected) {
+    const qsizetype bar = e.indexOf(QStringLiteral(" | "));
+    e = e.left(bar + 3) + kit::plainToolTip(e.mid(bar + 3));
+  }
+  EXPECT_EQ(shown, expected);
+  // 引用块 puts the quote mark in front of the caret's line.
+  page->editor()->setFocus();
+  page->editor()->moveCursor(QTextCursor::Start);
+  test::typeText(page->editor(), QStringLiteral("强心"));
+  page->findChild<QToolButton*>(QStringLiteral("docx_quote"))->click();
+  EXPECT_EQ(lines(*page).first(), QStringLiteral("> 强心"));
+}
