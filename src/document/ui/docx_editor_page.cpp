@@ -535,7 +535,9 @@ void DocxEditorPage::showPictures() {
     QTextCursor c(d);
     c.setPosition(std::clamp(it->offset, 0, d->characterCount() - 1));
     c.insertImage(f);
+    hasPictures_ = true;
   }
+  singleSpacePictures();
 }
 
 // --- ink ---------------------------------------------------------------------------------------

@@ -306,6 +306,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
   void applyTheme();
   void applyBaseFont();
+  void singleSpacePictures();
 
   // The text changed (not a caret move): the pauses start, the session hears of it.
   void onContentsChange(int position, int removed, int added);
@@ -369,6 +370,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool draftChecked_ = false;
   bool historyPending_ = false;
   bool cardsPending_ = false;
+  bool hasPictures_ = false;
 
   editing::SnapshotHistory<DocxSnapshot> history_{kHistoryLimit};
   std::unique_ptr<editing::EditorClock::Timer> historyTimer_;

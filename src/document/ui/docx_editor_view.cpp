@@ -648,6 +648,25 @@ void DocxEditorPage::applyBaseFont() {
   QTextBlockFormat bf;
   bf.setLineHeight(lineHeight_ * 100, QTextBlockFormat::ProportionalHeight);
   c.mergeBlockFormat(bf);
+  singleSpacePictures();
+  applying_ = was;
+}
+
+// A line spacing stretches a picture's line to that many times the picture's height: the
+// lines that hold a picture keep single spacing.
+void DocxEditorPage::singleSpacePictures() {
+  if (!hasPictures_) return;
+  const bool was = applying_;
+  applying_ = true;
+  QTextBlockFormat single;
+  single.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+  for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next()) {
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      if (!f.fragment().charFormat().isImageFormat()) continue;
+      QTextCursor(b).mergeBlockFormat(single);
+      break;
+    }
+  }
   applying_ = was;
 }
 

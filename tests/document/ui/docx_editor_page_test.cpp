@@ -31,6 +31,7 @@
 #include "support/await_task.h"
 #include "support/widget_input.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QFontInfo>
 #include <QScrollBar>
@@ -1265,4 +1266,42 @@ TEST_F(DocxEditor, TheInsertTabOffersItsCommandsInOrderWithTheirCaptions) {
   test::typeText(page->editor(), QStringLiteral("强心"));
   page->findChild<QToolButton*>(QStringLiteral("docx_quote"))->click();
   EXPECT_EQ(lines(*page).first(), QStringLiteral("> 强心"));
+}
+
+// A picture's line is as high as the picture: the text's line spacing stretched it to 1.6 of
+// its height and left a blank under every picture.
+TEST_F(DocxEditor, APictureLineIsNotStretchedByTheLineSpacing) {
+  QImage picture(240, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("示意图"), {DocxBlock(QStringLiteral("心室"), DocxBlockType::heading2),
+                                                     DocxBlock(QStringLiteral("[图片: a.png]"), DocxBlockType::image,
+                                                               std::nullopt, std::nullopt, std::nullopt, png),
+                                                     DocxBlock(QStringLiteral("说明"), DocxBlockType::paragraph)});
+  auto page = open(std::move(p));
+  page->setLineHeight(2.0);
+  QTextDocument* d = page->editor()->document();
+  int pictures = 0;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    double pictureHeight = 0;
+    for (auto f = b.begin(); !f.atEnd(); ++f)
+      if (f.fragment().charFormat().isImageFormat())
+        pictureHeight = std::max(pictureHeight, f.fragment().charFormat().toImageFormat().height());
+    // What the line takes on the paper: from its top to the top of the next line.
+    const QTextBlock next = b.next();
+    if (!next.isValid()) break;
+    QAbstractTextDocumentLayout* layout = d->documentLayout();
+    const double shown = layout->blockBoundingRect(next).top() - layout->blockBoundingRect(b).top();
+    if (pictureHeight > 0) {
+      ++pictures;
+      EXPECT_LT(shown, pictureHeight * 1.25) << b.blockNumber();
+    } else {
+      EXPECT_DOUBLE_EQ(b.blockFormat().lineHeight(), 200.0) << b.blockNumber();
+    }
+  }
+  EXPECT_GE(pictures, 1);
 }
