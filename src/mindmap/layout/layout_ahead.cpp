@@ -9,10 +9,15 @@
 namespace hz::mindmap {
 
 quint64 LayoutAhead::NoCanvasContent::stamp(const RavelNode& node) {
-  // A canvas stamps a card without picture or formula 0; any other card is left to it.
+  // A canvas stamps a card without picture or formula 0; any other card is left to it, and so
+  // is a topic with annotation cards: their column beside it is measured by the canvas only.
+  return leftToCanvas(node) ? 0xa5f0c3d2e1b49687ull : 0;
+}
+
+bool LayoutAhead::NoCanvasContent::leftToCanvas(const RavelNode& node) {
   const bool picture = node.imageUrl && !node.imageUrl->trimmed().isEmpty();
   const bool formula = node.equation && !node.equation->isEmpty();
-  return picture || formula ? 0xa5f0c3d2e1b49687ull : 0;
+  return picture || formula || !node.qeltAnnotations.empty();
 }
 
 namespace {

@@ -40,6 +40,8 @@ class LayoutAhead {
     Picture picture(const RavelNode&) override { return {}; }
     Formula formula(const QString&, double) override { return {}; }
     quint64 stamp(const RavelNode& node) override;
+    // A card this content cannot measure as a canvas does: a canvas lays it out again.
+    static bool leftToCanvas(const RavelNode& node);
   };
 
  private:

@@ -441,7 +441,8 @@ TEST(CanvasDocument, ALargeMapPlacedAheadIsTheMapPlacedOnTheCanvas) {
     const char* name;
     std::function<MindMapDocument(MindMapDocument&)> shown;  // the document the canvas shows
     std::function<void(MindMapDocument&)> changeAfterReading;
-    int maxPlaced;  // cards the canvas places itself (-1: every card)
+    int maxPlaced;  // cards the canvas places itself (-1: every card, -2: some, not most)
+    std::function<void(MindMapDocument&)> asRead = [](MindMapDocument&) {};
   };
   const Case cases[] = {
       {"moved to its page as read", [](MindMapDocument& d) { return std::move(d); }, [](MindMapDocument&) {}, 0},
@@ -449,12 +450,23 @@ TEST(CanvasDocument, ALargeMapPlacedAheadIsTheMapPlacedOnTheCanvas) {
        [](MindMapDocument& d) { d.rootNode.children[3].children[2].text = QStringLiteral("改过的 topic，长了很多很多"); },
        -2},
       {"a copy of it", [](MindMapDocument& d) { return d; }, [](MindMapDocument&) {}, -1},
+      // Cards only a canvas measures in full: a picture, a formula, annotation cards beside
+      // a topic.
+      {"with a picture, a formula and annotation cards", [](MindMapDocument& d) { return std::move(d); },
+       [](MindMapDocument&) {}, -2,
+       [](MindMapDocument& d) {
+         d.rootNode.children[2].children[1].imageUrl = QStringLiteral("missing-picture.png");
+         d.rootNode.children[5].children[3].equation = QStringLiteral("E = mc^2");
+         d.rootNode.children[6].children[2].qeltAnnotations.push_back(
+             QeltAnnotation::create(QeltType::vok, QStringLiteral("**要点** 在旁边的卡片上")));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument read = samples::generatedMap(3000, 40);
     read.floatingNodes.push_back(RavelNode(QStringLiteral("free"), QStringLiteral("浮动 topic")));
     read.floatingNodes.back().position = QPointF(21000, 23000);
+    c.asRead(read);
     std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&read] {
       return std::make_unique<LayoutAhead>(read, std::make_unique<QtTextMeasure>(), 2);
     }).takeResult();
