@@ -27,6 +27,9 @@ namespace hz::mindmap {
 
 namespace {
 const QString kTag = QStringLiteral("MindMapCanvas");
+// Threads that check a layout made ahead: the check is a few hashes a topic, over in a few
+// milliseconds on this many.
+constexpr int kCheckThreads = 4;
 
 // Every topic of the map: trees, floating topics and summary topics.
 qsizetype topicCount(const MindMapDocument& doc) {
@@ -276,12 +279,16 @@ void MindMapCanvas::relayout(std::optional<MapScene> placed) {
     return;
   }
   const LayoutState state = layoutState();
-  layout_.update(*doc_, state);
   if (placed) {
+    // The layout made ahead is checked over a few threads and walked into only where it no
+    // longer holds (the document changed since, or a card only this canvas measures).
+    layout_.updateAdopted(*doc_, state, kCheckThreads,
+                          [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); });
     scene_ = std::move(*placed);
     placeScene(true, true);
     return;
   }
+  layout_.update(*doc_, state);
   placeScene(false);
 }
 

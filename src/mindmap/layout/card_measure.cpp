@@ -140,6 +140,11 @@ void QtTextMeasure::adopt(QtTextMeasure& other) {
     cache_->setMaxCost(room);
     return;
   }
+  if (cache_->size() < other.cache_->size()) {
+    // The other holds more (a map measured ahead): this one's few sizes go into its cache.
+    std::swap(cache_, other.cache_);
+    cache_->setMaxCost(std::max(cache_->maxCost(), other.cache_->maxCost()));
+  }
   const QList<Key> keys = other.cache_->keys();
   const qsizetype wanted = cache_->size() + keys.size();
   if (wanted > cache_->maxCost()) cache_->setMaxCost(wanted);

@@ -47,8 +47,8 @@ class QtTextMeasure : public TextMeasure {
   // Forgets every size (after formulas finished typesetting).
   void clear() { cache_->clear(); }
   // Takes the sizes another measure holds and this one lacks (sizes measured ahead on a
-  // worker), growing the bound to hold them. A measure that held none takes the other's
-  // sizes whole and leaves it empty.
+  // worker), growing the bound to hold them. A measure that held fewer takes the other's
+  // sizes whole and leaves it its own (none when it held none).
   void adopt(QtTextMeasure& other);
 
  private:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <numeric>
+#include <utility>
 
 namespace hz::mindmap {
 
@@ -133,13 +134,16 @@ MindMapLayout TreeLayout::effectiveLayout(const RavelNode& node, std::optional<M
 
 void TreeLayout::clear() {
   cache_.clear();
+  adoptedPass_.reset();
   textPath_ = {};
   root_.reset();
   floating_.clear();
 }
 
 void TreeLayout::adopt(TreeLayout& other) {
-  if (cache_.isEmpty()) {
+  adoptedPass_.reset();
+  const bool whole = cache_.isEmpty();
+  if (whole) {
     cache_ = std::move(other.cache_);
   } else {
     for (auto it = other.cache_.cbegin(); it != other.cache_.cend(); ++it)
@@ -147,10 +151,11 @@ void TreeLayout::adopt(TreeLayout& other) {
   }
   // Counted as this layout's last walk: what the next one does not use leaves the cache.
   for (Entry& e : cache_) e.pass = pass_;
+  if (whole) adoptedPass_ = pass_;
   other.clear();
 }
 
-quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selected, bool editing) const {
+quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selected, bool editing, quint64 stamp) const {
   // Every field the card's size, its parts or the block's structure depend on. Colours are
   // left out: painters read them from the node when they draw.
   Hasher h;
@@ -192,7 +197,50 @@ quint64 TreeLayout::ownSignature(const RavelNode& n, bool topLevel, bool selecte
   h.add(editing);
   // A read-only map only hides a selected picture's toolbar: no other card changes with it.
   h.add(selected && state_->readOnly && n.imageUrl && !n.imageUrl->trimmed().isEmpty());
-  h.add(static_cast<quint64>(sizer_.stamp(n)));
+  h.add(stamp);
+  return h.h;
+}
+
+template <class Child>
+quint64 TreeLayout::signature(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel, int depth,
+                              quint64 stamp, Child&& child) const {
+  const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
+  const bool balanced = topLevel && isBalanced(L);
+  const bool showChildren = showsChildren(node, depth);
+  const int n = static_cast<int>(node.children.size());
+  Hasher h;
+  const bool selected = state_->selected.contains(node.id);
+  const bool editing = !state_->editingId.isEmpty() && state_->editingId == node.id;
+  h.add(ownSignature(node, topLevel, selected, editing, stamp));
+  h.add(L);
+  h.add(override);
+  h.add(showChildren);
+  h.add(boundaryStarts_.contains(node.id));
+  if (showChildren) {
+    for (int i = 0; i < n; ++i)
+      h.add(child(node.children[static_cast<size_t>(i)], childLayout(L, balanced, n, i), -1));
+    const auto found = summariesByParent_.constFind(node.id);
+    if (found != summariesByParent_.constEnd()) {
+      for (int s : *found) {
+        const RavelSummary& sum = doc_->summaries[static_cast<size_t>(s)];
+        MindMapLayout ov = L;
+        if (balanced) {
+          ov = MindMapLayout::right;
+          for (int i = 0; i < n; ++i) {
+            const QString& id = node.children[static_cast<size_t>(i)].id;
+            if (id == sum.startNodeId || id == sum.endNodeId) {
+              ov = childLayout(L, true, n, i);
+              break;
+            }
+          }
+        }
+        h.add(s);
+        h.add(sum.startNodeId);
+        h.add(sum.endNodeId);
+        h.add(child(sum.summaryNode, ov, s));
+      }
+    }
+  }
   return h.h;
 }
 
@@ -210,72 +258,35 @@ TreeLayout::Result TreeLayout::get(const RavelNode& node, std::optional<MindMapL
       return {it->signature, it->block};
     }
   }
-  const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
-  const bool balanced = topLevel && isBalanced(L);
-  const bool showChildren = showsChildren(node, depth);
-  const int n = static_cast<int>(node.children.size());
-  auto sideOf = [&](int i) { return childLayout(L, true, n, i); };
-
   std::vector<LaidChild> kids;
   std::vector<std::pair<int, LaidChild>> sums;
-  Hasher h;
-  const bool selected = state_->selected.contains(node.id);
-  const bool editing = !state_->editingId.isEmpty() && state_->editingId == node.id;
-  h.add(ownSignature(node, topLevel, selected, editing));
-  h.add(L);
-  h.add(override);
-  h.add(showChildren);
-  h.add(boundaryStarts_.contains(node.id));
-  if (showChildren) {
-    kids.reserve(node.children.size());
-    for (int i = 0; i < n; ++i) {
-      const MindMapLayout ov = childLayout(L, balanced, n, i);
-      Result r = get(node.children[static_cast<size_t>(i)], ov, false, depth + 1);
-      h.add(r.signature);
-      kids.push_back(LaidChild{r.signature, std::move(r.block)});
-    }
-    const auto found = summariesByParent_.constFind(node.id);
-    if (found != summariesByParent_.constEnd()) {
-      for (int s : *found) {
-        const RavelSummary& sum = doc_->summaries[static_cast<size_t>(s)];
-        MindMapLayout ov = L;
-        if (balanced) {
-          ov = MindMapLayout::right;
-          for (int i = 0; i < n; ++i) {
-            const QString& id = node.children[static_cast<size_t>(i)].id;
-            if (id == sum.startNodeId || id == sum.endNodeId) {
-              ov = sideOf(i);
-              break;
-            }
-          }
-        }
-        Result r = get(sum.summaryNode, ov, false, depth + 1);
-        h.add(s);
-        h.add(sum.startNodeId);
-        h.add(sum.endNodeId);
-        h.add(r.signature);
-        sums.emplace_back(s, LaidChild{r.signature, std::move(r.block)});
-      }
-    }
-  }
-
+  if (showsChildren(node, depth)) kids.reserve(node.children.size());
+  auto laidChild = [&](const RavelNode& child, MindMapLayout ov, int summary) {
+    Result r = get(child, ov, false, depth + 1);
+    const quint64 sig = r.signature;
+    if (summary < 0) kids.push_back(LaidChild{sig, std::move(r.block)});
+    else sums.emplace_back(summary, LaidChild{sig, std::move(r.block)});
+    return sig;
+  };
+  const quint64 nodeSig = signature(node, override, topLevel, depth, static_cast<quint64>(sizer_.stamp(node)), laidChild);
   const Key key{node.id, override ? static_cast<int>(*override) : -1};
   auto it = cache_.find(key);
-  if (it != cache_.end() && it->signature == h.h && it->block) {
+  if (it != cache_.end() && it->signature == nodeSig && it->block) {
     it->pass = pass_;
     ++stats_.reused;
-    return {h.h, it->block};
+    return {nodeSig, it->block};
   }
+  const MindMapLayout L = effectiveLayout(node, override, doc_->layout);
   BlockBuilder builder(BlockContext{sizer_, *doc_, *state_, boundaryStarts_}, node, L, topLevel, std::move(kids), std::move(sums));
   std::shared_ptr<NodeBlock> block = builder.build();
-  block->signature = h.h;
+  block->signature = nodeSig;
   ++stats_.built;
   Entry& e = cache_[key];
   if (e.block) retired_.push_back(std::move(e.block));
-  e.signature = h.h;
+  e.signature = nodeSig;
   e.pass = pass_;
   e.block = block;
-  return {h.h, std::move(block)};
+  return {nodeSig, std::move(block)};
 }
 
 void TreeLayout::beginWalk(const MindMapDocument& doc, const LayoutState& state) {
@@ -298,10 +309,10 @@ void TreeLayout::layTrees(const MindMapDocument& doc) {
   for (const RavelNode& f : doc.floatingNodes) floating_.push_back(get(f, std::nullopt, true, 0).block);
 }
 
-void TreeLayout::endWalk() {
+void TreeLayout::endWalk(std::optional<quint32> kept) {
   // Blocks of nodes that are gone (or hidden) leave the cache: it holds what is shown.
   for (auto it = cache_.begin(); it != cache_.end();) {
-    if (it->pass != pass_) it = cache_.erase(it);
+    if (it->pass != pass_ && it->pass != kept) it = cache_.erase(it);
     else ++it;
   }
   doc_ = nullptr;
@@ -312,6 +323,92 @@ void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
   beginWalk(doc, state);
   layTrees(doc);
   endWalk();
+}
+
+std::optional<quint64> TreeLayout::plainSignature(const RavelNode& node, std::optional<MindMapLayout> override,
+                                                  bool topLevel, int depth, const PlainCard& plain, int& cards) const {
+  if (!plain(node)) return std::nullopt;
+  ++cards;
+  bool ok = true;
+  auto child = [&](const RavelNode& c, MindMapLayout ov, int) -> quint64 {
+    if (!ok) return 0;
+    const std::optional<quint64> sig = plainSignature(c, ov, false, depth + 1, plain, cards);
+    ok = sig.has_value();
+    return sig.value_or(0);
+  };
+  const quint64 sig = signature(node, override, topLevel, depth, 0, child);
+  if (!ok) return std::nullopt;
+  return sig;
+}
+
+void TreeLayout::updateAdopted(const MindMapDocument& doc, const LayoutState& state, int threads,
+                               const PlainCard& plain) {
+  constexpr size_t kPiecesPerThread = 8;
+  // Only right after adopt(): a walk since may have replaced what was adopted.
+  const std::optional<quint32> adopted = std::exchange(adoptedPass_, std::nullopt);
+  const bool fresh = adopted && *adopted == pass_;
+  beginWalk(doc, state);
+  const std::vector<Piece> pieces =
+      threads > 1 && fresh ? split(doc, kPiecesPerThread * static_cast<size_t>(threads)) : std::vector<Piece>();
+  if (pieces.size() < 2) {
+    layTrees(doc);
+    endWalk();
+    return;
+  }
+  // Only read meanwhile: the document, the state and the tables of this walk.
+  struct Checked {
+    std::optional<quint64> signature;
+    int cards = 0;
+  };
+  std::vector<Checked> checked(pieces.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < pieces.size(); i = next++)
+      checked[i].signature = plainSignature(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth,
+                                            plain, checked[i].cards);
+  };
+  std::vector<QFuture<void>> running;
+  running.reserve(static_cast<size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) running.push_back(QtConcurrent::run(work));
+  std::exception_ptr failed;
+  try {
+    work();
+  } catch (...) {
+    failed = std::current_exception();
+    next = pieces.size();
+  }
+  for (QFuture<void>& f : running) {
+    try {
+      f.waitForFinished();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  size_t taken = 0;
+  if (!failed) {
+    // A piece whose signature is the one its block was built under is taken whole; the walk
+    // below goes into the others (changed since, or with cards this layout measures itself).
+    preLaid_.reserve(static_cast<qsizetype>(pieces.size()));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (!checked[i].signature) continue;
+      const Piece& p = pieces[i];
+      const auto it = cache_.constFind(Key{p.node->id, p.override ? static_cast<int>(*p.override) : -1});
+      if (it == cache_.constEnd() || !it->block || it->signature != *checked[i].signature) continue;
+      preLaid_.insert(p.node, Laid{p.override, Result{it->signature, it->block}});
+      stats_.reused += checked[i].cards;
+      ++taken;
+    }
+  }
+  layTrees(doc);
+  preLaid_.clear();
+  if (taken == pieces.size() && stats_.built == 0) {
+    // Every block adopted is in use: those of the pieces and those the walk above took again.
+    doc_ = nullptr;
+    state_ = nullptr;
+    return;
+  }
+  // The blocks of the pieces taken whole were not walked into: kept as adopted.
+  endWalk(adopted);
 }
 
 std::vector<TreeLayout::Piece> TreeLayout::split(const MindMapDocument& doc, size_t wanted) const {

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,17 @@ class TreeLayout {
   // `helpers` (layouts with sizers of their own), each on a thread of its own: the same blocks
   // and signatures as update(), all kept in this layout's cache; the helpers keep none.
   void updateSpread(const MindMapDocument& doc, const LayoutState& state, const std::vector<TreeLayout*>& helpers);
+  // What a node's card is to a layout that checks blocks without its sizer: true when the
+  // sizer stamps the card 0 (a card measured from its text and fields alone).
+  using PlainCard = std::function<bool(const RavelNode&)>;
+  // The update() after adopt() into an empty layout (else update() itself), with the same
+  // blocks: the subtrees below the trees' tops are checked on `threads` threads (this one
+  // among them) by their signatures alone, and each whose signature is still the one its
+  // adopted block was built under is taken without a walk into it; the others (changed
+  // since, or holding a card that is not `plain`) are walked as update() walks them. The
+  // blocks adopted and not walked again stay in the cache until the next update() (those of
+  // topics gone since the adoption among them).
+  void updateAdopted(const MindMapDocument& doc, const LayoutState& state, int threads, const PlainCard& plain);
   // After an update, when nothing but the text of one shown topic changed since (typing):
   // builds that topic and its ancestors again and takes every block off that path from the
   // cache without walking into it. False (nothing done) when the topic is not shown in a
@@ -96,10 +108,21 @@ class TreeLayout {
   };
   void beginWalk(const MindMapDocument& doc, const LayoutState& state);
   void layTrees(const MindMapDocument& doc);
-  void endWalk();
+  // Every block not used by this walk leaves the cache, but those of the walk `kept`.
+  void endWalk(std::optional<quint32> kept = std::nullopt);
   std::vector<Piece> split(const MindMapDocument& doc, size_t wanted) const;
   Result get(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel, int depth);
-  quint64 ownSignature(const RavelNode& node, bool topLevel, bool selected, bool editing) const;
+  quint64 ownSignature(const RavelNode& node, bool topLevel, bool selected, bool editing, quint64 stamp) const;
+  // A node's signature under the walk's state: its own (with the sizer's `stamp`) and, through
+  // `child(node, layout handed down, summary index or -1)`, those of the children it shows.
+  template <class Child>
+  quint64 signature(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel, int depth,
+                    quint64 stamp, Child&& child) const;
+  // The signature get() gives a subtree whose cards are all `plain` (stamped 0), computed
+  // without the cache or the sizer, so on any thread; none when a card is not plain.
+  // `cards` counts the cards reached.
+  std::optional<quint64> plainSignature(const RavelNode& node, std::optional<MindMapLayout> override, bool topLevel,
+                                        int depth, const PlainCard& plain, int& cards) const;
 
   CardSizer& sizer_;
   QHash<Key, Entry> cache_;
@@ -107,6 +130,8 @@ class TreeLayout {
   std::vector<std::shared_ptr<const NodeBlock>> floating_;
   Stats stats_;
   quint32 pass_ = 0;
+  // The walk adopt() counted the adopted blocks as, when they were all this layout held.
+  std::optional<quint32> adoptedPass_;
 
   // Per update.
   const MindMapDocument* doc_ = nullptr;

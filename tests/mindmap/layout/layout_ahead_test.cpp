@@ -125,5 +125,81 @@ TEST(LayoutAhead, TakenByACanvasItEqualsTheLayoutMadeThere) {
   }
 }
 
+// A layout made ahead and checked by its signatures instead of walked (updateAdopted) ends as
+// the walk after adopt() ends: the same cards built, the same blocks as a layout made there,
+// and, after the next edit, the same cache.
+TEST(LayoutAhead, CheckedInsteadOfWalkedItIsTheLayoutTheWalkMakes) {
+  struct Case {
+    const char* name;
+    bool plain;  // no picture or formula in the map
+    std::function<void(MindMapDocument&)> changeAfterReading;
+    QString selected;
+    int built;  // -1: as many as the walk builds
+  };
+  const Case cases[] = {
+      {"a plain map as read", true, [](MindMapDocument&) {}, "root", 0},
+      {"as read", false, [](MindMapDocument&) {}, "root", 5},
+      {"a topic typed into since", false,
+       [](MindMapDocument& d) { d.rootNode.children[9].children[3].text = "改过 changed"; }, "root", 7},
+      {"a branch folded since", true, [](MindMapDocument& d) { d.rootNode.children[0].isExpanded = false; }, "root", 2},
+      {"a topic gone since", true, [](MindMapDocument& d) { d.rootNode.children[5].children.erase(d.rootNode.children[5].children.begin() + 3); },
+       "root", 2},
+      {"a summary retitled since", true, [](MindMapDocument& d) { d.summaries[0].summaryNode.text = "新的小结"; }, "root", -1},
+      {"another topic selected", true, [](MindMapDocument&) {}, "l8_20", -1},
+      {"annotation cards beside a topic", true,
+       [](MindMapDocument& d) {
+         d.rootNode.children[3].children[7].qeltAnnotations.push_back(QeltAnnotation::create(QeltType::vok, "要点"));
+       },
+       "root", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MindMapDocument doc = sampleMap();
+    if (c.plain) {
+      doc.rootNode.children[2].children[5].imageUrl.reset();
+      doc.rootNode.children[6].children[1].equation.reset();
+    }
+    auto ahead = [&doc] {
+      return QtConcurrent::run([&doc] { return std::make_unique<LayoutAhead>(doc, std::make_unique<QtTextMeasure>(), 2); })
+          .takeResult();
+    };
+    std::unique_ptr<LayoutAhead> forChecked = ahead(), forWalked = ahead();
+    c.changeAfterReading(doc);
+
+    LayoutState state;
+    state.selected.insert(c.selected);
+    CanvasContent content;
+    QtTextMeasure checkedSizes, walkedSizes, freshSizes;
+    CardMeasurer checkedSizer(checkedSizes, content), walkedSizer(walkedSizes, content), freshSizer(freshSizes, content);
+    TreeLayout checked(checkedSizer), walked(walkedSizer), fresh(freshSizer);
+    checked.adopt(forChecked->layout());
+    walked.adopt(forWalked->layout());
+    checked.updateAdopted(doc, state, 3, [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); });
+    walked.update(doc, state);
+    fresh.update(doc, state);
+
+    EXPECT_EQ(checked.walks(), walked.walks());
+    EXPECT_EQ(checked.lastStats().built, walked.lastStats().built);
+    if (c.built >= 0) EXPECT_EQ(checked.lastStats().built, c.built);
+    EXPECT_EQ(checked.lastStats().reused, walked.lastStats().reused);
+    ASSERT_TRUE(checked.root() && fresh.root());
+    expectSameBlocks(*checked.root(), *fresh.root());
+    ASSERT_EQ(checked.floating().size(), 1u);
+    expectSameBlocks(*checked.floating()[0], *fresh.floating()[0]);
+    MapScene a, b;
+    a.rebuild(doc, checked);
+    b.rebuild(doc, fresh);
+    ASSERT_EQ(a.cards().size(), b.cards().size());
+    for (size_t i = 0; i < a.cards().size(); ++i) EXPECT_EQ(a.cards()[i].cardRect(), b.cards()[i].cardRect());
+
+    // The next edit is laid out as it is on a layout made there, and leaves nothing behind.
+    doc.rootNode.children[1].children[2].text = "再改 again";
+    checked.update(doc, state);
+    fresh.update(doc, state);
+    expectSameBlocks(*checked.root(), *fresh.root());
+    EXPECT_EQ(checked.cacheSize(), fresh.cacheSize());
+  }
+}
+
 }  // namespace
 }  // namespace hz::mindmap
