@@ -3,6 +3,7 @@
 
 #include "base/json_depth.h"
 #include "base/json_nesting.h"
+#include "base/quick_sax.h"
 
 #include <unordered_map>
 #include <vector>
@@ -134,6 +135,14 @@ class ValueBuilder {
 };
 
 std::optional<Json> parseWithin(const QByteArray& utf8, int deepest) {
+  {
+    // The quick reading gives the parser's own events; a text it cannot follow is read again
+    // by the parser with a fresh builder.
+    ValueBuilder builder(deepest);
+    const QuickSax quick = quickSaxParse(utf8.constBegin(), utf8.constEnd(), builder);
+    if (quick == QuickSax::done) return builder.take();
+    if (quick == QuickSax::stopped) return std::nullopt;  // nested too deep: the parser stops there too
+  }
   ValueBuilder builder(deepest);
   if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder)) return std::nullopt;
   return builder.take();
