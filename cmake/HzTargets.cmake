@@ -315,9 +315,15 @@ function(hz_library name)
   else()
     set(core ON)
   endif()
+  # Style sheets are written by the kit alone; other areas use its looks.
+  if(first MATCHES "^kit/")
+    set(sheets ON)
+  else()
+    set(sheets OFF)
+  endif()
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DFILES=${files}" "-DALLOWED=${reach}"
-            -DCORE=${core} -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
+            -DCORE=${core} -DSHEETS=${sheets} -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the layering of ${name}" VERBATIM)

@@ -1,13 +1,21 @@
 # Refuses includes that break the layering of one library (run by the build, see hz_library):
 #   cmake -DTARGET=<name> -DFILES=<file;...> -DALLOWED=<folder;...>
-#         -DCORE=<ON|OFF> -DWIDGETS=<file listing the QtWidgets header names> -DSTAMP=<file> -P check_includes.cmake
+#         -DCORE=<ON|OFF> -DSHEETS=<ON|OFF> -DWIDGETS=<file listing the QtWidgets header names> -DSTAMP=<file>
+#         -P check_includes.cmake
 # A library may include its own folders and the folders of the libraries it links; a core
-# library may not include any Qt Widgets header.
+# library may not include any Qt Widgets header; only a library with SHEETS (the kit) may set
+# a Qt style sheet.
 set(errors "")
 if(CORE)
   file(STRINGS "${WIDGETS}" widget_headers)
 endif()
 foreach(file IN LISTS FILES)
+  if(NOT SHEETS)
+    file(STRINGS "${file}" sheet_lines REGEX "setStyleSheet[ \t]*\\(")
+    if(sheet_lines)
+      string(APPEND errors "${file}: sets a style sheet; only the kit writes them (use its looks, kit/ui/box_look.h)\n")
+    endif()
+  endif()
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
     if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")

@@ -1,6 +1,7 @@
 #include "assistant/ui/artifact_viewers.h"
 
 #include "assistant/core/studio_runs.h"
+#include "kit/ui/box_look.h"
 #include "kit/core/app_colors.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -50,9 +51,10 @@ ArtifactViewer::ArtifactViewer(const NotebookStudioArtifact& artifact, std::func
   tile->setAlignment(Qt::AlignCenter);
   tile->setFixedSize(30, 30);
   const QColor c = studioKindQColor(artifact.type, this);
-  QColor tint = c;
-  tint.setAlphaF(0.14);
-  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(tint.name(QColor::HexArgb)));
+  kit::BoxLook tileLook;
+  tileLook.fill = kit::fixedColor(kit::withAlpha(c, 0.14));
+  tileLook.radius = 8;
+  kit::useBoxLook(tile, tileLook);
   head->addWidget(tile);
   title_ = new kit::AdaptiveTitleText(artifact.title, 16.5, 700, 2, 0.8, this);
   head->addWidget(title_, 1);

@@ -2,6 +2,7 @@
 
 #include "assistant/core/chat_markup.h"
 #include "assistant/ui/composer.h"
+#include "kit/ui/box_look.h"
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/fit_text.h"
@@ -174,7 +175,12 @@ QWidget* messageAttachments(ChatPanel* panel, const QStringList& paths, QWidget*
     name->setMaximumWidth(180);
     kit::setTextColor(name, Qt::white);
     h->addWidget(name, 1);
-    chip->setStyleSheet(QStringLiteral("QWidget#attachmentChip { background: rgba(255,255,255,0.18); border-radius: 10px; }"));
+    {
+      kit::BoxLook look;
+      look.fill = kit::fixedColor(QColor(255, 255, 255, 46));
+      look.radius = 10;
+      kit::useBoxLook(chip, look);
+    }
     chip->setAttribute(Qt::WA_StyledBackground);
     wrap->add(chip);
   }
@@ -280,7 +286,7 @@ class ChatMessageRow : public QWidget {
     kit::setTextColor(text, Qt::white);
     v->addWidget(text);
     auto* copy = smallAction(QStringLiteral("copyQuestion"), QStringLiteral("📋 复制"), QStringLiteral("复制提问"), card_);
-    copy->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.85); border: none; }"));
+    kit::useFlatTextButton(copy, kit::fixedColor(QColor(255, 255, 255, 217)));
     connect(copy, &QToolButton::clicked, this, [this] { Q_EMIT panel_->actionRequested(commands::kCopyQuestion, index_); });
     v->addWidget(copy, 0, Qt::AlignRight);
   }
@@ -644,8 +650,13 @@ void ChatPanel::rebuildWelcome() {
   pill->setTextFormat(Qt::RichText);
   pill->setFont(kit::kitFont(12));
   pill->setContentsMargins(12, 4, 12, 4);
-  pill->setStyleSheet(QStringLiteral("QLabel#welcomeStatus { border-radius: 12px; background: %1; color: %2; }")
-                          .arg(kit::withAlpha(c.primary, 0.10).name(QColor::HexArgb), c.textSecondary.name(QColor::HexArgb)));
+  {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return kit::withAlpha(st.colors.primary, 0.10); };
+    look.text = [](const kit::KitStyle& st) { return st.colors.textSecondary; };
+    look.radius = 12;
+    kit::useBoxLook(pill, look);
+  }
   v->addWidget(pill, 0, Qt::AlignHCenter);
   const QStringList shown = welcomeInfo_.suggestions.mid(0, 4);
   if (!shown.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "assistant/ui/composer.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/kit_paint.h"
@@ -190,7 +191,13 @@ Composer::Composer(QWidget* parent) : QWidget(parent) {
   plus_->setToolTip(QStringLiteral("添加附件"));
   plus_->setFixedSize(34, 34);
   plus_->setCursor(Qt::PointingHandCursor);
-  plus_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #CBD5E1; border-radius: 17px; font-size: 20px; }"));
+  {
+    kit::BoxLook look;
+    look.border = kit::fixedColor(QColor(0xCB, 0xD5, 0xE1));
+    look.radius = 17;
+    kit::useBoxLook(plus_, look);
+    plus_->setFont(kit::kitFont(20));
+  }
   connect(plus_, &QToolButton::clicked, this, [this] { Q_EMIT commandRequested(commands::kAttachMenu, -1); });
   row->addWidget(plus_, 0, Qt::AlignBottom);
 
@@ -211,7 +218,7 @@ Composer::Composer(QWidget* parent) : QWidget(parent) {
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->viewport()->setAutoFillBackground(false);
-  input_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  kit::useBoxLook(input_, kit::BoxLook{});
   input_->installEventFilter(this);
   connect(input_, &QPlainTextEdit::textChanged, this, [this] {
     updateSendLook();
@@ -343,8 +350,7 @@ void Composer::updateSkillChip() {
     return;
   }
   skillChip_->setText(skill_->icon + QLatin1Char(' ') + skill_->name + QStringLiteral("  ×"));
-  skillChip_->setStyleSheet(QStringLiteral("QToolButton { color: #7C3AED; background: rgba(124,58,237,0.12);"
-                                           " border-radius: 12px; padding: 4px 8px; }"));
+  kit::useTintedChip(skillChip_, kit::fixedColor(QColor(0x7C, 0x3A, 0xED)), 12, QMargins(8, 4, 8, 4));
   skillChip_->show();
 }
 
@@ -427,12 +433,21 @@ void Composer::updateInputHeight() {
 void Composer::updateSendLook() {
   const bool on = canSend();
   send_->setEnabled(on);
-  const kit::KitColors c = kit::styleFor(this).colors;
-  send_->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; font-weight: bold; font-size: 18px; border-radius: 18px;"
-                                           " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                                .arg(c.primary.name(), c.primarySecond.name())
-                          : QStringLiteral("QPushButton { color: white; font-weight: bold; font-size: 18px; border-radius: 18px;"
-                                           " background: #CBD5E1; }"));
+  // Made again only when the button turns on or off: this runs at every keystroke.
+  const QVariant shown = send_->property("hzSendOn");
+  if (shown.isValid() && shown.toBool() == on) return;
+  send_->setProperty("hzSendOn", on);
+  kit::BoxLook look;
+  look.text = kit::fixedColor(Qt::white);
+  look.radius = 18;
+  if (on) {
+    look.fill = [](const kit::KitStyle& st) { return st.colors.primary; };
+    look.fillEnd = [](const kit::KitStyle& st) { return st.colors.primarySecond; };
+  } else {
+    look.fill = kit::fixedColor(QColor(0xCB, 0xD5, 0xE1));
+  }
+  kit::useBoxLook(send_, look);
+  send_->setFont(kit::kitFont(18, 700));
 }
 
 bool Composer::eventFilter(QObject* watched, QEvent* e) {

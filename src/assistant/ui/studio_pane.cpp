@@ -5,6 +5,7 @@
 #include "assistant/ui/artifact_viewers.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -33,11 +34,6 @@
 namespace hz::assistant {
 
 namespace {
-
-QString tint(QColor c, double alpha) {
-  c.setAlphaF(alpha);
-  return c.name(QColor::HexArgb);
-}
 
 kit::ToastKind toastKind(StudioToast k) {
   switch (k) {
@@ -245,13 +241,14 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
     const QColor c = studioKindQColor(k.type, this);
     b->setText(studioKindGlyph(k.type) + u' ' + (k.badge ? k.label + QStringLiteral("  ") + *k.badge : k.label));
     // The label in the theme's text colour, made again when the theme changes.
-    kit::onThemeChange(b, [b, c] {
-      QColor fill = c;
-      fill.setAlphaF(0.06);
-      b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:%2;color:%3;}")
-                           .arg(tint(c, 0.3), tint(c, 0.06),
-                                kit::readableTextOn(b, kit::styleFor(b).colors.text, fill).name(QColor::HexArgb)));
-    });
+    {
+      kit::BoxLook look;
+      look.border = kit::fixedColor(kit::withAlpha(c, 0.3));
+      look.fill = kit::fixedColor(kit::withAlpha(c, 0.06));
+      look.text = [](const kit::KitStyle& st) { return st.colors.text; };
+      look.radius = 10;
+      kit::useBoxLook(b, look);
+    }
     const QString type = k.type;
     connect(b, &QPushButton::clicked, this, [this, type] { tapKind(type); });
     grid->addWidget(b, i / 2, i % 2);

@@ -1,5 +1,6 @@
 #include "assistant/ui/studio_set_dialog.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
@@ -29,9 +30,14 @@ QWidget* titleRow(const QString& icon, const QString& text) {
   auto* badge = new QLabel(icon, row);
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(36, 36);
-  badge->setStyleSheet(QStringLiteral(
-      "QLabel{border-radius:10px;color:white;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
-      "stop:0 #6366F1,stop:1 #8B5CF6);}"));
+  {
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(QColor(0x63, 0x66, 0xF1));
+    look.fillEnd = kit::fixedColor(QColor(0x8B, 0x5C, 0xF6));
+    look.text = kit::fixedColor(Qt::white);
+    look.radius = 10;
+    kit::useBoxLook(badge, look);
+  }
   auto* label = new QLabel(text, row);
   label->setObjectName(QStringLiteral("studioSetDialogTitle"));
   QFont f = label->font();
@@ -68,7 +74,13 @@ base::Task<std::optional<StudioSetChoice>> showStudioSetDialog(QWidget* context,
     auto* note = new QLabel(QStringLiteral("✓ ") + selectedNote(request), content);
     note->setObjectName(QStringLiteral("studioSetDialogNote"));
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("QLabel{background:rgba(16,185,129,0.10);border-radius:10px;padding:8px;}"));
+    {
+      kit::BoxLook look;
+      look.fill = kit::fixedColor(QColor(16, 185, 129, 26));
+      look.radius = 10;
+      look.padding = QMargins(8, 8, 8, 8);
+      kit::useBoxLook(note, look);
+    }
     if (quiz) {
       // At most two lines, cut with an ellipsis.
       QFontMetrics fm(note->font());

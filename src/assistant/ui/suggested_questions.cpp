@@ -1,19 +1,12 @@
 #include "assistant/ui/suggested_questions.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/core/theme_color_source.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
 
 namespace hz::assistant {
-
-namespace {
-
-QString rgba(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
-}  // namespace
 
 SuggestedQuestionChip::SuggestedQuestionChip(const QString& question, QWidget* parent)
     : QPushButton(question, parent), question_(question) {
@@ -29,20 +22,16 @@ QColor SuggestedQuestionChip::tintFor(const QColor& primary, bool dark) {
   return c;
 }
 
-void SuggestedQuestionChip::changeEvent(QEvent* e) {
-  QPushButton::changeEvent(e);
-  if (e->type() == QEvent::PaletteChange) restyle();
-}
-
 void SuggestedQuestionChip::restyle() {
-  const QColor primary = palette().color(QPalette::Highlight);
-  QColor border = primary;
-  border.setAlphaF(0.3f);
-  const QString sheet = QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:14px;"
-                                       "padding:6px 12px;text-align:left;color:%3;}")
-                            .arg(rgba(tintFor(primary, kit::themeIsDark(this))), rgba(border),
-                                 palette().color(QPalette::WindowText).name());
-  if (styleSheet() != sheet) setStyleSheet(sheet);
+  // The palette's highlight is the window's theme colour; the look follows its changes.
+  kit::BoxLook look;
+  look.fill = [this](const kit::KitStyle& st) { return tintFor(palette().color(QPalette::Highlight), st.colors.dark); };
+  look.border = [this](const kit::KitStyle&) { return kit::withAlpha(palette().color(QPalette::Highlight), 0.3); };
+  look.text = [this](const kit::KitStyle&) { return palette().color(QPalette::WindowText); };
+  look.radius = 14;
+  look.padding = QMargins(12, 6, 12, 6);
+  look.textLeft = true;
+  kit::useBoxLook(this, look);
 }
 
 SuggestedQuestions::SuggestedQuestions(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {

@@ -22,9 +22,6 @@ class SuggestedQuestionChip : public QPushButton {
   // The tint behind the text: the primary colour at 8 % (18 % in the dark theme).
   static QColor tintFor(const QColor& primary, bool dark);
 
- protected:
-  void changeEvent(QEvent* e) override;
-
  private:
   void restyle();
   QString question_;

@@ -1,5 +1,8 @@
 #include "flashcards/ui/flashcard_faces.h"
 
+#include "kit/ui/box_look.h"
+#include "kit/ui/widget_style.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +23,19 @@ const QColor kPurple(0xA855F7);
 const QColor kAmber(0xF59E0B);
 
 QString tint(const QColor& c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb); }
+QColor tinted(const QColor& c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha); }
+
+// The card's own surface, under everything on its face.
+QColor faceSurface(bool dark) { return dark ? QColor(0x1E293B) : QColor(Qt::white); }
+
+// A box on the face: `fill` and `border` tints of their colours, corners rounded.
+kit::BoxLook faceBox(const QColor& fill, const QColor& border, double radius) {
+  kit::BoxLook look;
+  if (fill.isValid()) look.fill = kit::fixedColor(fill);
+  if (border.isValid()) look.border = kit::fixedColor(border);
+  look.radius = radius;
+  return look;
+}
 
 QFont sized(const QWidget* w, int px, bool bold = false) {
   QFont f = w->font();
@@ -28,7 +44,11 @@ QFont sized(const QWidget* w, int px, bool bold = false) {
   return f;
 }
 
-QString clozeHtml(const std::vector<ClozePiece>& pieces, bool revealed, const QColor& accent) {
+QString clozeHtml(const std::vector<ClozePiece>& pieces, bool revealed, const QColor& accent, bool dark) {
+  // The blanks' text reads on their tint over the card in either theme.
+  const QColor surface = faceSurface(dark);
+  const QColor shownGreen = kit::readableOn(QColor(0x15803D), kit::blendOver(tinted(kGreen, 40), surface));
+  const QColor shownAccent = kit::readableOn(accent, kit::blendOver(tinted(accent, 36), surface));
   QString html = QStringLiteral("<div style=\"line-height: 180%; letter-spacing: 0.3px;\">");
   for (const ClozePiece& p : pieces) {
     if (!p.blank) {
@@ -36,11 +56,11 @@ QString clozeHtml(const std::vector<ClozePiece>& pieces, bool revealed, const QC
       continue;
     }
     if (revealed)
-      html += QStringLiteral("<span style=\"background-color: %1; color: #15803D; font-weight: 700;\">&nbsp;✓ %2&nbsp;</span>")
-                  .arg(tint(kGreen, 40), p.text.toHtmlEscaped());
+      html += QStringLiteral("<span style=\"background-color: %1; color: %3; font-weight: 700;\">&nbsp;✓ %2&nbsp;</span>")
+                  .arg(tint(kGreen, 40), p.text.toHtmlEscaped(), shownGreen.name());
     else
       html += QStringLiteral("<span style=\"background-color: %1; color: %2;\">&nbsp;🙈 答案遮挡中&nbsp;</span>")
-                  .arg(tint(accent, 36), accent.name());
+                  .arg(tint(accent, 36), shownAccent.name());
   }
   return html + QStringLiteral("</div>");
 }
@@ -84,8 +104,7 @@ QWidget* FlashcardFace::chip(const QString& label, const QColor& colour) {
   c->setObjectName(QStringLiteral("faceChip"));
   c->setTextFormat(Qt::PlainText);
   c->setFont(sized(this, 12, true));
-  c->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 10px; }")
-                       .arg(colour.name(), tint(colour, 30)));
+  kit::useTintedChip(c, kit::fixedColor(colour), 8, QMargins(10, 3, 10, 3), 30 / 255.0);
   c->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   return c;
 }
@@ -99,14 +118,13 @@ void FlashcardFace::buildStandard(const RecallItem& card, ReviewDirection direct
   auto* captionRow = new QHBoxLayout();
   auto* caption = new QLabel(QStringLiteral("自测提问"), this);
   caption->setFont(sized(this, 13, true));
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(look_.accent.name()));
+  kit::useReadableText(caption, kit::fixedColor(look_.accent));
   captionRow->addWidget(caption);
   if (const QString tag = directionTag(card, direction); !tag.isEmpty()) {
     auto* t = new QLabel(tag, this);
     t->setObjectName(QStringLiteral("faceDirectionTag"));
     const QColor c = sides.reversed ? kViolet : kGreen;
-    t->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 1px 6px; }")
-                         .arg(c.name(), tint(c, 30)));
+    kit::useTintedChip(t, kit::fixedColor(c), 6, QMargins(6, 1, 6, 1), 30 / 255.0);
     t->setFont(sized(this, 11, true));
     captionRow->addWidget(t);
   }
@@ -123,25 +141,25 @@ void FlashcardFace::buildStandard(const RecallItem& card, ReviewDirection direct
   if (revealed) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("faceAnswerBox"));
-    box->setStyleSheet(QStringLiteral("#faceAnswerBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                           .arg(tint(kGreen, 22), tint(kGreen, 90)));
+    kit::useBoxLook(box, faceBox(tinted(kGreen, 22), tinted(kGreen, 90), 16));
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(16, 14, 16, 14);
     auto* head = new QLabel(QStringLiteral("✔ 参考答案"), box);
     head->setFont(sized(this, 13, true));
-    head->setStyleSheet(QStringLiteral("color: #059669; background: transparent; border: none;"));
+    kit::useReadableText(head, kit::fixedColor(QColor(0x059669)));
     inner->addWidget(head);
     auto* answer = inertTextLabel(sides.hidden, Qt::MarkdownText, false, box);
     answer->setObjectName(QStringLiteral("faceAnswer"));
     answer->setFont(sized(this, 17));
-    answer->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     inner->addWidget(answer);
     column->addWidget(box);
   } else {
     auto* reveal = reviewButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓答案"), QStringLiteral("faceReveal"), this);
     reveal->setMinimumHeight(72);
-    reveal->setStyleSheet(QStringLiteral("QPushButton { border: 1px dashed %1; border-radius: 16px; background: %2; color: %3; }")
-                              .arg(tint(look_.accent, 110), tint(look_.accent, 16), look_.accent.name()));
+    kit::BoxLook revealLook = faceBox(tinted(look_.accent, 16), tinted(look_.accent, 110), 16);
+    revealLook.dashedBorder = true;
+    revealLook.text = kit::fixedColor(look_.accent);
+    kit::useBoxLook(reveal, revealLook);
     connect(reveal, &QPushButton::clicked, this, &FlashcardFace::revealRequested);
     column->addWidget(reveal);
   }
@@ -150,14 +168,14 @@ void FlashcardFace::buildStandard(const RecallItem& card, ReviewDirection direct
 void FlashcardFace::buildCloze(const RecallItem& card, bool revealed) {
   auto* column = static_cast<QVBoxLayout*>(layout());
   column->addWidget(chip(faceChipLabel(card, ReviewDirection::forward), kOrange), 0, Qt::AlignLeft);
-  auto* text = inertTextLabel(clozeHtml(clozePieces(card), revealed, look_.accent), Qt::RichText, false, this);
+  auto* text = inertTextLabel(clozeHtml(clozePieces(card), revealed, look_.accent, look_.dark), Qt::RichText, false, this);
   text->setObjectName(QStringLiteral("faceCloze"));
   text->setFont(sized(this, 18));
   column->addWidget(text);
   if (!revealed) {
     auto* hint = reviewButton(QStringLiteral("👆 点击卡片或按 [空格键] 原地揭晓所有挖空"), QStringLiteral("faceReveal"), this);
     hint->setFlat(true);
-    hint->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }").arg(look_.accent.name()));
+    kit::useFlatTextButton(hint, kit::fixedColor(look_.accent));
     connect(hint, &QPushButton::clicked, this, &FlashcardFace::revealRequested);
     column->addWidget(hint, 0, Qt::AlignLeft);
   }
@@ -170,16 +188,17 @@ void FlashcardFace::buildMnemonic(const MnemonicView& m) {
   if (hasText) label = m.expanded ? QStringLiteral("收起 AI 中文助记") : QStringLiteral("展开 AI 中文助记");
   auto* toggle = reviewButton(label + (m.expanded ? QStringLiteral("  ▲") : QStringLiteral("  ▼")),
                             QStringLiteral("mnemonicToggle"), this);
-  toggle->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 6px 12px; }")
-                            .arg(m.expanded ? kAmber.name() : tint(look_.accent, 90)));
+  kit::BoxLook toggleLook = faceBox(QColor(), m.expanded ? kAmber : tinted(look_.accent, 90), 12);
+  toggleLook.padding = QMargins(12, 6, 12, 6);
+  toggleLook.text = [](const kit::KitStyle& st) { return st.colors.text; };
+  kit::useBoxLook(toggle, toggleLook);
   connect(toggle, &QPushButton::clicked, this, &FlashcardFace::mnemonicToggled);
   column->addWidget(toggle, 0, Qt::AlignLeft);
   if (!m.expanded) return;
 
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("mnemonicPanel"));
-  panel->setStyleSheet(QStringLiteral("#mnemonicPanel { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                           .arg(tint(kAmber, 20), tint(kAmber, 90)));
+  kit::useBoxLook(panel, faceBox(tinted(kAmber, 20), tinted(kAmber, 90), 14));
   auto* inner = new QVBoxLayout(panel);
   inner->setContentsMargins(14, 12, 14, 12);
   auto* head = new QHBoxLayout();
@@ -206,7 +225,7 @@ void FlashcardFace::buildMnemonic(const MnemonicView& m) {
   if (m.loading) {
     auto* wait = new QLabel(QStringLiteral("● AI 正在结合中文语境拆解词根谐音与记忆口诀..."), panel);
     wait->setObjectName(QStringLiteral("mnemonicLoading"));
-    wait->setStyleSheet(QStringLiteral("color: %1;").arg(kAmber.name()));
+    kit::useReadableText(wait, kit::fixedColor(kAmber));
     inner->addWidget(wait);
   } else {
     auto* body = inertTextLabel(m.text.value_or(QString()), Qt::MarkdownText, true, panel);
@@ -222,9 +241,7 @@ void FlashcardFace::buildMnemonic(const MnemonicView& m) {
 FlashcardBox::FlashcardBox(FaceLook look, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("flashcardBox"));
   setCursor(Qt::PointingHandCursor);
-  const QColor surface = look.dark ? QColor(0x1E293B) : QColor(Qt::white);
-  setStyleSheet(QStringLiteral("#flashcardBox { background: %1; border: 1px solid %2; border-radius: 24px; }")
-                    .arg(surface.name(), tint(look.accent, 60)));
+  kit::useBoxLook(this, faceBox(faceSurface(look.dark), tinted(look.accent, 60), 24));
   auto* column = new QVBoxLayout(this);
   // Inside the rounded border.
   column->setContentsMargins(6, 10, 6, 10);
@@ -234,8 +251,7 @@ FlashcardBox::FlashcardBox(FaceLook look, QWidget* parent) : QFrame(parent) {
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The face shows the card's own surface.
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  scroll_->viewport()->setAutoFillBackground(false);
+  kit::useTransparentScroll(scroll_);
   column->addWidget(scroll_);
 }
 

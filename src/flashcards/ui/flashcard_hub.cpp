@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "flashcards/core/flashcard_service.h"
+#include "kit/ui/box_look.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -25,6 +27,37 @@
 namespace hz::flashcards {
 
 namespace {
+
+kit::ColorPick hubPrimary() {
+  return [](const kit::KitStyle& st) { return st.colors.primary; };
+}
+
+// The theme's card: its fill with a faint edge.
+void useHubCardLook(QWidget* w) {
+  kit::BoxLook look;
+  look.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+  look.border = [](const kit::KitStyle& st) { return st.colors.textFaint; };
+  look.radius = 16;
+  kit::useBoxLook(w, look);
+}
+
+void useHubFilledButton(QPushButton* b, double radius) {
+  kit::BoxLook look;
+  look.fill = hubPrimary();
+  look.text = [](const kit::KitStyle& st) { return st.colors.onPrimary; };
+  look.hoverFill = [](const kit::KitStyle& st) { return st.colors.primary.darker(112); };
+  look.pressedFill = look.hoverFill;
+  look.radius = radius;
+  look.padding = QMargins(22, 9, 22, 9);
+  kit::useBoxLook(b, look);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(kit::kitFont(14, 600));
+}
+
+void useHubToolButton(QToolButton* b) {
+  kit::useFlatTextButton(b, [](const kit::KitStyle& st) { return st.colors.text; });
+  b->setFont(kit::kitFont(16));
+}
 
 const QString kMedicalEnglishCategory = QStringLiteral("医学专业英语");
 
@@ -52,17 +85,20 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   back->setText(QStringLiteral("‹"));
   back->setToolTip(QStringLiteral("返回"));
   connect(back, &QToolButton::clicked, this, [this] { closePage(); });
+  useHubToolButton(back);
   titleLabel_ = kit::sizedLabel(title(), 18, true, this);
   titleLabel_->setObjectName(QStringLiteral("hubTitle"));
   auto* library = new QPushButton(QStringLiteral("导图卡库"), this);
   library->setObjectName(QStringLiteral("hubCardLibrary"));
   library->setFlat(true);
+  kit::useFlatTextButton(library, hubPrimary());
   connect(library, &QPushButton::clicked, this, [this] { openCardLibrary(); });
   auto* report = new QToolButton(this);
   report->setObjectName(QStringLiteral("hubReport"));
   report->setText(QStringLiteral("⚑"));
   report->setToolTip(QStringLiteral("报告闪卡问题"));
   connect(report, &QToolButton::clicked, this, [this] { reportProblem(); });
+  useHubToolButton(report);
   bar->addWidget(back);
   bar->addWidget(titleLabel_, 1);
   bar->addWidget(library);
@@ -93,6 +129,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   auto* banner = new QFrame(content);
   banner->setObjectName(QStringLiteral("hubBanner"));
   banner->setFrameShape(QFrame::StyledPanel);
+  useHubCardLook(banner);
   QHBoxLayout* titleRow = nullptr;
   buildBanner(banner, titleRow);
   inner->addWidget(banner);
@@ -107,6 +144,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   chipRow_ = new QHBoxLayout(chipHost);
   chipRow_->setContentsMargins(0, 0, 0, 0);
   chips->setWidget(chipHost);
+  kit::useTransparentScroll(chips);
   inner->addWidget(chips);
 
   gridHost_ = new QWidget(content);
@@ -129,6 +167,7 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   text->setAlignment(Qt::AlignCenter);
   auto* create = new QPushButton(QStringLiteral("＋ 立即新建闪卡笔记"), placeholder_);
   create->setObjectName(QStringLiteral("hubPlaceholderCreate"));
+  useHubFilledButton(create, 20);
   connect(create, &QPushButton::clicked, this, [this] { createNewDoc(); });
   ph->addWidget(book);
   ph->addWidget(heading);
@@ -137,17 +176,18 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   inner->addWidget(placeholder_);
   inner->addStretch(1);
   scroll->setWidget(outer);
+  kit::useTransparentScroll(scroll);
   column->addWidget(scroll, 1);
 
   fab_ = new QPushButton(QStringLiteral("＋ 写闪卡笔记"), this);
   fab_->setObjectName(QStringLiteral("hubNewDoc"));
+  useHubFilledButton(fab_, 14);
   connect(fab_, &QPushButton::clicked, this, [this] { createNewDoc(); });
 
   if (deps_.cards) {
     // A cloud merge that changed rows brings the page up to date.
     connect(deps_.cards, &FlashcardService::syncRevisionChanged, this, [this] { loadData(); });
   }
-  applyThemeLook();
   rebuild();
   QTimer::singleShot(0, this, [this] {
     loadData();
@@ -205,36 +245,9 @@ void FlashcardHubPage::buildBanner(QWidget* host, QHBoxLayout*& titleRow) {
   mainButton_ = new QPushButton(host);
   mainButton_->setObjectName(QStringLiteral("hubMainButton"));
   mainButton_->setMinimumHeight(44);
+  useHubFilledButton(mainButton_, 20);
   connect(mainButton_, &QPushButton::clicked, this, [this] { scope_.spawn(startGlobalDueReview()); });
   v->addWidget(mainButton_);
-}
-
-// The theme's cards and rounded buttons; the widgets keep their names for this.
-void FlashcardHubPage::applyThemeLook() {
-  const kit::KitStyle st = kit::styleFor(this);
-  const QString card = st.colors.card.name();
-  const QString primary = st.colors.primary.name();
-  const QString onPrimary = st.colors.onPrimary.name();
-  const QString text = st.colors.text.name(QColor::HexArgb);
-  const QString faint = st.colors.textFaint.name(QColor::HexArgb);
-  const QString subtle = st.colors.subtle.name();
-  setStyleSheet(
-      QStringLiteral("QWidget#FlashcardHubPage,QScrollArea#hubScroll,QScrollArea#hubCategoryRow,QScrollArea#hubScroll>QWidget>QWidget,"
-                     "QScrollArea#hubCategoryRow>QWidget>QWidget{background:transparent;}"
-                     "QFrame#hubBanner,QFrame#hubDocCard{background:%1;border:1px solid %5;border-radius:16px;}"
-                     "QPushButton#hubMainButton,QPushButton#hubNewDoc,QPushButton#hubPlaceholderCreate{background:%2;"
-                     "color:%3;border:none;border-radius:20px;padding:9px 22px;font-size:14px;font-weight:600;}"
-                     "QPushButton#hubMainButton:hover,QPushButton#hubNewDoc:hover{background:%7;}"
-                     "QPushButton#hubNewDoc{border-radius:14px;}"
-                     "QPushButton#hubCategoryChip{background:%1;color:%4;border:1px solid %5;border-radius:15px;"
-                     "padding:5px 14px;}"
-                     "QPushButton#hubCategoryChip:checked{background:%2;color:%3;border:1px solid %2;}"
-                     "QPushButton#hubDocRecite{background:%6;color:%2;border:none;border-radius:14px;padding:5px 14px;"
-                     "font-weight:600;}"
-                     "QPushButton#hubCardLibrary{border:none;color:%2;}"
-                     "QToolButton#hubBack,QToolButton#hubReport,QToolButton#hubDocMenu{border:none;background:transparent;"
-                     "font-size:16px;color:%4;}")
-          .arg(card, primary, onPrimary, text, faint, subtle, st.colors.primary.darker(112).name()));
 }
 
 QString FlashcardHubPage::title() const {
@@ -325,6 +338,19 @@ void FlashcardHubPage::rebuildCategoryRow() {
     auto* chip = new QPushButton(c, chipRow_->parentWidget());
     chip->setObjectName(QStringLiteral("hubCategoryChip"));
     chip->setCheckable(true);
+    {
+      kit::BoxLook look;
+      look.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+      look.text = [](const kit::KitStyle& st) { return st.colors.text; };
+      look.border = [](const kit::KitStyle& st) { return st.colors.textFaint; };
+      look.radius = 15;
+      look.padding = QMargins(14, 5, 14, 5);
+      look.checkedFill = hubPrimary();
+      look.checkedText = [](const kit::KitStyle& st) { return st.colors.onPrimary; };
+      look.checkedBorder = hubPrimary();
+      kit::useBoxLook(chip, look);
+      chip->setCursor(Qt::PointingHandCursor);
+    }
     chip->setChecked(c == selectedCategory_);
     connect(chip, &QPushButton::clicked, this, [this, chip, c] {
       // Deselecting the selected chip does nothing.
@@ -370,6 +396,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   auto* card = new kit::TapCard([this, doc] { openDoc(doc); }, gridHost_);
   card->setFrameShape(QFrame::StyledPanel);
   card->setObjectName(QStringLiteral("hubDocCard"));
+  useHubCardLook(card);
   card->setFixedHeight(156);
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 10, 10, 12);
@@ -382,6 +409,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   more->setObjectName(QStringLiteral("hubDocMenu"));
   more->setText(QStringLiteral("⋯"));
   more->setPopupMode(QToolButton::InstantPopup);
+  useHubToolButton(more);
   auto* menu = new QMenu(more);
   const bool inReview = isDocInReview(doc);
   struct Entry {
@@ -427,6 +455,18 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
   line->setTextFormat(Qt::PlainText);
   auto* recite = new QPushButton(QStringLiteral("▶ 背诵"), card);
   recite->setObjectName(QStringLiteral("hubDocRecite"));
+  {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return st.colors.subtle; };
+    look.text = hubPrimary();
+    look.radius = 14;
+    look.padding = QMargins(14, 5, 14, 5);
+    kit::useBoxLook(recite, look);
+    recite->setCursor(Qt::PointingHandCursor);
+    QFont f = recite->font();
+    f.setWeight(QFont::DemiBold);
+    recite->setFont(f);
+  }
   connect(recite, &QPushButton::clicked, this, [this, doc] { scope_.spawn(startDocReview(doc)); });
   bottom->addWidget(line, 1);
   bottom->addWidget(recite);

@@ -96,7 +96,6 @@ class FlashcardHubPage : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  void applyThemeLook();
   void buildBanner(QWidget* host, QHBoxLayout*& titleRow);
   void rebuild();
   void rebuildCategoryRow();

@@ -1,5 +1,6 @@
 #include "flashcards/ui/review_direction.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 
 #include <QHBoxLayout>
@@ -19,10 +20,14 @@ QPushButton* directionTile(const QString& name, const QColor& colour, const QStr
   tile->setFocusPolicy(Qt::NoFocus);
   tile->setCursor(Qt::PointingHandCursor);
   tile->setMinimumHeight(84);
-  tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border-radius: 14px;"
-                                     " border: 1px solid %1; background: %2; color: %3; }")
-                          .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb),
-                               colour.darker(130).name()));
+  kit::BoxLook look;
+  look.textLeft = true;
+  look.padding = QMargins(14, 10, 14, 10);
+  look.radius = 14;
+  look.border = kit::fixedColor(colour);
+  look.fill = kit::fixedColor(kit::withAlpha(colour, 26 / 255.0));
+  look.text = kit::fixedColor(colour.darker(130));
+  kit::useBoxLook(tile, look);
   QObject::connect(tile, &QPushButton::clicked, tile, std::move(onTap));
   return tile;
 }
@@ -38,7 +43,14 @@ base::Task<std::optional<ReviewDirection>> showFlashcardDirectionDialog(QWidget*
     auto* icon = new QLabel(QStringLiteral("⇄"));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(32, 32);
-    icon->setStyleSheet(QStringLiteral("QLabel { background: #3B82F6; color: white; border-radius: 16px; font-weight: 600; }"));
+    kit::BoxLook iconLook;
+    iconLook.fill = kit::fixedColor(QColor(0x3B, 0x82, 0xF6));
+    iconLook.text = kit::fixedColor(Qt::white);
+    iconLook.radius = 16;
+    kit::useBoxLook(icon, iconLook);
+    QFont iconFont = icon->font();
+    iconFont.setWeight(QFont::DemiBold);
+    icon->setFont(iconFont);
     auto* text = new QLabel(title);
     text->setObjectName(QStringLiteral("directionTitle"));
     text->setWordWrap(true);

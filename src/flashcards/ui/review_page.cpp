@@ -5,7 +5,9 @@
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/core/map_card_import.h"
 #include "flashcards/ui/review_direction.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -459,8 +461,12 @@ void ReviewPage::render() {
   if (chip) {
     const bool reverse = direction_ == ReviewDirection::reverse;
     directionChip_->setText(reverse ? QStringLiteral("⬅ 反向 ⇄") : QStringLiteral("➔ 正向 ⇄"));
-    directionChip_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; padding: 3px 10px; }")
-                                      .arg(reverse ? QStringLiteral("#8B5CF6") : QStringLiteral("#3B82F6")));
+    kit::BoxLook look;
+    look.text = kit::fixedColor(reverse ? QColor(0x8B, 0x5C, 0xF6) : QColor(0x3B, 0x82, 0xF6));
+    look.border = look.text;
+    look.radius = 12;
+    look.padding = QMargins(10, 3, 10, 3);
+    kit::useBoxLook(directionChip_, look);
   }
   planButton_->setVisible(!loading_ && canToggleInReview() && totalCount_ > 0);
   planButton_->setText(inReviewCount_ < totalCount_ ? QStringLiteral("🔖＋ 加入复习库") : QStringLiteral("🔖 已在复习库"));
@@ -482,7 +488,7 @@ void ReviewPage::render() {
     QFont f = wait->font();
     f.setPixelSize(40);
     wait->setFont(f);
-    wait->setStyleSheet(QStringLiteral("color: %1;").arg(kit::colorsFor(this).primary().name()));
+    kit::useReadableText(wait, [](const kit::KitStyle& st) { return st.colors.primary; });
     content = wait;
   } else if (currentCard()) {
     content = buildReviewing();
@@ -547,9 +553,16 @@ QWidget* ReviewPage::buildRatingRow() {
     auto* button = reviewButton(QString::fromUtf8(b.label) + QStringLiteral("  ") + QString::fromLatin1(b.key),
                                 QStringLiteral("rate_") + b.command->section(QLatin1Char('_'), -1), holder);
     button->setMinimumHeight(48);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
-                                         " font-weight: 600; } QPushButton:disabled { background: %2; }")
-                              .arg(colour.name(), colour.lighter(140).name()));
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(colour);
+    look.text = kit::fixedColor(Qt::white);
+    look.radius = 14;
+    look.pressedFill = kit::fixedColor(colour.darker(115));
+    look.disabledFill = kit::fixedColor(colour.lighter(140));
+    kit::useBoxLook(button, look);
+    QFont semibold = button->font();
+    semibold.setWeight(QFont::DemiBold);
+    button->setFont(semibold);
     button->setEnabled(shell_->commands().isEnabled(*b.command));
     const QString id = *b.command;
     connect(button, &QPushButton::clicked, this, [this, id] { shell_->commands().run(id); });
@@ -560,7 +573,7 @@ QWidget* ReviewPage::buildRatingRow() {
   hint->setObjectName(QStringLiteral("reviewKeyHint"));
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);
-  hint->setStyleSheet(QStringLiteral("color: gray;"));
+  kit::useReadableText(hint, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   column->addWidget(hint);
   return holder;
 }

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "docimport/core/ai_parsing_task_manager.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/refresh_when_shown.h"
@@ -186,10 +187,9 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   plus_->setFixedSize(56, 56);
   plus_->setFont(kit::kitFont(24, 500));
   // The theme's filled buttons: white on the primary colour.
-  plus_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}")
-                           .arg(colors.primary.name()));
-  emptyNew_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:8px 16px;}")
-                               .arg(colors.primary.name()));
+  const kit::ColorPick primary = [](const kit::KitStyle& st) { return st.colors.primary; };
+  kit::useFilledButton(plus_, primary, 16, QMargins(), kit::fixedColor(Qt::white));
+  kit::useFilledButton(emptyNew_, primary, 10, QMargins(16, 8, 16, 8), kit::fixedColor(Qt::white));
   for (QPushButton* b : {emptyNew_, plus_}) {
     b->setCursor(Qt::PointingHandCursor);
     connect(b, &QPushButton::clicked, this, [this] { scope_.spawn(openCreateOptions()); });

@@ -1,5 +1,6 @@
 #include "library/ui/learning_page.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/refresh_when_shown.h"
 
 #include "base/log.h"
@@ -210,19 +211,28 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   connect(newFolder_, &QPushButton::clicked, this, [this] { scope_.spawn(createFolder()); });
   column->addWidget(newFolder_, 0, Qt::AlignRight);
   // The theme's rounded field and filled buttons, as on the other pages, in the theme shown.
-  kit::onThemeChange(this, [this, go] {
-    const kit::KitStyle st = kit::styleFor(this);
-    field_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:18px;"
-                                         "padding:7px 16px;font-size:14px;}QLineEdit:focus{border:1px solid %4;}")
-                              .arg(st.colors.card.name(), st.colors.text.name(QColor::HexArgb),
-                                   st.colors.textFaint.name(QColor::HexArgb), st.colors.primary.name()));
-    const QString buttonCss =
-        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:18px;padding:8px 22px;"
-                       "font-size:14px;font-weight:600;}QPushButton:hover{background:%3;}")
-            .arg(st.colors.primary.name(), st.colors.onPrimary.name(), st.colors.primary.darker(112).name());
-    go->setStyleSheet(buttonCss);
-    newFolder_->setStyleSheet(buttonCss);
-  });
+  {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+    look.text = [](const kit::KitStyle& st) { return st.colors.text; };
+    look.border = [](const kit::KitStyle& st) { return st.colors.textFaint; };
+    look.focusBorder = [](const kit::KitStyle& st) { return st.colors.primary; };
+    look.radius = 18;
+    look.padding = QMargins(16, 7, 16, 7);
+    kit::useBoxLook(field_, look);
+    field_->setFont(kit::kitFont(14));
+  }
+  for (QPushButton* b : {go, newFolder_}) {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return st.colors.primary; };
+    look.text = [](const kit::KitStyle& st) { return st.colors.onPrimary; };
+    look.hoverFill = [](const kit::KitStyle& st) { return st.colors.primary.darker(112); };
+    look.pressedFill = look.hoverFill;
+    look.radius = 18;
+    look.padding = QMargins(22, 8, 22, 8);
+    kit::useBoxLook(b, look);
+    b->setFont(kit::kitFont(14, 600));
+  }
 
   rebuild();
   scope_.spawn(fetchFolders(false));
@@ -346,23 +356,29 @@ QPushButton* LearningPage::makeCard(const QString& titleHtml, const QString& sub
   card->setCursor(Qt::PointingHandCursor);
   card->setMinimumHeight(subtitleHtml.isEmpty() ? 52 : 84);
   const QColor c = QColor::fromRgba(colour);
-  card->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-left:5px solid %1;border-radius:12px;"
-                                     "text-align:left;padding:8px;}")
-                          .arg(c.name()));
+  {
+    kit::BoxLook look;
+    look.border = kit::fixedColor(c);
+    look.leftBorderWidth = 5;
+    look.radius = 12;
+    look.textLeft = true;
+    look.padding = QMargins(8, 8, 8, 8);
+    kit::useBoxLook(card, look);
+  }
   auto* inner = new QVBoxLayout(card);
   inner->setContentsMargins(14, 6, 10, 6);
   // Cards lie on the page: their text takes the theme's text colour, light or dark.
-  const QString textColour = kit::styleFor(this).colors.text.name(QColor::HexRgb);
+  const kit::ColorPick textColour = [](const kit::KitStyle& st) { return st.colors.text; };
   auto* t = new QLabel(titleHtml, card);
   t->setTextFormat(Qt::RichText);
-  t->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColour));
+  kit::followTextColor(t, textColour);
   t->setAttribute(Qt::WA_TransparentForMouseEvents);
   inner->addWidget(t);
   if (!subtitleHtml.isEmpty()) {
     auto* sub = new QLabel(subtitleHtml, card);
     sub->setTextFormat(Qt::RichText);
     sub->setWordWrap(true);
-    sub->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColour));
+    kit::followTextColor(sub, textColour);
     sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(sub);
   }

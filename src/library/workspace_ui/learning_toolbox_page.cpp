@@ -1,5 +1,6 @@
 #include "library/workspace_ui/learning_toolbox_page.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
@@ -54,10 +55,7 @@ class ModuleCard : public QAbstractButton {
     auto* icon = plainLabel(glyph, this, 18, false, true);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    QColor tint = accent;
-    tint.setAlphaF(c.dark ? 0.16 : 0.10);
-    icon->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:12px;color:%2;}")
-                            .arg(tint.name(QColor::HexArgb), accent.name()));
+    kit::useTintedChip(icon, kit::fixedColor(accent), 12, QMargins(), c.dark ? 0.16 : 0.10);
     h->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
@@ -66,7 +64,12 @@ class ModuleCard : public QAbstractButton {
     if (!badge.isEmpty()) {
       auto* b = plainLabel(badge, this, 10, false, true);
       b->setWordWrap(false);
-      b->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:1px 6px;}").arg(c.primary.name()));
+      kit::BoxLook look;
+      look.fill = [](const kit::KitStyle& st) { return st.colors.primary; };
+      look.text = kit::fixedColor(Qt::white);
+      look.radius = 6;
+      look.padding = QMargins(6, 1, 6, 1);
+      kit::useBoxLook(b, look);
       titleRow->addWidget(b);
     }
     texts->addLayout(titleRow);

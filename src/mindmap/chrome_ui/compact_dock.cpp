@@ -1,5 +1,6 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 
@@ -23,10 +24,6 @@ constexpr int kTabStripHeight = 42;
 // The panel's height: its remembered 300, kept within 240..420 (no on-screen keyboard here).
 constexpr int kDockPanelHeight = std::clamp(300, 240, 420);
 constexpr int kPanelColumns = 3;
-
-QString rgbaText(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 QIcon swatchIcon(std::optional<Argb> color, bool ringed, const QColor& ring) {
   QPixmap pm(22, 22);
@@ -196,7 +193,8 @@ QAbstractButton* MindMapCompactChrome::styleBarButton(const QString& label) cons
 QAbstractButton* MindMapCompactChrome::panelTabButton(const QString& label) const { return buttonNamed(tabButtons_, label); }
 QAbstractButton* MindMapCompactChrome::panelButton(const QString& label) const { return buttonNamed(panelButtons_, label); }
 
-QAbstractButton* MindMapCompactChrome::makeButton(const CompactButton& button, QWidget* parent, bool compact) {
+QAbstractButton* MindMapCompactChrome::makeButton(const CompactButton& button, QWidget* parent, bool compact, bool framed,
+                                                  QColor textOverride) {
   const kit::KitStyle style = kit::styleFor(this);
   const QColor theme = host_.themeColor ? host_.themeColor() : style.colors.primary;
   auto* b = new QToolButton(parent);
@@ -224,12 +222,16 @@ QAbstractButton* MindMapCompactChrome::makeButton(const CompactButton& button, Q
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     if (!compact) fill = Qt::transparent;
   }
-  b->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:none;border-radius:10px;padding:%3;"
-                                  "font-size:%4px;font-weight:%5;}QToolButton:hover{background:%6;}")
-                       .arg(rgbaText(text), rgbaText(fill), compact ? QStringLiteral("4px 8px") : QStringLiteral("6px 10px"))
-                       .arg(compact ? 13 : 12)
-                       .arg(active ? 600 : 400)
-                       .arg(rgbaText(style.colors.disabledFill)));
+  if (textOverride.isValid()) text = textOverride;
+  kit::BoxLook look;
+  look.text = kit::fixedColor(text);
+  if (fill.alpha() > 0) look.fill = kit::fixedColor(fill);
+  if (framed) look.border = kit::fixedColor(style.colors.disabledFill);
+  look.radius = 10;
+  look.padding = compact ? QMargins(8, 4, 8, 4) : QMargins(10, 6, 10, 6);
+  look.hoverFill = kit::fixedColor(style.colors.disabledFill);
+  kit::useBoxLook(b, look);
+  b->setFont(kit::kitFont(compact ? 13 : 12, active ? 600 : 400));
   connect(b, &QAbstractButton::clicked, this, [this, button] { tap(button); });
   if (!button.command.isEmpty()) shownCommands_ << typedFormat(button.command);
   return b;
@@ -254,8 +256,17 @@ void MindMapCompactChrome::rebuildToolbar() {
       badge_ = new QLabel(QStringLiteral("已选 %1").arg(count), toolbar_);
       badge_->setObjectName(QStringLiteral("CompactSelectionBadge"));
       const QColor theme = host_.themeColor ? host_.themeColor() : kit::styleFor(this).colors.primary;
-      badge_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:9px;padding:3px 8px;font-weight:600;")
-                                .arg(rgbaText(theme)));
+      {
+        kit::BoxLook look;
+        look.fill = kit::fixedColor(theme);
+        look.text = kit::fixedColor(Qt::white);
+        look.radius = 9;
+        look.padding = QMargins(8, 3, 8, 3);
+        kit::useBoxLook(badge_, look);
+        QFont f = badge_->font();
+        f.setWeight(QFont::DemiBold);
+        badge_->setFont(f);
+      }
       row->addWidget(badge_);
       break;
     }
@@ -297,17 +308,14 @@ void MindMapCompactChrome::rebuildStyleBar() {
     add({{}, a->label, a->command});
   }
   CompactButton detail{QStringLiteral("详细样式面板"), QStringLiteral("详细样式面板")};
-  QAbstractButton* panelButton = makeButton(detail, styleBar_, true);
+  const QColor panelTheme = host_.themeColor ? host_.themeColor() : kit::styleFor(this).colors.primary;
+  QAbstractButton* panelButton = makeButton(detail, styleBar_, true, false, state_.panelOpen() ? panelTheme : QColor());
   // Not a panel tab: opens or closes the panel on the tab it had.
   disconnect(panelButton, &QAbstractButton::clicked, this, nullptr);
   connect(panelButton, &QAbstractButton::clicked, this, [this] {
     state_.toggleDetailPanel();
     refresh();
   });
-  if (state_.panelOpen()) {
-    const QColor theme = host_.themeColor ? host_.themeColor() : kit::styleFor(this).colors.primary;
-    panelButton->setStyleSheet(panelButton->styleSheet() + QStringLiteral("QToolButton{color:%1;}").arg(rgbaText(theme)));
-  }
   styleButtons_ << panelButton;
   row->addWidget(panelButton);
 }
@@ -332,11 +340,18 @@ void MindMapCompactChrome::rebuildPanel() {
     tab->setAccessibleName(labels[i]);
     tab->setFocusPolicy(Qt::NoFocus);
     const bool current = i == state_.tab();
-    tab->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:transparent;border:none;border-bottom:%2;"
-                                      "padding:6px 10px;font-size:14px;font-weight:%3;}")
-                           .arg(rgbaText(current ? theme : style.colors.pageText),
-                                current ? QStringLiteral("2.5px solid ") + rgbaText(theme) : QStringLiteral("none"))
-                           .arg(current ? 600 : 400));
+    {
+      kit::BoxLook look;
+      look.text = kit::fixedColor(current ? theme : style.colors.pageText);
+      if (current) {
+        look.border = kit::fixedColor(theme);
+        look.borderWidth = 2.5;
+        look.bottomBorderOnly = true;
+      }
+      look.padding = QMargins(10, 6, 10, 6);
+      kit::useBoxLook(tab, look);
+      tab->setFont(kit::kitFont(14, current ? 600 : 400));
+    }
     connect(tab, &QAbstractButton::clicked, this, [this, i] {
       state_.tapTab(i);
       refresh();
@@ -350,8 +365,13 @@ void MindMapCompactChrome::rebuildPanel() {
   collapse->setAccessibleName(QStringLiteral("收起详细面板"));
   collapse->setToolTip(QStringLiteral("收起详细面板"));
   collapse->setFocusPolicy(Qt::NoFocus);
-  collapse->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:transparent;border:none;font-size:18px;padding:4px 10px;}")
-                              .arg(rgbaText(style.colors.pageText)));
+  {
+    kit::BoxLook look;
+    look.text = kit::fixedColor(style.colors.pageText);
+    look.padding = QMargins(10, 4, 10, 4);
+    kit::useBoxLook(collapse, look);
+    collapse->setFont(kit::kitFont(18));
+  }
   connect(collapse, &QAbstractButton::clicked, this, [this] {
     state_.collapse();
     refresh();
@@ -365,7 +385,8 @@ void MindMapCompactChrome::rebuildPanel() {
   const RavelNode* target = host_.target ? host_.target() : nullptr;
   for (const CompactSection& section : compactTabSections(state_.tab())) {
     auto* title = new QLabel(section.title, body_);
-    title->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(rgbaText(style.colors.pageTextSecondary)));
+    kit::setTextColor(title, style.colors.pageTextSecondary);
+    title->setFont(kit::kitFont(13));
     column->addWidget(title);
     auto* grid = new QGridLayout;
     grid->setSpacing(6);
@@ -376,11 +397,8 @@ void MindMapCompactChrome::rebuildPanel() {
     const int columns = swatches ? static_cast<int>(section.buttons.size()) : kPanelColumns;
     int cell = 0;
     for (const CompactButton& button : section.buttons) {
-      QAbstractButton* b = makeButton(button, body_, false);
-      if (!swatches) {
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setStyleSheet(b->styleSheet() + QStringLiteral("QToolButton{border:1px solid %1;}").arg(rgbaText(style.colors.disabledFill)));
-      }
+      QAbstractButton* b = makeButton(button, body_, false, !swatches);
+      if (!swatches) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       panelButtons_ << b;
       grid->addWidget(b, cell / columns, cell % columns);
       ++cell;
@@ -389,7 +407,7 @@ void MindMapCompactChrome::rebuildPanel() {
         auto* size = new QLabel(QStringLiteral("%1 pt").arg(target ? topicFontSize(*target) : 14), body_);
         size->setObjectName(QStringLiteral("CompactPanelFontSize"));
         size->setAlignment(Qt::AlignCenter);
-        size->setStyleSheet(QStringLiteral("color:%1;").arg(rgbaText(style.colors.pageText)));
+        kit::setTextColor(size, style.colors.pageText);
         grid->addWidget(size, cell / columns, cell % columns);
         ++cell;
       }

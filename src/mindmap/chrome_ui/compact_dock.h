@@ -71,7 +71,9 @@ class MindMapCompactChrome : public QWidget {
 
  private:
   void tap(const CompactButton& button);
-  QAbstractButton* makeButton(const CompactButton& button, QWidget* parent, bool compact);
+  // `framed`: edged like the panel's buttons; a valid `textOverride` replaces the text colour.
+  QAbstractButton* makeButton(const CompactButton& button, QWidget* parent, bool compact, bool framed = false,
+                              QColor textOverride = {});
   bool buttonActive(const CompactButton& button) const;
   bool buttonEnabled(const CompactButton& button) const;
   QList<bool> commandStates() const;

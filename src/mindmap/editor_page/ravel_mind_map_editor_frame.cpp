@@ -3,6 +3,7 @@
 // exit button of zen mode. Each runs a command of the page, so a read-only page refuses them
 // where commands are checked.
 #include "engine/command_registry.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/glass_text_field.h"
@@ -32,11 +33,11 @@ constexpr int kOverlayInset = 16;
 
 // A round button of the preview pair: a mark in its colour on a light tint of it.
 void tintRound(QToolButton* b, QColor color) {
-  QColor tint = color;
-  tint.setAlphaF(0.14);
   b->setFixedSize(30, 30);
-  b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:15px;background:%1;color:%2;font-weight:700}")
-                       .arg(tint.name(QColor::HexArgb), color.name()));
+  kit::useTintedChip(b, kit::fixedColor(color), 15, QMargins(), 0.14);
+  QFont f = b->font();
+  f.setBold(true);
+  b->setFont(f);
 }
 
 // Watches the canvas: a topic drag hides the pill while it runs, and every frame painted

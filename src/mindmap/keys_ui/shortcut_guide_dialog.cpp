@@ -1,5 +1,6 @@
 #include "mindmap/keys_ui/shortcut_guide_dialog.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/keys/editor_key_table.h"
@@ -123,7 +124,8 @@ ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(con
         if (sectionSeen[section.column]) {
           auto* line = new QFrame(body);
           line->setFrameShape(QFrame::HLine);
-          line->setStyleSheet(QStringLiteral("color: %1;").arg(c.textFaint.name(QColor::HexArgb)));
+          line->setFrameShadow(QFrame::Plain);
+          kit::setTextColor(line, c.textFaint);
           col->addSpacing(6);
           col->addWidget(line);
         }
@@ -153,9 +155,12 @@ ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(con
   auto* done = new QPushButton(QStringLiteral("我知道了"), this);
   done->setObjectName(QStringLiteral("guideDone"));
   done->setCursor(Qt::PointingHandCursor);
-  done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                     " padding: 7px 28px; font-weight: 600; }")
-                          .arg(sectionColor.name()));
+  kit::useFilledButton(done, kit::fixedColor(sectionColor), 16, QMargins(28, 7, 28, 7), kit::fixedColor(Qt::white));
+  {
+    QFont f = done->font();
+    f.setWeight(QFont::DemiBold);
+    done->setFont(f);
+  }
   connect(done, &QPushButton::clicked, this, &ShortcutGuideView::closeRequested);
   done_ = done;
   v->addWidget(done, 0, Qt::AlignRight);

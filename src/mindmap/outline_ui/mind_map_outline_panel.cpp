@@ -1,5 +1,6 @@
 #include "mindmap/outline_ui/mind_map_outline_panel.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/outline/outline_model.h"
@@ -189,7 +190,14 @@ MindMapOutlinePanel::MindMapOutlinePanel(QWidget* parent) : QWidget(parent) {
   footer_->setFont(kit::kitFont(12));
   badge_ = new QLabel(QStringLiteral("背诵自测中"), this);
   badge_->setFont(kit::kitFont(11, QFont::DemiBold));
-  badge_->setStyleSheet(QStringLiteral("QLabel{color:white;background:#F59E0B;border-radius:8px;padding:1px 8px;}"));
+  {
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(QColor(0xF5, 0x9E, 0x0B));
+    look.text = kit::fixedColor(Qt::white);
+    look.radius = 8;
+    look.padding = QMargins(8, 1, 8, 1);
+    kit::useBoxLook(badge_, look);
+  }
   badge_->hide();
   foot->addWidget(footer_);
   foot->addStretch(1);
@@ -236,7 +244,8 @@ QRect MindMapOutlinePanel::triangleRect(int row) const {
 void MindMapOutlinePanel::applyLook() {
   const kit::KitColors c = kit::styleFor(this).colors;
   delegate_->setLook(c, theme_);
-  icon_->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(theme_.name()));
+  kit::setTextColor(icon_, theme_);
+  icon_->setFont(kit::kitFont(16));
   kit::setTextColor(title_, c.text);
   kit::setTextColor(footer_, c.textCaption);
   QPalette pal = view_->palette();

@@ -1,5 +1,6 @@
 #include "mindmap/study_ai_ui/discard_feedback_sheet.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "mindmap/study_ai/map_feedback.h"
@@ -33,9 +34,15 @@ QWidget* feedbackReasonChips(QList<QPushButton*>& chips) {
     chip->setObjectName(QStringLiteral("FeedbackReason"));
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral(
-        "QPushButton{border:1px solid #CBD5E1;border-radius:14px;padding:5px 10px;background:transparent;}"
-        "QPushButton:checked{border-color:#DC2626;color:#DC2626;}"));
+    {
+      kit::BoxLook look;
+      look.border = kit::fixedColor(QColor(0xCB, 0xD5, 0xE1));
+      look.radius = 14;
+      look.padding = QMargins(10, 5, 10, 5);
+      look.checkedBorder = kit::fixedColor(QColor(0xDC, 0x26, 0x26));
+      look.checkedText = look.checkedBorder;
+      kit::useBoxLook(chip, look);
+    }
     QObject::connect(chip, &QPushButton::toggled, chip, [chip, reason](bool on) {
       chip->setText(on ? QStringLiteral("✓ ") + reason : reason);
     });
@@ -71,7 +78,7 @@ base::Task<std::optional<DiscardFeedbackChoice>> showDiscardFeedbackSheet(QWidge
     auto* buttons = new QHBoxLayout;
     auto* stay = new QPushButton(QStringLiteral("留在此页"), sheet);
     auto* leave = new QPushButton(QStringLiteral("放弃并提交反馈"), sheet);
-    leave->setStyleSheet(QStringLiteral("QPushButton{background:#DC2626;color:white;border:none;border-radius:10px;padding:8px;}"));
+    kit::useFilledButton(leave, kit::fixedColor(QColor(0xDC, 0x26, 0x26)), 10, QMargins(8, 8, 8, 8), kit::fixedColor(Qt::white));
     buttons->addWidget(stay, 1);
     buttons->addWidget(leave, 1);
     column->addLayout(buttons);

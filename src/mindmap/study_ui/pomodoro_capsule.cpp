@@ -1,5 +1,6 @@
 #include "mindmap/study_ui/pomodoro_capsule.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -67,8 +68,10 @@ void PomodoroCapsule::refresh() {
   time_->setText(pomodoro_->text());
   pause_->setText(paused ? QStringLiteral("▶") : QStringLiteral("⏸"));
   pause_->setToolTip(paused ? QStringLiteral("继续计时") : QStringLiteral("暂停计时"));
-  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;")
-                          .arg(paused ? QStringLiteral("#F59E0B") : QStringLiteral("#EF4444")));
+  kit::BoxLook dotLook;
+  dotLook.fill = kit::fixedColor(paused ? QColor(0xF5, 0x9E, 0x0B) : QColor(0xEF, 0x44, 0x44));
+  dotLook.radius = 4;
+  kit::useBoxLook(dot_, dotLook);
   setVisible(pomodoro_->isActive());
   adjustSize();
   raise();
@@ -90,9 +93,10 @@ void showPomodoroCompletedDialog(QWidget* context, QColor themeColor) {
     auto* ok = new QPushButton(QStringLiteral("好的，休息一下"));
     ok->setObjectName(QStringLiteral("PomodoroDoneButton"));
     ok->setCursor(Qt::PointingHandCursor);
-    ok->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                                     "padding:8px 18px;font-weight:600;}")
-                          .arg(themeColor.name()));
+    kit::useFilledButton(ok, kit::fixedColor(themeColor), 10, QMargins(18, 8, 18, 8), kit::fixedColor(Qt::white));
+    QFont semibold = ok->font();
+    semibold.setWeight(QFont::DemiBold);
+    ok->setFont(semibold);
     QObject::connect(ok, &QPushButton::clicked, ok, [r] {
       if (r) r->close();
     });

@@ -1,5 +1,6 @@
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "kit/ui/toolbar_parts.h"
@@ -94,7 +95,8 @@ void MindMapSelectionToolbar::clear() {
 
 void MindMapSelectionToolbar::addTitle(const QString& text, QColor mark) {
   auto* dot = new QLabel(QStringLiteral("●"), this);
-  dot->setStyleSheet(QStringLiteral("color:%1;font-size:15px;font-weight:700;").arg(mark.name()));
+  kit::setTextColor(dot, mark);
+  dot->setFont(kit::kitFont(15, 700));
   auto* label = new QLabel(text, this);
   label->setFont(kit::kitFont(12, 600));
   kit::setTextColor(label, kit::styleFor(this).colors.text);

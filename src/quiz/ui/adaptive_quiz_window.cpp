@@ -3,8 +3,10 @@
 #include "base/await.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
 
@@ -94,7 +96,12 @@ AdaptiveQuizWindow::AdaptiveQuizWindow(QWidget* context, QWidget* sheet, const Q
   frame_ = new QFrame(this);
   frame_->setObjectName(QStringLiteral("adaptiveQuizFrame"));
   frame_->setAttribute(Qt::WA_StyledBackground, true);
-  frame_->setStyleSheet(QStringLiteral("QFrame#adaptiveQuizFrame { background: palette(window); border: 1.2px solid rgba(148,163,184,0.6); border-radius: 16px; }"));
+  kit::BoxLook frameLook;
+  frameLook.fill = [frame = frame_](const kit::KitStyle&) { return frame->palette().color(QPalette::Window); };
+  frameLook.border = kit::fixedColor(QColor(148, 163, 184, 153));
+  frameLook.borderWidth = 1.2;
+  frameLook.radius = 16;
+  kit::useBoxLook(frame_, frameLook);
   auto* v = new QVBoxLayout(frame_);
   v->setContentsMargins(1, 1, 1, 1);
   v->setSpacing(0);
@@ -102,7 +109,10 @@ AdaptiveQuizWindow::AdaptiveQuizWindow(QWidget* context, QWidget* sheet, const Q
   auto* header = new WindowDragArea([this](QPointF d) { dragBy(d); }, Qt::SizeAllCursor, frame_);
   header->setObjectName(QStringLiteral("quizWindowHeader"));
   header->setFixedHeight(kHeaderHeight);
-  header->setStyleSheet(QStringLiteral("#quizWindowHeader { border-bottom: 1px solid rgba(148,163,184,0.4); }"));
+  kit::BoxLook headerLook;
+  headerLook.border = kit::fixedColor(QColor(148, 163, 184, 102));
+  headerLook.bottomBorderOnly = true;
+  kit::useBoxLook(header, headerLook);
   auto* h = new QHBoxLayout(header);
   h->setContentsMargins(14, 0, 8, 0);
   h->setSpacing(8);
@@ -113,16 +123,24 @@ AdaptiveQuizWindow::AdaptiveQuizWindow(QWidget* context, QWidget* sheet, const Q
   h->addWidget(titleText, 0);
   auto* badge = new QLabel(QStringLiteral("共 %1 题").arg(questionCount), header);
   badge->setObjectName(QStringLiteral("quizWindowBadge"));
-  badge->setStyleSheet(QStringLiteral("background: rgba(37,99,235,0.12); border-radius: 8px; padding: 2px 6px; font-size: 11px;"));
+  kit::BoxLook badgeLook;
+  badgeLook.fill = kit::fixedColor(QColor(37, 99, 235, 31));
+  badgeLook.radius = 8;
+  badgeLook.padding = QMargins(6, 2, 6, 2);
+  kit::useBoxLook(badge, badgeLook);
+  badge->setFont(kit::kitFont(11));
   h->addWidget(badge);
   h->addStretch(1);
   auto* grip = new QLabel(QStringLiteral("⠿"), header);
-  grip->setStyleSheet(QStringLiteral("color: grey;"));
+  kit::followTextColor(grip, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   h->addWidget(grip);
   auto* closeButton = new QPushButton(QStringLiteral("✕"), header);
   closeButton->setObjectName(QStringLiteral("quizWindowClose"));
   closeButton->setFixedSize(28, 28);
-  closeButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; background: rgba(148,163,184,0.18); }"));
+  kit::BoxLook closeLook;
+  closeLook.fill = kit::fixedColor(QColor(148, 163, 184, 46));
+  closeLook.radius = 14;
+  kit::useBoxLook(closeButton, closeLook);
   connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
   h->addWidget(closeButton);
   v->addWidget(header);

@@ -1,7 +1,9 @@
 #include "quiz/ui/answer_sheet.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,10 +30,6 @@ SheetCellLook sheetCellLook(SheetCell c) {
     case SheetCell::open: break;
   }
   return {0xFFF5F5F5, 0xFF0F172A, 0x8A000000, 0x99FFFFFF};
-}
-
-QString sheetRgba(QRgb c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c));
 }
 
 const char* sheetCellStateName(SheetCell c) {
@@ -67,14 +65,16 @@ QWidget* sheetLegendDot(const QString& label, const QString& colour, QWidget* pa
 AnswerSheet::AnswerSheet(AnswerSheetModel model, std::function<void()> close, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), close_(std::move(close)) {
   setObjectName(QStringLiteral("quizAnswerSheet"));
-  const bool dark = kit::isDark(parent ? parent : this);
   const int count = static_cast<int>(model_.cells.size());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 10, 20, 16);
   column->setSpacing(12);
   auto* handle = new QFrame(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+  kit::BoxLook handleLook;
+  handleLook.fill = kit::fixedColor(QColor(0xBD, 0xBD, 0xBD));
+  handleLook.radius = 2;
+  kit::useBoxLook(handle, handleLook);
   column->addWidget(handle, 0, Qt::AlignHCenter);
 
   auto* header = new QHBoxLayout();
@@ -115,14 +115,25 @@ AnswerSheet::AnswerSheet(AnswerSheetModel model, std::function<void()> close, QW
     cell->setProperty("cellState", QString::fromLatin1(sheetCellStateName(model_.cells[static_cast<std::size_t>(i)])));
     cell->setMinimumSize(44, 40);
     cell->setCursor(Qt::PointingHandCursor);
-    cell->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; border: %3; font-weight: %4; }")
-                            .arg(sheetRgba(dark ? look.fillDark : look.fill), sheetRgba(dark ? look.numberDark : look.number),
-                                 current ? QStringLiteral("2px solid %1").arg(dark ? QStringLiteral("#60A5FA") : QStringLiteral("#2196F3"))
-                                         : QStringLiteral("0.8px solid #BDBDBD"),
-                                 current ? QStringLiteral("bold") : QStringLiteral("normal")));
+    kit::BoxLook cellLook;
+    cellLook.fill = [look](const kit::KitStyle& st) { return QColor::fromRgba(st.colors.dark ? look.fillDark : look.fill); };
+    cellLook.text = [look](const kit::KitStyle& st) { return QColor::fromRgba(st.colors.dark ? look.numberDark : look.number); };
+    cellLook.border = current ? kit::ColorPick([](const kit::KitStyle& st) { return st.colors.dark ? QColor(0x60, 0xA5, 0xFA) : QColor(0x21, 0x96, 0xF3); })
+                              : kit::fixedColor(QColor(0xBD, 0xBD, 0xBD));
+    cellLook.borderWidth = current ? 2.0 : 0.8;
+    cellLook.radius = 8;
+    kit::useBoxLook(cell, cellLook);
+    if (current) {
+      QFont bold = cell->font();
+      bold.setBold(true);
+      cell->setFont(bold);
+    }
     if (flagged) {
       auto* flag = new QLabel(QStringLiteral("⚑"), cell);
-      flag->setStyleSheet(QStringLiteral("color: #FFB300; font-size: 10px;"));
+      kit::setTextColor(flag, QColor(0xFF, 0xB3, 0x00));
+      QFont small = flag->font();
+      small.setPixelSize(10);
+      flag->setFont(small);
       flag->setAttribute(Qt::WA_TransparentForMouseEvents);
       flag->move(30, 0);
     }
@@ -150,9 +161,8 @@ AnswerSheet::AnswerSheet(AnswerSheetModel model, std::function<void()> close, QW
   auto addButton = [&](const QString& text, const QString& name, std::function<void()> action) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                    " padding: 8px 16px; }")
-                         .arg(kit::colorsFor(parentWidget() ? parentWidget() : this).primary().name()));
+    kit::useFilledButton(b, [](const kit::KitStyle& st) { return st.colors.primary; }, 10, QMargins(16, 8, 16, 8),
+                         kit::fixedColor(Qt::white));
     connect(b, &QPushButton::clicked, this, [this, action = std::move(action)] { closeThen(action); });
     footer->addWidget(b);
   };

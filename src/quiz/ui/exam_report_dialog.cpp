@@ -1,5 +1,6 @@
 #include "quiz/ui/exam_report_dialog.h"
 
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 
@@ -39,22 +40,31 @@ QWidget* reportStatItem(const QString& label, const QString& value, const QColor
   column->setSpacing(2);
   auto* caption = reportLabel(label, QString(), 12, false, cell);
   caption->setAlignment(Qt::AlignCenter);
-  caption->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+  kit::useReadableText(caption, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   auto* v = reportLabel(value, name, 16, true, cell);
   v->setAlignment(Qt::AlignCenter);
-  v->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+  kit::useReadableText(v, kit::fixedColor(colour));
   column->addWidget(caption);
   column->addWidget(v);
   return cell;
 }
 
-QPushButton* reportButton(const QString& text, const QString& name, const QString& style, QWidget* parent) {
+QPushButton* reportButton(const QString& text, const QString& name, const kit::BoxLook& look, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setMinimumHeight(42);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(style);
+  kit::useBoxLook(b, look);
   return b;
+}
+
+kit::BoxLook filledLook(kit::ColorPick fill) {
+  kit::BoxLook look;
+  look.fill = fill;
+  look.text = kit::fixedColor(Qt::white);
+  look.radius = 12;
+  look.pressedFill = [fill](const kit::KitStyle& st) { return fill(st).darker(115); };
+  return look;
 }
 
 }  // namespace
@@ -82,7 +92,7 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
   column->setSpacing(12);
   auto* badge = reportLabel(passed ? QStringLiteral("✔") : QStringLiteral("⏳"), QStringLiteral("examReportBadge"), 40, true, this);
   badge->setAlignment(Qt::AlignCenter);
-  badge->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+  kit::useReadableText(badge, kit::fixedColor(tone));
   column->addWidget(badge);
   auto* headline = reportLabel(passed ? QStringLiteral("🎉 模考达标 · 成绩合格") : QStringLiteral("💪 仍需夯实 · 查漏补缺"),
                                QStringLiteral("examReportHeadline"), 20, true, this);
@@ -90,15 +100,16 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
   column->addWidget(headline);
   auto* subtitle = reportLabel(in_.title + QStringLiteral(" · 执考真题水准测评"), QStringLiteral("examReportSubtitle"), 13, false, this);
   subtitle->setAlignment(Qt::AlignCenter);
-  subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
+  kit::useReadableText(subtitle, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   column->addWidget(subtitle);
 
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("examReportScorePanel"));
-  panel->setStyleSheet(QStringLiteral("#examReportScorePanel { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                      " stop:0 %1, stop:1 %2); }")
-                           .arg(passed ? QStringLiteral("rgba(76,175,80,40)") : QStringLiteral("rgba(255,152,0,40)"),
-                                passed ? QStringLiteral("rgba(0,150,136,40)") : QStringLiteral("rgba(230,81,0,40)")));
+  kit::BoxLook panelLook;
+  panelLook.fill = kit::fixedColor(passed ? QColor(76, 175, 80, 40) : QColor(255, 152, 0, 40));
+  panelLook.fillEnd = kit::fixedColor(passed ? QColor(0, 150, 136, 40) : QColor(230, 81, 0, 40));
+  panelLook.radius = 16;
+  kit::useBoxLook(panel, panelLook);
   auto* panelColumn = new QVBoxLayout(panel);
   panelColumn->setContentsMargins(16, 14, 16, 14);
   auto* caption = reportLabel(QStringLiteral("执考换算预估分"), QString(), 13, false, panel);
@@ -108,7 +119,7 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
   scoreRow->addStretch(1);
   auto* score = reportLabel(QString::number(examScore(in_.correct, in_.total)), QStringLiteral("examReportScore"), 44, true, panel);
   score->setWordWrap(false);
-  score->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+  kit::useReadableText(score, kit::fixedColor(tone));
   scoreRow->addWidget(score, 0, Qt::AlignBottom);
   scoreRow->addWidget(reportLabel(QStringLiteral(" / 600 分"), QString(), 15, false, panel), 0, Qt::AlignBottom);
   scoreRow->addStretch(1);
@@ -132,7 +143,10 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
 
   auto* advice = new QFrame(this);
   advice->setObjectName(QStringLiteral("examReportAdvicePanel"));
-  advice->setStyleSheet(QStringLiteral("#examReportAdvicePanel { border-radius: 12px; background: rgba(127,127,127,25); }"));
+  kit::BoxLook adviceLook;
+  adviceLook.fill = kit::fixedColor(QColor(127, 127, 127, 25));
+  adviceLook.radius = 12;
+  kit::useBoxLook(advice, adviceLook);
   auto* adviceColumn = new QVBoxLayout(advice);
   adviceColumn->addWidget(reportLabel(QStringLiteral("🧠 芮可 AI 考官建议"), QString(), 14, true, advice));
   adviceColumn->addWidget(reportLabel(
@@ -146,23 +160,22 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
   if (!in_.wrongQuestions.empty() && in_.onReviewWrong) {
     auto* onlyWrong = reportButton(QStringLiteral("ⓧ 只看错题 (%1 题)").arg(in_.wrongQuestions.size()),
                                    QStringLiteral("examReportOnlyWrong"),
-                                   QStringLiteral("QPushButton { background: #E53935; color: white; border: none; border-radius: 12px;"
-                                                  " font-weight: 600; }"),
-                                   this);
+                                   filledLook(kit::fixedColor(kReportRed)), this);
+    QFont semibold = onlyWrong->font();
+    semibold.setWeight(QFont::DemiBold);
+    onlyWrong->setFont(semibold);
     connect(onlyWrong, &QPushButton::clicked, this, [this] { choose(in_.onReviewWrong); });
     column->addWidget(onlyWrong);
   }
-  auto* all = reportButton(QStringLiteral("查看全卷解析"), QStringLiteral("examReportReviewAll"),
-                           QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                                          " border-radius: 12px; }")
-                               .arg(primary.name()),
-                           this);
+  kit::BoxLook outline;
+  outline.text = [](const kit::KitStyle& st) { return st.colors.primary; };
+  outline.border = outline.text;
+  outline.radius = 12;
+  auto* all = reportButton(QStringLiteral("查看全卷解析"), QStringLiteral("examReportReviewAll"), outline, this);
   connect(all, &QPushButton::clicked, this, [this] { choose(in_.onReviewAll); });
   column->addWidget(all);
   auto* done = reportButton(QStringLiteral("完成并退出"), QStringLiteral("examReportDone"),
-                            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }")
-                                .arg(primary.name()),
-                            this);
+                            filledLook([](const kit::KitStyle& st) { return st.colors.primary; }), this);
   connect(done, &QPushButton::clicked, this, [this] { choose(in_.onDone); });
   column->addWidget(done);
 }

@@ -5,6 +5,7 @@
 #include "engine/command_registry.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/tap_card.h"
 #include "seams/core/not_available.h"
 #include "seams/ui/trainer_mistake_seams.h"
@@ -154,14 +155,10 @@ class MistakeFolderCard : public kit::TapCard {
     if (!enabled) unsetCursor();
     auto* h = new QHBoxLayout(this);
     auto* badge = kit::sizedLabel(icon, compact ? 16 : 20, false, this);
-    QColor tint = color;
-    tint.setAlphaF(0.14);
     const int size = compact ? 34 : 44;
     badge->setFixedSize(size, size);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
-                             .arg(tint.name(QColor::HexArgb), color.name())
-                             .arg(size / 2));
+    kit::useTintedChip(badge, kit::fixedColor(color), size / 2.0, QMargins(), 0.14);
     h->addWidget(badge);
     auto* texts = new QVBoxLayout();
     auto* t = kit::sizedLabel(title, compact ? 14 : 16, true, this);
@@ -178,7 +175,8 @@ class MistakeFolderCard : public kit::TapCard {
       n->setAlignment(Qt::AlignCenter);
       n->setMinimumWidth(24);
       n->setFixedHeight(20);
-      n->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 6px;").arg(color.name()));
+      kit::useFilledButton(n, kit::fixedColor(color), 10, QMargins(6, 2, 6, 2), kit::fixedColor(Qt::white));
+      n->unsetCursor();
       h->addWidget(n);
     }
     h->addWidget(kit::sizedLabel(QStringLiteral("›"), 18, false, this));
@@ -433,9 +431,10 @@ MistakeFolderPage::MistakeFolderPage(MistakeFolder folder, engine::CommandRegist
     auto* all = new QPushButton(QStringLiteral("⟲ 全部重练（%1 题）").arg(folder_.count()), body);
     all->setObjectName(QStringLiteral("mistakePractiseAll"));
     all->setCursor(Qt::PointingHandCursor);
-    all->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                      " padding: 10px; font-weight: 600; }")
-                           .arg(folder_.color.name()));
+    kit::useFilledButton(all, kit::fixedColor(folder_.color), 12, QMargins(10, 10, 10, 10), kit::fixedColor(Qt::white));
+    QFont semibold = all->font();
+    semibold.setWeight(QFont::DemiBold);
+    all->setFont(semibold);
     connect(all, &QPushButton::clicked, this, [this] { scope_.spawn(practise(folder_.openAll)); });
     list->addWidget(all);
     all_ = all;

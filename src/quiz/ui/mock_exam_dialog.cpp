@@ -1,6 +1,7 @@
 #include "quiz/ui/mock_exam_dialog.h"
 
 #include "base/json.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
@@ -83,7 +84,6 @@ MockExamDialog::MockExamDialog(MockExamDeps deps, QWidget* from, QWidget* parent
 }
 
 QWidget* MockExamDialog::buildConfigView() {
-  const kit::KitColors c = kit::styleFor(this).colors;
   auto* view = new QWidget(this);
   view->setObjectName(QStringLiteral("mockExamConfig"));
   auto* v = new QVBoxLayout(view);
@@ -132,9 +132,10 @@ QWidget* MockExamDialog::buildConfigView() {
   start_ = new QPushButton(view);
   start_->setObjectName(QStringLiteral("mockExamStart"));
   start_->setCursor(Qt::PointingHandCursor);
-  start_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                                       " padding: 10px; font-weight: 600; }")
-                            .arg(c.primary.name(), c.onPrimary.name()));
+  kit::useFilledButton(start_, [](const kit::KitStyle& st) { return st.colors.primary; }, 12, QMargins(10, 10, 10, 10));
+  QFont semibold = start_->font();
+  semibold.setWeight(QFont::DemiBold);
+  start_->setFont(semibold);
   connect(start_, &QPushButton::clicked, this, &MockExamDialog::startExam);
   v->addWidget(start_);
   return view;
@@ -200,18 +201,23 @@ void MockExamDialog::setQuestionCount(int count) {
 }
 
 void MockExamDialog::refreshConfig() {
-  const kit::KitColors c = kit::styleFor(this).colors;
   systemLabel_->setText(system_);
   for (const auto& [n, card] : sizeCards_) {
     const bool chosen = n == count_;
     card->setProperty("selected", chosen);
-    QColor tint = c.primary;
-    tint.setAlphaF(0.08);
-    card->setStyleSheet(chosen ? QStringLiteral("QFrame#%1 { border: 1.8px solid %2; border-radius: 12px; background: %3; }"
-                                                " QLabel#mockExamSizeLabel { color: %2; }")
-                                     .arg(card->objectName(), c.primary.name(), tint.name(QColor::HexArgb))
-                               : QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; }")
-                                     .arg(card->objectName(), c.textFaint.name(QColor::HexArgb)));
+    kit::BoxLook look;
+    look.radius = 12;
+    if (chosen) {
+      look.border = [](const kit::KitStyle& st) { return st.colors.primary; };
+      look.borderWidth = 1.8;
+      look.fill = [](const kit::KitStyle& st) { return kit::withAlpha(st.colors.primary, 0.08); };
+    } else {
+      look.border = [](const kit::KitStyle& st) { return st.colors.textFaint; };
+    }
+    kit::useBoxLook(card, look);
+    if (auto* label = card->findChild<QLabel*>(QStringLiteral("mockExamSizeLabel")))
+      kit::useReadableText(label, chosen ? kit::ColorPick([](const kit::KitStyle& st) { return st.colors.primary; })
+                                         : kit::ColorPick([](const kit::KitStyle& st) { return st.colors.text; }));
   }
   start_->setText(QStringLiteral("▶ 立即开始模考 (%1 分钟)").arg(examMinutesFor(count_)));
   views_->setCurrentIndex(generating_ ? 1 : 0);

@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/widget_style.h"
 #include "richtext/ui/rich_text_views.h"
@@ -41,17 +42,22 @@ base::Json aiHelpMessage(const char* role, const QString& content) {
   return base::Json{{"role", role}, {"content", base::toStd(content)}};
 }
 
-QFrame* aiHelpPanel(const char* name, const QString& style, QWidget* parent) {
+// A rounded panel: filled with `fill` (if valid) and edged with `border` (if valid).
+QFrame* aiHelpPanel(const char* name, const QColor& fill, const QColor& border, double radius, QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setObjectName(QString::fromLatin1(name));
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromLatin1(name), style));
+  kit::BoxLook look;
+  if (fill.isValid()) look.fill = kit::fixedColor(fill);
+  if (border.isValid()) look.border = kit::fixedColor(border);
+  look.radius = radius;
+  kit::useBoxLook(f, look);
   return f;
 }
 
 // A dot that pulses while a reply is awaited.
 QLabel* aiHelpPulse(QWidget* parent) {
   auto* dot = new QLabel(QStringLiteral("●"), parent);
-  dot->setStyleSheet(QStringLiteral("color: #2563EB;"));
+  kit::setTextColor(dot, QColor(0x25, 0x63, 0xEB));
   auto* effect = new QGraphicsOpacityEffect(dot);
   dot->setGraphicsEffect(effect);
   auto* pulse = new QPropertyAnimation(effect, "opacity", dot);
@@ -95,7 +101,7 @@ class AiHelpSection : public QWidget {
   QString pickerText(const QString& modelId) const { return help_->modelName(modelId) + QStringLiteral(" ▾"); }
 
   QWidget* buildInputBar() {
-    auto* bar = aiHelpPanel("aiChatInputBar", QStringLiteral("border: 1px solid rgba(128,128,128,0.35); border-radius: 14px;"), this);
+    auto* bar = aiHelpPanel("aiChatInputBar", QColor(), QColor(128, 128, 128, 89), 14, this);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 4, 4, 4);
     modelLabel_ = new QLabel(pickerText(help_->selectedModel()));
@@ -121,7 +127,10 @@ class AiHelpSection : public QWidget {
     auto* send = new QPushButton(QStringLiteral("↑"), bar);
     send->setObjectName(QStringLiteral("aiChatSend"));
     send->setFixedSize(32, 32);
-    send->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 16px; font-weight: bold; }"));
+    kit::useFilledButton(send, kit::fixedColor(QColor(0x25, 0x63, 0xEB)), 16, QMargins(), kit::fixedColor(Qt::white));
+    QFont bold = send->font();
+    bold.setBold(true);
+    send->setFont(bold);
     connect(send, &QPushButton::clicked, this, [this] { help_->sendChat(question_); });
     h->addWidget(send);
     return bar;
@@ -133,7 +142,7 @@ class AiHelpSection : public QWidget {
     kit::clearLayoutLater(arbitration_);
     const QString report = help_->arbitrationReport(id);
     if (help_->isArbitrating(id)) {
-      auto* panel = aiHelpPanel("aiArbitrationRunning", QStringLiteral("background: rgba(37,99,235,0.08); border-radius: 12px;"), this);
+      auto* panel = aiHelpPanel("aiArbitrationRunning", QColor(37, 99, 235, 20), QColor(), 12, this);
       auto* h = new QHBoxLayout(panel);
       h->addWidget(aiHelpPulse(panel));
       auto* text = new QLabel(QStringLiteral("AI 考官正在调取人卫考纲与最新临床指南进行深度仲裁与题眼透视..."));
@@ -141,11 +150,13 @@ class AiHelpSection : public QWidget {
       h->addWidget(text, 1);
       arbitration_->addWidget(panel);
     } else if (!report.isEmpty()) {
-      auto* panel = aiHelpPanel("aiArbitrationReport", QStringLiteral("border: 1px solid rgba(37,99,235,0.35); border-radius: 12px;"), this);
+      auto* panel = aiHelpPanel("aiArbitrationReport", QColor(), QColor(37, 99, 235, 89), 12, this);
       auto* v = new QVBoxLayout(panel);
       auto* head = new QHBoxLayout;
       auto* title = new QLabel(QStringLiteral("⚖ AI 考官 · 考题深度仲裁"));
-      title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+      QFont bold = title->font();
+      bold.setBold(true);
+      title->setFont(bold);
       head->addWidget(title, 1);
       auto* copy = new QPushButton(QStringLiteral("复制仲裁"));
       copy->setObjectName(QStringLiteral("aiCopyArbitration"));
@@ -163,9 +174,17 @@ class AiHelpSection : public QWidget {
       auto* button = new QPushButton(QStringLiteral("呼叫执考 AI 考官 · 深度仲裁"), this);
       button->setObjectName(QStringLiteral("aiArbitrate"));
       button->setMinimumHeight(40);
-      button->setStyleSheet(QStringLiteral(
-          "QPushButton { color: white; font-weight: bold; border-radius: 12px;"
-          " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #4F46E5, stop:1 #2563EB); }"));
+      kit::BoxLook look;
+      look.fill = kit::fixedColor(QColor(0x4F, 0x46, 0xE5));
+      look.fillEnd = kit::fixedColor(QColor(0x25, 0x63, 0xEB));
+      look.horizontalGradient = true;
+      look.text = kit::fixedColor(Qt::white);
+      look.radius = 12;
+      kit::useBoxLook(button, look);
+      button->setCursor(Qt::PointingHandCursor);
+      QFont bold = button->font();
+      bold.setBold(true);
+      button->setFont(bold);
       connect(button, &QPushButton::clicked, this, [this] { help_->callArbitration(question_); });
       arbitration_->addWidget(button);
     }
@@ -174,9 +193,7 @@ class AiHelpSection : public QWidget {
     for (const AiChatMessage& m : help_->chat(id)) {
       const bool mine = m.role == QLatin1String("user");
       auto* bubble = aiHelpPanel(mine ? "aiChatUser" : "aiChatAssistant",
-                                 mine ? QStringLiteral("background: rgba(37,99,235,0.12); border-radius: 12px;")
-                                      : QStringLiteral("background: rgba(128,128,128,0.10); border-radius: 12px;"),
-                                 this);
+                                 mine ? QColor(37, 99, 235, 31) : QColor(128, 128, 128, 26), QColor(), 12, this);
       auto* v = new QVBoxLayout(bubble);
       if (!mine) {
         auto* head = new QHBoxLayout;

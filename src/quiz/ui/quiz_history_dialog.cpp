@@ -2,6 +2,7 @@
 
 #include "base/describe_exception.h"
 #include "base/log.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
@@ -37,7 +38,22 @@ QFrame* historyDivider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setObjectName(QStringLiteral("historyDivider"));
   d->setFixedHeight(1);
+  kit::BoxLook look;
+  look.fill = [](const kit::KitStyle& st) { return st.colors.textFaint; };
+  kit::useBoxLook(d, look);
   return d;
+}
+
+void historyToolButton(QToolButton* b) {
+  kit::useFlatTextButton(b);
+  b->setFont(kit::kitFont(15));
+}
+
+void historyFilledButton(QPushButton* b) {
+  kit::useFilledButton(b, [](const kit::KitStyle& st) { return st.colors.primary; }, 16, QMargins(18, 7, 18, 7));
+  QFont f = b->font();
+  f.setWeight(QFont::DemiBold);
+  b->setFont(f);
 }
 
 // The kit's glass route that shows `w`, if any.
@@ -89,6 +105,14 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   titleRow->addWidget(kit::sizedLabel(QStringLiteral("资料专属题库"), 17, true, this));
   auto* tag = kit::sizedLabel(QStringLiteral("历史命题"), 10, true, this);
   tag->setObjectName(QStringLiteral("historyTag"));
+  {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return st.colors.subtle; };
+    look.text = [](const kit::KitStyle& st) { return st.colors.primary; };
+    look.radius = 6;
+    look.padding = QMargins(6, 2, 6, 2);
+    kit::useBoxLook(tag, look);
+  }
   titleRow->addWidget(tag, 0, Qt::AlignVCenter);
   titleRow->addStretch(1);
   titles->addLayout(titleRow);
@@ -102,11 +126,13 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   refresh_->setObjectName(QStringLiteral("historyRefresh"));
   refresh_->setText(QStringLiteral("⟳"));
   refresh_->setToolTip(QStringLiteral("刷新试题列表"));
+  historyToolButton(refresh_);
   connect(refresh_, &QToolButton::clicked, this, [this] { reload(true); });
   close_ = new QToolButton(this);
   close_->setObjectName(QStringLiteral("historyClose"));
   close_->setText(QStringLiteral("✕"));
   close_->setToolTip(QStringLiteral("关闭"));
+  historyToolButton(close_);
   connect(close_, &QToolButton::clicked, this, [this] {
     if (deps_.close) deps_.close();
   });
@@ -137,6 +163,7 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   emptyText->setAlignment(Qt::AlignCenter);
   emptyNew_ = new QPushButton(QStringLiteral("立即 AI 命题"), emptyView_);
   emptyNew_->setObjectName(QStringLiteral("historyEmptyNew"));
+  historyFilledButton(emptyNew_);
   connect(emptyNew_, &QPushButton::clicked, this, [this] { generateNew(); });
   ev->addWidget(emptyIcon);
   ev->addWidget(emptyHeading);
@@ -152,6 +179,7 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   listLayout_->setContentsMargins(16, 12, 16, 12);
   listLayout_->setSpacing(10);
   scroll->setWidget(listHost_);
+  kit::useTransparentScroll(scroll);
   body_->addWidget(loadingView_);
   body_->addWidget(emptyView_);
   body_->addWidget(scroll);
@@ -165,22 +193,12 @@ QuizHistoryDialog::QuizHistoryDialog(QString nodeTitle, QString bookTitle, QStri
   footer_->setObjectName(QStringLiteral("historyFooter"));
   new_ = new QPushButton(QStringLiteral("新出一套题"), this);
   new_->setObjectName(QStringLiteral("historyNew"));
+  historyFilledButton(new_);
   connect(new_, &QPushButton::clicked, this, [this] { generateNew(); });
   footer->addWidget(footer_, 1);
   footer->addWidget(new_);
   column->addLayout(footer);
 
-  const kit::KitStyle st = kit::styleFor(this);
-  setStyleSheet(QStringLiteral("QScrollArea#historyList,QScrollArea#historyList>QWidget>QWidget{background:transparent;}"
-                               "QLabel#historyTag{background:%1;color:%2;border-radius:6px;padding:2px 6px;}"
-                               "QFrame#historyCard{background:%3;border:1px solid %4;border-radius:14px;}"
-                               "QFrame#historyDivider{background:%4;border:none;}"
-                               "QPushButton#historyNew,QPushButton#historyEmptyNew{background:%2;color:%5;border:none;"
-                               "border-radius:16px;padding:7px 18px;font-weight:600;}"
-                               "QToolButton#historyRefresh,QToolButton#historyClose,QToolButton#historyDelete{border:none;"
-                               "background:transparent;font-size:15px;}")
-                    .arg(st.colors.subtle.name(), st.colors.primary.name(), st.colors.card.name(),
-                         st.colors.textFaint.name(QColor::HexArgb), st.colors.onPrimary.name()));
   refreshView();
   reload(true);
 }
@@ -262,6 +280,13 @@ QWidget* QuizHistoryDialog::buildCard(const AiCollection& set) {
   const QuizSetBadge badge = quizSetBadge(set.name, set.customPrompt);
   auto* card = new kit::TapCard([this, set] { scope_.spawn(startQuiz(set)); }, listHost_);
   card->setObjectName(QStringLiteral("historyCard"));
+  {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+    look.border = [](const kit::KitStyle& st) { return st.colors.textFaint; };
+    look.radius = 14;
+    kit::useBoxLook(card, look);
+  }
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 10, 10, 12);
   v->setSpacing(6);
@@ -270,14 +295,12 @@ QWidget* QuizHistoryDialog::buildCard(const AiCollection& set) {
   auto* badgeLabel = kit::sizedLabel(badge.icon + QLatin1Char(' ') + badge.label, 11, true, card);
   badgeLabel->setObjectName(QStringLiteral("historyBadge"));
   badgeLabel->setProperty("badgeColor", badge.color);
-  QColor tint = badge.color;
-  tint.setAlphaF(0.12);
-  badgeLabel->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:6px;padding:2px 6px;}")
-                                .arg(badge.color.name(), tint.name(QColor::HexArgb)));
+  kit::useTintedChip(badgeLabel, kit::fixedColor(badge.color), 6, QMargins(6, 2, 6, 2));
   auto* remove = new QToolButton(card);
   remove->setObjectName(QStringLiteral("historyDelete"));
   remove->setText(QStringLiteral("🗑"));
   remove->setToolTip(QStringLiteral("删除此套题目"));
+  historyToolButton(remove);
   connect(remove, &QToolButton::clicked, this, [this, set] { scope_.spawn(deleteCollection(set)); });
   top->addWidget(badgeLabel);
   top->addStretch(1);
@@ -297,9 +320,19 @@ QWidget* QuizHistoryDialog::buildCard(const AiCollection& set) {
 
   auto* start = new QPushButton(QStringLiteral("▶ 开始刷题"), card);
   start->setObjectName(QStringLiteral("historyStart"));
-  start->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;padding:7px;"
-                                      "font-weight:600;}")
-                           .arg(tint.name(QColor::HexArgb), badge.color.name()));
+  {
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(kit::withAlpha(badge.color, 0.12));
+    look.pressedFill = kit::fixedColor(kit::withAlpha(badge.color, 0.2));
+    look.text = kit::fixedColor(badge.color);
+    look.radius = 10;
+    look.padding = QMargins(7, 7, 7, 7);
+    kit::useBoxLook(start, look);
+    start->setCursor(Qt::PointingHandCursor);
+    QFont f = start->font();
+    f.setWeight(QFont::DemiBold);
+    start->setFont(f);
+  }
   connect(start, &QPushButton::clicked, this, [this, set] { scope_.spawn(startQuiz(set)); });
   v->addWidget(start);
   return card;

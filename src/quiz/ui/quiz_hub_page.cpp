@@ -3,8 +3,10 @@
 #include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/glass_route.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/styled_list_item.h"
 #include "kit/ui/widget_style.h"
 #include "quiz/core/quiz_service.h"
@@ -50,6 +52,10 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   searchButton_->setText(QStringLiteral("🔍"));
   searchButton_->setToolTip(QStringLiteral("搜索题库"));
   connect(searchButton_, &QToolButton::clicked, this, [this] { openSearch(); });
+  for (QToolButton* b : {back, searchButton_}) {
+    kit::useFlatTextButton(b);
+    b->setFont(kit::kitFont(16));
+  }
   bar->addWidget(back);
   bar->addWidget(title, 1);
   bar->addWidget(searchButton_);
@@ -75,6 +81,13 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   // The mock exam banner: a tap anywhere on it opens the exam's settings.
   auto* banner = new kit::TapCard([this] { openMockExam(); }, content);
   banner->setObjectName(QStringLiteral("quizHubBanner"));
+  {
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(QColor(0x1E, 0x3A, 0x8A));
+    look.fillEnd = kit::fixedColor(QColor(0x4F, 0x46, 0xE5));
+    look.radius = 20;
+    kit::useBoxLook(banner, look);
+  }
   auto* bv = new QVBoxLayout(banner);
   bv->setContentsMargins(20, 16, 20, 16);
   bv->setSpacing(8);
@@ -92,6 +105,26 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   badges->addStretch(1);
   auto* pill = kit::sizedLabel(QStringLiteral("开启模考考场 →"), 13, true, banner);
   pill->setObjectName(QStringLiteral("quizHubBannerPill"));
+  // White on the banner's deep blue in both themes.
+  for (QLabel* l : {heading, line}) kit::setTextColor(l, Qt::white);
+  QList<QLabel*> chips = banner->findChildren<QLabel*>(QStringLiteral("quizHubBannerBadge"));
+  chips << chip;
+  for (QLabel* l : chips) {
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(QColor(255, 255, 255, 40));
+    look.text = kit::fixedColor(Qt::white);
+    look.radius = 8;
+    look.padding = QMargins(8, 3, 8, 3);
+    kit::useBoxLook(l, look);
+  }
+  {
+    kit::BoxLook look;
+    look.fill = kit::fixedColor(Qt::white);
+    look.text = kit::fixedColor(QColor(0x1E, 0x3A, 0x8A));
+    look.radius = 14;
+    look.padding = QMargins(14, 6, 14, 6);
+    kit::useBoxLook(pill, look);
+  }
   bv->addWidget(chip, 0, Qt::AlignLeft);
   for (QLabel* l : {heading, line}) bv->addWidget(l);
   bv->addLayout(badges);
@@ -121,6 +154,12 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
 
   auto* notice = new QFrame(content);
   notice->setObjectName(QStringLiteral("quizHubNotice"));
+  {
+    kit::BoxLook look;
+    look.fill = [](const kit::KitStyle& st) { return st.colors.subtle; };
+    look.radius = 14;
+    kit::useBoxLook(notice, look);
+  }
   auto* nv = new QVBoxLayout(notice);
   nv->setContentsMargins(16, 12, 16, 12);
   nv->addWidget(kit::sizedLabel(QStringLiteral("ⓘ 全真模考特别说明"), 13, true, notice));
@@ -134,21 +173,9 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
   inner->addWidget(notice);
   inner->addStretch(1);
   scroll->setWidget(content);
+  kit::useTransparentScroll(scroll);
   column->addWidget(scroll, 1);
 
-  const kit::KitStyle st = kit::styleFor(this);
-  setStyleSheet(
-      QStringLiteral("QScrollArea#quizHubScroll,QWidget#quizHubContent{background:transparent;}"
-                     "QFrame#quizHubBanner{border:none;border-radius:20px;background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
-                     "stop:0 #1E3A8A,stop:1 #4F46E5);}"
-                     "QFrame#quizHubBanner QLabel{color:white;background:transparent;}"
-                     "QFrame#quizHubBanner QLabel#quizHubBannerChip,QFrame#quizHubBanner QLabel#quizHubBannerBadge{"
-                     "background:rgba(255,255,255,40);border-radius:8px;padding:3px 8px;}"
-                     "QFrame#quizHubBanner QLabel#quizHubBannerPill{background:white;color:#1E3A8A;border-radius:14px;"
-                     "padding:6px 14px;}"
-                     "QFrame#quizHubNotice{background:%1;border-radius:14px;}"
-                     "QToolButton#quizHubBack,QToolButton#quizHubSearch{border:none;background:transparent;font-size:16px;}")
-          .arg(st.colors.subtle.name()));
 
   refreshView();
   QTimer::singleShot(0, this, [this] { loadStats(); });

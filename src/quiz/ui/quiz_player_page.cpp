@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
@@ -86,7 +87,7 @@ class PlayerOptionRow : public QAbstractButton {
     f.setPixelSize(16);
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.text).name(QColor::HexArgb)));
+    kit::setTextColor(label, QColor::fromRgba(look.text));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* body = playerMarkdown(option.text, 16, false, QColor::fromRgba(look.text), this);
     body->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -250,7 +251,7 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
   favoriteButton_ = playerToolButton(QString(), QStringLiteral("quizFavorite"), QStringLiteral("收藏"), bar);
   connect(favoriteButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kFavorite); });
   deleteButton_ = playerToolButton(QStringLiteral("🗑"), QStringLiteral("quizDelete"), QStringLiteral("删除题目"), bar);
-  deleteButton_->setStyleSheet(QStringLiteral("color: #F44336;"));
+  kit::useFlatTextButton(deleteButton_, kit::fixedColor(QColor(0xF4, 0x43, 0x36)));
   connect(deleteButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kDelete); });
   row->addWidget(back_);
   row->addWidget(titleLabel_);
@@ -843,14 +844,14 @@ void QuizPlayerPage::render() {
   flagButton_->setVisible(active && q);
   const bool flagged = q && run_.isMarked(q->id);
   flagButton_->setText(flagged ? QStringLiteral("⚑") : QStringLiteral("⚐"));
-  flagButton_->setStyleSheet(flagged ? QStringLiteral("color: #FFB300;") : QStringLiteral("color: #9E9E9E;"));
+  kit::useFlatTextButton(flagButton_, kit::fixedColor(flagged ? QColor(0xFF, 0xB3, 0x00) : QColor(0x9E, 0x9E, 0x9E)));
   sheetButton_->setVisible(args_.examMode && q);
   sheetButton_->setToolTip(active ? QStringLiteral("查看答题卡") : QStringLiteral("答题卡"));
   submitButton_->setVisible(active);
   favoriteButton_->setVisible(!active && q);
   const bool starred = rec && rec->isFavorited;
   favoriteButton_->setText(starred ? QStringLiteral("★") : QStringLiteral("☆"));
-  favoriteButton_->setStyleSheet(starred ? QStringLiteral("color: #FFB300;") : QStringLiteral("color: #9E9E9E;"));
+  kit::useFlatTextButton(favoriteButton_, kit::fixedColor(starred ? QColor(0xFF, 0xB3, 0x00) : QColor(0x9E, 0x9E, 0x9E)));
   deleteButton_->setVisible(!args_.examMode && q);
 
   if (body_) {
@@ -888,10 +889,13 @@ QWidget* QuizPlayerPage::buildStatusBar() {
   if (examActive()) {
     const int remaining = run_.remainingSeconds();
     auto* timer = playerLabel(QStringLiteral("⏱ ") + formatTimer(remaining), QStringLiteral("quizTimer"), bar);
-    const QString tone = remaining < 300 ? QStringLiteral("#E53935")
-                         : remaining < 600 ? QStringLiteral("#FFA000")
-                                                   : QStringLiteral("#1E88E5");
-    timer->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 10px; padding: 2px 8px;").arg(tone));
+    const QColor tone = remaining < 300 ? QColor(0xE5, 0x39, 0x35) : remaining < 600 ? QColor(0xFF, 0xA0, 0x00) : QColor(0x1E, 0x88, 0xE5);
+    kit::BoxLook timerLook;
+    timerLook.text = kit::fixedColor(tone);
+    timerLook.border = timerLook.text;
+    timerLook.radius = 10;
+    timerLook.padding = QMargins(8, 2, 8, 2);
+    kit::useBoxLook(timer, timerLook);
     row->addWidget(timer);
     row->addStretch(1);
     row->addWidget(playerLabel(QStringLiteral("已答 %1").arg(answeredCount()), QStringLiteral("quizExamAnswered"), bar));
@@ -900,9 +904,9 @@ QWidget* QuizPlayerPage::buildStatusBar() {
     return bar;
   }
   auto* right = playerLabel(QStringLiteral("✔ %1").arg(correctCount()), QStringLiteral("quizCorrectCount"), bar);
-  right->setStyleSheet(QStringLiteral("color: #4CAF50;"));
+  kit::useReadableText(right, kit::fixedColor(QColor(0x4C, 0xAF, 0x50)));
   auto* wrong = playerLabel(QStringLiteral("✘ %1").arg(wrongCount()), QStringLiteral("quizWrongCount"), bar);
-  wrong->setStyleSheet(QStringLiteral("color: #F44336;"));
+  kit::useReadableText(wrong, kit::fixedColor(QColor(0xF4, 0x43, 0x36)));
   row->addWidget(right);
   row->addWidget(wrong);
   if (args_.examMode && examSubmitted_) {
@@ -969,9 +973,8 @@ QWidget* QuizPlayerPage::buildQuestion() {
     confirm->setObjectName(QStringLiteral("quizConfirmAnswer"));
     confirm->setMinimumHeight(40);
     confirm->setEnabled(shell_->commands().isEnabled(kConfirmAnswer) && recordsLoaded_ && !run_.isGrading());
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }"
-                                          " QPushButton:disabled { background: #BDBDBD; }")
-                               .arg(kit::colorsFor(this).primary().name()));
+    kit::useFilledButton(confirm, [](const kit::KitStyle& st) { return st.colors.primary; }, 12, QMargins(),
+                         kit::fixedColor(Qt::white));
     connect(confirm, &QPushButton::clicked, this, [this] { shell_->commands().run(kConfirmAnswer); });
     column->addWidget(confirm);
   }
@@ -982,12 +985,13 @@ QWidget* QuizPlayerPage::buildQuestion() {
 }
 
 QWidget* QuizPlayerPage::buildExplanationCard(const QuizQuestion& q) {
-  const bool dark = kit::isDark(this);
   const QColor text = kit::styleFor(this).colors.text;
   auto* card = new QFrame();
   card->setObjectName(QStringLiteral("quizExplanation"));
-  card->setStyleSheet(QStringLiteral("#quizExplanation { border-radius: 14px; background: %1; }")
-                          .arg(dark ? QStringLiteral("#1E293B") : QStringLiteral("#F5F7FA")));
+  kit::BoxLook cardLook;
+  cardLook.fill = [](const kit::KitStyle& st) { return st.colors.dark ? QColor(0x1E, 0x29, 0x3B) : QColor(0xF5, 0xF7, 0xFA); };
+  cardLook.radius = 14;
+  kit::useBoxLook(card, cardLook);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(8);

@@ -2,6 +2,8 @@
 
 #include "base/log.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/box_look.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_text_field.h"
@@ -54,6 +56,8 @@ QuizSearchPage::QuizSearchPage(Deps deps, QWidget* parent) : QWidget(parent), de
   back->setText(QStringLiteral("‹"));
   back->setToolTip(QStringLiteral("返回"));
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
+  kit::useFlatTextButton(back);
+  back->setFont(kit::kitFont(16));
   auto* clear = new QToolButton();
   clear->setObjectName(QStringLiteral("quizSearchClear"));
   clear->setText(QStringLiteral("✕"));
@@ -88,9 +92,7 @@ QuizSearchPage::QuizSearchPage(Deps deps, QWidget* parent) : QWidget(parent), de
   scroll->setWidget(list_);
   for (QWidget* w : {prompt_, loadingView_, empty_, static_cast<QWidget*>(scroll)}) stack_->addWidget(w);
   column->addWidget(stack_, 1);
-  setStyleSheet(QStringLiteral("QScrollArea#quizSearchResults,QScrollArea#quizSearchResults>QWidget>QWidget{background:transparent;}"
-                               "QFrame#quizSearchRow{border:none;background:transparent;}"
-                               "QToolButton#quizSearchBack{border:none;background:transparent;font-size:16px;}"));
+  kit::useTransparentScroll(scroll);
   refreshView();
 }
 
@@ -166,6 +168,7 @@ void QuizSearchPage::rebuildRows() {
     first = false;
     auto* row = new kit::TapCard([this, q] { openQuestion(q); }, list_);
     row->setObjectName(QStringLiteral("quizSearchRow"));
+    kit::useBoxLook(row, kit::BoxLook{});
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(16, 10, 16, 10);
     v->setSpacing(4);

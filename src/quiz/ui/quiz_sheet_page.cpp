@@ -2,7 +2,10 @@
 
 #include "base/describe_exception.h"
 #include "base/log.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/list_merge.h"
 #include "quiz/core/quiz_records.h"
@@ -72,7 +75,8 @@ QLabel* sheetStat(QWidget* parent, const QString& label, const QColor& colour, c
   auto* count = new QLabel(QStringLiteral("0"), box);
   count->setObjectName(QString::fromLatin1(name));
   count->setAlignment(Qt::AlignCenter);
-  count->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold; color: %1;").arg(colour.name()));
+  count->setFont(kit::kitFont(24, 700));
+  kit::useReadableText(count, kit::fixedColor(colour));
   auto* caption = new QLabel(label, box);
   caption->setAlignment(Qt::AlignCenter);
   v->addWidget(count);
@@ -174,13 +178,13 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   }
   auto* title = new QLabel(args_.title, this);
   title->setObjectName(QStringLiteral("sheetTitle"));
-  title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+  title->setFont(kit::kitFont(17, 700));
   bar->addWidget(title, 1);
   v->addLayout(bar);
 
   auto* hint = new QLabel(QStringLiteral("长按题号可多选删除题目"), this);
   hint->setAlignment(Qt::AlignCenter);
-  hint->setStyleSheet(QStringLiteral("color: grey;"));
+  kit::useReadableText(hint, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   v->addWidget(hint);
   loadingLabel_ = new QLabel(QStringLiteral("正在加载题目..."), this);
   loadingLabel_->setObjectName(QStringLiteral("sheetLoading"));
@@ -214,7 +218,11 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   connect(redoAllButton, &QPushButton::clicked, this, [this] { redoAll(); });
   auto* redoWrongButton = new QPushButton(QStringLiteral("⚠ 只重做错题"), this);
   redoWrongButton->setObjectName(QStringLiteral("redoWrong"));
-  redoWrongButton->setStyleSheet(QStringLiteral("color: %1;").arg(kWrongColor.name()));
+  {
+    QPalette pal = redoWrongButton->palette();
+    pal.setColor(QPalette::ButtonText, kWrongColor);
+    redoWrongButton->setPalette(pal);
+  }
   connect(redoWrongButton, &QPushButton::clicked, this, [this] { redoWrong(); });
   actions->addWidget(redoAllButton, 1);
   actions->addWidget(redoWrongButton, 1);
@@ -234,8 +242,12 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
 
   deleteButton_ = new QPushButton(this);
   deleteButton_->setObjectName(QStringLiteral("sheetDeleteSelected"));
-  deleteButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 8px 18px; font-weight: bold; }")
-                                   .arg(kWrongColor.name()));
+  kit::useFilledButton(deleteButton_, kit::fixedColor(kWrongColor), 20, QMargins(18, 8, 18, 8), kit::fixedColor(Qt::white));
+  {
+    QFont bold = deleteButton_->font();
+    bold.setBold(true);
+    deleteButton_->setFont(bold);
+  }
   connect(deleteButton_, &QPushButton::clicked, this, [this] { scope_.spawn(confirmDelete()); });
   deleteButton_->hide();
 

@@ -7,6 +7,8 @@
 #include "platform/preference_store.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
+#include "support/pixel_contrast.h"
+#include "kit/ui/widget_style.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -376,5 +378,26 @@ TEST(FlashcardHub, OpenedOnACategory) {
     // The report is not built yet: the user is told.
     hub.page->reportProblem();
     EXPECT_EQ(w.toasts.back(), seams::notAvailableYet(QStringLiteral("报告闪卡问题")));
+  }
+}
+
+TEST(FlashcardHub, TheHubTakesADarkThemeWhileItIsShown) {
+  HubWorld w;
+  w.saveDoc(QStringLiteral("d1"), QStringLiteral("心衰"), QStringLiteral("内科"), kHeart);
+  Hub hub(w);
+  const QString shots = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (!shots.isEmpty()) w.host.grab().save(shots + QStringLiteral("/flashcard_hub_light.png"));
+  w.host.setDark(true);
+  auto* banner = hub.page->findChild<QFrame*>(QStringLiteral("hubBanner"));
+  ASSERT_TRUE(banner);
+  const QColor card = kit::styleFor(&w.host).colors.card;
+  const QRect inside = hz::test::inWindow(banner, banner->rect().adjusted(24, 24, -24, -24));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return hz::test::nearColor(card, hz::test::background(w.host.grab().toImage(), inside).rgb(), 6); }))
+      << "the banner shows " << qPrintable(hz::test::background(w.host.grab().toImage(), inside).name());
+  const QImage shot = w.host.grab().toImage();
+  if (!shots.isEmpty()) shot.save(shots + QStringLiteral("/flashcard_hub_dark.png"));
+  for (QLabel* l : banner->findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->text().trimmed().isEmpty()) continue;
+    EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(l, l->rect())), 4.5) << qPrintable(l->text());
   }
 }

@@ -7,6 +7,7 @@
 #include "quiz/ui/quiz_hub_world.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_seams.h"
+#include "support/pixel_contrast.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -225,4 +226,23 @@ TEST(QuizHub, CountsAreReadAgainWhenWhatItOpenedIsGone) {
   EXPECT_EQ(hub.favoriteText(), QStringLiteral("共 2 题"));
   ASSERT_TRUE(hub.reloadsAfter([&] { route->close(); }));
   EXPECT_EQ(hub.favoriteText(), QStringLiteral("共 3 题"));
+}
+
+TEST(QuizHub, TheHubTakesADarkThemeWhileItIsShown) {
+  QuizHubWorld w;
+  Hub hub(w);
+  const QString shots = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (!shots.isEmpty()) w.host.grab().save(shots + QStringLiteral("/quiz_hub_light.png"));
+  w.host.setDark(true);
+  // The page's own background, below its cards, and the notice's text on its card.
+  const QRect corner = hz::test::inWindow(hub.page, QRect(0, hub.page->height() - 24, 48, 24));
+  EXPECT_TRUE(hz::test::waitUntil([&] { return hz::test::luminance(hz::test::background(w.host.grab().toImage(), corner)) < 0.1; }))
+      << "the page stays light";
+  auto* notice = hub.page->findChild<QFrame*>(QStringLiteral("quizHubNotice"));
+  ASSERT_TRUE(notice);
+  const QImage shot = w.host.grab().toImage();
+  if (!shots.isEmpty()) shot.save(shots + QStringLiteral("/quiz_hub_dark.png"));
+  EXPECT_LT(hz::test::luminance(hz::test::background(shot, hz::test::inWindow(notice, notice->rect()))), 0.1);
+  for (QLabel* l : notice->findChildren<QLabel*>())
+    EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(l, l->rect())), 4.5) << qPrintable(l->text());
 }
