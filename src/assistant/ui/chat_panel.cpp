@@ -286,7 +286,7 @@ class ChatMessageRow : public QWidget {
     kit::setTextColor(text, Qt::white);
     v->addWidget(text);
     auto* copy = smallAction(QStringLiteral("copyQuestion"), QStringLiteral("📋 复制"), QStringLiteral("复制提问"), card_);
-    kit::useFlatTextButton(copy, kit::fixedColor(QColor(255, 255, 255, 217)));
+    kit::useFlatTextButton(copy, kit::fixedColor(QColor(255, 255, 255, 217)), true);
     connect(copy, &QToolButton::clicked, this, [this] { Q_EMIT panel_->actionRequested(commands::kCopyQuestion, index_); });
     v->addWidget(copy, 0, Qt::AlignRight);
   }

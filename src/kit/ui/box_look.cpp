@@ -49,7 +49,7 @@ QString selectorOf(QWidget* w) {
 QColor textOf(QWidget* w, const BoxLook& look, const KitStyle& st) {
   if (!look.text) return {};
   const QColor fill = look.fill ? look.fill(st) : QColor(Qt::transparent);
-  return fill.alpha() == 255 ? look.text(st) : readableTextOn(w, look.text(st), fill);
+  return fill.alpha() == 255 || look.textAsGiven ? look.text(st) : readableTextOn(w, look.text(st), fill);
 }
 
 QString sheetFor(QWidget* w, const BoxLook& look, const QString& sel) {
@@ -247,10 +247,11 @@ void useTransparentScroll(QScrollArea* area) {
   new ClearContent(area);
 }
 
-void useFlatTextButton(QWidget* button, ColorPick text) {
+void useFlatTextButton(QWidget* button, ColorPick text, bool textAsGiven) {
   button->setCursor(Qt::PointingHandCursor);
   BoxLook look;
   look.text = std::move(text);
+  look.textAsGiven = textAsGiven;
   useBoxLook(button, look);
 }
 

@@ -31,6 +31,10 @@ struct BoxLook {
   ColorPick focusBorder;       // fields, while they hold the focus
   double radius = 0;
   ColorPick text;
+  // The text colour as given, for a box on a coloured surface of its own (a banner, a bubble,
+  // the canvas): otherwise a text on a tint or on nothing is made to read on the window's
+  // cards and page.
+  bool textAsGiven = false;
   ColorPick pressedFill;   // buttons, while pressed
   ColorPick disabledFill;  // buttons, while disabled (with their text)
   ColorPick disabledText;
@@ -51,7 +55,7 @@ void useBoxLook(QWidget* w, const BoxLook& look);
 void useTransparentScroll(QScrollArea* area);
 
 // A flat button whose text only shows (no frame, no fill), in `text` if given.
-void useFlatTextButton(QWidget* button, ColorPick text = {});
+void useFlatTextButton(QWidget* button, ColorPick text = {}, bool textAsGiven = false);
 
 // A button filled with `fill` and its text in `text` (the colour on primary if empty),
 // rounded by `radius`, dimmed while disabled.

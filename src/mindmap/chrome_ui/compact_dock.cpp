@@ -225,6 +225,7 @@ QAbstractButton* MindMapCompactChrome::makeButton(const CompactButton& button, Q
   if (textOverride.isValid()) text = textOverride;
   kit::BoxLook look;
   look.text = kit::fixedColor(text);
+  look.textAsGiven = true;  // the dock's own colours, chosen for its surface
   if (fill.alpha() > 0) look.fill = kit::fixedColor(fill);
   if (framed) look.border = kit::fixedColor(style.colors.disabledFill);
   look.radius = 10;
@@ -343,6 +344,7 @@ void MindMapCompactChrome::rebuildPanel() {
     {
       kit::BoxLook look;
       look.text = kit::fixedColor(current ? theme : style.colors.pageText);
+      look.textAsGiven = true;
       if (current) {
         look.border = kit::fixedColor(theme);
         look.borderWidth = 2.5;
@@ -368,6 +370,7 @@ void MindMapCompactChrome::rebuildPanel() {
   {
     kit::BoxLook look;
     look.text = kit::fixedColor(style.colors.pageText);
+    look.textAsGiven = true;
     look.padding = QMargins(10, 4, 10, 4);
     kit::useBoxLook(collapse, look);
     collapse->setFont(kit::kitFont(18));

@@ -113,6 +113,7 @@ QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
     kit::BoxLook look;
     look.fill = kit::fixedColor(QColor(255, 255, 255, 40));
     look.text = kit::fixedColor(Qt::white);
+    look.textAsGiven = true;
     look.radius = 8;
     look.padding = QMargins(8, 3, 8, 3);
     kit::useBoxLook(l, look);
