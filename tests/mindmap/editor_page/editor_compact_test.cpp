@@ -219,7 +219,7 @@ TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
   ASSERT_TRUE(s.tapToolbar(QStringLiteral("样式")));
   QAbstractButton* bold = s.chrome().panelButton(QStringLiteral("B"));
   ASSERT_TRUE(bold);
-  EXPECT_TRUE(bold->styleSheet().contains(QStringLiteral("font-weight:400")));
+  EXPECT_EQ(bold->font().weight(), QFont::Normal);
   const int opened = s.steps();
   auto setBold = [&](bool on) {
     s.page->applyEdit([on](MindMapDocument& doc, EditSelection&) {
@@ -237,7 +237,7 @@ TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
   QAbstractButton* after = s.chrome().panelButton(QStringLiteral("B"));
   ASSERT_TRUE(after);
   EXPECT_NE(after, bold);
-  EXPECT_TRUE(after->styleSheet().contains(QStringLiteral("font-weight:600"))) << after->styleSheet().toStdString();
+  EXPECT_EQ(after->font().weight(), QFont::DemiBold) << "the button shows the topic bold";
 }
 
 // The title bar's "更多操作" button comes with the compact chrome; its menu lists the study
