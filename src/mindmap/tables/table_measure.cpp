@@ -109,12 +109,12 @@ std::vector<double> rowHeightsWith(const std::vector<double>& widths, const std:
   return out;
 }
 
-TableLayoutMemo& memoOf(const AnnotationTable& table) {
+}  // namespace
+
+TableLayoutMemo& tableLayoutMemo(const AnnotationTable& table) {
   if (!table.memo) table.memo = std::make_unique<TableLayoutMemo>();
   return *table.memo;
 }
-
-}  // namespace
 
 TableCellText::TableCellText(const QString& markup, const TableFont& font, bool header, Qt::Alignment alignment,
                              QRgb color, double width)
@@ -212,12 +212,13 @@ std::vector<double> calculateAutoRowHeights(const std::vector<double>& widths, c
 
 const TableCellText& tableCellLayout(const AnnotationTable& table, const TableFont& font, int row, int col,
                                           double layoutWidth, QRgb headerColor, QRgb bodyColor) {
-  TableLayoutMemo& memo = memoOf(table);
+  TableLayoutMemo& memo = tableLayoutMemo(table);
   const size_t cells = static_cast<size_t>((table.rowCount() + 1) * std::max(table.columnCount(), 0));
   if (memo.layoutFont != font || memo.headerColor != headerColor || memo.bodyColor != bodyColor ||
       memo.layouts.size() != cells) {
     memo.layouts.clear();
     memo.layouts.resize(cells);
+    ++memo.layoutsGeneration;
     memo.layoutFont = font;
     memo.headerColor = headerColor;
     memo.bodyColor = bodyColor;
@@ -236,7 +237,7 @@ const TableCellText& tableCellLayout(const AnnotationTable& table, const TableFo
 }
 
 const TableGeometry& tableGeometry(const AnnotationTable& table, const TableFont& font) {
-  TableLayoutMemo& memo = memoOf(table);
+  TableLayoutMemo& memo = tableLayoutMemo(table);
   if (memo.geometryFont == font) return memo.geometry;
   TableGeometry g;
   g.colWidths = displayColumnWidths(table);

@@ -21,6 +21,8 @@ namespace hz::richtext { class NodeTextLayout; }
 
 namespace hz::mindmap {
 
+struct TablePaintPlan;
+
 inline constexpr double kTableDefaultColWidth = 120.0;
 inline constexpr double kTableDefaultRowHeight = 36.0;
 
@@ -141,7 +143,15 @@ struct TableLayoutMemo {
   QRgb bodyColor = 0;
   std::optional<TableFont> layoutFont;
   std::vector<std::vector<Slot>> layouts;
+  // Counts the times the layouts above were dropped: what points into them is stale after.
+  quint64 layoutsGeneration = 0;
+  // What the last drawing of the table drew where, kept for the next frame that draws it the
+  // same (see table_paint.cpp). Shared for its deleter: the plan is complete only there.
+  std::shared_ptr<TablePaintPlan> paintPlan;
 };
+
+// The table's memo, made on first use.
+TableLayoutMemo& tableLayoutMemo(const AnnotationTable& table);
 
 // The laid-out text of a cell (row -1: header) at a layout width, in the given colour; the
 // memo's layouts are rebuilt when the font or the colours change.

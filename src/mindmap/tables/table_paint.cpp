@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace hz::mindmap {
 
@@ -79,30 +83,69 @@ QColor composedOver(const QColor& top, const QColor& below) {
 // Axis-aligned grid lines of half a unit, as whole device pixels without antialiasing: a
 // thousand cells' lines stroked one by one cost many times the rest of the table. A line
 // thinner than a pixel on the device keeps its weight through its opacity.
-void drawHairlines(QPainter& p, const QList<QLineF>& lines, const QColor& color) {
-  const QTransform t = p.transform();
+int hairlinePixels(const QTransform& t, double* weight = nullptr) {
   const double scale = std::sqrt(std::abs(t.determinant()));
-  const double weight = 0.5 * (scale > 0 ? scale : 1);
-  const int px = std::max(1, static_cast<int>(std::lround(weight)));
-  QColor ink = color;
-  ink.setAlphaF(static_cast<float>(color.alphaF() * std::min(1.0, weight / px)));
-  p.save();
-  p.resetTransform();
-  p.setRenderHint(QPainter::Antialiasing, false);
+  const double w = 0.5 * (scale > 0 ? scale : 1);
+  if (weight) *weight = w;
+  return std::max(1, static_cast<int>(std::lround(w)));
+}
+
+std::vector<QRect> hairlineRects(const QTransform& t, const QList<QLineF>& lines) {
+  const int px = hairlinePixels(t);
+  std::vector<QRect> down, across;
   for (const QLineF& line : lines) {
     const QLineF d = t.map(line);
     if (std::abs(d.dx()) < 0.01) {
       const int x = static_cast<int>(std::lround(d.x1() - px / 2.0));
       const int y0 = static_cast<int>(std::lround(std::min(d.y1(), d.y2())));
       const int y1 = static_cast<int>(std::lround(std::max(d.y1(), d.y2())));
-      p.fillRect(QRect(x, y0, px, y1 - y0), ink);
+      if (y1 > y0) down.emplace_back(x, y0, px, y1 - y0);
     } else {
       const int y = static_cast<int>(std::lround(d.y1() - px / 2.0));
       const int x0 = static_cast<int>(std::lround(std::min(d.x1(), d.x2())));
       const int x1 = static_cast<int>(std::lround(std::max(d.x1(), d.x2())));
-      p.fillRect(QRect(x0, y, x1 - x0, px), ink);
+      if (x1 > x0) across.emplace_back(x0, y, x1 - x0, px);
     }
   }
+  // Every rectangle is filled in one colour, so a pixel shows only how many of them cover
+  // it: pieces of one line that meet end to end are filled as one, a call instead of dozens.
+  const auto join = [](std::vector<QRect>& rects, bool vertical) {
+    const auto key = [vertical](const QRect& r) {
+      return vertical ? std::tuple(r.x(), r.width(), r.y()) : std::tuple(r.y(), r.height(), r.x());
+    };
+    std::sort(rects.begin(), rects.end(), [&](const QRect& a, const QRect& b) { return key(a) < key(b); });
+    std::vector<QRect> out;
+    for (const QRect& r : rects) {
+      if (!out.empty()) {
+        QRect& last = out.back();
+        if (vertical && last.x() == r.x() && last.width() == r.width() && last.y() + last.height() == r.y()) {
+          last.setHeight(last.height() + r.height());
+          continue;
+        }
+        if (!vertical && last.y() == r.y() && last.height() == r.height() && last.x() + last.width() == r.x()) {
+          last.setWidth(last.width() + r.width());
+          continue;
+        }
+      }
+      out.push_back(r);
+    }
+    rects = std::move(out);
+  };
+  join(down, true);
+  join(across, false);
+  down.insert(down.end(), across.begin(), across.end());
+  return down;
+}
+
+void drawHairlines(QPainter& p, const std::vector<QRect>& rects, const QColor& color) {
+  double weight = 0;
+  const int px = hairlinePixels(p.transform(), &weight);
+  QColor ink = color;
+  ink.setAlphaF(static_cast<float>(color.alphaF() * std::min(1.0, weight / px)));
+  p.save();
+  p.resetTransform();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (const QRect& r : rects) p.fillRect(r, ink);
   p.restore();
 }
 
@@ -143,17 +186,19 @@ class TableGlyphBatches {
     return true;
   }
 
-  void draw(QPainter& p) const {
+  // The batches as runs, in the order they are drawn.
+  std::vector<std::pair<QGlyphRun, QColor>> runs() const {
+    std::vector<std::pair<QGlyphRun, QColor>> out;
     for (const std::vector<Batch>& layer : layers_) {
       for (const Batch& b : layer) {
         QGlyphRun run;
         run.setRawFont(b.font);
         run.setGlyphIndexes(b.glyphs);
         run.setPositions(b.positions);
-        p.setPen(b.color);
-        p.drawGlyphRun(QPointF(0, 0), run);
+        out.emplace_back(std::move(run), b.color);
       }
     }
+    return out;
   }
 
  private:
@@ -167,6 +212,53 @@ class TableGlyphBatches {
 };
 
 }  // namespace
+
+namespace {
+
+// Exact comparisons (Qt's are fuzzy): a plan serves only the very place it was made for.
+bool sameValues(const QRectF& a, const QRectF& b) {
+  return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+bool sameValues(const QTransform& a, const QTransform& b) {
+  return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22() &&
+         a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
+}
+
+}  // namespace
+
+// What a drawing of a table drew where: the cells' texts (batched runs and cells drawn one
+// by one), the grid lines and the selected boxes. A frame that draws the same table in the
+// same place, font, colours and selection draws from it instead of walking every cell again.
+struct TablePaintPlan {
+  QRectF rect;
+  QPointF origin;
+  TableFont font;
+  QRgb headerInk = 0;
+  QRgb bodyInk = 0;
+  bool drawTexts = true;
+  QStringList selectedCells;
+  quint64 layoutsGeneration = 0;
+
+  struct OwnCell {
+    const TableCellText* layout = nullptr;  // one of the memo's layouts
+    QPointF at;
+    QRectF box;
+    bool spills = false;  // drawn clipped to its box
+  };
+  std::vector<OwnCell> ownCells;  // drawn in order, before the batched runs
+  std::vector<std::pair<QGlyphRun, QColor>> runs;
+  QList<QLineF> lines;
+  QList<QRectF> selected;
+  // The grid lines in device pixels, for the transform they were made for.
+  std::optional<QTransform> hairlineTransform;
+  std::vector<QRect> hairlines;
+
+  bool drawsLike(const TablePaintPlan& o) const {
+    return sameValues(rect, o.rect) && origin.x() == o.origin.x() && origin.y() == o.origin.y() && font == o.font && headerInk == o.headerInk &&
+           bodyInk == o.bodyInk && drawTexts == o.drawTexts && selectedCells == o.selectedCells &&
+           layoutsGeneration == o.layoutsGeneration;
+  }
+};
 
 void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable& table, const TablePaintStyle& style) {
   const TableGeometry& g = tableGeometry(table, style.font);
@@ -201,51 +293,77 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   p.restore();
   clearTableVectorUpperHalves();
 
-  QList<QLineF> lines;
-  lines.reserve(2 * (g.rowCount() + 1) * g.columnCount());
-  QList<QRectF> selected;
   const QRgb headerInk = colors.headerText.rgba(), bodyInk = colors.bodyText.rgba();
-  TableGlyphBatches batches;
-  auto drawCell = [&](const QRectF& local, int row, int col) {
-    const QRectF box = local.translated(origin);
-    if (!box.intersects(rect)) return;
-    lines << QLineF(box.topRight(), box.bottomRight()) << QLineF(box.bottomLeft(), box.bottomRight());
-    if (style.drawTexts) {
-      const QString& markup = row < 0 ? table.columns[col] : table.rows[static_cast<size_t>(row)].value(col);
-      if (!markup.isEmpty()) {
-        const double layoutWidth = tableCellLayoutWidth(box.width());
-        const TableCellText& layout = tableCellLayout(table, style.font, row, col, layoutWidth, headerInk, bodyInk);
-        // Only a column narrower than the text's least width needs a clip.
-        const bool spills = layoutWidth + 8 > box.width() || layout.size().height() + 5 > box.height();
-        const QPointF at = box.topLeft() + QPointF(4, 2.5);
-        const std::vector<TableCellText::Run>* runs = spills ? nullptr : layout.glyphRuns();
-        if (!runs || !batches.add(*runs, at)) {
-          if (spills) {
-            p.save();
-            p.setClipRect(box, Qt::IntersectClip);
-          }
-          layout.draw(p, at);
-          if (spills) p.restore();
+  TableLayoutMemo& memo = tableLayoutMemo(table);
+  TablePaintPlan wanted;
+  wanted.rect = rect;
+  wanted.origin = origin;
+  wanted.font = style.font;
+  wanted.headerInk = headerInk;
+  wanted.bodyInk = bodyInk;
+  wanted.drawTexts = style.drawTexts;
+  wanted.selectedCells = style.selectedCells;
+  wanted.layoutsGeneration = memo.layoutsGeneration;
+  if (!memo.paintPlan || !memo.paintPlan->drawsLike(wanted)) {
+    auto plan = std::make_shared<TablePaintPlan>(std::move(wanted));
+    plan->lines.reserve(2 * (g.rowCount() + 1) * g.columnCount());
+    TableGlyphBatches batches;
+    auto planCell = [&](const QRectF& local, int row, int col) {
+      const QRectF box = local.translated(origin);
+      if (!box.intersects(rect)) return;
+      plan->lines << QLineF(box.topRight(), box.bottomRight()) << QLineF(box.bottomLeft(), box.bottomRight());
+      if (style.drawTexts) {
+        const QString& markup = row < 0 ? table.columns[col] : table.rows[static_cast<size_t>(row)].value(col);
+        if (!markup.isEmpty()) {
+          const double layoutWidth = tableCellLayoutWidth(box.width());
+          const TableCellText& layout = tableCellLayout(table, style.font, row, col, layoutWidth, headerInk, bodyInk);
+          // Only a column narrower than the text's least width needs a clip.
+          const bool spills = layoutWidth + 8 > box.width() || layout.size().height() + 5 > box.height();
+          const QPointF at = box.topLeft() + QPointF(4, 2.5);
+          const std::vector<TableCellText::Run>* runs = spills ? nullptr : layout.glyphRuns();
+          if (!runs || !batches.add(*runs, at)) plan->ownCells.push_back({&layout, at, box, spills});
         }
       }
+      if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) plan->selected << box;
+    };
+    for (int c = 0; c < g.columnCount(); ++c) planCell(g.headerCellRect(c), -1, c);
+    for (int r = 0; r < g.rowCount(); ++r) {
+      for (int c = 0; c < g.columnCount(); ++c) {
+        const QRectF box = g.bodyCellRect(r, c);
+        if (!box.isEmpty()) planCell(box, r, c);
+      }
     }
-    if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) selected << box;
-  };
-  for (int c = 0; c < g.columnCount(); ++c) drawCell(g.headerCellRect(c), -1, c);
-  for (int r = 0; r < g.rowCount(); ++r) {
-    for (int c = 0; c < g.columnCount(); ++c) {
-      const QRectF box = g.bodyCellRect(r, c);
-      if (!box.isEmpty()) drawCell(box, r, c);
-    }
+    plan->runs = batches.runs();
+    // Laying out the first cell drops layouts made in other colours: the plan points into
+    // those made since.
+    plan->layoutsGeneration = memo.layoutsGeneration;
+    memo.paintPlan = std::move(plan);
   }
-  batches.draw(p);
-  drawHairlines(p, lines, colors.grid);
-  if (!selected.isEmpty()) {
+  TablePaintPlan& plan = *memo.paintPlan;
+
+  for (const TablePaintPlan::OwnCell& cell : plan.ownCells) {
+    if (cell.spills) {
+      p.save();
+      p.setClipRect(cell.box, Qt::IntersectClip);
+    }
+    cell.layout->draw(p, cell.at);
+    if (cell.spills) p.restore();
+  }
+  for (const auto& [run, color] : plan.runs) {
+    p.setPen(color);
+    p.drawGlyphRun(QPointF(0, 0), run);
+  }
+  if (!plan.hairlineTransform || !sameValues(*plan.hairlineTransform, p.transform())) {
+    plan.hairlines = hairlineRects(p.transform(), plan.lines);
+    plan.hairlineTransform = p.transform();
+  }
+  drawHairlines(p, plan.hairlines, colors.grid);
+  if (!plan.selected.isEmpty()) {
     QColor cover = colors.accent;
     cover.setAlphaF(0.22f);
     p.setPen(QPen(colors.accent, 1.5));
     p.setBrush(cover);
-    for (const QRectF& box : selected) p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
+    for (const QRectF& box : plan.selected) p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
   }
 
   p.setPen(QPen(colors.grid, 1));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace hz::mindmap {
 namespace {
 
@@ -186,6 +189,72 @@ TEST(TablePaint, TextsDrawnTogetherMatchEachCellDrawnAlone) {
   for (int y = 0; y < size.height(); ++y)
     for (int x = 0; x < size.width(); ++x) differing += together->pixel(x, y) != alone->pixel(x, y);
   EXPECT_EQ(differing, 0);
+}
+
+// A table draws its next frame from what it drew last when nothing about it changed; every
+// change (another table after an edit, the selection, the font and back, the place) must
+// show as a first drawing of that table shows it.
+TEST(TablePaint, KeptDrawingFollowsEveryChange) {
+  AnnotationTable t = read(gridTableJson(4, 3));
+  t.rows[1][1] = QStringLiteral("**要点** 与对照");
+  t.rows[2][0] = QStringLiteral("项 <u>划</u>线");                       // drawn on its own
+  t.rows[0][2] = QStringLiteral("很长的一段文字需要在列宽之内折行显示");  // laid out richly
+  const QSize size(420, 260);
+  const auto draw = [&](const AnnotationTable& table, TablePaintStyle style, QPointF at = {5, 6}) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(1.5, 1.5);
+    paintAnnotationTable(p, QRectF(at, QSizeF(260, 160)), table, style);
+    p.end();
+    return image;
+  };
+  // A copy carries no memo: it draws as the first time.
+  const auto fresh = [&](const AnnotationTable& table, const TablePaintStyle& style, QPointF at = {5, 6}) {
+    const AnnotationTable copy(table);
+    return draw(copy, style, at);
+  };
+
+  const TablePaintStyle plain;
+  const QImage first = draw(t, plain);
+  EXPECT_EQ(draw(t, plain), first);
+  EXPECT_EQ(fresh(t, plain), first);
+  // Measured at another font in between: the cell layouts the kept drawing used are gone.
+  TableFont other;
+  other.size = 20;
+  measureAnnotationTable(t, other);
+  EXPECT_EQ(draw(t, plain), first);
+
+  struct Case {
+    const char* name;
+    TablePaintStyle style;
+    QPointF at;
+  };
+  TablePaintStyle selected;
+  selected.selectedCells = {QStringLiteral("cell_1_1")};
+  TablePaintStyle bigger;
+  bigger.font.size = 16;
+  TablePaintStyle dark;
+  dark.dark = true;
+  const std::vector<Case> cases = {{"selection", selected, {5, 6}}, {"font", bigger, {5, 6}},
+                                   {"dark page", dark, {5, 6}},     {"moved", plain, {9.5, 2.25}},
+                                   {"back", plain, {5, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = draw(t, c.style, c.at);
+    EXPECT_EQ(image, fresh(t, c.style, c.at));
+    if (std::string_view(c.name) != "back") EXPECT_NE(image, first);
+    else EXPECT_EQ(image, first);  // the layouts dropped for the other font are made again
+  }
+
+  // An edited cell is another table: its drawing shows the new text, not the kept one.
+  AnnotationTable edited = t;
+  const QImage before = draw(edited, plain);
+  EXPECT_EQ(before, first);
+  edited = read(edited.toJsonText().replace(QStringLiteral("与对照"), QStringLiteral("已改动")));
+  const QImage after = draw(edited, plain);
+  EXPECT_NE(after, first);
+  EXPECT_EQ(after, fresh(edited, plain));
 }
 
 }  // namespace
