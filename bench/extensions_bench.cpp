@@ -244,13 +244,14 @@ void BM_AbsorberReadMaps1000Notes(benchmark::State& state) {
   static const auto records = library();
   for (auto _ : state) benchmark::DoNotOptimize(absorber::notesFromListingInParallel(records).size());
 }
-BENCHMARK(BM_AbsorberReadMaps1000Notes)->Unit(benchmark::kMillisecond);
+// Both halves share their work out over the thread pool: timed by the wall clock.
+BENCHMARK(BM_AbsorberReadMaps1000Notes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AbsorberMatch1000Notes(benchmark::State& state) {
   static const auto notes = absorber::notesFromListing(library());
   const QString fragment = QStringLiteral("心力衰竭的临床表现：体循环淤血导致下肢水肿，肺循环淤血出现夜间阵发性呼吸困难");
   for (auto _ : state) benchmark::DoNotOptimize(absorber::match(fragment, notes, {}).size());
 }
-BENCHMARK(BM_AbsorberMatch1000Notes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbsorberMatch1000Notes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -167,12 +167,13 @@ void fileSearch(benchmark::State& state, const QString& query) {
 
 }  // namespace
 
+// The search runs on a worker while this thread waits: timed by the wall clock.
 static void BM_SearchSixChars(benchmark::State& s) { searchQuery(s, QStringLiteral("冠状动脉粥样")); }
-BENCHMARK(BM_SearchSixChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchSixChars)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_SearchTwoChars(benchmark::State& s) { searchQuery(s, QStringLiteral("粥样")); }
-BENCHMARK(BM_SearchTwoChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTwoChars)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_SearchOneChar(benchmark::State& s) { searchQuery(s, QStringLiteral("粥")); }
-BENCHMARK(BM_SearchOneChar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOneChar)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_FileSearchSixChars(benchmark::State& s) { fileSearch(s, QStringLiteral("冠状动脉粥样")); }
 BENCHMARK(BM_FileSearchSixChars)->UseManualTime()->Unit(benchmark::kMillisecond);
 static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLiteral("粥样")); }

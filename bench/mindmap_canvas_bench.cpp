@@ -59,7 +59,8 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Large maps are laid out on helper threads: timed by the wall clock.
+BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The window's thread between the read and the first frame: a map read, laid out and placed
 // ahead on a worker (outside the timing, as the opener does it) taken by a canvas that then
@@ -87,7 +88,7 @@ void BM_ReadAheadToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ReadAheadToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadAheadToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 struct OpenMap {
   explicit OpenMap(int topics, int relations = 0) : doc(samples::generatedMap(topics, relations)) {
@@ -115,7 +116,9 @@ void BM_PanFrame(benchmark::State& state) {
   state.counters["relations"] = static_cast<double>(map.canvas.scene().relations().size());
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
 }
-BENCHMARK(BM_PanFrame)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
+// A page with many dashes is painted in bands on worker threads: the frames are timed by the
+// wall clock, not by this thread's CPU time.
+BENCHMARK(BM_PanFrame)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZoomFrame(benchmark::State& state) {
   OpenMap map(10000, 500);
@@ -128,7 +131,7 @@ void BM_ZoomFrame(benchmark::State& state) {
     paintFrame(map.canvas);
   }
 }
-BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sharp frame that follows a zoom gesture: steps far apart in time, so each frame is
 // painted afresh at its new scale.
@@ -149,7 +152,7 @@ void BM_ZoomSharpFrame(benchmark::State& state) {
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
   state.counters["bands"] = map.canvas.lastPageBands();
 }
-BENCHMARK(BM_ZoomSharpFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomSharpFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One typed character in a topic of a 5,000 to 50,000-topic map: the controller, the
 // node's markup, the layout of its path, and the repainted frame.
@@ -223,7 +226,8 @@ void BM_InkPanFrame(benchmark::State& state) {
   state.counters["strokes"] = static_cast<double>(map.canvas.ink().strokes().size());
   state.counters["drawn"] = map.canvas.lastInkStrokesDrawn();
 }
-BENCHMARK(BM_InkPanFrame)->Unit(benchmark::kMillisecond);
+// Its goal is a wall-clock frame time.
+BENCHMARK(BM_InkPanFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int peakMemory(int topics) {
   const QByteArray text = samples::generatedMap(topics).toJsonText();

@@ -99,8 +99,9 @@ void BM_FormulaTypesetWarm(benchmark::State& state) {
     benchmark::DoNotOptimize(f.result());
   }
 }
-// -1: every kind in turn; 4: the quadratic formula alone.
-BENCHMARK(BM_FormulaTypesetWarm)->Arg(-1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(80)->ReportAggregatesOnly(true);
+// -1: every kind in turn; 4: the quadratic formula alone. The typesetting runs on the
+// renderer's worker thread while this one waits: timed by the wall clock.
+BENCHMARK(BM_FormulaTypesetWarm)->Arg(-1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(80)->ReportAggregatesOnly(true)->UseRealTime();
 
 // Redrawing a formula whose image is cached: lookup and draw.
 void BM_FormulaCachedRedraw(benchmark::State& state) {
