@@ -161,7 +161,7 @@ void InkLayer::update(const Frame& f, const StrokeList& strokes) {
     if (f.view == view_) shift = QPoint();
     else shift = wholePixelShift(view_, f.view, f.dpr, pixels);  // a jump past the screen draws afresh
     if (shift) {
-      if (!shift->isNull()) scrollPixels(layer_, shift->x(), shift->y());
+      pending_ += *shift;
       valid = valid_.translated(*shift).intersected(all);
       if (removal && !valid.isEmpty()) {
         // The removed strokes' area, in whole device pixels, cleared and drawn from the rest.
@@ -170,6 +170,7 @@ void InkLayer::update(const Frame& f, const StrokeList& strokes) {
                                  .adjusted(-2, -2, 2, 2)  // the anti-aliased edge at any scale
                                  .intersected(valid);
         if (!device.isEmpty()) {
+          settle();
           QPainter layer(&layer_);
           layer.setRenderHint(QPainter::Antialiasing);
           const QRectF logical(QPointF(device.topLeft()) / f.dpr, QSizeF(device.size()) / f.dpr);
@@ -183,6 +184,7 @@ void InkLayer::update(const Frame& f, const StrokeList& strokes) {
       }
       // Strokes appended since are drawn over what the layer kept.
       if (count_ < strokes.size() && !valid.isEmpty()) {
+        settle();
         QPainter layer(&layer_);
         layer.setRenderHint(QPainter::Antialiasing);
         const QRectF kept(QPointF(valid.topLeft()) / f.dpr, QSizeF(valid.size()) / f.dpr);
@@ -192,15 +194,22 @@ void InkLayer::update(const Frame& f, const StrokeList& strokes) {
       }
     }
   }
-  if (layer_.size() != layerPixels) layer_ = QImage(layerPixels, QImage::Format_ARGB32_Premultiplied);
+  if (layer_.size() != layerPixels) {
+    layer_ = QImage(layerPixels, QImage::Format_ARGB32_Premultiplied);
+    valid = QRect();
+  }
   layer_.setDevicePixelRatio(f.dpr);
   key_ = key;
   view_ = f.view;
   count_ = strokes.size();
+  if (valid.isEmpty()) pending_ = QPoint();  // nothing kept: drawn whole where it lies
   if (valid.contains(shown)) {
     valid_ = valid;
+    // Drawn offset only by whole logical pixels, where the blit is the same as unmoved.
+    if (f.dpr != std::floor(f.dpr)) settle();
     return;
   }
+  settle();
   // Each side the viewport reaches past what is valid is drawn out to the layer's edge: the
   // margin ahead of a pan is then whole again. A layer with nothing valid is drawn whole.
   QRegion exposed;
@@ -259,7 +268,7 @@ void InkLayer::paint(QPainter& p, const StrokeList& strokes, const Frame& f) {
   p.save();
   p.resetTransform();
   // Whole and unscaled (the widget clips it to the viewport): the raster engine's plain blit.
-  p.drawImage(QPointF(-kMarginPx / f.dpr, -kMarginPx / f.dpr), layer_);
+  p.drawImage(QPointF((pending_.x() - kMarginPx) / f.dpr, (pending_.y() - kMarginPx) / f.dpr), layer_);
   p.restore();
 }
 
@@ -269,9 +278,16 @@ bool InkLayer::canScale(const StrokeList& strokes, const Frame& f) const {
   return !layer_.isNull() && key == key_ && count_ == strokes.size();
 }
 
+void InkLayer::settle() {
+  if (pending_.isNull()) return;
+  scrollPixels(layer_, pending_.x(), pending_.y());
+  pending_ = QPoint();
+}
+
 void InkLayer::paintScaled(QPainter& p, const StrokeList& strokes, const Frame& f) {
   lastStrokes_ = 0;
   if (layer_.isNull() || strokes.empty()) return;
+  settle();
   // A scene point at s0·x + t0 when the layer was drawn is at s·x + t now.
   const double margin = kMarginPx / f.dpr;
   const QRectF area = QRectF(QPointF(0, 0), QSizeF(f.viewport)).adjusted(-margin, -margin, margin, margin);

@@ -55,6 +55,8 @@ class InkLayer {
 
  private:
   void update(const Frame& f, const StrokeList& strokes);
+  // Moves the layer's pixels by the pans not applied to them yet.
+  void settle();
 
   struct Key {
     quint64 rewrites = 0;
@@ -66,6 +68,9 @@ class InkLayer {
   };
   QImage layer_;  // the viewport and a margin around it
   QRect valid_;   // the part of the layer that holds the strokes as they are
+  // Pans (device pixels) not yet applied to the pixels: what valid_ places at p is held at
+  // p - pending_. A pan inside the margin then moves no pixel; the layer is drawn offset.
+  QPoint pending_;
   Key key_;
   InkView view_;
   size_t count_ = 0;  // the strokes the layer holds
