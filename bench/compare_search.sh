@@ -33,7 +33,7 @@ echo "load: $(uptime)"
 echo "rg: $(rg --version | head -1)"
 for n in $SIZES; do
   echo "building $n notes and timing ..." >&2
-  HZ_BENCH_NOTES=$n "$bench" --benchmark_filter='^BM_(File)?Search(SixChars|TwoChars)(/manual_time)?$' \
+  HZ_BENCH_NOTES=$n "$bench" --benchmark_filter='^BM_(File)?Search(SixChars|TwoChars)(/manual_time|/real_time)?$' \
     --benchmark_repetitions="$REPS" --benchmark_format=json --benchmark_out="$work/$n.json" \
     --benchmark_out_format=json >/dev/null
 done
