@@ -90,6 +90,10 @@ int hairlinePixels(const QTransform& t, double* weight = nullptr) {
   return std::max(1, static_cast<int>(std::lround(w)));
 }
 
+// Qt's raster engine shares a fill of 96 or more scanlines out over its thread pool, which
+// costs far more than a line's few pixels: a vertical line is filled in shorter pieces.
+constexpr int kMaxLineFillRows = 95;
+
 std::vector<QRect> hairlineRects(const QTransform& t, const QList<QLineF>& lines) {
   const int px = hairlinePixels(t);
   std::vector<QRect> down, across;
@@ -118,7 +122,8 @@ std::vector<QRect> hairlineRects(const QTransform& t, const QList<QLineF>& lines
     for (const QRect& r : rects) {
       if (!out.empty()) {
         QRect& last = out.back();
-        if (vertical && last.x() == r.x() && last.width() == r.width() && last.y() + last.height() == r.y()) {
+        if (vertical && last.x() == r.x() && last.width() == r.width() && last.y() + last.height() == r.y() &&
+            last.height() + r.height() <= kMaxLineFillRows) {
           last.setHeight(last.height() + r.height());
           continue;
         }
