@@ -60,11 +60,16 @@ bool StandInBackend::launch(const QStringList& extraArguments) {
   process_.setStandardOutputFile(logs_.filePath(QStringLiteral("stdout.log")), QIODevice::Append);
   QStringList args{QStringLiteral("--port"), QString::number(port_), QStringLiteral("--data"), data_.path()};
   if (testRoutes_) args << QStringLiteral("--test-routes");
+  // Another test's server may take the port between the probe and this start and answer the
+  // health check: the server is ours once its own line says it holds the port.
+  const QByteArray listening = "[hz_backend] listening on http://127.0.0.1:" + QByteArray::number(port_) + " ";
+  const qsizetype before = log().count(listening);
   process_.start(binaryPath(), args + extraArgs_ + extraArguments);
   if (!process_.waitForStarted(5000)) return false;
-  const bool up = waitUntil([this]() { return get(QStringLiteral("/auth/v1/health")).status == 200 ||
-                                              process_.state() == QProcess::NotRunning; },
-                            10000);
+  const bool up = waitUntil([this, &listening, before]() {
+    if (process_.state() == QProcess::NotRunning) return true;
+    return log().count(listening) > before && get(QStringLiteral("/auth/v1/health")).status == 200;
+  }, 10000);
   if (up && process_.state() == QProcess::Running) return true;
   stop();
   return false;

@@ -79,6 +79,35 @@ size_t shownCards(const RavelNode& top) {
 }
 
 
+// Runs `work(worker, index)` for every index below `count`, on this thread (worker 0) and on
+// `helpers` more. Every helper is waited for before anything they read goes, whatever failed;
+// answers the first failure.
+template <class Work>
+std::exception_ptr runPieces(size_t count, int helpers, Work&& work) {
+  std::atomic<size_t> next{0};
+  auto loop = [&](int worker) {
+    for (size_t i = next++; i < count; i = next++) work(worker, i);
+  };
+  std::vector<QFuture<void>> running;
+  running.reserve(static_cast<size_t>(std::max(helpers, 0)));
+  for (int t = 1; t <= helpers; ++t) running.push_back(QtConcurrent::run(loop, t));
+  std::exception_ptr failed;
+  try {
+    loop(0);
+  } catch (...) {
+    failed = std::current_exception();
+    next = count;
+  }
+  for (QFuture<void>& f : running) {
+    try {
+      f.waitForFinished();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  return failed;
+}
+
 }  // namespace
 
 quint64 annotationLayoutSignature(const RavelNode& n, const QString& editingId, bool editingTable) {
@@ -361,29 +390,10 @@ void TreeLayout::updateAdopted(const MindMapDocument& doc, const LayoutState& st
     int cards = 0;
   };
   std::vector<Checked> checked(pieces.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < pieces.size(); i = next++)
-      checked[i].signature = plainSignature(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth,
-                                            plain, checked[i].cards);
-  };
-  std::vector<QFuture<void>> running;
-  running.reserve(static_cast<size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) running.push_back(QtConcurrent::run(work));
-  std::exception_ptr failed;
-  try {
-    work();
-  } catch (...) {
-    failed = std::current_exception();
-    next = pieces.size();
-  }
-  for (QFuture<void>& f : running) {
-    try {
-      f.waitForFinished();
-    } catch (...) {
-      if (!failed) failed = std::current_exception();
-    }
-  }
+  const std::exception_ptr failed = runPieces(pieces.size(), threads - 1, [&](int, size_t i) {
+    checked[i].signature =
+        plainSignature(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth, plain, checked[i].cards);
+  });
   size_t taken = 0;
   if (!failed) {
     // A piece whose signature is the one its block was built under is taken whole; the walk
@@ -459,29 +469,11 @@ void TreeLayout::updateSpread(const MindMapDocument& doc, const LayoutState& sta
   }
   for (TreeLayout* h : helpers) h->beginWalk(doc, state);
   std::vector<Result> results(pieces.size());
-  std::atomic<size_t> next{0};
-  auto work = [&](TreeLayout* layout) {
-    for (size_t i = next++; i < pieces.size(); i = next++)
-      results[i] = layout->get(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth);
-  };
-  std::vector<QFuture<void>> running;
-  running.reserve(helpers.size());
-  for (TreeLayout* h : helpers) running.push_back(QtConcurrent::run(work, h));
-  // Every helper is waited for before anything they read goes, whatever failed.
-  std::exception_ptr failed;
-  try {
-    work(this);
-  } catch (...) {
-    failed = std::current_exception();
-    next = pieces.size();
-  }
-  for (QFuture<void>& f : running) {
-    try {
-      f.waitForFinished();
-    } catch (...) {
-      if (!failed) failed = std::current_exception();
-    }
-  }
+  const std::exception_ptr failed =
+      runPieces(pieces.size(), static_cast<int>(helpers.size()), [&](int worker, size_t i) {
+        TreeLayout* layout = worker == 0 ? this : helpers[static_cast<size_t>(worker - 1)];
+        results[i] = layout->get(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth);
+      });
   if (!failed) {
     // Room for all at once: growing for each helper would rehash the table again each time.
     qsizetype more = 0;
