@@ -10,7 +10,7 @@
 namespace hz::document {
 
 DocxInkOverlay::DocxInkOverlay(ink::InkController& ink, QAbstractScrollArea& area)
-    : QWidget(&area), ink_(ink), area_(area) {
+    : QWidget(&area), ink_(ink), area_(area), viewport_(area.viewport()) {
   setObjectName(QStringLiteral("DocxInk"));
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(area.viewport()->geometry());
@@ -29,8 +29,8 @@ void DocxInkOverlay::followTool() {
 }
 
 bool DocxInkOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == area_.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-    setGeometry(area_.viewport()->geometry());
+  if (viewport_ && watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    setGeometry(viewport_->geometry());
   return QWidget::eventFilter(watched, event);
 }
 

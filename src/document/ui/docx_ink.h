@@ -3,6 +3,7 @@
 #include "ink/core/ink_controller.h"
 #include "ink/ui/ink_layer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,9 @@ class DocxInkOverlay : public QWidget {
 
   ink::InkController& ink_;
   QAbstractScrollArea& area_;
+  // The viewport as it was handed over: its events still come while the text field is being
+  // destroyed, when the field may no longer be asked for it.
+  QPointer<QWidget> viewport_;
   ink::InkLayer layer_;
   bool drawing_ = false;
   size_t countAtDown_ = 0;
