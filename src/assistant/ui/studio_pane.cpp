@@ -218,9 +218,7 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
   auto* wand = new QLabel(QStringLiteral("🪄"), this);
   head->addWidget(wand);
   auto* title = new QLabel(QStringLiteral("工作室"), this);
-  QFont bold = title->font();
-  bold.setWeight(QFont::Bold);
-  title->setFont(bold);
+  kit::setFontWeight(title, QFont::Bold);
   head->addWidget(title, 1);
   auto* hint = new QLabel(QStringLiteral("框选资料一键生成"), this);
   QFont small = hint->font();

@@ -40,9 +40,7 @@ QWidget* titleRow(const QString& icon, const QString& text) {
   }
   auto* label = new QLabel(text, row);
   label->setObjectName(QStringLiteral("studioSetDialogTitle"));
-  QFont f = label->font();
-  f.setBold(true);
-  label->setFont(f);
+  kit::setFontWeight(label, QFont::Bold);
   h->addWidget(badge);
   h->addWidget(label, 1);
   return row;

@@ -309,9 +309,7 @@ QWidget* DocxEditorPage::buildHomeTab() {
                                QStringLiteral("为选中文字快速添加或剔除闪卡挖空 ({{...}})")));
   row->addWidget(vline(w));
   auto* bold = commandButton(w, QStringLiteral("docx_bold"), QStringLiteral("B"), QStringLiteral("加粗 (⌘B)"));
-  QFont bf = bold->font();
-  bf.setBold(true);
-  bold->setFont(bf);
+  kit::setFontWeight(bold, QFont::Bold);
   row->addWidget(bold);
   auto* italic = commandButton(w, QStringLiteral("docx_italic"), QStringLiteral("I"), QStringLiteral("斜体 (⌘I)"));
   QFont itf = italic->font();

@@ -463,9 +463,7 @@ QWidget* FlashcardHubPage::buildDocCard(const FlashcardDoc& doc) {
     look.padding = QMargins(14, 5, 14, 5);
     kit::useBoxLook(recite, look);
     recite->setCursor(Qt::PointingHandCursor);
-    QFont f = recite->font();
-    f.setWeight(QFont::DemiBold);
-    recite->setFont(f);
+    kit::setFontWeight(recite, QFont::DemiBold);
   }
   connect(recite, &QPushButton::clicked, this, [this, doc] { scope_.spawn(startDocReview(doc)); });
   bottom->addWidget(line, 1);

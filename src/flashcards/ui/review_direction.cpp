@@ -1,5 +1,6 @@
 #include "flashcards/ui/review_direction.h"
 
+#include "kit/ui/widget_style.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 
@@ -48,9 +49,7 @@ base::Task<std::optional<ReviewDirection>> showFlashcardDirectionDialog(QWidget*
     iconLook.text = kit::fixedColor(Qt::white);
     iconLook.radius = 16;
     kit::useBoxLook(icon, iconLook);
-    QFont iconFont = icon->font();
-    iconFont.setWeight(QFont::DemiBold);
-    icon->setFont(iconFont);
+    kit::setFontWeight(icon, QFont::DemiBold);
     auto* text = new QLabel(title);
     text->setObjectName(QStringLiteral("directionTitle"));
     text->setWordWrap(true);

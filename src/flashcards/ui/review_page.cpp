@@ -560,9 +560,7 @@ QWidget* ReviewPage::buildRatingRow() {
     look.pressedFill = kit::fixedColor(colour.darker(115));
     look.disabledFill = kit::fixedColor(colour.lighter(140));
     kit::useBoxLook(button, look);
-    QFont semibold = button->font();
-    semibold.setWeight(QFont::DemiBold);
-    button->setFont(semibold);
+    kit::setFontWeight(button, QFont::DemiBold);
     button->setEnabled(shell_->commands().isEnabled(*b.command));
     const QString id = *b.command;
     connect(button, &QPushButton::clicked, this, [this, id] { shell_->commands().run(id); });

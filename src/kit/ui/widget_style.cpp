@@ -66,6 +66,12 @@ KitStyle styleFor(const QWidget* w) { return buildKitStyle(colorsFor(w).primary(
 
 QFont kitFont(const FontSpec& spec) { return kitFont(spec.pixelSize, spec.weight); }
 
+void setFontWeight(QWidget* w, QFont::Weight weight) {
+  QFont f = w->font();
+  f.setWeight(weight);
+  w->setFont(f);
+}
+
 void setTextColor(QWidget* w, const QColor& color) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::WindowText, color);

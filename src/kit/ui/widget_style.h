@@ -21,6 +21,9 @@ KitStyle styleFor(const QWidget* w);
 // The kit's font for a style's font description.
 QFont kitFont(const FontSpec& spec);
 
+// Sets the weight of a widget's own font, leaving its family and size.
+void setFontWeight(QWidget* w, QFont::Weight weight);
+
 // Sets the text colour of a label-like widget and of its children (WindowText and Text).
 void setTextColor(QWidget* w, const QColor& color);
 

@@ -135,9 +135,7 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   }
   auto* headRow = new QHBoxLayout();
   auto* cloudTitle = new QLabel(QStringLiteral("云端文件夹"), folderHead_);
-  QFont hf = cloudTitle->font();
-  hf.setBold(true);
-  cloudTitle->setFont(hf);
+  kit::setFontWeight(cloudTitle, QFont::Bold);
   sortBox_ = new QComboBox(folderHead_);
   sortBox_->setObjectName(QStringLiteral("librarySort"));
   for (SortType t : {SortType::newToOld, SortType::oldToNew, SortType::nameAsc, SortType::nameDesc})

@@ -264,9 +264,7 @@ void MindMapCompactChrome::rebuildToolbar() {
         look.radius = 9;
         look.padding = QMargins(8, 3, 8, 3);
         kit::useBoxLook(badge_, look);
-        QFont f = badge_->font();
-        f.setWeight(QFont::DemiBold);
-        badge_->setFont(f);
+        kit::setFontWeight(badge_, QFont::DemiBold);
       }
       row->addWidget(badge_);
       break;

@@ -35,9 +35,7 @@ constexpr int kOverlayInset = 16;
 void tintRound(QToolButton* b, QColor color) {
   b->setFixedSize(30, 30);
   kit::useTintedChip(b, kit::fixedColor(color), 15, QMargins(), 0.14);
-  QFont f = b->font();
-  f.setBold(true);
-  b->setFont(f);
+  kit::setFontWeight(b, QFont::Bold);
 }
 
 // Watches the canvas: a topic drag hides the pill while it runs, and every frame painted

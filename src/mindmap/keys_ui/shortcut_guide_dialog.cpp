@@ -156,11 +156,7 @@ ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(con
   done->setObjectName(QStringLiteral("guideDone"));
   done->setCursor(Qt::PointingHandCursor);
   kit::useFilledButton(done, kit::fixedColor(sectionColor), 16, QMargins(28, 7, 28, 7), kit::fixedColor(Qt::white));
-  {
-    QFont f = done->font();
-    f.setWeight(QFont::DemiBold);
-    done->setFont(f);
-  }
+  kit::setFontWeight(done, QFont::DemiBold);
   connect(done, &QPushButton::clicked, this, &ShortcutGuideView::closeRequested);
   done_ = done;
   v->addWidget(done, 0, Qt::AlignRight);

@@ -94,9 +94,7 @@ void showPomodoroCompletedDialog(QWidget* context, QColor themeColor) {
     ok->setObjectName(QStringLiteral("PomodoroDoneButton"));
     ok->setCursor(Qt::PointingHandCursor);
     kit::useFilledButton(ok, kit::fixedColor(themeColor), 10, QMargins(18, 8, 18, 8), kit::fixedColor(Qt::white));
-    QFont semibold = ok->font();
-    semibold.setWeight(QFont::DemiBold);
-    ok->setFont(semibold);
+    kit::setFontWeight(ok, QFont::DemiBold);
     QObject::connect(ok, &QPushButton::clicked, ok, [r] {
       if (r) r->close();
     });

@@ -123,11 +123,7 @@ AnswerSheet::AnswerSheet(AnswerSheetModel model, std::function<void()> close, QW
     cellLook.borderWidth = current ? 2.0 : 0.8;
     cellLook.radius = 8;
     kit::useBoxLook(cell, cellLook);
-    if (current) {
-      QFont bold = cell->font();
-      bold.setBold(true);
-      cell->setFont(bold);
-    }
+    if (current) kit::setFontWeight(cell, QFont::Bold);
     if (flagged) {
       auto* flag = new QLabel(QStringLiteral("⚑"), cell);
       kit::setTextColor(flag, QColor(0xFF, 0xB3, 0x00));

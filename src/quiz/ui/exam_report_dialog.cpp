@@ -1,5 +1,6 @@
 #include "quiz/ui/exam_report_dialog.h"
 
+#include "kit/ui/widget_style.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
@@ -161,9 +162,7 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
     auto* onlyWrong = reportButton(QStringLiteral("ⓧ 只看错题 (%1 题)").arg(in_.wrongQuestions.size()),
                                    QStringLiteral("examReportOnlyWrong"),
                                    filledLook(kit::fixedColor(kReportRed)), this);
-    QFont semibold = onlyWrong->font();
-    semibold.setWeight(QFont::DemiBold);
-    onlyWrong->setFont(semibold);
+    kit::setFontWeight(onlyWrong, QFont::DemiBold);
     connect(onlyWrong, &QPushButton::clicked, this, [this] { choose(in_.onReviewWrong); });
     column->addWidget(onlyWrong);
   }

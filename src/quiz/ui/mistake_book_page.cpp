@@ -5,6 +5,7 @@
 #include "engine/command_registry.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/widget_style.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/tap_card.h"
 #include "seams/core/not_available.h"
@@ -432,9 +433,7 @@ MistakeFolderPage::MistakeFolderPage(MistakeFolder folder, engine::CommandRegist
     all->setObjectName(QStringLiteral("mistakePractiseAll"));
     all->setCursor(Qt::PointingHandCursor);
     kit::useFilledButton(all, kit::fixedColor(folder_.color), 12, QMargins(10, 10, 10, 10), kit::fixedColor(Qt::white));
-    QFont semibold = all->font();
-    semibold.setWeight(QFont::DemiBold);
-    all->setFont(semibold);
+    kit::setFontWeight(all, QFont::DemiBold);
     connect(all, &QPushButton::clicked, this, [this] { scope_.spawn(practise(folder_.openAll)); });
     list->addWidget(all);
     all_ = all;

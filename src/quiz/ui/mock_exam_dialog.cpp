@@ -133,9 +133,7 @@ QWidget* MockExamDialog::buildConfigView() {
   start_->setObjectName(QStringLiteral("mockExamStart"));
   start_->setCursor(Qt::PointingHandCursor);
   kit::useFilledButton(start_, [](const kit::KitStyle& st) { return st.colors.primary; }, 12, QMargins(10, 10, 10, 10));
-  QFont semibold = start_->font();
-  semibold.setWeight(QFont::DemiBold);
-  start_->setFont(semibold);
+  kit::setFontWeight(start_, QFont::DemiBold);
   connect(start_, &QPushButton::clicked, this, &MockExamDialog::startExam);
   v->addWidget(start_);
   return view;

@@ -128,9 +128,7 @@ class AiHelpSection : public QWidget {
     send->setObjectName(QStringLiteral("aiChatSend"));
     send->setFixedSize(32, 32);
     kit::useFilledButton(send, kit::fixedColor(QColor(0x25, 0x63, 0xEB)), 16, QMargins(), kit::fixedColor(Qt::white));
-    QFont bold = send->font();
-    bold.setBold(true);
-    send->setFont(bold);
+    kit::setFontWeight(send, QFont::Bold);
     connect(send, &QPushButton::clicked, this, [this] { help_->sendChat(question_); });
     h->addWidget(send);
     return bar;
@@ -154,9 +152,7 @@ class AiHelpSection : public QWidget {
       auto* v = new QVBoxLayout(panel);
       auto* head = new QHBoxLayout;
       auto* title = new QLabel(QStringLiteral("⚖ AI 考官 · 考题深度仲裁"));
-      QFont bold = title->font();
-      bold.setBold(true);
-      title->setFont(bold);
+      kit::setFontWeight(title, QFont::Bold);
       head->addWidget(title, 1);
       auto* copy = new QPushButton(QStringLiteral("复制仲裁"));
       copy->setObjectName(QStringLiteral("aiCopyArbitration"));
@@ -182,9 +178,7 @@ class AiHelpSection : public QWidget {
       look.radius = 12;
       kit::useBoxLook(button, look);
       button->setCursor(Qt::PointingHandCursor);
-      QFont bold = button->font();
-      bold.setBold(true);
-      button->setFont(bold);
+      kit::setFontWeight(button, QFont::Bold);
       connect(button, &QPushButton::clicked, this, [this] { help_->callArbitration(question_); });
       arbitration_->addWidget(button);
     }

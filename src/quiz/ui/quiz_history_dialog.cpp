@@ -51,9 +51,7 @@ void historyToolButton(QToolButton* b) {
 
 void historyFilledButton(QPushButton* b) {
   kit::useFilledButton(b, [](const kit::KitStyle& st) { return st.colors.primary; }, 16, QMargins(18, 7, 18, 7));
-  QFont f = b->font();
-  f.setWeight(QFont::DemiBold);
-  b->setFont(f);
+  kit::setFontWeight(b, QFont::DemiBold);
 }
 
 // The kit's glass route that shows `w`, if any.
@@ -329,9 +327,7 @@ QWidget* QuizHistoryDialog::buildCard(const AiCollection& set) {
     look.padding = QMargins(7, 7, 7, 7);
     kit::useBoxLook(start, look);
     start->setCursor(Qt::PointingHandCursor);
-    QFont f = start->font();
-    f.setWeight(QFont::DemiBold);
-    start->setFont(f);
+    kit::setFontWeight(start, QFont::DemiBold);
   }
   connect(start, &QPushButton::clicked, this, [this, set] { scope_.spawn(startQuiz(set)); });
   v->addWidget(start);

@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/widget_style.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
@@ -1004,9 +1005,7 @@ QWidget* QuizPlayerPage::buildExplanationCard(const QuizQuestion& q) {
   kit::setTextColor(heading, text);
   column->addWidget(heading);
   auto* key = playerLabel(QStringLiteral("正确答案是 ") + q.correctAnswer, QStringLiteral("quizCorrectAnswer"), card);
-  QFont kf = key->font();
-  kf.setBold(true);
-  key->setFont(kf);
+  kit::setFontWeight(key, QFont::Bold);
   kit::setTextColor(key, text);
   column->addWidget(key);
   column->addWidget(playerMarkdown(q.aiExplanation, 16, false, text, card));

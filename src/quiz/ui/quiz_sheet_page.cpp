@@ -243,11 +243,7 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   deleteButton_ = new QPushButton(this);
   deleteButton_->setObjectName(QStringLiteral("sheetDeleteSelected"));
   kit::useFilledButton(deleteButton_, kit::fixedColor(kWrongColor), 20, QMargins(18, 8, 18, 8), kit::fixedColor(Qt::white));
-  {
-    QFont bold = deleteButton_->font();
-    bold.setBold(true);
-    deleteButton_->setFont(bold);
-  }
+  kit::setFontWeight(deleteButton_, QFont::Bold);
   connect(deleteButton_, &QPushButton::clicked, this, [this] { scope_.spawn(confirmDelete()); });
   deleteButton_->hide();
 
