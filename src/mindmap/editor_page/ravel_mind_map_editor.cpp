@@ -1,4 +1,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_learning_commands.h"
+#include "mindmap/editor_page/map_outline_module.h"
+#include "mindmap/editor_page/map_page_context.h"
 #include "mindmap/settings/mind_map_preferences.h"
 
 #include "base/log.h"
@@ -87,6 +90,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   title_ = params_.title;
   readOnly_ = params_.readOnly;
   favorite_ = params_.isFavorite;
+  buildModules();
   openContent();
   CanvasServices canvasServices = services_.canvas;
   canvasServices.selection = &selection_;
@@ -130,6 +134,18 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   canvas->removeEventFilter(this);
   if (filteredEditor_) filteredEditor_->removeEventFilter(this);
   delete canvas;
+}
+
+void RavelMindMapEditor::buildModules() {
+  context_ = std::unique_ptr<MapPageContext>(new MapPageContext{
+      state_, selection_, canvas_, readOnly_, awaitingPassword_, *this, commands_,
+      [this](const QString& text, kit::ToastKind kind) { toast(text, kind); },
+      [this](const QString& id, const QString& subject) { return runCommandOn(id, subject); },
+      [this] { finishEditing(); }, [this] { return chromeThemeColor(); }});
+  learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
+    if (ribbon_) ribbon_->refresh();
+  });
+  outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { placeFloatingToolbars(); });
 }
 
 std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }

@@ -79,6 +79,9 @@ class MindMapPreferencesService;
 class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapOutlinePanel;
+class MapLearningCommands;
+class MapOutlineModule;
+struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
 class RavelMindMapEditor;
@@ -287,11 +290,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // (ravel_mind_map_editor_compact.cpp).
   MindMapCompactChrome* compactChrome() const { return compact_; }
 
-  // --- recitation and the pomodoro (ravel_mind_map_editor_learning.cpp) -------------------------
-  bool isReciting() const;
-  // The page's focus timer; a one-second timer of the page ticks it while it is active.
-  Pomodoro& pomodoro() const { return *pomodoro_; }
-  PomodoroCapsule* pomodoroCapsule() const;
   QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
@@ -354,11 +352,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MindMapSelectionToolbar* lineToolbar() const;
   MindMapSelectionToolbar* multiSelectionToolbar() const;
 
-  // --- outline (ravel_mind_map_editor_outline.cpp) ---------------------------------------------
-  // The outline panel at the left of the canvas (hidden at start; desktop layout only).
-  void setOutlineShown(bool shown);
-  bool isOutlineShown() const;
-  MindMapOutlinePanel* outlinePanel() const { return outline_; }
+  // --- command modules ------------------------------------------------------------------------
+  // Recitation, the pomodoro and reading aloud.
+  MapLearningCommands& learning() const { return *learning_; }
+  // The outline panel at the left of the canvas (hidden at start) and the narrow window's sheet.
+  MapOutlineModule& outline() const { return *outline_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -416,7 +414,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setCanvasGridStyle(int style);
   void setCanvasColor(std::optional<Argb> color);
   void setMapThemeColor(Argb argb);
-  void showOutlineSheet();
   static QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent);
   base::Task<> toggleFavorite();
   bool isFavorite() const { return favorite_; }
@@ -530,6 +527,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
  private:
   void buildChrome();
+  // The context and the command modules, before anything that registers or shows them.
+  void buildModules();
   // The canvas and the title bar in the window's light or dark theme (the page is made
   // before it is placed in a window, and the theme may switch while it is open).
   void applyTheme();
@@ -598,11 +597,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showCompactMoreMenu();
   // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
   QString chromeCaption(const QString& id);
-  void buildLearningCommands();
-  QString learningCaption(const QString& id) const;
-  QString learningTooltip(const QString& id) const;
-  bool learningButtonShown(const QString& id) const;
-  void pomodoroChanged();
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
   void wireAnnotations();
   void buildAnnotationCommands();
@@ -738,9 +732,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
-  Pomodoro* pomodoro_ = nullptr;
-  QTimer* pomodoroTimer_ = nullptr;
-  QPointer<QWidget> pomodoroCapsule_;  // a PomodoroCapsule
   MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
   // The map's bookmark as the more menu shows it.
@@ -783,17 +774,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QPointer<MindMapSelectionToolbar> lineBar_;
   QPointer<MindMapSelectionToolbar> multiBar_;
   bool toolbarsQueued_ = false;
-  // The outline.
-  void buildOutline(QHBoxLayout* body);
-  void buildOutlineCommands();
-  void updateOutline();
-  void refreshOutline();
-  void scheduleOutlineRefresh();
-  // Topics were expanded or collapsed: laid out again, counted as an edit, no undo step.
-  void outlineViewChanged();
-  MindMapOutlinePanel* outline_ = nullptr;
-  bool outlineWanted_ = false;
-  bool outlineRefreshQueued_ = false;
   // Logic sub-maps.
   friend class NestedMapStore;
   base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
@@ -855,6 +835,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QPointer<MindMapSelectionToolbar> zenExit_;
   QPointer<QuizRunCapsule> quizCapsule_;
   QString pillNodeId_;
+  // The command modules and what they work against; they go before the page's fields.
+  std::unique_ptr<MapPageContext> context_;
+  std::unique_ptr<MapLearningCommands> learning_;
+  std::unique_ptr<MapOutlineModule> outline_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

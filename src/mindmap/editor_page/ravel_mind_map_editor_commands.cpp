@@ -7,6 +7,7 @@
 #include "mindmap/panels/find_panel_model.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_outline_module.h"
 
 #include <QKeyEvent>
 
@@ -179,7 +180,7 @@ void RavelMindMapEditor::buildCommands() {
   buildAnnotationCommands();
   buildRibbonCommands();
   buildKeyCommands();
-  buildOutlineCommands();
+  outline_->buildCommands();
   buildMenuCommands();
   buildToolbarCommands();
   buildCompactCommands();

@@ -13,6 +13,8 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_learning_commands.h"
+#include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/study/map_flashcard_rules.h"
 #include "mindmap/study/map_outline.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
@@ -76,8 +78,8 @@ void RavelMindMapEditor::buildRibbon(QVBoxLayout* column) {
     if (canvas_) canvas_->setZoomScale(scale);
   };
   host.caption = [this](const QString& id) { return chromeCaption(id); };
-  host.tooltip = [this](const QString& id) { return learningTooltip(id); };
-  host.shown = [this](const QString& id) { return learningButtonShown(id); };
+  host.tooltip = [this](const QString& id) { return learning_->tooltip(id); };
+  host.shown = [this](const QString& id) { return learning_->buttonShown(id); };
   ribbon_ = new MindMapRibbon(std::move(host), this);
   column->addWidget(ribbon_);
   // The style row leads the home tab.
@@ -93,7 +95,7 @@ QString RavelMindMapEditor::chromeCaption(const QString& id) {
     return document().canvasCustomBgColor ? QStringLiteral("自选背景") : QStringLiteral("画布纯色");
   if (id == QLatin1String("toggle_property_pane"))
     return isPropertyPaneShown() ? QStringLiteral("隐藏属性") : QStringLiteral("显示属性");
-  return learningCaption(id);
+  return learning_->caption(id);
 }
 
 void RavelMindMapEditor::setZenMode(bool on) {
@@ -139,7 +141,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("ai_questions"), s("AI 出题"), open, [this] { startQuestionGeneration(); });
   add(s("ai_flashcards"), s("复习闪卡"), open, [this] { startFlashcardGeneration(); });
   add(s("quiz_hub"), s("我的题库"), open, [this] { showQuizHistory(); });
-  buildLearningCommands();
+  learning_->build();
 
   // --- drawing
   const std::pair<const char*, DrawingTool> tools[] = {{"ink_pen", DrawingTool::pen},
@@ -200,7 +202,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
     const int l = level;
     // Expansion is kept in the document: a read-only page keeps it as stored.
     add(QString::fromLatin1(id), expandToLevelMessage(l), writable, [this, l] {
-      if (expandToLevel(document(), l)) outlineViewChanged();
+      if (expandToLevel(document(), l)) outline_->viewChanged();
       toast(expandToLevelMessage(l));
     });
   }

@@ -19,6 +19,7 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/chrome/style_gallery.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
 #include <QHBoxLayout>
@@ -112,7 +113,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   propertyPanel_->hide();
   paneColumn->addWidget(propertyPanel_, 1);
   body->addWidget(propertyPane_);
-  buildOutline(body);
+  outline_->build(body);
   buildFloatingToolbars();
   column->addLayout(body, 1);
   buildCompactChrome(column);
@@ -168,7 +169,7 @@ void RavelMindMapEditor::updateStyleChrome() {
     textToolbarShown_ = false;
     textToolbar_->hide();
   }
-  updateOutline();
+  outline_->update();
   updateFloatingToolbars();
   if (pane == propertyPane_->isHidden()) {
     propertyPane_->setVisible(pane);

@@ -6,6 +6,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/compact_dock.h"
+#include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 
@@ -49,7 +50,7 @@ void shoot(bool dark, Shot shot, const QString& path) {
   host.show();
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
   QTest::qWait(200);
-  if (!isCompact(shot)) page->setOutlineShown(true);
+  if (!isCompact(shot)) page->outline().setShown(true);
   switch (shot) {
     case Shot::outline: page->canvas()->selectSingleNode(QStringLiteral("b1")); break;
     case Shot::lineToolbar: page->canvas()->setSelectedConnection(0); break;

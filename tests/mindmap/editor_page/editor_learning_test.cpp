@@ -7,6 +7,7 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/opened_page.h"
+#include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/study/pomodoro.h"
 #include "mindmap/study_ui/pomodoro_capsule.h"
@@ -163,8 +164,8 @@ TEST(EditorLearning, RecitationCoversTheStudyCardsOfACoveredTopic) {
 
 TEST(EditorLearning, PomodoroFromTheRibbonAndTheCapsule) {
   LearningPage s;
-  Pomodoro& p = s.page->pomodoro();
-  PomodoroCapsule* capsule = s.page->pomodoroCapsule();
+  Pomodoro& p = s.page->learning().pomodoro();
+  PomodoroCapsule* capsule = s.page->learning().pomodoroCapsule();
   ASSERT_TRUE(capsule);
   EXPECT_FALSE(capsule->isVisible());
 

@@ -3,6 +3,7 @@
 // its topic, folding without undo steps, and the panel's header buttons.
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/outline/outline_model.h"
 #include "mindmap/outline_ui/mind_map_outline_panel.h"
@@ -62,7 +63,7 @@ class OutlinePage : public ::testing::Test {
   }
   void TearDown() override { page.reset(); }
 
-  MindMapOutlinePanel* outline() { return page->outlinePanel(); }
+  MindMapOutlinePanel* outline() { return page->outline().panel(); }
   OutlineModel& model() { return outline()->model(); }
   QListView* view() { return outline()->view(); }
   void showOutline() {

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the map page's command modules work against: the document with its history, the one
+// selection, the canvas's view, the page's session state and its commands. The page owns it
+// and outlives every module; the references follow the page's own fields, so a module sees
+// the canvas go and the page turn read-only as the page does.
+#include "editing/core/selection_owner.h"
+#include "engine/command_registry.h"
+#include "kit/core/toast_kind.h"
+#include "mindmap/editor/editor_document_state.h"
+
+#include <QColor>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace hz::mindmap {
+
+class MindMapCanvas;
+
+struct MapPageContext {
+  // --- document state
+  EditorDocumentState& state;
+  // --- selection
+  editing::SelectionOwner& selection;
+  // --- canvas view: null before it is made and once the page is going
+  MindMapCanvas* const& canvas;
+  // --- session
+  const bool& readOnly;
+  // A locked map waits for its password: none of it is shown or changed until then.
+  const bool& awaitingPassword;
+  // The page, the parent of what a module shows.
+  QWidget& page;
+  // The page's scope of the command registry; null once the page is going.
+  const std::unique_ptr<engine::CommandScope>& commands;
+
+  // The page's toast.
+  std::function<void(const QString& text, kit::ToastKind kind)> toast;
+  // Runs a command for the topic a menu or a panel names.
+  std::function<bool(const QString& id, const QString& subject)> runOn;
+  // Ends the typing of a topic.
+  std::function<void()> finishEditing;
+  // The map's theme colour, else the page's.
+  std::function<QColor()> themeColor;
+
+  MindMapDocument& document() const { return state.document(); }
+  // Files, exports and the view also serve a read-only page; edits do not.
+  bool open() const { return canvas && !awaitingPassword; }
+  bool writable() const { return open() && !readOnly; }
+  void say(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal) const { toast(text, kind); }
+
+  // One command into the page's scope.
+  void add(QString id, QString label, std::function<bool()> enabled, std::function<void()> run,
+           std::function<bool()> checked = {}, QList<QKeySequence> keys = {}) const {
+    engine::Command c;
+    c.id = std::move(id);
+    c.label = std::move(label);
+    c.shortcuts = std::move(keys);
+    c.enabled = std::move(enabled);
+    c.checked = std::move(checked);
+    c.run = std::move(run);
+    commands->add(std::move(c));
+  }
+  // Tells the menus that what the commands answer may have changed.
+  void commandsChanged() const {
+    if (commands && commands->isActive()) commands->notifyChanged();
+  }
+};
+
+}  // namespace hz::mindmap
