@@ -1,7 +1,7 @@
 // A 200-message assistant session, every answer citing 10 sources, shown in the chat panel:
 // building the rows (citation links, Markdown) and the first layout and paint of the list,
 // as UI-thread time. Goal: under 100 ms.
-#include "assistant/ui/chat_panel.h"
+#include "assistant/page_ui/chat_panel.h"
 #include "base/json.h"
 
 #include <QApplication>

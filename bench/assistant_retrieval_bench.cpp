@@ -1,6 +1,6 @@
 // All-subjects textbook search over a library of 10 books of about 3 MB each: the first load
 // (read and index every book) and the searches after it.
-#include "assistant/core/textbook_rag.h"
+#include "assistant/retrieval/textbook_rag.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // (reading the file and building the postings),
 // and ingesting 20 files of 200 chunks each into one notebook (goal: under 2 s, the index
 // file written once per file).
-#include "assistant/core/chunk_index.h"
-#include "assistant/core/notebook_sources.h"
+#include "assistant/sources/chunk_index.h"
+#include "assistant/sources/notebook_sources.h"
 #include "bench_run.h"
 #include "memory_notebook_store.h"
 

@@ -3,7 +3,7 @@
 // the same card store, so a save of the map or of its cards stores the same record and a
 // failing save tells the same reason whichever page the map came from; a search hit opens it
 // read-only, with nothing to save it.
-#include "assistant/ui/note_navigator.h"
+#include "assistant/citations_ui/note_navigator.h"
 #include "editing/core/document_store.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"

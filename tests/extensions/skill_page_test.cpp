@@ -1,6 +1,6 @@
 // The assistant's skill management page driven as a user would: switches, mounting, the
 // prompt panels, the custom skill editor and a deletion that asks first.
-#include "assistant/core/skill_engine.h"
+#include "assistant/chat/skill_engine.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/ui/extension_skills.h"
 #include "extensions/ui/skill_management_page.h"

@@ -1,5 +1,5 @@
 // Any bytes as a fetched web page: decoded by its labels and its article extracted.
-#include "assistant/core/web_source_fetcher.h"
+#include "assistant/notebooks/web_source_fetcher.h"
 
 #include <QCoreApplication>
 

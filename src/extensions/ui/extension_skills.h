@@ -2,7 +2,7 @@
 
 // The assistant's skills from the extension registry: the official skills switched on and
 // the user's own, so that "@" offers what the extension centre and the skill page set.
-#include "assistant/core/skill_engine.h"
+#include "assistant/chat/skill_engine.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "extensions/ui/extensions_ui.h"
 
-#include "assistant/core/skill_engine.h"
+#include "assistant/chat/skill_engine.h"
 #include "extensions/ui/automation_run_hook.h"
 #include "engine/engine.h"
 #include "seams/core/study_seams.h"
@@ -14,7 +14,7 @@
 #include "extensions/core/extension_manager.h"
 #include "extensions/core/hot_update_service.h"
 #include "extensions/core/knowledge_absorber.h"
-#include "assistant/core/rag_service.h"
+#include "assistant/retrieval/rag_service.h"
 #include "extensions/core/official_catalogue.h"
 #include "extensions/ui/extension_skills.h"
 #include "extensions/ui/extension_store_page.h"

@@ -1,7 +1,7 @@
 #include "extensions/ui/skill_management_page.h"
 #include "extensions/ui/tab_chip.h"
 
-#include "assistant/core/skill_engine.h"
+#include "assistant/chat/skill_engine.h"
 #include "extensions/core/extension_manager.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/settings_rows.h"

@@ -1,8 +1,8 @@
 // The chat's rules that need no server: the order of the session list, the teaching mode of
 // a title, the skills and the mounted skill, the model menu's entries.
 #include "ai/core/ai_models.h"
-#include "assistant/core/assistant_chat.h"
-#include "assistant/core/skill_engine.h"
+#include "assistant/chat/assistant_chat.h"
+#include "assistant/chat/skill_engine.h"
 #include "base/json.h"
 #include "platform/preference_store.h"
 

@@ -3,8 +3,8 @@
 // Stand-ins for the chat's neighbours: retrieval that answers prepared passages and records
 // what it was asked, an in-memory notebook list, and a transport that holds chosen requests
 // until the test lets them go.
-#include "assistant/core/notebook_store.h"
-#include "assistant/core/retrieval.h"
+#include "assistant/notebooks/notebook_store.h"
+#include "assistant/retrieval/retrieval.h"
 #include "base/await.h"
 #include "net/http_transport.h"
 

@@ -1,5 +1,5 @@
 // The answer card's citation links and the note and source targets they lead to.
-#include "assistant/core/chat_markup.h"
+#include "assistant/page/chat_markup.h"
 #include "base/json.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The local chunk index: how a source's text is cut into chunks, the keyword match and its
 // ranking (checked against a plain scan of every chunk), the stored file and its cache, and
 // the notebook passages of a turn (backend first, local extras after).
-#include "assistant/core/chunk_index.h"
-#include "assistant/core/notebook_chunk_retrieval.h"
+#include "assistant/sources/chunk_index.h"
+#include "assistant/sources/notebook_chunk_retrieval.h"
 #include "base/json.h"
 #include "support/await_task.h"
 

@@ -2,7 +2,7 @@
 
 // An in-memory notebook list for tests: every load and change first yields to the event loop,
 // so overlapping callers really interleave; a change itself applies at once, in call order.
-#include "assistant/core/notebook_store.h"
+#include "assistant/notebooks/notebook_store.h"
 #include "base/await.h"
 
 #include <QDir>

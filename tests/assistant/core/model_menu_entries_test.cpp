@@ -1,7 +1,7 @@
 // The model menu's entries, the selection check against the catalogue, and its placement.
-#include "assistant/core/model_menu_entries.h"
+#include "assistant/chat/model_menu_entries.h"
 
-#include "assistant/core/assistant_chat.h"
+#include "assistant/chat/assistant_chat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Finding a cited note (renames, chapters, extensions, the cloud), the focus keyword, and the
 // saves of a note opened from a citation.
-#include "assistant/core/note_resolver.h"
+#include "assistant/citations/note_resolver.h"
 
 #include "accounts/core/account_scope.h"
 #include "engine/engine.h"

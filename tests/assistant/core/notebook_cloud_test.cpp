@@ -1,7 +1,7 @@
 // One account's notebooks on two computers against the stand-in: the first load takes the
 // cloud copy, each upload merges the other computer's notebooks in, and a deleted notebook
 // does not come back from the other copy.
-#include "assistant/core/notebook_service.h"
+#include "assistant/notebooks/notebook_service.h"
 #include "base/json.h"
 #include "net/http_transport.h"
 #include "notes/core/cloud_storage_service.h"

@@ -1,9 +1,9 @@
 // Notebook records as stored, and the notebook store over a scripted content API: the
 // account's key, the first pull of the cloud copy, subject and default notebooks, changes
 // that overlap, the merge with the other computer's copy, folders and deletion.
-#include "assistant/core/assistant_area.h"
-#include "assistant/core/notebook_service.h"
-#include "assistant/core/notebook_sources.h"
+#include "assistant/area/assistant_area.h"
+#include "assistant/notebooks/notebook_service.h"
+#include "assistant/sources/notebook_sources.h"
 #include "base/json.h"
 #include "net/backend_client.h"
 #include "notes/core/cloud_storage_service.h"

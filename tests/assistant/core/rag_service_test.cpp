@@ -1,9 +1,9 @@
 // The retrieval client with a fake transport: what it sends, and that every failure gives an
 // empty answer or false; textbook retrieval's backend-then-library order.
 #include "app/net_wiring.h"
-#include "assistant/core/assistant_area.h"
-#include "assistant/core/rag_service.h"
-#include "assistant/core/textbook_rag.h"
+#include "assistant/area/assistant_area.h"
+#include "assistant/retrieval/rag_service.h"
+#include "assistant/retrieval/textbook_rag.h"
 #include "base/json.h"
 #include "engine/engine.h"
 #include "engine/process.h"

@@ -1,8 +1,8 @@
 // The stand-in's notebook and retrieval routes spoken to over plain HTTP: ingestion, ranking,
 // deletion, textbooks and tables, and that every user reaches only their own passages; then
 // the application's retrieval client against them.
-#include "assistant/core/rag_service.h"
-#include "assistant/core/textbook_rag.h"
+#include "assistant/retrieval/rag_service.h"
+#include "assistant/retrieval/textbook_rag.h"
 #include "backend/standin_fixture.h"
 #include "net/http_transport.h"
 #include "support/await_task.h"

@@ -1,7 +1,7 @@
 // Passages as JSON, citation numbers, subjects and the local textbook library.
-#include "assistant/core/source_chunk.h"
-#include "assistant/core/source_refs.h"
-#include "assistant/core/textbook_rag.h"
+#include "assistant/retrieval/source_chunk.h"
+#include "assistant/retrieval/source_refs.h"
+#include "assistant/retrieval/textbook_rag.h"
 #include "base/json.h"
 #include "support/await_task.h"
 

@@ -1,5 +1,5 @@
 // The "@" mention rule: when it opens, its query, the filter and the input after a choice.
-#include "assistant/core/skill_mention.h"
+#include "assistant/chat/skill_mention.h"
 
 #include <gtest/gtest.h>
 

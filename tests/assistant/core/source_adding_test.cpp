@@ -1,5 +1,5 @@
 // The rules of the workspace's source pane and its adding flows.
-#include "assistant/core/source_adding.h"
+#include "assistant/panes/source_adding.h"
 
 #include <QTime>
 

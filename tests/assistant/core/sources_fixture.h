@@ -2,8 +2,8 @@
 
 // A notebook "nb1" in an in-memory list, its chunk index in a temporary folder, and the
 // sources service with a recording transport, a scripted consent and a scripted parser.
-#include "assistant/core/chunk_index.h"
-#include "assistant/core/notebook_sources.h"
+#include "assistant/sources/chunk_index.h"
+#include "assistant/sources/notebook_sources.h"
 #include "base/json.h"
 #include "memory_notebook_store.h"
 #include "net/http_transport.h"

@@ -1,8 +1,8 @@
 // The studio's text: the labelled document of the selected sources, its split into parts and
 // their condensation by a fake AI, three at a time, each falling back to its own truncation.
 #include "ai/core/ai_gateway.h"
-#include "assistant/core/notebook_sources.h"
-#include "assistant/core/studio_content.h"
+#include "assistant/sources/notebook_sources.h"
+#include "assistant/sources/studio_content.h"
 #include "base/await.h"
 #include "memory_notebook_store.h"
 #include "support/await_task.h"

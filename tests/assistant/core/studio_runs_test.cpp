@@ -2,8 +2,8 @@
 // artifact, the faults and their toasts, one run at a time and a closed page; and the pure
 // rules of the pane (base names, ages, subtitles, removal).
 #include "ai/ai_stand_in.h"
-#include "assistant/core/studio_content.h"
-#include "assistant/core/studio_runs.h"
+#include "assistant/sources/studio_content.h"
+#include "assistant/studio/studio_runs.h"
 #include "base/async_scope.h"
 #include "base/await.h"
 #include "memory_notebook_store.h"

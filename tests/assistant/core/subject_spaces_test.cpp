@@ -3,11 +3,11 @@
 // space by target and stored title, switching, creating, renaming and deleting (a deleted
 // space stays deleted), and the sources over the real note and card stores.
 #include "accounts/core/account_scope.h"
-#include "assistant/core/assistant_area.h"
-#include "assistant/core/assistant_chat.h"
+#include "assistant/area/assistant_area.h"
+#include "assistant/chat/assistant_chat.h"
 #include "assistant/core/chat_fakes.h"
-#include "assistant/core/notebook_service.h"
-#include "assistant/core/subject_spaces.h"
+#include "assistant/notebooks/notebook_service.h"
+#include "assistant/spaces/subject_spaces.h"
 #include "base/await.h"
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/core/flashcards_area.h"

@@ -1,8 +1,8 @@
 // The web source fetcher against pages and video endpoints served on this computer: links in
 // pasted text, article extraction, charsets, redirects, limits, the headers it sends, and the
 // two video services with their hosts pointed at the local server.
-#include "assistant/core/html_document.h"
-#include "assistant/core/web_source_fetcher.h"
+#include "assistant/notebooks/html_document.h"
+#include "assistant/notebooks/web_source_fetcher.h"
 #include "support/await_task.h"
 
 #include <QNetworkAccessManager>

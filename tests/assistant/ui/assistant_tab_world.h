@@ -3,8 +3,8 @@
 // A window's engine with the AI and assistant areas registered, as the tests of the 芮可 tab
 // build it: preferences in a temporary folder, the UI seams declared, the kit unwired.
 #include "ai/core/ai_area.h"
-#include "assistant/core/assistant_area.h"
-#include "assistant/ui/assistant_ui.h"
+#include "assistant/area/assistant_area.h"
+#include "assistant/area_ui/assistant_ui.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"

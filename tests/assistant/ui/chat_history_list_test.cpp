@@ -2,9 +2,9 @@
 // chat marked, a tap and the plus button closing the drawer first, the context menu and
 // the slide-out actions reaching the chat's operations; the pane's look with its own
 // header, empty text and row buttons; rows made only as they scroll into view.
-#include "assistant/ui/chat_history_list.h"
+#include "assistant/panes_ui/chat_history_list.h"
 
-#include "assistant/ui/lazy_row_list.h"
+#include "assistant/panes_ui/lazy_row_list.h"
 #include "engine/command_registry.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"

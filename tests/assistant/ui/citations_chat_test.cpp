@@ -2,11 +2,11 @@
 // stand-in: the saved sessions in the chat's order, a tap, a pin and a delete reaching the
 // chat; the catalogue the menu lists and the model it stores; the skill it mounts.
 #include "ai/ai_stand_in.h"
-#include "assistant/core/assistant_chat.h"
-#include "assistant/core/skill_engine.h"
-#include "assistant/ui/chat_history_list.h"
-#include "assistant/ui/model_menu.h"
-#include "assistant/ui/skill_mention_popup.h"
+#include "assistant/chat/assistant_chat.h"
+#include "assistant/chat/skill_engine.h"
+#include "assistant/panes_ui/chat_history_list.h"
+#include "assistant/chat_ui/model_menu.h"
+#include "assistant/chat_ui/skill_mention_popup.h"
 #include "kit/kit_test_host.h"
 #include "support/widget_input.h"
 

@@ -1,7 +1,7 @@
 // The model menu opened from its pill offscreen: its entries for the fixed list and the
 // catalogue, the check on the selected model, a tap that selects and closes, the catalogue
 // check of a withdrawn model, and the menu kept inside the window.
-#include "assistant/ui/model_menu.h"
+#include "assistant/chat_ui/model_menu.h"
 
 #include "base/await.h"
 #include "kit/kit_test_host.h"

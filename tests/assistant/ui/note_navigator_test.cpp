@@ -2,7 +2,7 @@
 // the cited topic, the picker that binds a lost citation and is not needed the next time,
 // the warning when nothing exists, the editor's saves keeping the note whole, and a page
 // that goes while a lookup waits.
-#include "assistant/ui/note_navigator.h"
+#include "assistant/citations_ui/note_navigator.h"
 
 #include "flashcards/core/note_card_store.h"
 #include "kit/kit_test_host.h"

@@ -1,6 +1,6 @@
 // The "@" popup driven through a real input: typing opens and narrows it, the keys move and
 // pick, a choice mounts the skill and takes the mention out of the text.
-#include "assistant/ui/skill_mention_popup.h"
+#include "assistant/chat_ui/skill_mention_popup.h"
 
 #include "kit/kit_test_host.h"
 #include "support/widget_input.h"

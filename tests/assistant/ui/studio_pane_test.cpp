@@ -2,11 +2,11 @@
 // heading and placeholder, the rows newest first with their marks, opening (read mark
 // saved, the right opener), removing a link, and a run through the buttons with its banner.
 #include "ai/ai_stand_in.h"
-#include "assistant/core/assistant_chat.h"
+#include "assistant/chat/assistant_chat.h"
 #include "assistant/core/memory_notebook_store.h"
-#include "assistant/core/studio_content.h"
-#include "assistant/ui/artifact_viewers.h"
-#include "assistant/ui/studio_pane.h"
+#include "assistant/sources/studio_content.h"
+#include "assistant/studio_ui/artifact_viewers.h"
+#include "assistant/studio_ui/studio_pane.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/fit_text.h"
 #include "richtext/ui/rich_text_views.h"

@@ -1,12 +1,12 @@
 // The 芮可 tab as a window builds it: its right pane holds the studio, shown from the start,
 // over the page's active space, and the generators are commands of the window's registry.
 #include "ai/core/ai_area.h"
-#include "assistant/core/assistant_area.h"
-#include "assistant/core/assistant_chat.h"
-#include "assistant/ui/assistant_ui.h"
-#include "assistant/ui/studio_pane.h"
-#include "assistant/ui/tovik_page.h"
-#include "assistant/core/studio_runs.h"
+#include "assistant/area/assistant_area.h"
+#include "assistant/chat/assistant_chat.h"
+#include "assistant/area_ui/assistant_ui.h"
+#include "assistant/studio_ui/studio_pane.h"
+#include "assistant/page_ui/tovik_page.h"
+#include "assistant/studio/studio_runs.h"
 #include <QLabel>
 #include "engine/command_registry.h"
 #include "engine/engine.h"

@@ -1,6 +1,6 @@
 // The studio's 闪卡 and 测验 dialog driven offscreen: its texts and defaults, the subject menu,
 // the question count, and what confirming or cancelling answers.
-#include "assistant/ui/studio_set_dialog.h"
+#include "assistant/studio_ui/studio_set_dialog.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_text_field.h"
 

@@ -3,7 +3,7 @@
 // preferences keep.
 #include "tovik_world.h"
 
-#include "assistant/ui/workspace_left_pane.h"
+#include "assistant/panes_ui/workspace_left_pane.h"
 #include "engine/command_registry.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 // The assistant page in a themed window over the stand-in's chat and history, with a fake
 // notebook retrieval and recording slots for the navigator, the pickers and the toasts.
 #include "ai/ai_stand_in.h"
-#include "assistant/core/assistant_chat.h"
-#include "assistant/core/retrieval.h"
-#include "assistant/core/skill_engine.h"
-#include "assistant/ui/chat_panel.h"
-#include "assistant/ui/composer.h"
-#include "assistant/ui/tovik_page.h"
+#include "assistant/chat/assistant_chat.h"
+#include "assistant/retrieval/retrieval.h"
+#include "assistant/chat/skill_engine.h"
+#include "assistant/page_ui/chat_panel.h"
+#include "assistant/page_ui/composer.h"
+#include "assistant/page_ui/tovik_page.h"
 #include "kit/kit_test_host.h"
 #include "richtext/ui/rich_text_views.h"
 

@@ -3,7 +3,7 @@
 // its preference, the preview and its links, and the narrow tab bar.
 #include "panes_world.h"
 
-#include "assistant/ui/lazy_row_list.h"
+#include "assistant/panes_ui/lazy_row_list.h"
 #include "kit/ui/fit_text.h"
 
 #include <QPlainTextEdit>

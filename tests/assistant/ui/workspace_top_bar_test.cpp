@@ -2,9 +2,9 @@
 // button of an embedded page, the pane toggles and their commands, the all-subjects toggle
 // with its state and toasts, the subject pill, the model pill's room and the settings page.
 #include "ai/ui/ai_ui.h"
-#include "assistant/ui/model_menu.h"
+#include "assistant/chat_ui/model_menu.h"
 #include "assistant/ui/spaces_world.h"
-#include "assistant/ui/subject_space_switcher.h"
+#include "assistant/spaces_ui/subject_space_switcher.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
