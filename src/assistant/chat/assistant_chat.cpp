@@ -3,9 +3,9 @@
 #include "base/await.h"
 
 #include "ai/core/ai_models.h"
+#include "assistant/chat/skill_engine.h"
 #include "assistant/notebooks/notebook_store.h"
 #include "assistant/retrieval/retrieval.h"
-#include "assistant/chat/skill_engine.h"
 #include "assistant/retrieval/source_refs.h"
 #include "base/log.h"
 #include "platform/preference_store.h"

@@ -2,8 +2,8 @@
 // and the study space's quiz link.
 #include "assistant/chat/assistant_chat.h"
 
-#include "assistant/notebooks/notebook_store.h"
 #include "assistant/chat/quiz_sets.h"
+#include "assistant/notebooks/notebook_store.h"
 #include "base/log.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"

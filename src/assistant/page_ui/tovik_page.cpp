@@ -2,10 +2,10 @@
 
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/chat/skill_engine.h"
-#include "assistant/retrieval/source_refs.h"
 #include "assistant/page_ui/chat_panel.h"
 #include "assistant/page_ui/composer.h"
 #include "assistant/panes_ui/workspace_left_pane.h"
+#include "assistant/retrieval/source_refs.h"
 #include "assistant/spaces_ui/workspace_top_bar.h"
 #include "base/async_scope.h"
 #include "base/log.h"

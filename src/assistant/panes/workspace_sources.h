@@ -5,8 +5,8 @@
 // text, mind maps of the note store). It reads and writes the space through the page's chat
 // state; whatever it started ends silently with it (the page's lifetime).
 #include "assistant/notebooks/notebook.h"
-#include "assistant/sources/notebook_sources.h"
 #include "assistant/panes/source_adding.h"
+#include "assistant/sources/notebook_sources.h"
 #include "base/async_scope.h"
 #include "base/json.h"
 #include "base/task.h"

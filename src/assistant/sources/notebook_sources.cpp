@@ -1,7 +1,7 @@
 #include "assistant/sources/notebook_sources.h"
 
-#include "assistant/sources/chunk_index.h"
 #include "assistant/notebooks/notebook_store.h"
+#include "assistant/sources/chunk_index.h"
 #include "base/atomic_file.h"
 #include "base/await.h"
 #include "base/describe_exception.h"

@@ -2,11 +2,11 @@
 
 #include "accounts/core/privacy_service.h"
 #include "ai/core/ai_gateway.h"
+#include "assistant/notebooks/notebook_store.h"
+#include "assistant/retrieval/rag_service.h"
 #include "assistant/sources/chunk_index.h"
 #include "assistant/sources/notebook_chunk_retrieval.h"
 #include "assistant/sources/notebook_sources.h"
-#include "assistant/notebooks/notebook_store.h"
-#include "assistant/retrieval/rag_service.h"
 #include "assistant/sources/studio_content.h"
 #include "engine/engine.h"
 #include "net/backend_client.h"

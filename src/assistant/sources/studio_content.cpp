@@ -1,8 +1,8 @@
 #include "assistant/sources/studio_content.h"
 
 #include "ai/core/ai_gateway.h"
-#include "assistant/sources/notebook_sources.h"
 #include "assistant/notebooks/notebook_store.h"
+#include "assistant/sources/notebook_sources.h"
 #include "base/async_scope.h"
 #include "base/atomic_file.h"
 #include "base/await.h"

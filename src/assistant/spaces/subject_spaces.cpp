@@ -1,8 +1,8 @@
 #include "assistant/spaces/subject_spaces.h"
 
 #include "accounts/core/account_scope.h"
-#include "assistant/sources/notebook_sources.h"
 #include "assistant/notebooks/notebook_store.h"
+#include "assistant/sources/notebook_sources.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "flashcards/core/flashcard_service.h"

@@ -1,7 +1,7 @@
 #include "assistant/studio/studio_cards_quiz.h"
 
-#include "assistant/notebooks/notebook_store.h"
 #include "assistant/chat/quiz_sets.h"
+#include "assistant/notebooks/notebook_store.h"
 #include "base/describe_exception.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"

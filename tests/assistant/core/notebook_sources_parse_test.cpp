@@ -2,10 +2,10 @@
 // page numbers, Word paragraphs sections; plain text and Markdown never leave the computer.
 #include "ai/ai_stand_in.h"
 #include "ai/zip_fixture.h"
+#include "assistant/retrieval/rag_service.h"
 #include "assistant/sources/chunk_index.h"
 #include "assistant/sources/notebook_chunk_retrieval.h"
 #include "assistant/sources/notebook_sources.h"
-#include "assistant/retrieval/rag_service.h"
 #include "memory_notebook_store.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The area's wiring: the sources, the notebook passages and the studio's text work together
 // over the real notebook store of an engine.
 #include "assistant/area/assistant_area.h"
-#include "assistant/sources/notebook_sources.h"
 #include "assistant/notebooks/notebook_store.h"
 #include "assistant/retrieval/retrieval.h"
+#include "assistant/sources/notebook_sources.h"
 #include "assistant/sources/studio_content.h"
 #include "engine/engine.h"
 #include "notes/notes_fixture.h"

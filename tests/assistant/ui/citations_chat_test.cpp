@@ -4,9 +4,9 @@
 #include "ai/ai_stand_in.h"
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/chat/skill_engine.h"
-#include "assistant/panes_ui/chat_history_list.h"
 #include "assistant/chat_ui/model_menu.h"
 #include "assistant/chat_ui/skill_mention_popup.h"
+#include "assistant/panes_ui/chat_history_list.h"
 #include "kit/kit_test_host.h"
 #include "support/widget_input.h"
 

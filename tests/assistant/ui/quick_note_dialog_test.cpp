@@ -2,8 +2,8 @@
 // what the studio list and the sources get, default titles that never collide, which toast
 // is shown; and the suggested-question chips.
 #include "assistant/core/sources_fixture.h"
-#include "assistant/studio_ui/quick_note_dialog.h"
 #include "assistant/panes_ui/suggested_questions.h"
+#include "assistant/studio_ui/quick_note_dialog.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_text_field.h"
 

@@ -1,10 +1,10 @@
 // The 测验 and 闪卡 buttons and quiz links of the studio a window builds: without a selected
 // source the buttons warn and start nothing; a quiz link with no questions anywhere warns.
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/studio/studio_runs.h"
-#include "assistant/ui/assistant_tab_world.h"
-#include "assistant/studio_ui/studio_pane.h"
 #include "assistant/page_ui/tovik_page.h"
+#include "assistant/studio/studio_runs.h"
+#include "assistant/studio_ui/studio_pane.h"
+#include "assistant/ui/assistant_tab_world.h"
 #include "engine/ui/window_ui.h"
 #include "support/test_env.h"
 

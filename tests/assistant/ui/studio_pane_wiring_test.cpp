@@ -2,12 +2,13 @@
 // over the page's active space, and the generators are commands of the window's registry.
 #include "ai/core/ai_area.h"
 #include "assistant/area/assistant_area.h"
-#include "assistant/chat/assistant_chat.h"
 #include "assistant/area_ui/assistant_ui.h"
-#include "assistant/studio_ui/studio_pane.h"
+#include "assistant/chat/assistant_chat.h"
 #include "assistant/page_ui/tovik_page.h"
 #include "assistant/studio/studio_runs.h"
+#include "assistant/studio_ui/studio_pane.h"
 #include <QLabel>
+#include "assistant/ui/assistant_tab_world.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
@@ -15,7 +16,6 @@
 #include "platform/preference_store.h"
 #include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
-#include "assistant/ui/assistant_tab_world.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 

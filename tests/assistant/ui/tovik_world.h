@@ -4,11 +4,11 @@
 // notebook retrieval and recording slots for the navigator, the pickers and the toasts.
 #include "ai/ai_stand_in.h"
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/retrieval/retrieval.h"
 #include "assistant/chat/skill_engine.h"
 #include "assistant/page_ui/chat_panel.h"
 #include "assistant/page_ui/composer.h"
 #include "assistant/page_ui/tovik_page.h"
+#include "assistant/retrieval/retrieval.h"
 #include "kit/kit_test_host.h"
 #include "richtext/ui/rich_text_views.h"
 

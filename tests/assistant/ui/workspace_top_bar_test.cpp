@@ -3,8 +3,8 @@
 // with its state and toasts, the subject pill, the model pill's room and the settings page.
 #include "ai/ui/ai_ui.h"
 #include "assistant/chat_ui/model_menu.h"
-#include "assistant/ui/spaces_world.h"
 #include "assistant/spaces_ui/subject_space_switcher.h"
+#include "assistant/ui/spaces_world.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
