@@ -2,6 +2,7 @@
 #include "accounts/core/accounts_area.h"
 #include "accounts/core/profile_cache.h"
 #include "channel/messenger.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/navigator.h"
@@ -17,7 +18,6 @@
 #include "platform/preference_store.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
 #include "shell/ui/file_open_service.h"
 #include "shell/ui/home_nav_bars.h"
@@ -464,9 +464,9 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
   EXPECT_EQ(home->selectedTab(), 0);
   EXPECT_EQ(opened, QStringList{QStringLiteral("folder_detail 内科学")});
 
-  auto& bus = e->get<hz::seams::AppMenuEventBus>();
-  bus.fire(QStringLiteral("open_about"));
-  bus.fire(QStringLiteral("open_preferences"));
+  auto& commands = e->get<engine::CommandRegistry>();
+  EXPECT_TRUE(commands.run(QStringLiteral("open_about")));
+  EXPECT_TRUE(commands.run(QStringLiteral("open_preferences")));
   EXPECT_EQ(rootNav.depth(), 3);
 
   prefs().setString(QStringLiteral("userNickname"), QStringLiteral("新名字"));
@@ -477,7 +477,9 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
 
   home.reset();
   EXPECT_EQ(e->get<seams::HomeFrameRef>().current(), nullptr);
-  bus.fire(QStringLiteral("open_about"));  // unsubscribed with the frame
+  // The frame's commands went with it.
+  EXPECT_EQ(commands.find(QStringLiteral("open_about")), nullptr);
+  EXPECT_FALSE(commands.run(QStringLiteral("open_about")));
   EXPECT_EQ(rootNav.depth(), 3);
   ui->setRootNavigator(nullptr);
 }
@@ -488,9 +490,9 @@ TEST_F(HomeFrameTest, MenuPagesNotBuiltYetSaySo) {
   rootNav.push(new QLabel(QStringLiteral("root")));
   ui->setRootNavigator(&rootNav);
   auto home = makeHome(1200);
-  auto& bus = e->get<hz::seams::AppMenuEventBus>();
-  bus.fire(QStringLiteral("open_about"));
-  bus.fire(QStringLiteral("open_preferences"));
+  auto& commands = e->get<engine::CommandRegistry>();
+  commands.run(QStringLiteral("open_about"));
+  commands.run(QStringLiteral("open_preferences"));
   EXPECT_EQ(rootNav.depth(), 1);
   EXPECT_EQ(toasts, (QStringList{QStringLiteral("「关于 衡知册」暂未开放，敬请期待"),
                                  QStringLiteral("「偏好设置」暂未开放，敬请期待")}));

@@ -7,7 +7,6 @@
 #include "engine/ui/root_application.h"
 #include "kit/ui/glass_route.h"
 #include "platform/preference_store.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/multi_window_service.h"
 #include "shell/ui/app_menu_bar.h"
 #include "shell/ui/deep_link_service.h"
@@ -54,8 +53,13 @@ TEST_F(ShellFixture, EachWindowEngineHasItsOwnServicesOverOneStore) {
   EXPECT_NE(&main->e().get<FileOpenService>(), &readOnly->e().get<FileOpenService>());
   EXPECT_NE(&main->e().get<DeepLinkService>(), &readOnly->e().get<DeepLinkService>());
   EXPECT_NE(&main->e().get<MultiWindowService>(), &readOnly->e().get<MultiWindowService>());
-  EXPECT_FALSE(main->e().get<hz::seams::AppMenuEventBus>().isReadOnlyWindow());
-  EXPECT_TRUE(readOnly->e().get<hz::seams::AppMenuEventBus>().isReadOnlyWindow());
+  auto& mainCommands = main->e().get<hz::engine::CommandRegistry>();
+  auto& readOnlyCommands = readOnly->e().get<hz::engine::CommandRegistry>();
+  EXPECT_NE(&mainCommands, &readOnlyCommands);
+  // A read-only window runs only the commands that act on windows.
+  EXPECT_TRUE(mainCommands.isEnabled(QStringLiteral("open_file")));
+  EXPECT_FALSE(readOnlyCommands.isEnabled(QStringLiteral("open_file")));
+  EXPECT_TRUE(readOnlyCommands.isEnabled(QStringLiteral("new_window")));
   // Readiness of one window is not the other's.
   main->e().get<DeepLinkService>().notifyAppReady();
   EXPECT_FALSE(readOnly->e().get<DeepLinkService>().isReady());
@@ -92,7 +96,21 @@ TEST_F(ShellFixture, OpeningWindowsSendsTheArgumentMapsToTheHost) {
   EXPECT_FALSE(await(windows.openMindMapInNewWindow(args)));
 }
 
-TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
+// A page command of an entry's id that a test holds for the time of its scope.
+struct HeldCommand {
+  hz::engine::CommandScope scope;
+  HeldCommand(hz::engine::CommandRegistry& r, const char* id, QList<QKeySequence> keys, std::function<void()> run)
+      : scope(r, QStringLiteral("page")) {
+    hz::engine::Command c;
+    c.id = QString::fromLatin1(id);
+    c.shortcuts = std::move(keys);
+    c.run = std::move(run);
+    EXPECT_TRUE(scope.add(std::move(c)));
+    scope.activate();
+  }
+};
+
+TEST_F(ShellFixture, MenuEntriesRunTheShownPageElseTheWindowsCommand) {
   auto w = makeWindow();
   hz::engine::ui::RootApplication root(w->e(), *w->ui);
   root.resize(800, 600);
@@ -103,7 +121,7 @@ TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
   EXPECT_EQ(bar->actions().size(), 6);
   EXPECT_EQ(root.navigator()->mapTo(&root, QPoint(0, 0)).y(), bar->height());
 
-  // Nobody listens: the default handler's toast.
+  // No page takes the entries: the window's commands give their hints.
   QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(w->toasts, QStringList{QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程")});
   bar->actionFor(QStringLiteral("export_pdf"))->trigger();
@@ -111,19 +129,21 @@ TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
   EXPECT_EQ(w->toasts.mid(1), (QStringList{QStringLiteral("请先打开思维导图工程后再进行导出"),
                                           QStringLiteral("请先在思维导图编辑界面中选定节点进行操作")}));
 
-  // An editor listens: it alone gets the event.
+  // A shown editor's command: it alone runs.
   w->toasts.clear();
-  int saves = 0;
-  auto& bus = w->e().get<hz::seams::AppMenuEventBus>();
-  const auto handle = bus.on(QStringLiteral("save_file"), [&] { ++saves; });
-  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(saves, 1);
-  EXPECT_TRUE(w->toasts.isEmpty());
-  bus.off(QStringLiteral("save_file"), handle);
+  auto& commands = w->e().get<hz::engine::CommandRegistry>();
+  {
+    int saves = 0;
+    HeldCommand save(commands, "save_file", {QKeySequence(QStringLiteral("Ctrl+S"))}, [&] { ++saves; });
+    QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(w->toasts.isEmpty());
+  }
 
   // Return in a text field stays the field's own key; elsewhere it inserts a sibling.
   int siblings = 0;
-  bus.on(QStringLiteral("insert_sibling_node"), [&] { ++siblings; });
+  HeldCommand sibling(commands, "insert_sibling_node", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                      [&] { ++siblings; });
   auto* field = new QLineEdit(root.navigator()->top());
   field->show();
   field->setFocus();
@@ -158,6 +178,86 @@ TEST_F(ShellFixture, MenuEventsReachListenersElseTheDefaultHandler) {
   ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.size() == 3; }));
   EXPECT_EQ(w->hostCalls[0], QStringLiteral("minimizeCurrentWindow"));
   EXPECT_EQ(w->hostCalls[1], QStringLiteral("createWindow {\"type\":\"main\",\"readOnly\":true}"));
+}
+
+// Every entry of the menu bar is a command id of the window's registry: the shell and the
+// home frame register them, the entry shows the window command's words and keys, and a tap
+// runs whatever command of the id the active scope finds (nothing is dispatched beside the
+// registry). An entry nobody registered is not shown.
+TEST_F(ShellFixture, EveryMenuEntryRunsARegisteredCommand) {
+  auto w = makeWindow();
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
+  ASSERT_NE(bar, nullptr);
+  auto& commands = w->e().get<hz::engine::CommandRegistry>();
+  constexpr auto window = hz::engine::CommandRegistry::kWindowScope;
+
+  QStringList walked;
+  std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+      if (a->menu()) walk(a->menu()->actions());
+      else if (!a->isSeparator()) walked << a->objectName();
+    }
+  };
+  walk(bar->actions());
+  EXPECT_EQ(walked, bar->commandIds());
+  ASSERT_EQ(walked.size(), 33);
+  // The home frame's two entries wait for a home frame; the shell's are there at once.
+  const QStringList homeFrames = {QStringLiteral("open_about"), QStringLiteral("open_preferences")};
+  for (const QString& id : walked) {
+    SCOPED_TRACE(id.toStdString());
+    const hz::engine::Command* c = commands.findIn(window, id);
+    QAction* a = bar->actionFor(id);
+    ASSERT_NE(a, nullptr);
+    if (homeFrames.contains(id)) {
+      EXPECT_EQ(c, nullptr);
+      EXPECT_FALSE(a->isVisible());
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(a->text().startsWith(c->label));
+    EXPECT_EQ(a->shortcuts(), commands.shortcuts(window, id));
+  }
+
+  // A page's command of every id: each entry runs its own id's command, once.
+  QStringList ran;
+  {
+    hz::engine::CommandScope page(commands, QStringLiteral("page"));
+    for (const QString& id : walked) {
+      hz::engine::Command c;
+      c.id = id;
+      c.label = QStringLiteral("页面的") + id;
+      c.run = [&ran, id] { ran << id; };
+      ASSERT_TRUE(page.add(std::move(c)));
+    }
+    page.activate();
+    for (const QString& id : walked) bar->actionFor(id)->trigger();
+  }
+  // The hidden entries are taken too while a command of theirs is found.
+  EXPECT_EQ(ran, walked);
+  EXPECT_TRUE(w->hostCalls.isEmpty());
+  EXPECT_TRUE(w->toasts.isEmpty());
+
+  // A window command registered later shows its entry with its words and keys.
+  hz::engine::Command about;
+  about.id = QStringLiteral("open_about");
+  about.label = QStringLiteral("关于 衡知册");
+  about.shortcuts = {QKeySequence(QStringLiteral("Ctrl+Shift+A"))};
+  int abouts = 0;
+  about.run = [&] { ++abouts; };
+  ASSERT_TRUE(commands.add(window, std::move(about)));
+  QAction* aboutEntry = bar->actionFor(QStringLiteral("open_about"));
+  EXPECT_TRUE(aboutEntry->isVisible());
+  EXPECT_EQ(aboutEntry->text(), QStringLiteral("关于 衡知册\tCtrl+Shift+A"));
+  root.setFocus();
+  QTest::keyClick(&root, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(abouts, 1);
+  commands.remove(window, QStringLiteral("open_about"));
+  EXPECT_FALSE(aboutEntry->isVisible());
 }
 
 // Every item names its keys as a Linux desktop does, also with Qt's Chinese texts loaded
@@ -201,8 +301,8 @@ TEST_F(ShellFixture, MenuBarShowsLinuxKeyNames) {
 
   // The keys themselves: Shift+Tab as X11 delivers it, and F11 to the window.
   int before = 0;
-  auto& bus = w->e().get<hz::seams::AppMenuEventBus>();
-  bus.on(QStringLiteral("insert_sibling_before_node"), [&] { ++before; });
+  HeldCommand held(w->e().get<hz::engine::CommandRegistry>(), "insert_sibling_before_node",
+                   {QKeySequence(Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::SHIFT | Qt::Key_Backtab)}, [&] { ++before; });
   root.setFocus();
   QTest::keyClick(&root, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(before, 1);

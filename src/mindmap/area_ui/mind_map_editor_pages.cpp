@@ -43,7 +43,6 @@
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "notes/core/sync_status_service.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "seams/ui/map_study_seams.h"
 #include "mindmap/speech/topic_speech.h"
 #include "richtext/core/formula_renderer.h"
@@ -72,7 +71,6 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   // The page's commands take the menu bar's events and keys while it is shown.
   s.commands = &engine_.get<engine::CommandRegistry>();
   // Its handlers of the menu bar's events, and the editor's first-run tour.
-  s.menuEvents = engine_.tryGet<seams::AppMenuEventBus>();
   s.showTour = true;
   s.canvas.formulas = engine_.tryGet<richtext::FormulaRenderer>();
   s.canvas.prefs = &engine_.preferences();

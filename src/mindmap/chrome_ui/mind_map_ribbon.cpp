@@ -538,7 +538,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
       return {split(b("paste", "粘贴", "粘贴节点 (Ctrl+V)", m("V")), "paste_menu"),
               div,
               b("insert_sibling_node", "同级主题", "插入同级主题 (Enter)", m("="), true),
-              b("insert_child_node", "子主题", "插入子主题 (Tab / Insert)", m("↳")),
+              b("insert_child_topic", "子主题", "插入子主题 (Tab / Insert)", m("↳")),
               b("insert_parent_node", "父主题", "插入父主题 (Shift+Tab / Shift+Enter)", m("↰")),
               b("ai_rewrite", "AI 改写", "框选若干主题后，写一句要求让 AI 专项重做这一部分", m("AI")),
               b("add_floating_topic", "浮动主题", "添加浮动主题", m("◇")),

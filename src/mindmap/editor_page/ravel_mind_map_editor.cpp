@@ -111,7 +111,6 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   readOnly_ = session_->isReadOnly();
   canvas_->setReadOnly(readOnly_);
   buildCommands();
-  registerMenuEvents();
   updateChrome();
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
   connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::adoptLoadedSubMaps);
@@ -120,7 +119,6 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 
 RavelMindMapEditor::~RavelMindMapEditor() {
   // No menu or key runs a command of a page on its way out.
-  unregisterMenuEvents();
   commands_.reset();
   disposePanels();
   storeView();

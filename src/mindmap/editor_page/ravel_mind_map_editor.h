@@ -47,7 +47,6 @@ struct ContextMenuItem;
 }  // namespace hz::kit
 
 namespace hz::channel { class BinaryMessenger; }
-namespace hz::seams { class AppMenuEventBus; }
 namespace hz::richtext { class MarkdownColorTextEditingController; }
 namespace hz::platform { class PreferenceStore; }
 namespace hz::notes { class NoteVersionWatch; }
@@ -148,10 +147,7 @@ struct EditorPageServices {
   // it the page makes one with its own.
   std::function<RavelMindMapEditor*(seams::MindMapEditorParams params)> createPage;
 
-  // --- the menu bar and the first-run tour
-  // The window's menu-bar events; without it the page takes none (its commands still serve
-  // the menu bar while it is shown).
-  seams::AppMenuEventBus* menuEvents = nullptr;
+  // --- the first-run tour
   // Whether the editor's first-run tour may show (once per user, remembered in prefs).
   bool showTour = false;
   // Asks the window for its dark (true) or light theme; without it the page offers no switch.
@@ -441,8 +437,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void takeExportResult(const MindMapExportResult& result);
   // The map as the canvas shows it, for the PNG and PDF exports.
   base::Task<std::shared_ptr<const MapDrawing>> exportDrawing();
-  // Runs the page's own command of a menu-bar event (open_file, save_file, undo,
-  // insert_child_node, …); an id the page has no command for does nothing.
+  // Runs the page's own command of an id as the window's menu bar does while the page is
+  // shown (open_file, save_file, undo, insert_child_node, …); an id the page has no command
+  // for does nothing.
   void handleMenuEvent(const QString& name);
   // The keyboard guide over the page's window, drawn from the editor's keyboard table.
   void showShortcutGuide();
@@ -579,10 +576,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The key is one the page acts on now (it wins over window shortcuts with the same keys).
   bool keyIsMine(QKeyEvent* e) const;
   void buildKeyCommands();
-  void registerMenuEvents();
-  void unregisterMenuEvents();
   void showEditorTour();
-  std::vector<std::pair<QString, quint64>> menuHandles_;
   // Runs a command, or asks whether it may run, for the topic a context menu was opened on.
   bool runCommandOn(const QString& id, const QString& subject);
   bool commandEnabledOn(const QString& id, const QString& subject);

@@ -108,7 +108,17 @@ void RavelMindMapEditor::buildCommands() {
       [this] { return isPropertyPaneShown(); });
 
   // --- adding topics
-  add("insert_child_node", QStringLiteral("插入子主题"), {key(Qt::Key_Tab), key(Qt::Key_Insert)}, onTopic, [this] {
+  // The menu's and the keys' new child: with no topic selected or typed it goes under the
+  // root. The ribbon's button waits for a topic.
+  auto nothingChosen = [this] { return commandTarget().isEmpty() && selection_.ids().isEmpty(); };
+  add("insert_child_node", QStringLiteral("插入子主题"), {key(Qt::Key_Tab), key(Qt::Key_Insert)},
+      [onTopic, writable, nothingChosen] { return onTopic() || (writable() && nothingChosen()); },
+      [this, nothingChosen] {
+        const QString target = nothingChosen() ? document().rootNode.id : commandTarget();
+        if (commandTyping()) finishEditing();
+        addChild(target);
+      });
+  add("insert_child_topic", QStringLiteral("插入子主题"), {}, onTopic, [this] {
     const QString target = commandTarget();
     if (commandTyping()) finishEditing();
     addChild(target);
@@ -199,11 +209,6 @@ void RavelMindMapEditor::commandsChanged() {
 
 void RavelMindMapEditor::handleMenuEvent(const QString& name) {
   if (!commands_ || !commands_->owns(name)) return;
-  // With no topic selected or typed, the menu bar's new child goes under the root.
-  if (name == QLatin1String("insert_child_node") && canvas_ && commandTarget().isEmpty() && selection_.ids().isEmpty()) {
-    runCommandOn(name, document().rootNode.id);
-    return;
-  }
   commands_->run(name);
 }
 

@@ -10,10 +10,8 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
-#include "mindmap/keys/menu_events.h"
 #include "mindmap/keys_ui/shortcut_guide_dialog.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
-#include "seams/core/app_menu_event_bus.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -207,27 +205,6 @@ void RavelMindMapEditor::buildKeyCommands() {
       format(&richtext::MarkdownColorTextEditingController::toggleItalic));
   add("format_underline", QStringLiteral("下划线"), typingText,
       format(&richtext::MarkdownColorTextEditingController::toggleUnderline));
-}
-
-// --- the menu bar's events ---------------------------------------------------------------------
-
-void RavelMindMapEditor::registerMenuEvents() {
-  if (!services_.menuEvents) return;
-  for (const QString& name : keys::editorMenuEvents()) {
-    const auto handle = services_.menuEvents->on(name, [this, name] {
-      // Only the page the user sees acts: not a map under its open sub-map, nor a page
-      // hidden under another screen.
-      if (left_ || subMapPage_ || !isVisible()) return;
-      handleMenuEvent(name);
-    });
-    menuHandles_.emplace_back(name, handle);
-  }
-}
-
-void RavelMindMapEditor::unregisterMenuEvents() {
-  if (!services_.menuEvents) return;
-  for (const auto& [name, handle] : menuHandles_) services_.menuEvents->off(name, handle);
-  menuHandles_.clear();
 }
 
 // --- the keyboard guide and the tour ------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "shell/core/shell_area.h"
 
 #include "engine/engine.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/editor_preferences_service.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/core/first_frame_hooks.h"
@@ -13,8 +12,6 @@ void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   services.provide<MultiWindowService>([](engine::Engine& e) { return std::make_unique<MultiWindowService>(e); });
   services.provideAs<seams::MindMapWindowSeam, MultiWindowService>();
-  services.provide<seams::AppMenuEventBus>(
-      [](engine::Engine& e) { return std::make_unique<seams::AppMenuEventBus>(e.isReadOnlyWindow()); });
   services.provide<seams::HomeFrameRef>([](engine::Engine&) { return std::make_unique<seams::HomeFrameRef>(); });
   services.provide<seams::FirstFrameHooks>([](engine::Engine&) { return std::make_unique<seams::FirstFrameHooks>(); });
   services.provide<EditorPreferencesService>(

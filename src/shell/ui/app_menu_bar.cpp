@@ -2,10 +2,8 @@
 
 #include "engine/command_registry.h"
 #include "engine/engine.h"
-#include "kit/core/shortcut_text.h"
 #include "kit/ui/glass_route.h"
-#include "seams/core/app_menu_event_bus.h"
-#include "shell/core/multi_window_service.h"
+#include "shell/ui/window_commands.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -18,8 +16,6 @@
 namespace hz::shell {
 
 namespace {
-
-QKeySequence keys(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
 
 // Tab, Return and Backspace are menu shortcuts of the mind map; in a text field they keep
 // their usual meaning.
@@ -65,62 +61,23 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent)
   setNativeMenuBar(false);
   qApp->installEventFilter(new TextFieldKeys(this, this));
 
-  QMenu* app = addMenu(QStringLiteral("衡知册"));
-  addItem(app, QStringLiteral("关于 衡知册"), {}, QStringLiteral("open_about"));
-  app->addSeparator();
-  addItem(app, QStringLiteral("偏好设置..."), {keys("Ctrl+,")}, QStringLiteral("open_preferences"));
-  app->addSeparator();
-  addItem(app, QStringLiteral("退出 衡知册"), {keys("Ctrl+Q")}, QStringLiteral("quit"));
-
+  // Each entry is a command id of the window's registry; an empty one is a separator.
+  auto fill = [this](QMenu* menu, std::initializer_list<const char*> ids) {
+    for (const char* id : ids) {
+      if (*id) addItem(menu, QString::fromLatin1(id));
+      else menu->addSeparator();
+    }
+  };
+  fill(addMenu(QStringLiteral("衡知册")), {"open_about", "", "open_preferences", "", "quit"});
   QMenu* file = addMenu(QStringLiteral("文件"));
-  addItem(file, QStringLiteral("关闭窗口"), {keys("Ctrl+W")}, QStringLiteral("close_window"));
-  file->addSeparator();
-  addItem(file, QStringLiteral("打开 (.qmind)..."), {keys("Ctrl+O")}, QStringLiteral("open_file"));
-  addItem(file, QStringLiteral("导入 (.md)..."), {keys("Ctrl+Alt+I")}, QStringLiteral("import_markdown"));
-  addItem(file, QStringLiteral("导入 Word 笔记 (.docx)..."), {keys("Ctrl+Shift+I")}, QStringLiteral("import_docx"));
-  file->addSeparator();
-  addItem(file, QStringLiteral("保存"), {keys("Ctrl+S")}, QStringLiteral("save_file"));
-  addItem(file, QStringLiteral("另存为 (.qmind)..."), {keys("Ctrl+Shift+S")}, QStringLiteral("save_as"));
-  file->addSeparator();
-  QMenu* exportMenu = file->addMenu(QStringLiteral("导出为"));
-  addItem(exportMenu, QStringLiteral("PNG 高清图片 (.png)..."), {}, QStringLiteral("export_png"));
-  addItem(exportMenu, QStringLiteral("PDF 文档 (.pdf)..."), {}, QStringLiteral("export_pdf"));
-  addItem(exportMenu, QStringLiteral("Markdown 文档 (.md)..."), {}, QStringLiteral("export_markdown"));
-
-  QMenu* edit = addMenu(QStringLiteral("编辑"));
-  addItem(edit, QStringLiteral("撤销"), {keys("Ctrl+Z")}, QStringLiteral("undo"));
-  addItem(edit, QStringLiteral("重做"), {keys("Ctrl+Shift+Z")}, QStringLiteral("redo"));
-  edit->addSeparator();
-  addItem(edit, QStringLiteral("剪切"), {keys("Ctrl+X")}, QStringLiteral("cut"));
-  addItem(edit, QStringLiteral("复制"), {keys("Ctrl+C")}, QStringLiteral("copy"));
-  addItem(edit, QStringLiteral("粘贴为子节点"), {keys("Ctrl+V")}, QStringLiteral("paste"));
-  addItem(edit, QStringLiteral("删除主题"), {keys("Backspace")}, QStringLiteral("delete"));
-  addItem(edit, QStringLiteral("删除父主题 (提升下级)"), {keys("Shift+Backspace")}, QStringLiteral("delete_parent"));
-  addItem(edit, QStringLiteral("全选"), {keys("Ctrl+A")}, QStringLiteral("select_all"));
-
-  QMenu* insert = addMenu(QStringLiteral("插入"));
-  addItem(insert, QStringLiteral("插入子主题"), {keys("Tab")}, QStringLiteral("insert_child_node"));
-  addItem(insert, QStringLiteral("插入同级主题"), {keys("Return"), keys("Enter")}, QStringLiteral("insert_sibling_node"));
-  addItem(insert, QStringLiteral("插入上级同级主题"),
-          {QKeySequence(Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::SHIFT | Qt::Key_Backtab)},
-          QStringLiteral("insert_sibling_before_node"));
-  addItem(insert, QStringLiteral("插入父主题"), {}, QStringLiteral("insert_parent_node"));
-  insert->addSeparator();
-  addItem(insert, QStringLiteral("问一问AI..."), {}, QStringLiteral("ask_ai"));
-
-  QMenu* view = addMenu(QStringLiteral("视图"));
-  addItem(view, QStringLiteral("放大"), {keys("Ctrl+=")}, QStringLiteral("zoom_in"));
-  addItem(view, QStringLiteral("缩小"), {keys("Ctrl+-")}, QStringLiteral("zoom_out"));
-  addItem(view, QStringLiteral("自适应视野居中"), {keys("Ctrl+0")}, QStringLiteral("zoom_reset"));
-  view->addSeparator();
-  addItem(view, QStringLiteral("居中显示导图"), {}, QStringLiteral("center_map"));
-
-  QMenu* window = addMenu(QStringLiteral("窗口"));
-  addItem(window, QStringLiteral("新建只读主窗口"), {keys("Ctrl+Shift+N")}, QStringLiteral("new_window"));
-  addItem(window, QStringLiteral("最小化"), {keys("Ctrl+M")}, QStringLiteral("minimize"));
-  addItem(window, QStringLiteral("缩放窗口"), {}, QStringLiteral("zoom"));
-  window->addSeparator();
-  addItem(window, QStringLiteral("切换全屏"), {kit::fullScreenShortcut()}, QStringLiteral("full_screen"));
+  fill(file, {"close_window", "", "open_file", "import_markdown", "import_docx", "", "save_file", "save_as", ""});
+  fill(file->addMenu(QStringLiteral("导出为")), {"export_png", "export_pdf", "export_markdown"});
+  fill(addMenu(QStringLiteral("编辑")),
+       {"undo", "redo", "", "cut", "copy", "paste", "delete", "delete_parent", "select_all"});
+  fill(addMenu(QStringLiteral("插入")), {"insert_child_node", "insert_sibling_node", "insert_sibling_before_node",
+                                         "insert_parent_node", "", "ask_ai"});
+  fill(addMenu(QStringLiteral("视图")), {"zoom_in", "zoom_out", "zoom_reset", "", "center_map"});
+  fill(addMenu(QStringLiteral("窗口")), {"new_window", "minimize", "zoom", "", "full_screen"});
 
   listener_ = commands_->onChanged([this] { refreshStates(); });
   for (QAction* top : actions()) {
@@ -132,82 +89,72 @@ AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent)
 AppMenuBar::~AppMenuBar() {
   if (commandsAlive_.expired()) return;
   commands_->removeListener(listener_);
-  for (const QString& id : registered_) commands_->remove(engine::CommandRegistry::kWindowScope, id);
 }
 
-namespace {
-const QStringList& windowCommands() {
-  static const QStringList kNames = {QStringLiteral("minimize"), QStringLiteral("zoom"), QStringLiteral("full_screen"),
-                                     QStringLiteral("quit")};
-  return kNames;
+QStringList AppMenuBar::commandIds() const {
+  QStringList ids;
+  for (const QAction* a : std::as_const(order_)) ids << a->objectName();
+  return ids;
 }
-}  // namespace
 
-QAction* AppMenuBar::addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& shortcuts,
-                             const QString& name) {
-  engine::CommandRegistry& commands = *commands_;
-  engine::Command command;
-  command.id = name;
-  command.label = label;
-  command.shortcuts = shortcuts;
-  if (windowCommands().contains(name)) {
-    command.run = [this, name] { runWindowCommand(name); };
-  } else {
-    command.run = [this, name] { engine_.get<seams::AppMenuEventBus>().fire(name); };
-  }
-  if (commands.add(engine::CommandRegistry::kWindowScope, std::move(command))) registered_ << name;
-
-  // The menu shows the shortcut as a Linux desktop names it, not in Qt's translated words
-  // ("退格") nor as X11 reports Shift+Tab ("Backtab").
-  constexpr auto window = engine::CommandRegistry::kWindowScope;
-  const QString keyText = commands.shortcutText(window, name);
-  QAction* action = menu->addAction(keyText.isEmpty() ? commands.label(window, name)
-                                                      : commands.label(window, name) + QLatin1Char('\t') + keyText);
-  action->setObjectName(name);
-  action->setShortcuts(commands.shortcuts(window, name));
+QAction* AppMenuBar::addItem(QMenu* menu, const QString& id) {
+  QAction* action = menu->addAction(id);
+  action->setObjectName(id);
   action->setAutoRepeat(true);
-  connect(action, &QAction::triggered, this, [this, name]() { trigger(name); });
-  actions_.insert(name, action);
+  connect(action, &QAction::triggered, this, [this, id]() { trigger(id); });
+  actions_.insert(id, action);
+  order_ << action;
   return action;
 }
 
-void AppMenuBar::trigger(const QString& name) {
-  static const QStringList kReadOnlyItems = {QStringLiteral("new_window"), QStringLiteral("close_window"),
-                                             QStringLiteral("minimize"),   QStringLiteral("zoom"),
-                                             QStringLiteral("full_screen"), QStringLiteral("quit")};
+void AppMenuBar::trigger(const QString& id) {
   const bool readOnly = engine_.isReadOnlyWindow();
-  if (readOnly && !kReadOnlyItems.contains(name)) return;
+  if (readOnly && !runsInReadOnlyWindow(id)) return;
   // A dialog or tour over the page is modal: a menu key such as Return must not reach the
   // page behind it (it would add a topic while the user reads the dialog). A read-only
   // window's own commands act on the window: its dialogs cannot be answered, so closing and
   // opening windows must stay possible under them.
-  if (!windowCommands().contains(name) && !readOnly && kit::GlassRoute::topRoute(this)) return;
-  commands_->run(name);
+  if (!actsOnWindow(id) && !readOnly && kit::GlassRoute::topRoute(this)) return;
+  commands_->run(id);
+}
+
+bool AppMenuBar::actsOnWindow(const QString& id) {
+  static const QStringList kIds = {QStringLiteral("minimize"), QStringLiteral("zoom"), QStringLiteral("full_screen"),
+                                   QStringLiteral("quit")};
+  return kIds.contains(id);
 }
 
 void AppMenuBar::refreshStates() {
   const engine::CommandRegistry& commands = *commands_;
+  constexpr auto window = engine::CommandRegistry::kWindowScope;
+  const bool readOnly = engine_.isReadOnlyWindow();
   for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
     QAction* action = it.value();
-    action->setEnabled(commands.isEnabled(it.key()));
-    const engine::Command* c = commands.find(it.key());
+    const QString& id = it.key();
+    // The entry's words and keys are those of the window's command of its id (else of the
+    // command the active scope finds); an entry nobody registered (yet) is not shown.
+    const engine::Command* shown = commands.findIn(window, id);
+    const engine::CommandRegistry::ScopeId from = shown ? window : commands.activeScope();
+    if (!shown) shown = commands.find(id);
+    action->setVisible(shown != nullptr);
+    if (!shown) {
+      action->setShortcuts({});
+      action->setEnabled(false);
+      continue;
+    }
+    // The menu shows the shortcut as a Linux desktop names it, not in Qt's translated words
+    // ("退格") nor as X11 reports Shift+Tab ("Backtab").
+    const QString keyText = commands.shortcutText(from, id);
+    const QString label = commands.label(from, id);
+    const QString text = keyText.isEmpty() ? label : label + QLatin1Char('\t') + keyText;
+    if (action->text() != text) action->setText(text);
+    const QList<QKeySequence> keys = commands.shortcuts(from, id);
+    if (action->shortcuts() != keys) action->setShortcuts(keys);
+    action->setEnabled(commands.isEnabled(id) && (!readOnly || runsInReadOnlyWindow(id)));
+    const engine::Command* c = commands.find(id);
     const bool checkable = c && c->checked;
     action->setCheckable(checkable);
-    if (checkable) action->setChecked(commands.isChecked(it.key()));
-  }
-}
-
-void AppMenuBar::runWindowCommand(const QString& name) {
-  auto* windows = &engine_.get<MultiWindowService>();
-  // Started without waiting; a failure reaches the engine's error handling.
-  if (name == QLatin1String("minimize")) {
-    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->minimizeCurrentWindow(); }(windows));
-  } else if (name == QLatin1String("zoom")) {
-    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->zoomCurrentWindow(); }(windows));
-  } else if (name == QLatin1String("full_screen")) {
-    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->toggleFullScreenCurrentWindow(); }(windows));
-  } else if (name == QLatin1String("quit")) {
-    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->quitApplication(); }(windows));
+    if (checkable) action->setChecked(commands.isChecked(id));
   }
 }
 

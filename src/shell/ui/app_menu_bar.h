@@ -12,34 +12,36 @@ class Engine;
 
 namespace hz::shell {
 
-// The menu bar of a main window: six menus whose items run the window's commands. It
-// registers the window-wide command of each item (the window commands act on the window,
-// the others fire the event on the window's AppMenuEventBus); a shown page's command of the
-// same id takes its place, and the items follow the enabled and checked states of the
-// commands that would run.
+// The menu bar of a main window: six menus whose entries are command ids of the window's
+// registry. An entry shows the words and keys of the window-scope command of its id (the
+// area that owns the id registers it) and runs the command of that id that the active scope
+// finds, so a shown page's command takes the window's place; entries follow the enabled
+// and checked states of the commands that would run. In a read-only window only the
+// window's own entries run.
 class AppMenuBar : public QMenuBar {
   Q_OBJECT
  public:
   AppMenuBar(engine::Engine& engine, QWidget* parent = nullptr);
   ~AppMenuBar() override;
 
-  // The item that fires `eventName`, or that runs a window command ("minimize", "zoom",
-  // "full_screen", "quit").
-  QAction* actionFor(const QString& name) const { return actions_.value(name); }
+  // The entry of a command id.
+  QAction* actionFor(const QString& id) const { return actions_.value(id); }
+  // Every entry's command id, in menu order.
+  QStringList commandIds() const;
 
  private:
-  QAction* addItem(QMenu* menu, const QString& label, const QList<QKeySequence>& keys, const QString& name);
-  void runWindowCommand(const QString& name);
-  // Runs the item's command; a read-only window runs only the window's own items.
-  void trigger(const QString& name);
+  QAction* addItem(QMenu* menu, const QString& id);
+  // Whether the entry acts on the window itself and so also runs under a dialog.
+  static bool actsOnWindow(const QString& id);
+  void trigger(const QString& id);
   void refreshStates();
 
   engine::Engine& engine_;
   QHash<QString, QAction*> actions_;
+  QList<QAction*> order_;
   engine::CommandRegistry* commands_;
   // The registry goes with the engine's services, which may happen before the bar goes.
   std::weak_ptr<void> commandsAlive_;
-  QStringList registered_;
   quint64 listener_ = 0;
 };
 

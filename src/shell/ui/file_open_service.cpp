@@ -6,7 +6,6 @@
 #include "engine/engine.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/core/shell_seams.h"
@@ -61,7 +60,6 @@ FileOpenService::FileOpenService(engine::Engine& engine, engine::ui::WindowUi& u
 FileOpenService::~FileOpenService() = default;
 
 void FileOpenService::init(QStringList launchArguments) {
-  engine_.get<seams::AppMenuEventBus>().setDefaultHandler([this](const QString& name) { handleGlobalMenuFallback(name); });
   if (initialised_) return;
   initialised_ = true;
   channel_.setMethodCallHandler([this](const channel::MethodCall& call, channel::MethodReply reply) {
@@ -407,41 +405,6 @@ void FileOpenService::handleCloseWindowOrPage() {
   }
   engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->closeCurrentWindow(); }(
       &engine_.get<MultiWindowService>()));
-}
-
-void FileOpenService::handleGlobalMenuFallback(const QString& eventName) {
-  static const QStringList kSilent = {
-      QStringLiteral("undo"),    QStringLiteral("redo"),          QStringLiteral("cut"),
-      QStringLiteral("copy"),    QStringLiteral("paste"),         QStringLiteral("delete"),
-      QStringLiteral("delete_parent"), QStringLiteral("select_all"), QStringLiteral("zoom_in"),
-      QStringLiteral("zoom_out"), QStringLiteral("zoom_reset"),   QStringLiteral("center_map")};
-  static const QStringList kNodeEvents = {QStringLiteral("insert_child_node"), QStringLiteral("insert_sibling_node"),
-                                          QStringLiteral("insert_sibling_before_node"),
-                                          QStringLiteral("insert_parent_node"), QStringLiteral("ask_ai")};
-  const QString& e = eventName;
-  if (e == QLatin1String("new_window")) {
-    engine_.spawn([](MultiWindowService* w) -> base::Task<> { co_await w->openNewMainWindow(); }(
-        &engine_.get<MultiWindowService>()));
-  } else if (e == QLatin1String("close_window")) {
-    handleCloseWindowOrPage();
-  } else if (e == QLatin1String("open_file")) {
-    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> base::Task<> { co_await s->pickAndOpenQmind(c); }(
-        this, ui_.rootWidget()));
-  } else if (e == QLatin1String("import_markdown")) {
-    engine_.spawn([](FileOpenService* s) -> base::Task<> { co_await s->pickAndImportMarkdown(); }(this));
-  } else if (e == QLatin1String("import_docx")) {
-    engine_.spawn([](FileOpenService* s, QPointer<QWidget> c) -> base::Task<> { co_await s->pickAndImportDocx(c); }(
-        this, ui_.rootWidget()));
-  } else if (e == QLatin1String("save_file") || e == QLatin1String("save_as")) {
-    rootToast(QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程"), ToastKind::Normal);
-  } else if (e == QLatin1String("export_png") || e == QLatin1String("export_pdf") ||
-             e == QLatin1String("export_markdown")) {
-    rootToast(QStringLiteral("请先打开思维导图工程后再进行导出"), ToastKind::Normal);
-  } else if (kNodeEvents.contains(e)) {
-    rootToast(QStringLiteral("请先在思维导图编辑界面中选定节点进行操作"), ToastKind::Normal);
-  } else if (!kSilent.contains(e)) {
-    base::logLine(QStringLiteral("[AppMenuEventBus] 全局未特别处理的菜单事件: ") + e);
-  }
 }
 
 }  // namespace hz::shell

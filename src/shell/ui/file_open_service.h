@@ -41,8 +41,8 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   FileOpenService(engine::Engine& engine, engine::ui::WindowUi& ui);
   ~FileOpenService() override;
 
-  // Start-up of a main window: the menu's default handler, the host's file channel, a
-  // file among the launch arguments and the host's initial file.
+  // Start-up of a main window: the host's file channel, a file among the launch arguments
+  // and the host's initial file.
   void init(QStringList launchArguments);
   std::optional<QString> pendingFilePath() const { return pending_; }
   // After the first frame of the home frame (or the login page): opens a file that
@@ -63,8 +63,6 @@ class FileOpenService : public QObject, public seams::AppReadySeam {
   base::Task<bool> openDocument(QString p, QPointer<engine::ui::Navigator> nav, QPointer<QWidget> context);
   // Closes the top page of the root navigator, else the window.
   void handleCloseWindowOrPage();
-  // The menu event bus's default handler.
-  void handleGlobalMenuFallback(const QString& eventName);
 
   bool isAppReady() const { return ready_; }
   bool isOpening() const { return opening_; }

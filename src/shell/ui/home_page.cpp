@@ -7,6 +7,7 @@
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -139,8 +140,10 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
   if (auto* device = engine_.find<kit::DeviceHelper>()) device->init();
 
   engine_.get<seams::HomeFrameRef>().attach(this, this);
-  // 8. Menu events.
-  if (auto* bus = engine_.find<seams::AppMenuEventBus>()) {
+  // 8. The menu's preferences and about entries, for as long as the frame lives.
+  if (auto* commands = engine_.find<engine::CommandRegistry>()) {
+    commands_ = commands;
+    commandsAlive_ = commands->lifetime();
     // `entry`: the menu item as the user saw it, for the toast of a page not built yet.
     auto pushRoot = [this](const QString& name, const QString& entry) {
       if (!ui_.hasPage(name)) return ui_.showToast(seams::notAvailableYet(entry));
@@ -148,10 +151,21 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
         if (QWidget* page = ui_.createPage(name)) root->push(page);
       }
     };
-    prefsHandle_ = bus->on(QStringLiteral("open_preferences"),
-                           [pushRoot] { pushRoot(seams::pages::kSettings, QStringLiteral("偏好设置")); });
-    aboutHandle_ = bus->on(QStringLiteral("open_about"),
-                           [pushRoot] { pushRoot(seams::pages::kAbout, QStringLiteral("关于 衡知册")); });
+    auto add = [this, commands](const char* id, const QString& label, QList<QKeySequence> keys, std::function<void()> run) {
+      engine::Command c;
+      c.id = QString::fromLatin1(id);
+      c.label = label;
+      c.shortcuts = std::move(keys);
+      // A read-only window opens no page of its own.
+      c.enabled = [this] { return !engine_.isReadOnlyWindow(); };
+      c.run = std::move(run);
+      const QString registered = c.id;
+      if (commands->add(engine::CommandRegistry::kWindowScope, std::move(c))) ownCommands_ << registered;
+    };
+    add("open_preferences", QStringLiteral("偏好设置..."), {QKeySequence(QStringLiteral("Ctrl+,"))},
+        [pushRoot] { pushRoot(seams::pages::kSettings, QStringLiteral("偏好设置")); });
+    add("open_about", QStringLiteral("关于 衡知册"), {},
+        [pushRoot] { pushRoot(seams::pages::kAbout, QStringLiteral("关于 衡知册")); });
   }
   qApp->installEventFilter(this);
   relayout();
@@ -161,9 +175,8 @@ HomePage::~HomePage() {
   destroying_ = true;
   qApp->removeEventFilter(this);
   if (auto* ref = engine_.find<seams::HomeFrameRef>()) ref->detach(this);
-  if (auto* bus = engine_.find<seams::AppMenuEventBus>()) {
-    bus->off(QStringLiteral("open_preferences"), prefsHandle_);
-    bus->off(QStringLiteral("open_about"), aboutHandle_);
+  if (commands_ && !commandsAlive_.expired()) {
+    for (const QString& id : std::as_const(ownCommands_)) commands_->remove(engine::CommandRegistry::kWindowScope, id);
   }
   // The tabs' pages go while this frame is still whole: what they signal on their way out
   // (a folder page's destroyed signal) reaches a HomePage, not a half-destroyed widget.

@@ -2,7 +2,6 @@
 
 #include "base/json_fwd.h"
 #include "base/task.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/drawer_drag.h"
 #include "seams/core/shell_seams.h"
 #include "seams/ui/home_seams.h"
@@ -13,11 +12,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QStackedWidget;
 
 namespace hz::engine {
+class CommandRegistry;
 class Engine;
 namespace ui {
 class Navigator;
@@ -131,8 +132,11 @@ class HomePage : public QWidget, public seams::HomeFrame {
   double velocity_ = 0;
   QElapsedTimer clock_;
 
-  seams::AppMenuEventBus::Handle prefsHandle_ = 0;
-  seams::AppMenuEventBus::Handle aboutHandle_ = 0;
+  // The window commands this frame registered, taken back when it goes (unless the registry
+  // went first).
+  engine::CommandRegistry* commands_ = nullptr;
+  std::weak_ptr<void> commandsAlive_;
+  QStringList ownCommands_;
   bool jobStarted_ = false;
   bool jobDone_ = false;
   bool destroying_ = false;

@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/window_ui.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
 #include "shell/core/shell_area.h"
@@ -13,6 +12,7 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/splash_page.h"
 #include "shell/ui/sub_window_app.h"
+#include "shell/ui/window_commands.h"
 
 namespace hz::shell {
 
@@ -28,9 +28,7 @@ void registerShell(Engine& engine, WindowUi& ui) {
   engine.services().provide<FileOpenService>(
       [windowUi](Engine& e) { return std::make_unique<FileOpenService>(e, *windowUi); });
   engine.services().provideAs<seams::AppReadySeam, FileOpenService>();
-  // Until the file-open service starts, menu events nobody listens to still reach it.
-  engine.get<seams::AppMenuEventBus>().setDefaultHandler(
-      [e = &engine](const QString& name) { e->get<FileOpenService>().handleGlobalMenuFallback(name); });
+  registerWindowCommands(engine, ui);
   // Links may arrive before the start-up reaches the deep-link step: listen at once.
   if (engine.launch().isMainType()) engine.get<DeepLinkService>();
 

@@ -1,5 +1,5 @@
 // The editor page's keys as the keyboard table decides them, the menu bar's events arriving
-// through the window's event bus, the keyboard guide and the first-run tour.
+// through the window's command registry, the keyboard guide and the first-run tour.
 #include "mindmap/edit_samples.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/onboarding_coach.h"
@@ -7,10 +7,9 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/keys/editor_tour.h"
-#include "mindmap/keys/menu_events.h"
+#include "engine/command_registry.h"
 #include "mindmap/keys_ui/shortcut_guide_dialog.h"
 #include "platform/preference_store.h"
-#include "seams/core/app_menu_event_bus.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
@@ -33,19 +32,40 @@ const QString kKeysMap = QStringLiteral(
     R"({"id":"b","text":"右心"},{"id":"c","text":"血管"}]},)"
     R"("connections":[{"id":"k1","startNodeId":"a","endNodeId":"c"}],"title":"心脏"})");
 
+// The menu bar's entries that an editor takes while it is shown.
+const QStringList& menuEntries() {
+  static const QStringList kIds = {
+      QStringLiteral("open_file"),         QStringLiteral("import_markdown"),   QStringLiteral("save_file"),
+      QStringLiteral("save_as"),           QStringLiteral("export_pdf"),        QStringLiteral("export_markdown"),
+      QStringLiteral("export_png"),        QStringLiteral("undo"),              QStringLiteral("redo"),
+      QStringLiteral("cut"),               QStringLiteral("copy"),              QStringLiteral("paste"),
+      QStringLiteral("delete"),            QStringLiteral("delete_parent"),     QStringLiteral("select_all"),
+      QStringLiteral("insert_child_node"), QStringLiteral("insert_sibling_node"), QStringLiteral("insert_sibling_before_node"),
+      QStringLiteral("insert_parent_node"), QStringLiteral("ask_ai"),           QStringLiteral("zoom_in"),
+      QStringLiteral("zoom_out"),          QStringLiteral("zoom_reset"),        QStringLiteral("center_map")};
+  return kIds;
+}
+
 class KeysPage : public ::testing::Test {
  public:
   QTemporaryDir dir;
   hz::platform::PreferenceStore prefs{dir.filePath(QStringLiteral("p.sqlite"))};
-  hz::seams::AppMenuEventBus bus{false};
-  QStringList unhandled;  // events that reached the bus's default handler
+  // The window's registry, with a window command of every id the menu bar's editor entries
+  // name: what runs when no page takes the id.
+  hz::engine::CommandRegistry commands;
+  QStringList unhandled;
   hz::kit::test::Host host{false, QSize(1200, 800)};
   QStringList toasts;
   std::vector<std::unique_ptr<RavelMindMapEditor>> pages;
   RavelMindMapEditor* page = nullptr;
 
   void SetUp() override {
-    bus.setDefaultHandler([this](const QString& name) { unhandled << name; });
+    for (const QString& id : menuEntries()) {
+      hz::engine::Command c;
+      c.id = id;
+      c.run = [this, id] { unhandled << id; };
+      ASSERT_TRUE(commands.add(hz::engine::CommandRegistry::kWindowScope, std::move(c)));
+    }
     new QVBoxLayout(&host);
   }
   RavelMindMapEditor* open(bool readOnly = false, bool tour = false) {
@@ -53,7 +73,7 @@ class KeysPage : public ::testing::Test {
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.copyText = [](const QString&) {};
     s.close = [](QWidget*) {};
-    s.menuEvents = &bus;
+    s.commands = &commands;
     s.prefs = &prefs;
     s.showTour = tour;
     hz::seams::MindMapEditorParams p;
@@ -247,34 +267,37 @@ TEST_F(KeysPage, AReadOnlyPageTakesNoKey) {
   EXPECT_FALSE(page->canUndo());
 }
 
-// The menu bar's events come through the bus to the page and run its commands.
-TEST_F(KeysPage, MenuEventsReachTheShownPage) {
+// The menu bar's entries run the shown page's commands of their ids through the window's
+// registry; once the page is hidden or gone the window's own commands take them again.
+TEST_F(KeysPage, MenuEntriesRunTheShownPagesCommands) {
   open();
-  for (const QString& name : keys::editorMenuEvents()) EXPECT_EQ(bus.listenerCount(name), 1) << name.toStdString();
+  for (const QString& id : menuEntries()) EXPECT_TRUE(page->commands().owns(id)) << id.toStdString();
   select(ids({"b"}));
-  bus.fire(QStringLiteral("insert_child_node"));
+  EXPECT_TRUE(commands.run(QStringLiteral("insert_child_node")));
   ASSERT_EQ(node("b").children.size(), 1u);
   page->finishEditing();
-  bus.fire(QStringLiteral("undo"));
+  commands.run(QStringLiteral("undo"));
   EXPECT_TRUE(node("b").children.empty());
-  bus.fire(QStringLiteral("redo"));
+  commands.run(QStringLiteral("redo"));
   EXPECT_EQ(node("b").children.size(), 1u);
-  bus.fire(QStringLiteral("select_all"));
+  commands.run(QStringLiteral("select_all"));
   EXPECT_EQ(canvas()->selection().ids().size(), 6);
   const double scale = canvas()->viewTransform().s;
-  bus.fire(QStringLiteral("zoom_in"));
+  commands.run(QStringLiteral("zoom_in"));
   EXPECT_GT(canvas()->viewTransform().s, scale);
   select(ids({"a"}));
-  bus.fire(QStringLiteral("delete"));
+  commands.run(QStringLiteral("delete"));
   EXPECT_EQ(doc().findNode(QStringLiteral("a")), nullptr);
-  // Events the editor has no handler for go to the bus's default handler.
-  bus.fire(QStringLiteral("open_preferences"));
-  EXPECT_EQ(unhandled, QStringList{QStringLiteral("open_preferences")});
-  // A page that went leaves no handler behind.
+  EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(QLatin1Char(' ')).toStdString();
+  // Hidden, the page takes no entry; gone, it leaves no command behind.
+  page->hide();
+  commands.run(QStringLiteral("undo"));
+  EXPECT_EQ(unhandled, QStringList{QStringLiteral("undo")});
+  page->show();
   pages.clear();
-  for (const QString& name : keys::editorMenuEvents()) EXPECT_EQ(bus.listenerCount(name), 0) << name.toStdString();
-  bus.fire(QStringLiteral("undo"));
-  EXPECT_EQ(unhandled.size(), 2);
+  EXPECT_EQ(commands.activeScope(), hz::engine::CommandRegistry::kWindowScope);
+  commands.run(QStringLiteral("redo"));
+  EXPECT_EQ(unhandled, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
 }
 
 // With no topic selected or typed the menu bar's node commands act on the root: a new child
@@ -299,7 +322,7 @@ TEST_F(KeysPage, MenuEventsWithNothingSelectedActOnTheRoot) {
     open();
     select({});
     const QByteArray before = page->currentText();
-    bus.fire(QString::fromLatin1(c.event));
+    commands.run(QString::fromLatin1(c.event));
     EXPECT_EQ(doc().rootNode.children.size(), c.rootChildren);
     EXPECT_EQ(page->currentText() != before, c.changed);
     EXPECT_TRUE(doc().floatingNodes.empty());
@@ -310,12 +333,12 @@ TEST_F(KeysPage, MenuEventsChangeNothingOnAReadOnlyPage) {
   open(true);
   select(ids({"a"}));
   const QByteArray before = page->currentText();
-  for (const QString& name : keys::editorMenuEvents()) {
-    // Dialogs of files and exports would wait for a user: only the edits are fired.
+  for (const QString& name : menuEntries()) {
+    // Dialogs of files and exports would wait for a user: only the edits are run.
     if (name.startsWith(QStringLiteral("open")) || name.startsWith(QStringLiteral("import")) ||
         name.startsWith(QStringLiteral("save")) || name.startsWith(QStringLiteral("export")))
       continue;
-    bus.fire(name);
+    commands.run(name);
   }
   EXPECT_EQ(page->currentText(), before);
   EXPECT_FALSE(page->isModified());

@@ -1,6 +1,5 @@
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
-#include "mindmap/keys/menu_events.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -313,10 +312,7 @@ TEST(EditorKeyTable, TheTopicFieldBindsExactCombinations) {
   }
 }
 
-TEST(EditorMenuEventsAndTour, NamesAndSteps) {
-  const QStringList& events = editorMenuEvents();
-  EXPECT_EQ(events.size(), 24);
-  EXPECT_EQ(QSet<QString>(events.begin(), events.end()).size(), 24);  // no event twice
+TEST(EditorTour, Steps) {
   const auto& steps = editorTourSteps();
   ASSERT_EQ(steps.size(), 11u);
   const QStringList tabs = {QStringLiteral("文件"), QStringLiteral("开始"), QStringLiteral("插入"), QStringLiteral("绘图"),
