@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace hz::banks {
 
@@ -434,8 +436,26 @@ class CatalogReader {
     if (f == F::Folder && !traits_.topicHasFolder) return true;  // checked, not kept
     if (f == F::CaseRef) question().caseRef = base::toQt(*text_);
     else if (f == F::ReviewNote) question().reviewNote = base::toQt(*text_);
+    else if (repeats(f)) *textTarget(f) = shared(*text_);
     else *textTarget(f) = base::toQt(*text_);
     return true;
+  }
+
+  // Fields whose texts recur across questions (option labels, answers, diagnoses): each
+  // distinct text is converted once and its QString shared, which saves a conversion, an
+  // allocation and later a free for most of them.
+  static bool repeats(F f) {
+    return f == F::Label || f == F::OptionText || f == F::FeatureName || f == F::CorrectAnswerText ||
+           f == F::Features || f == F::QuestionText || f == F::SystemDisplayName;
+  }
+  QString shared(const string_t& text) {
+    constexpr size_t kLongest = 96;  // longer texts rarely recur
+    constexpr size_t kMostKept = 4096;
+    if (text.size() > kLongest) return base::toQt(text);
+    if (const auto it = sharedTexts_.find(text); it != sharedTexts_.end()) return it->second;
+    QString made = base::toQt(text);
+    if (sharedTexts_.size() < kMostKept) sharedTexts_.emplace(text, made);
+    return made;
   }
 
   bool open(bool object) {
@@ -511,6 +531,7 @@ class CatalogReader {
   int skip_ = 0;  // depth inside a value nobody reads
   const string_t* text_ = nullptr;
   std::optional<qint64> questionCount_;  // of the open topic
+  std::unordered_map<std::string, QString> sharedTexts_;
 };
 
 // The tree reader, for the documents the one-pass reader hands over.

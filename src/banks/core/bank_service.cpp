@@ -101,6 +101,11 @@ std::shared_ptr<const BankCatalog> BankService::loadCatalog() {
   try {
     auto built = std::make_shared<BankCatalog>();
     built->systems = mergeUserItems(kind_, readSystems(), userItems_.loadItems());
+    // Room made from the questions read, not the counts the file declares.
+    qsizetype questions = 0;
+    for (const BankCategory& c : built->systems)
+      for (const BankTopic& topic : c.topics) questions += qsizetype(topic.questions.size());
+    built->index.reserve(questions);
     for (const BankCategory& c : built->systems)
       for (const BankTopic& topic : c.topics)
         for (const BankQuestion& q : topic.questions) built->index.insert(q.id, &q);

@@ -1,6 +1,7 @@
 #include "banks/core/bank_user_items.h"
 
 #include "banks/core/bank_paths.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
 #include "platform/private_files.h"
@@ -265,7 +266,9 @@ std::vector<UserItem> UserItemStore::readList() {
     const QString text = prefs_.getString(t.userItemsKey).value_or(QString());
     if (text.isEmpty()) return items;
     try {
-      const Json array = Json::parse(text.toStdString());
+      // The quick reading first; a text it refuses is read by nlohmann, which words the fault.
+      std::optional<Json> read = base::parseJson(text);
+      const Json array = read ? std::move(*read) : Json::parse(text.toStdString());
       if (array.is_null()) return items;
       if (!array.is_array()) throw BankReadError("the stored value is not a list");
       for (const Json& j : array) items.push_back(UserItem::fromJson(kind_, j, now_()));
@@ -279,7 +282,9 @@ std::vector<UserItem> UserItemStore::readList() {
   undecodedEntries_.clear();
   for (const QString& entry : prefs_.getStringList(t.userItemsKey).value_or(QStringList())) {
     try {
-      items.push_back(UserItem::fromJson(kind_, Json::parse(entry.toStdString()), now_()));
+      std::optional<Json> read = base::parseJson(entry);
+      const Json json = read ? std::move(*read) : Json::parse(entry.toStdString());
+      items.push_back(UserItem::fromJson(kind_, json, now_()));
     } catch (const std::exception&) {
       undecodedEntries_ << entry;  // skipped, but not dropped by a later rewrite
     }
