@@ -574,6 +574,50 @@ TEST(FitTextTest, AdaptiveTitleFloorsAndFitOrHideCandidates) {
   EXPECT_EQ(empty.chosenFor(0), QString());
 }
 
+// Kept answers for a few widths: after a new text or font, and across many widths in turn,
+// a widget asked again answers as a fresh one with the same text and font.
+TEST(FitTextTest, KeptAnswersFollowTextFontAndWidth) {
+  Host host;
+  const QString longText = QStringLiteral("通义千问 Qwen-Plus 增强版");
+  const QStringList fallbacks{QStringLiteral("Qwen")};
+  FitOrHideText kept(longText, 1, fallbacks, &host);
+  AdaptiveTitleText title(QStringLiteral("病理生理学第三章 水电解质代谢紊乱"), 16, 500, 2, 0.8, &host);
+  const QList<int> widths{400, 90, 30, 3, 400, 120, 60, 90, 30, 400};
+  QString keptText = longText;
+  const auto sameAsFresh = [&](const char* step) {
+    FitOrHideText fresh(keptText, 1, fallbacks, &host);
+    fresh.setFont(kept.font());
+    AdaptiveTitleText freshTitle(title.text(), 16, 500, 2, 0.8, &host);
+    freshTitle.setFont(title.font());
+    EXPECT_EQ(kept.sizeHint(), fresh.sizeHint()) << step;
+    EXPECT_EQ(title.sizeHint(), freshTitle.sizeHint()) << step;
+    for (int w : widths) {
+      EXPECT_EQ(kept.chosenFor(w), fresh.chosenFor(w)) << step << " at " << w;
+      EXPECT_EQ(kept.heightForWidth(w), fresh.heightForWidth(w)) << step << " at " << w;
+      EXPECT_DOUBLE_EQ(title.fontSizeForWidth(w), freshTitle.fontSizeForWidth(w)) << step << " at " << w;
+      EXPECT_EQ(title.heightForWidth(w), freshTitle.heightForWidth(w)) << step << " at " << w;
+    }
+  };
+  for (int w : widths) {
+    kept.heightForWidth(w);
+    title.heightForWidth(w);
+  }
+  sameAsFresh("first");
+  const QSize longHint = kept.sizeHint();
+  keptText = QStringLiteral("短");
+  kept.setText(keptText);
+  title.setText(QStringLiteral("短"));
+  sameAsFresh("new text");
+  EXPECT_LT(kept.sizeHint().width(), longHint.width());
+  QFont wide = kept.font();
+  wide.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+  const QSize shortHint = kept.sizeHint();
+  kept.setFont(wide);
+  title.setFont(wide);
+  sameAsFresh("new font");
+  EXPECT_GT(kept.sizeHint().width(), shortHint.width()) << "wider letters give a wider hint";
+}
+
 TEST(StyledListItemTest, DefaultArrowAndTap) {
   Host host;
   StyledListItem::Options o;

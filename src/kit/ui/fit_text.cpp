@@ -62,32 +62,55 @@ FitOrHideText::FitOrHideText(QString text, int maxLines, QStringList fallbacks, 
 
 void FitOrHideText::setText(const QString& text) {
   text_ = text;
+  fits_.clear();
+  hint_.reset();
   updateGeometry();
   update();
 }
 
-std::optional<QString> FitOrHideText::chosenFor(double width) const {
+bool FitOrHideText::keptFontIsCurrent() const {
+  if (keptFont_ == font() && keptDpi_ == logicalDpiY()) return true;
+  keptFont_ = font();
+  keptDpi_ = logicalDpiY();
+  fits_.clear();
+  hint_.reset();
+  return false;
+}
+
+const FitOrHideText::Fit& FitOrHideText::fitFor(double width) const {
+  constexpr size_t kKept = 4;
+  keptFontIsCurrent();
+  for (const Fit& f : fits_)
+    if (f.width == width) return f;
+  Fit fit;
+  fit.width = width;
   QStringList candidates{text_};
   for (const QString& f : fallbacks_) {
     if (!f.isEmpty()) candidates << f;
   }
   for (const QString& c : candidates) {
     const Shaped s = shape(c, font(), width, maxLines_);
-    if (s.lines <= maxLines_ && (c.isEmpty() || s.width <= width + 0.01)) return c;
+    if (s.lines <= maxLines_ && (c.isEmpty() || s.width <= width + 0.01)) {
+      fit.chosen = c;
+      fit.height = static_cast<int>(std::ceil(s.height));
+      break;
+    }
   }
-  return std::nullopt;
+  if (fits_.size() >= kKept) fits_.erase(fits_.begin());
+  fits_.push_back(std::move(fit));
+  return fits_.back();
 }
+
+std::optional<QString> FitOrHideText::chosenFor(double width) const { return fitFor(width).chosen; }
 
 QSize FitOrHideText::sizeHint() const {
+  if (keptFontIsCurrent() && hint_) return *hint_;
   const Shaped s = shape(text_, font(), 1e9, maxLines_);
-  return QSize(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::ceil(s.height)));
+  hint_ = QSize(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::ceil(s.height)));
+  return *hint_;
 }
 
-int FitOrHideText::heightForWidth(int w) const {
-  const auto chosen = chosenFor(w);
-  if (!chosen) return 0;
-  return static_cast<int>(std::ceil(shape(*chosen, font(), w, maxLines_).height));
-}
+int FitOrHideText::heightForWidth(int w) const { return fitFor(w).height; }
 
 void FitOrHideText::paintEvent(QPaintEvent*) {
   const auto chosen = shownText();
@@ -110,8 +133,9 @@ AdaptiveTitleText::AdaptiveTitleText(QString text, std::optional<double> pixelSi
 
 void AdaptiveTitleText::setText(const QString& text) {
   text_ = text;
-  sizeFit_ = {};
+  sizeFits_.clear();
   linesFit_ = {};
+  hintFit_ = {};
   updateGeometry();
   update();
 }
@@ -126,10 +150,16 @@ QFont AdaptiveTitleText::fontAt(double size) const {
 
 double AdaptiveTitleText::fontSizeForWidth(double width) const {
   // Layouts ask again and again for the same width; each answer shapes the text several times.
-  if (sizeFit_.width == width && sizeFit_.font == font() && sizeFit_.dpi == logicalDpiY()) return sizeFit_.size;
+  constexpr size_t kKept = 4;
+  const QFont current = font();
+  const int dpi = logicalDpiY();
+  if (!sizeFits_.empty() && (sizeFits_.back().font != current || sizeFits_.back().dpi != dpi)) sizeFits_.clear();
+  for (const Fit& f : sizeFits_)
+    if (f.width == width) return f.size;
   const double size =
       adaptiveTitleFontSize(baseSize(), minScale_, [&](double s) { return shape(text_, fontAt(s), width, 1).lines <= 1; });
-  sizeFit_ = {width, font(), logicalDpiY(), size, {}};
+  if (sizeFits_.size() >= kKept) sizeFits_.erase(sizeFits_.begin());
+  sizeFits_.push_back({width, current, dpi, size, {}});
   return size;
 }
 
@@ -169,7 +199,9 @@ QStringList AdaptiveTitleText::layOutLines(double width) const {
 
 QSize AdaptiveTitleText::sizeHint() const {
   const QFont f = fontAt(baseSize());
-  return QSize(static_cast<int>(std::ceil(oneLineWidth(text_, f))), QFontMetrics(f).height());
+  if (hintFit_.width != 0 || hintFit_.font != font() || hintFit_.dpi != logicalDpiY())
+    hintFit_ = {0, font(), logicalDpiY(), oneLineWidth(text_, f), {}};
+  return QSize(static_cast<int>(std::ceil(hintFit_.size)), QFontMetrics(f).height());
 }
 
 QSize AdaptiveTitleText::minimumSizeHint() const {

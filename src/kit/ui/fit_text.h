@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace hz::kit {
 
@@ -29,9 +30,23 @@ class FitOrHideText : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // Layouts ask again and again for the same few widths, and each answer shapes the text:
+  // the last answers are kept with the font they were made with.
+  struct Fit {
+    double width = -1;
+    std::optional<QString> chosen;
+    int height = 0;
+  };
+  const Fit& fitFor(double width) const;
+  bool keptFontIsCurrent() const;
+
   QString text_;
   int maxLines_;
   QStringList fallbacks_;
+  mutable QFont keptFont_;
+  mutable int keptDpi_ = 0;
+  mutable std::vector<Fit> fits_;  // the latest last
+  mutable std::optional<QSize> hint_;
 };
 
 // A title that shrinks in half-point steps to 80 % of its size to fit on one line, then
@@ -76,8 +91,9 @@ class AdaptiveTitleText : public QWidget {
     double size = 0;
     QStringList lines;
   };
-  mutable Fit sizeFit_;
+  mutable std::vector<Fit> sizeFits_;  // a few widths, the latest last
   mutable Fit linesFit_;
+  mutable Fit hintFit_;  // `size` holds the one-line width at the base size
 };
 
 // A row of small elements that hides, from the first one that does not fit, everything
