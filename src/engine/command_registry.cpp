@@ -75,6 +75,7 @@ CommandRegistry::ScopeId CommandRegistry::activeScope() const {
 }
 
 QList<QKeySequence> CommandRegistry::keysOf(const Command& c) const {
+  if (auto custom = custom_.constFind(c.id); custom != custom_.constEnd()) return *custom;
   auto it = c.platformShortcuts.find(platform_);
   return it != c.platformShortcuts.end() ? it->second : c.shortcuts;
 }
@@ -110,6 +111,12 @@ bool CommandRegistry::add(ScopeId scope, Command command, QString* why) {
       if (c.id == command.id) continue;  // the same command shadowed in a nested scope
       for (const QKeySequence& key : keysOf(c)) {
         if (keys.contains(key)) {
+          // The user's own key never costs a command its place: it is logged, and the key
+          // starts the command found first.
+          if (custom_.contains(c.id) || custom_.contains(command.id)) {
+            base::logLine(logPrefix() + QStringLiteral("自定义快捷键 %1 与命令 %2 相同").arg(kit::shortcutText(key), c.id));
+            continue;
+          }
           return refuse(QStringLiteral("快捷键 %1 已属于作用域 %2 的命令 %3")
                             .arg(kit::shortcutText(key), other.name, c.id));
         }
@@ -201,6 +208,16 @@ QString CommandRegistry::shortcutText(ScopeId from, const QString& id) const {
   const QList<QKeySequence> keys = shortcuts(from, id);
   // Desktop Linux names ("Ctrl+S", "Shift+Tab"), whatever translation Qt has loaded.
   return keys.isEmpty() ? QString() : kit::shortcutText(keys.first());
+}
+
+QString CommandRegistry::withShortcut(ScopeId from, const QString& text, const QString& id) const {
+  const QList<QKeySequence> keys = shortcuts(from, id);
+  return keys.isEmpty() ? text : kit::withShortcut(text, keys.first());
+}
+
+void CommandRegistry::setCustomShortcuts(QHash<QString, QList<QKeySequence>> keys) {
+  custom_ = std::move(keys);
+  notifyChanged();
 }
 
 bool CommandRegistry::run(ScopeId from, const QString& id) {

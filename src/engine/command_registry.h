@@ -85,6 +85,15 @@ class CommandRegistry {
   // The first key as this platform's menus write it ("Ctrl+S"); empty without one.
   QString shortcutText(const QString& id) const { return shortcutText(activeScope(), id); }
   QString shortcutText(ScopeId from, const QString& id) const;
+  // "text (Ctrl+S)" with the command's first key as bound now; the text alone without one.
+  QString withShortcut(const QString& text, const QString& id) const { return withShortcut(activeScope(), text, id); }
+  QString withShortcut(ScopeId from, const QString& text, const QString& id) const;
+
+  // --- the user's own keys: by command id, in place of the keys the command brings (an
+  // empty list leaves the command without a key). A custom key that another command also
+  // holds is not refused at registration: the key starts the command its lookup finds first.
+  void setCustomShortcuts(QHash<QString, QList<QKeySequence>> keys);
+  const QHash<QString, QList<QKeySequence>>& customShortcuts() const { return custom_; }
 
   // Runs the command; false (with a log line saying why) when it is unknown or disabled.
   bool run(const QString& id) { return run(activeScope(), id); }
@@ -119,6 +128,7 @@ class CommandRegistry {
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId nextListener_ = 1;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  QHash<QString, QList<QKeySequence>> custom_;
 };
 
 // A scope held for the lifetime of its owner (a page): removed with it, unless the registry
@@ -132,6 +142,8 @@ class CommandScope {
   CommandScope& operator=(const CommandScope&) = delete;
 
   CommandRegistry& registry() const { return *registry_; }
+  // False once the registry went (the scope's owner may outlive it).
+  bool registryAlive() const { return !alive_.expired(); }
   CommandRegistry::ScopeId id() const { return id_; }
   bool add(Command command, QString* why = nullptr) { return registry_->add(id_, std::move(command), why); }
   void activate() { registry_->activate(id_); }
@@ -143,6 +155,7 @@ class CommandScope {
   bool isEnabled(const QString& id) const { return registry_->isEnabled(id_, id); }
   QString label(const QString& id) const { return registry_->label(id_, id); }
   QString shortcutText(const QString& id) const { return registry_->shortcutText(id_, id); }
+  QString withShortcut(const QString& text, const QString& id) const { return registry_->withShortcut(id_, text, id); }
   // The command of this scope itself (not of the window) that has the id or the key.
   bool owns(const QString& id) const { return registry_->findIn(id_, id) != nullptr; }
   QString commandForKey(QKeyCombination key) const { return registry_->commandForKeyIn(id_, key); }

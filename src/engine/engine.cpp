@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/command_registry.h"
+#include "engine/custom_shortcuts.h"
 #include "engine/operation_registry.h"
 #include "engine/process.h"
 
@@ -18,8 +19,13 @@ Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::Bin
     : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
       scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
   process_.attach(this);
-  // Every window has its own commands: the menu bar's and those of the pages it shows.
-  services_.provide<CommandRegistry>([](Engine&) { return std::make_unique<CommandRegistry>(); });
+  // Every window has its own commands: the menu bar's and those of the pages it shows, with
+  // the keys the user chose in place of their defaults.
+  services_.provide<CommandRegistry>([](Engine& e) {
+    auto registry = std::make_unique<CommandRegistry>();
+    followCustomShortcuts(e.preferences(), *registry, &e);
+    return registry;
+  });
   // And its own operations, which the areas register and automations and extensions call.
   services_.provide<OperationRegistry>([](Engine&) { return std::make_unique<OperationRegistry>(); });
 }

@@ -5,6 +5,7 @@
 #include "platform/preference_store.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace hz::platform {
 
@@ -23,11 +24,17 @@ inline qint64 prefValue(const PreferenceStore& store, const PrefKey<qint64>& k) 
 inline QString prefValue(const PreferenceStore& store, const PrefKey<QString>& k) {
   return store.getString(k.key()).value_or(k.fallback);
 }
+inline QStringList prefValue(const PreferenceStore& store, const PrefKey<QStringList>& k) {
+  return store.getStringList(k.key()).value_or(k.fallback);
+}
 
 inline bool setPref(PreferenceStore& store, const PrefKey<bool>& k, bool value) { return store.setBool(k.key(), value); }
 inline bool setPref(PreferenceStore& store, const PrefKey<qint64>& k, qint64 value) { return store.setInt(k.key(), value); }
 inline bool setPref(PreferenceStore& store, const PrefKey<QString>& k, const QString& value) {
   return store.setString(k.key(), value);
+}
+inline bool setPref(PreferenceStore& store, const PrefKey<QStringList>& k, const QStringList& value) {
+  return store.setStringList(k.key(), value);
 }
 
 namespace prefs {
@@ -49,6 +56,10 @@ inline constexpr PrefKey<bool> kAiReplyNotices{"ai_reply_push_enabled", false};
 inline constexpr PrefKey<qint64> kMindMapAutoSaveSeconds{"editor_mind_map_autosave_interval", 60};
 // Seconds between the card-document editor's autosaves; 0 or less: no autosave.
 inline constexpr PrefKey<qint64> kFlashcardAutoSaveSeconds{"editor_flashcard_autosave_interval", 60};
+
+// The user's own keys of commands, in place of their defaults: one entry "id=key" per key
+// (Qt's portable key text), "id=" for a command left without a key.
+inline const PrefKey<QStringList> kCustomShortcuts{"custom_shortcuts", QStringList()};
 
 }  // namespace prefs
 

@@ -1,4 +1,9 @@
 #include "engine/command_registry.h"
+#include "engine/custom_shortcuts.h"
+#include "platform/pref_keys.h"
+#include "platform/preference_store.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -180,4 +185,89 @@ TEST(CommandRegistry, ShortcutLabelsOnLinux) {
   macSave.platformShortcuts[CommandPlatform::MacOS] = {QKeySequence(Qt::META | Qt::Key_S)};
   mac.add(CommandRegistry::kWindowScope, std::move(macSave));
   EXPECT_EQ(mac.commandForKey(QKeyCombination(Qt::MetaModifier, Qt::Key_S)), QStringLiteral("save_file"));
+}
+
+// The user's keys replace a command's own (on every platform), an empty list leaves it
+// without a key, and the hints follow; a custom key another command also holds costs no
+// command its place.
+TEST(CommandRegistry, CustomKeysReplaceTheDefaultsAndTheHintsFollow) {
+  CommandRegistry registry(CommandPlatform::Linux);
+  int saves = 0;
+  int exports = 0;
+  Command save = makeCommand("save_file", {seq("Ctrl+S")}, [&] { ++saves; });
+  save.platformShortcuts[CommandPlatform::Linux] = {seq("Ctrl+Shift+S")};
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope, std::move(save)));
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope, makeCommand("zoom_in", {seq("Ctrl+=")})));
+  int changes = 0;
+  registry.onChanged([&] { ++changes; });
+  EXPECT_EQ(registry.withShortcut(QStringLiteral("保存"), QStringLiteral("save_file")), QStringLiteral("保存 (Ctrl+Shift+S)"));
+
+  registry.setCustomShortcuts({{QStringLiteral("save_file"), {seq("Ctrl+Alt+S"), seq("F5")}},
+                               {QStringLiteral("zoom_in"), {}},
+                               {QStringLiteral("export_png"), {seq("Ctrl+E")}}});
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(registry.shortcuts(QStringLiteral("save_file")), (QList<QKeySequence>{seq("Ctrl+Alt+S"), seq("F5")}));
+  EXPECT_EQ(registry.shortcutText(QStringLiteral("save_file")), QStringLiteral("Ctrl+Alt+S"));
+  EXPECT_EQ(registry.withShortcut(QStringLiteral("保存"), QStringLiteral("save_file")), QStringLiteral("保存 (Ctrl+Alt+S)"));
+  EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_S)), QStringLiteral("save_file"));
+  EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::Key_F5)), QStringLiteral("save_file"));
+  EXPECT_TRUE(registry.commandForKey(QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_S)).isEmpty());
+  EXPECT_TRUE(registry.shortcuts(QStringLiteral("zoom_in")).isEmpty());
+  EXPECT_EQ(registry.withShortcut(QStringLiteral("放大"), QStringLiteral("zoom_in")), QStringLiteral("放大"));
+  EXPECT_TRUE(registry.commandForKey(QKeyCombination(Qt::CTRL, Qt::Key_Equal)).isEmpty());
+
+  // A command registered later takes its custom key; one whose own key a custom key holds
+  // is still registered.
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope, makeCommand("export_png", {}, [&] { ++exports; })));
+  EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::CTRL, Qt::Key_E)), QStringLiteral("export_png"));
+  CommandScope page(registry, QStringLiteral("page"));
+  EXPECT_TRUE(page.add(makeCommand("export", {seq("Ctrl+E")})));
+  EXPECT_TRUE(page.add(makeCommand("refresh", {seq("F5")})));
+  // Two commands that both hold a key and no custom one between them still refuse.
+  EXPECT_TRUE(page.add(makeCommand("grab", {seq("Ctrl+Q")})));
+  EXPECT_FALSE(page.add(makeCommand("grab_too", {seq("Ctrl+Q")})));
+
+  // Back to the defaults.
+  registry.setCustomShortcuts({});
+  EXPECT_EQ(registry.shortcutText(QStringLiteral("save_file")), QStringLiteral("Ctrl+Shift+S"));
+  EXPECT_EQ(registry.shortcutText(QStringLiteral("zoom_in")), QStringLiteral("Ctrl+="));
+  EXPECT_TRUE(registry.run(QStringLiteral("save_file")));
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(exports, 0);
+}
+
+// The preferences keep the user's keys by command: stored, read back, replaced, cleared;
+// what names no command or no key is skipped; a registry that follows them takes each change.
+TEST(CustomShortcuts, AreStoredInThePreferencesAndFollowedByTheRegistry) {
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
+  namespace e = hz::engine;
+  EXPECT_TRUE(e::readCustomShortcuts(prefs).isEmpty());
+  ASSERT_TRUE(e::storeCustomShortcut(prefs, QStringLiteral("save_file"), {seq("Ctrl+Alt+S"), seq("F5")}));
+  ASSERT_TRUE(e::storeCustomShortcut(prefs, QStringLiteral("zoom_in"), {}));
+  EXPECT_FALSE(e::storeCustomShortcut(prefs, QStringLiteral("a=b"), {seq("F6")}));
+  auto keys = e::readCustomShortcuts(prefs);
+  EXPECT_EQ(keys.size(), 2);
+  EXPECT_EQ(keys.value(QStringLiteral("save_file")), (QList<QKeySequence>{seq("Ctrl+Alt+S"), seq("F5")}));
+  ASSERT_TRUE(keys.contains(QStringLiteral("zoom_in")));
+  EXPECT_TRUE(keys.value(QStringLiteral("zoom_in")).isEmpty());
+
+  // Entries written by hand or by an older build.
+  QStringList entries = hz::platform::prefValue(prefs, hz::platform::prefs::kCustomShortcuts);
+  entries << QStringLiteral("no_equals") << QStringLiteral("=F7") << QStringLiteral("copy=NotAKey+++");
+  ASSERT_TRUE(hz::platform::setPref(prefs, hz::platform::prefs::kCustomShortcuts, entries));
+  keys = e::readCustomShortcuts(prefs);
+  EXPECT_EQ(keys.size(), 2);
+  EXPECT_FALSE(keys.contains(QStringLiteral("copy")));
+
+  CommandRegistry registry(CommandPlatform::Linux);
+  ASSERT_TRUE(registry.add(CommandRegistry::kWindowScope, makeCommand("save_file", {seq("Ctrl+S")})));
+  QObject context;
+  e::followCustomShortcuts(prefs, registry, &context);
+  EXPECT_EQ(registry.shortcutText(QStringLiteral("save_file")), QStringLiteral("Ctrl+Alt+S"));
+  ASSERT_TRUE(e::storeCustomShortcut(prefs, QStringLiteral("save_file"), {seq("Ctrl+Shift+F5")}));
+  EXPECT_EQ(registry.shortcuts(QStringLiteral("save_file")), QList<QKeySequence>{seq("Ctrl+Shift+F5")});
+  ASSERT_TRUE(e::clearCustomShortcut(prefs, QStringLiteral("save_file")));
+  EXPECT_EQ(registry.shortcutText(QStringLiteral("save_file")), QStringLiteral("Ctrl+S"));
+  EXPECT_TRUE(e::readCustomShortcuts(prefs).contains(QStringLiteral("zoom_in")));
 }

@@ -1,4 +1,5 @@
 #include "engine/command_registry.h"
+#include "engine/custom_shortcuts.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/read_only_shield.h"
@@ -258,6 +259,36 @@ TEST_F(ShellFixture, EveryMenuEntryRunsARegisteredCommand) {
   EXPECT_EQ(abouts, 1);
   commands.remove(window, QStringLiteral("open_about"));
   EXPECT_FALSE(aboutEntry->isVisible());
+}
+
+// A key the user chose for an entry's command, stored in the preferences, replaces the
+// default at the window's start: the entry names it and it runs the entry; a change made
+// while the window is open is followed at once.
+TEST_F(ShellFixture, AStoredCustomShortcutReplacesTheEntrysKeyAndItsHint) {
+  ASSERT_TRUE(hz::engine::storeCustomShortcut(process->preferences(), QStringLiteral("save_file"),
+                                              {QKeySequence(QStringLiteral("Ctrl+Alt+S"))}));
+  auto w = makeWindow();
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  root.resize(800, 600);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  auto* bar = qobject_cast<AppMenuBar*>(root.menuBar());
+  ASSERT_NE(bar, nullptr);
+  QAction* save = bar->actionFor(QStringLiteral("save_file"));
+  EXPECT_EQ(save->text(), QStringLiteral("保存\tCtrl+Alt+S"));
+  const QString hint = QStringLiteral("当前未在思维导图编辑状态，请先打开或选择一个导图工程");
+  root.setFocus();
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(w->toasts.isEmpty());
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(w->toasts, QStringList{hint});
+
+  ASSERT_TRUE(hz::engine::storeCustomShortcut(process->preferences(), QStringLiteral("save_file"), {}));
+  EXPECT_EQ(save->text(), QStringLiteral("保存"));
+  ASSERT_TRUE(hz::engine::clearCustomShortcut(process->preferences(), QStringLiteral("save_file")));
+  EXPECT_EQ(save->text(), QStringLiteral("保存\tCtrl+S"));
+  QTest::keyClick(&root, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(w->toasts, (QStringList{hint, hint}));
 }
 
 // Every item names its keys as a Linux desktop does, also with Qt's Chinese texts loaded

@@ -88,6 +88,7 @@ CardDocEditorPage::CardDocEditorPage(CardDocEditorParams params, CardDocEditorSe
 }
 
 CardDocEditorPage::~CardDocEditorPage() {
+  if (commands_ && commands_->registryAlive()) commands_->registry().removeListener(hintListener_);
   commands_.reset();
   // Work that is not stored keeps its draft for the next opening of the document.
   if (session_) session_->dispose(!left_ && session_->hasUnsavedWork());
@@ -465,9 +466,21 @@ void CardDocEditorPage::buildCommands() {
     const QKeySequence key(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + digit++));
     addCommand(tool.id, tool.label, {key}, [this, tool] { insertSyntax(tool); }, writable);
   }
-  for (int i = 0; i < static_cast<int>(toolButtons_.size()); ++i)
-    toolButtons_[i]->setToolTip(kit::withShortcut(cardSyntaxTools()[static_cast<size_t>(i)].tooltip,
-                                                  QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i))));
+  showKeyHints();
+  hintListener_ = registry.onChanged([this] { showKeyHints(); });
+}
+
+void CardDocEditorPage::showKeyHints() {
+  if (!commands_) return;
+  auto tip = [this](QToolButton* b, const QString& text, const QString& id) {
+    const QString hint = commands_->withShortcut(text, id);
+    if (b && b->toolTip() != hint) b->setToolTip(hint);
+  };
+  tip(saveButton_, QStringLiteral("保存"), commandIdSave());
+  tip(reviewButton_, QStringLiteral("开始复习"), commandIdReview());
+  const auto& tools = cardSyntaxTools();
+  for (qsizetype i = 0; i < toolButtons_.size() && i < static_cast<qsizetype>(tools.size()); ++i)
+    tip(toolButtons_[i], tools[static_cast<size_t>(i)].tooltip, tools[static_cast<size_t>(i)].id);
 }
 
 }  // namespace hz::flashcards

@@ -155,6 +155,8 @@ class CardDocEditorPage : public QWidget, public editing::EditedDocument {
   QWidget* buildToolbar();
   QWidget* buildDrawer();
   void buildSession(const QString& openedText);
+  // The buttons' tooltips name the keys their commands are bound to now.
+  void showKeyHints();
   void buildCommands();
   void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                   std::function<bool()> enabled = {}, std::function<bool()> checked = {});
@@ -201,6 +203,8 @@ class CardDocEditorPage : public QWidget, public editing::EditedDocument {
   QLabel* statusLabel_ = nullptr;
   QToolButton* previewButton_ = nullptr;
   QList<QToolButton*> toolButtons_;
+  QToolButton* saveButton_ = nullptr;
+  QToolButton* reviewButton_ = nullptr;
   QWidget* drawer_ = nullptr;
   QListWidget* previewList_ = nullptr;
   QWidget* previewEmpty_ = nullptr;
@@ -210,6 +214,7 @@ class CardDocEditorPage : public QWidget, public editing::EditedDocument {
   std::unique_ptr<editing::DocumentSession> session_;
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
+  quint64 hintListener_ = 0;
   base::AsyncScope scope_;  // last: its tasks end before the rest goes
 };
 

@@ -129,7 +129,8 @@ QWidget* CardDocEditorPage::buildAppBar() {
   statusLabel_->setObjectName(QStringLiteral("CardDocStatus"));
   row->addWidget(statusLabel_);
   row->addStretch(1);
-  auto* saveButton = cardDocButton(QStringLiteral("保存"), QStringLiteral("保存 (Ctrl+S)"), bar);
+  auto* saveButton = cardDocButton(QStringLiteral("保存"), QStringLiteral("保存"), bar);
+  saveButton_ = saveButton;
   saveButton->setObjectName(QStringLiteral("CardDocSave"));
   connect(saveButton, &QToolButton::clicked, this, [this] { commands_->run(commandIdSave()); });
   row->addWidget(saveButton);
@@ -142,7 +143,8 @@ QWidget* CardDocEditorPage::buildAppBar() {
   previewButton_->setCheckable(true);
   connect(previewButton_, &QToolButton::clicked, this, [this] { commands_->run(commandIdPreview()); });
   row->addWidget(previewButton_);
-  auto* review = cardDocButton(QStringLiteral("▶ 开始复习"), QStringLiteral("开始复习 (Ctrl+Return)"), bar);
+  auto* review = cardDocButton(QStringLiteral("▶ 开始复习"), QStringLiteral("开始复习"), bar);
+  reviewButton_ = review;
   review->setObjectName(QStringLiteral("CardDocStartReview"));
   connect(review, &QToolButton::clicked, this, [this] { commands_->run(commandIdReview()); });
   row->addWidget(review);

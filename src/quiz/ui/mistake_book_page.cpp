@@ -277,7 +277,7 @@ MistakePage::MistakePage(engine::CommandRegistry* commands, const QString& scope
   auto* backButton = new QPushButton(QStringLiteral("‹"), this);
   backButton->setObjectName(QStringLiteral("mistakeBack"));
   backButton->setFlat(true);
-  backButton->setToolTip(QStringLiteral("返回 (Alt+Left)"));
+  backButton->setToolTip(commands_->withShortcut(QStringLiteral("返回"), kMistakeBackCommand));
   connect(backButton, &QPushButton::clicked, this, [this] { commands_->run(kMistakeBackCommand); });
   bar_->addWidget(backButton);
   bar_->addStretch(1);

@@ -1,3 +1,5 @@
+#include "engine/command_registry.h"
+#include "engine/custom_shortcuts.h"
 #include "flashcards/ui/card_doc_editor_page.h"
 
 #include "../../editing/fake_editor_clock.h"
@@ -93,6 +95,7 @@ class CardDocEditor : public ::testing::Test {
     s.close = [this](QWidget*) { ++closed; };
     s.clock = &clock;
     s.checkDraftOnShow = false;
+    s.commands = &fx.engine().get<engine::CommandRegistry>();
     auto page = std::make_unique<CardDocEditorPage>(std::move(params), std::move(s));
     page->resize(1000, 700);
     page->show();
@@ -346,6 +349,27 @@ TEST(CardDocEditorParamsFromArgs, OpensADocumentANewOneOrNothing) {
   EXPECT_EQ(fresh->category, QStringLiteral("未分类"));
   EXPECT_FALSE(cardDocEditorParams(Json{{"docId", "doc_gone"}}, nullptr));
   EXPECT_FALSE(cardDocEditorParams(Json{{"doc", Json{{"title", "no id"}}}}, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The bar's tooltips name the keys their commands are bound to: the defaults, a key the user
+// stored in the preferences, and a change made while the page is open.
+TEST_F(CardDocEditor, TheBarsHintsNameTheKeysTheCommandsAreBoundTo) {
+  ASSERT_TRUE(engine::storeCustomShortcut(fx.prefs(), CardDocEditorPage::commandIdSave(),
+                                          {QKeySequence(QStringLiteral("Ctrl+Alt+S"))}));
+  auto page = openNew();
+  auto tip = [&](const char* name) { return page->findChild<QToolButton*>(QString::fromLatin1(name))->toolTip(); };
+  EXPECT_EQ(tip("CardDocSave"), QStringLiteral("保存 (Ctrl+Alt+S)"));
+  EXPECT_EQ(tip("CardDocStartReview"), QStringLiteral("开始复习 (Ctrl+Return)"));
+  EXPECT_TRUE(tip("flashcard_doc_insert_heading2").endsWith(QStringLiteral(" (Alt+5)")));
+  ASSERT_TRUE(engine::storeCustomShortcut(fx.prefs(), QStringLiteral("flashcard_doc_insert_heading2"),
+                                          {QKeySequence(QStringLiteral("Ctrl+Shift+2"))}));
+  EXPECT_TRUE(tip("flashcard_doc_insert_heading2").endsWith(QStringLiteral(" (Ctrl+Shift+2)")));
+  ASSERT_TRUE(engine::clearCustomShortcut(fx.prefs(), CardDocEditorPage::commandIdSave()));
+  EXPECT_EQ(tip("CardDocSave"), QStringLiteral("保存 (Ctrl+S)"));
 }
 
 }  // namespace
