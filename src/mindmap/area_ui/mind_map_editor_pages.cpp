@@ -10,6 +10,7 @@
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/host/mind_map_edit_lease.h"
@@ -131,7 +132,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
     if (target) target->addAnnotation(nodeId, kind);
   };
   ai.openSubMap = [target](const QString& annotationId) {
-    if (target) target->openRavelSubMap(annotationId);
+    if (target) target->subMaps().open(annotationId);
   };
   ai.editingAnnotationId = [target] { return target ? target->editingAnnotationId() : QString(); };
   attachQeltAi(*page, std::move(ai));

@@ -4,9 +4,11 @@
 // selection, the canvas's view, the page's session state and its commands. The page owns it
 // and outlives every module; the references follow the page's own fields, so a module sees
 // the canvas go and the page turn read-only as the page does.
+#include "base/async_scope.h"
 #include "editing/core/selection_owner.h"
 #include "engine/command_registry.h"
 #include "kit/core/toast_kind.h"
+#include "mindmap/edit/edit_common.h"
 #include "mindmap/editor/editor_document_state.h"
 
 #include <QColor>
@@ -34,8 +36,12 @@ struct MapPageContext {
   const bool& readOnly;
   // A locked map waits for its password: none of it is shown or changed until then.
   const bool& awaitingPassword;
+  // The page has left (or is leaving): answers that come back change nothing.
+  const bool& left;
   // The page, the parent of what a module shows.
   QWidget& page;
+  // The page's work under way; it ends first when the page goes.
+  base::AsyncScope& scope;
   // The page's scope of the command registry; null once the page is going.
   const std::unique_ptr<engine::CommandScope>& commands;
 
@@ -47,6 +53,18 @@ struct MapPageContext {
   std::function<void()> finishEditing;
   // The map's theme colour, else the page's.
   std::function<QColor()> themeColor;
+  // Runs one editing command with the page's selection: a change is one undo step.
+  std::function<EditOutcome(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command)>
+      applyEdit;
+  // Records one undo step of the document as it now stands.
+  std::function<void()> commit;
+  // Writes the text being typed into its topic.
+  std::function<void()> syncEditingText;
+  // The document changed beside its history (the lock, the sub-map table): no undo step, but
+  // the map is changed, its history step recorded and its draft due.
+  std::function<void()> changedOutsideHistory;
+  // What the store was last given; empty when nothing was saved.
+  std::function<QString()> savedText;
 
   MindMapDocument& document() const { return state.document(); }
   // Files, exports and the view also serve a read-only page; edits do not.

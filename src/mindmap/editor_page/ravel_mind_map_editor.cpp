@@ -2,6 +2,8 @@
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/map_page_context.h"
+#include "mindmap/editor_page/map_panels_module.h"
+#include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/settings/mind_map_preferences.h"
 
 #include "base/log.h"
@@ -113,14 +115,14 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   buildCommands();
   updateChrome();
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
-  connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::adoptLoadedSubMaps);
-  adoptLoadedSubMaps();
+  connect(&state_, &EditorDocumentState::documentReplaced, subMaps_.get(), &MapSubMapsModule::adoptLoaded);
+  subMaps_->adoptLoaded();
 }
 
 RavelMindMapEditor::~RavelMindMapEditor() {
   // No menu or key runs a command of a page on its way out.
   commands_.reset();
-  disposePanels();
+  panels_->dispose();
   storeView();
   // A page that goes with unsaved work keeps its draft for the next opening.
   if (session_) session_->dispose(!left_ && canvas_ && hasUnsavedWork());
@@ -136,15 +138,32 @@ RavelMindMapEditor::~RavelMindMapEditor() {
 
 void RavelMindMapEditor::buildModules() {
   context_ = std::unique_ptr<MapPageContext>(new MapPageContext{
-      state_, selection_, canvas_, readOnly_, awaitingPassword_, *this, commands_,
+      state_, selection_, canvas_, readOnly_, awaitingPassword_, left_, *this, scope_, commands_,
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); },
       [this](const QString& id, const QString& subject) { return runCommandOn(id, subject); },
-      [this] { finishEditing(); }, [this] { return chromeThemeColor(); }});
+      [this] { finishEditing(); }, [this] { return chromeThemeColor(); },
+      [this](const std::function<EditOutcome(MindMapDocument&, EditSelection&)>& command) { return applyEdit(command); },
+      [this] { commit(); }, [this] { syncEditingText(); },
+      [this] {
+        // No undo step: the lock or the table is the user's last choice, whatever the history holds.
+        state_.changedOutsideHistory();
+        if (session_) {
+          session_->recordHistoryStep();
+          session_->markDraftDirty();
+        }
+      },
+      [this] { return session_ ? session_->saveSession().lastSavedContent() : QString(); }});
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
     if (ribbon_) ribbon_->refresh();
   });
   outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { placeFloatingToolbars(); });
+  panels_ = std::make_unique<MapPanelsModule>(*context_, services_, lastAddedTags_);
+  subMaps_ = std::make_unique<MapSubMapsModule>(*context_, services_, params_, subMapPage_);
 }
+
+void RavelMindMapEditor::editTags(const QString& nodeId) { panels_->editTags(nodeId); }
+void RavelMindMapEditor::editParagraph(const QString& nodeId) { panels_->editParagraph(nodeId); }
+void RavelMindMapEditor::applyLastAddedTags() { panels_->applyLastAddedTags(); }
 
 std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }
 
@@ -252,7 +271,7 @@ void RavelMindMapEditor::buildChrome() {
   moreButton_->hide();
   connect(moreButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showCompactMoreMenu);
   row->addWidget(moreButton_);
-  buildSubMapChrome(row);
+  subMaps_->buildChrome(row);
   buildFrameChrome(row);
 
   auto* column = new QVBoxLayout(this);
@@ -293,7 +312,7 @@ void RavelMindMapEditor::wireCanvas() {
     runCommandOn(QStringLiteral("insert_sibling_before_node"), id);
   };
   wireEditHooks(hooks);
-  wirePanelHooks(hooks);
+  panels_->wireHooks(hooks);
   wireAnnotations();
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
@@ -472,7 +491,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
     readOnly_ = readOnly;
     if (canvas_) canvas_->setReadOnly(readOnly_);
     updateChrome();
-    adoptLoadedSubMaps();
+    subMaps_->adoptLoaded();
   });
   connect(session_.get(), &editing::DocumentSession::closeRequested, this, &RavelMindMapEditor::leave);
 }
@@ -505,7 +524,7 @@ void RavelMindMapEditor::updateChrome() {
   undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
   fileButton_->setVisible(!awaitingPassword_);
-  deleteSubMapButton_->setVisible(!readOnly_ && !awaitingPassword_ && params_.onDeleteSubMap);
+  subMaps_->updateChrome();
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();
@@ -811,7 +830,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   }
   // The page that takes the keys is the one whose commands the menus run.
   if (watched == canvas_ && event->type() == QEvent::FocusIn && commands_) commands_->activate();
-  if (watched == canvas_ && event->type() == QEvent::Resize) placeFindPanel();
+  if (watched == canvas_ && event->type() == QEvent::Resize) panels_->placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
     if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !selection_.editingId().isEmpty())) return true;
   }

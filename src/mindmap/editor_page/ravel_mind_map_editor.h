@@ -80,6 +80,8 @@ class EditorPasswordLock;
 class MindMapOutlinePanel;
 class MapLearningCommands;
 class MapOutlineModule;
+class MapPanelsModule;
+class MapSubMapsModule;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -306,32 +308,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
   QWidget* propertyPane() const { return propertyPane_; }
 
-  // --- dialogs and panels (ravel_mind_map_editor_panels.cpp) -----------------------------------
+  // --- dialogs and panels: the page's menus and keys reach the panels module through these.
   void editTags(const QString& nodeId);
-  void showTagsOverview();
-  void showFindReplace(FindReplaceTab tab);
-  void editHyperlink(const QString& nodeId);
-  void editTextNote(const QString& nodeId);
-  void insertEquation(const QString& nodeId);
-  void addImage(const QString& nodeId);
-  void removeImage(const QString& nodeId);
-  void addAttachment(const QString& nodeId);
-  // The page's own entries of the same section.
-  void addVoiceMemo(const QString& nodeId);
-  // Paragraph settings for the topic, or for the whole selection when the topic is in it.
   void editParagraph(const QString& nodeId);
   void applyLastAddedTags();
-  // Opens the topic's link or attachment by the link rules.
-  void openLink(const QString& nodeId);
-  // The right-click menu of the topic text being typed.
-  void showNodeTextMenu(QPoint global, const QString& nodeId);
-  MindMapFindReplacePanel* findPanel() const;
-  const QStringList& lastAddedTags() const { return lastAddedTags_; }
-  // What the canvas marks for the find panel: the found topics and the words.
-  const QStringList& findHighlightIds() const { return findHighlightIds_; }
-  const QStringList& findHighlightWords() const { return findHighlightWords_; }
-  // Pictures the page stopped showing, deleted when it goes once nothing refers to them.
-  QStringList releasedPictures() const;
 
   // --- menus of the ribbon and the toolbars (ravel_mind_map_editor_menus.cpp) -----------------
   // The delete and paste drop-downs at a global point (the bottom centre of their button);
@@ -353,6 +333,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapLearningCommands& learning() const { return *learning_; }
   // The outline panel at the left of the canvas (hidden at start) and the narrow window's sheet.
   MapOutlineModule& outline() const { return *outline_; }
+  // Tags, find and replace, links, notes, formulas, attachments and pictures.
+  MapPanelsModule& panels() const { return *panels_; }
+  // Logic sub-maps opened above the page, saved back into it and deleted.
+  MapSubMapsModule& subMaps() const { return *subMaps_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -374,8 +358,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The table editor over the card being edited: placed on the card, or shown the stored
   // table again after an undo or redo.
   void placeTableEditor();
-  // The note store's copies of sub-maps whose cards went (not awaited).
-  void forgetStoredSubMaps(const QStringList& ids);
   void reloadTableEditor();
   // Puts the table being edited into the document, without a step, so that a save or a
   // draft holds what is typed in its cells.
@@ -494,18 +476,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString lastWrittenPath() const { return lastWrittenPath_; }
   bool hasLeft() const { return left_; }
 
-  // --- logic sub-maps (ravel_mind_map_editor_submaps.cpp) --------------------------------------
-  // Opens the sub-map of a ravel annotation as an editor page above this one in the same
-  // window; an annotation without one gets it built from its text (and stored) first. The
-  // sub-map page's saves come back into the document's sub-maps, the note store and the
-  // annotation's text; leaving it shows this page again.
-  void openRavelSubMap(const QString& annotationId);
-  base::Task<> openRavelSubMapTask(QString annotationId);
+  // --- logic sub-maps
   // The sub-map page opened last, while it is open.
   RavelMindMapEditor* subMapPage() const { return subMapPage_.data(); }
-  // On a sub-map's page: asks whether to delete the sub-map and then runs onDeleteSubMap.
-  void confirmDeleteMechanismSubMap();
-  QAbstractButton* deleteSubMapButton() const { return deleteSubMapButton_; }
 
  Q_SIGNALS:
   void historyChanged();
@@ -688,24 +661,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<EditorPasswordLock> lock_;
   bool awaitingPassword_ = false;
 
-  // Dialogs and panels (ravel_mind_map_editor_panels.cpp).
-  void wirePanelHooks(CanvasHooks& hooks);
-  void closeFindPanel();
-  void placeFindPanel();
-  void setFindHighlights();
-  void sweepReleasedPictures();
-  // Before the page goes: the find panel first, then the released pictures nothing refers to.
-  void disposePanels();
-  QString panelTarget(const QString& nodeId) const;
-  base::Task<> pickImage(QString nodeId);
-  base::Task<> uploadPicture(QString nodeId, QString local);
+  // The tags the tag dialog added last (the panels' and the topic menu's).
   QStringList lastAddedTags_;
-  QPointer<MindMapFindReplacePanel> findPanel_;
-  std::optional<QPoint> findPanelPos_;
-  std::unique_ptr<DocumentFindEngine> findEngine_;
-  QStringList findHighlightIds_;
-  QStringList findHighlightWords_;
-  QStringList releasedPictures_;
 
   // Styling.
   FormatPainter painter_;
@@ -768,17 +725,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QPointer<MindMapSelectionToolbar> lineBar_;
   QPointer<MindMapSelectionToolbar> multiBar_;
   bool toolbarsQueued_ = false;
-  // Logic sub-maps.
-  friend class NestedMapStore;
-  base::Task<std::optional<QString>> takeSubMapSave(QString annotationId, QString json);
-  // Copies the sub-maps a loaded document brought into the note store once the page is writable.
-  void adoptLoadedSubMaps();
-  base::Task<> deleteSubMap(QString annotationId);
-  void buildSubMapChrome(QHBoxLayout* row);
-  void buildSubMapCommands();
-  QAbstractButton* deleteSubMapButton_ = nullptr;
+  // Logic sub-maps: the page above this one leaves when its sub-map is deleted.
+  friend class MapSubMapsModule;
   QPointer<RavelMindMapEditor> subMapPage_;
-  QSet<QString> adoptedSubMaps_;
   // Study annotation cards: the text of the card being typed when its editing began, the
   // card last clicked (and its topic), and the card a card menu's entries act on.
   QString annotationStartText_;
@@ -833,6 +782,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapPageContext> context_;
   std::unique_ptr<MapLearningCommands> learning_;
   std::unique_ptr<MapOutlineModule> outline_;
+  std::unique_ptr<MapPanelsModule> panels_;
+  std::unique_ptr<MapSubMapsModule> subMaps_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -7,6 +7,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/tables/annotation_table.h"
@@ -33,7 +34,7 @@ const QString kCardsTag = QStringLiteral("MindMapAnnotations");
 }  // namespace
 
 void RavelMindMapEditor::wireAnnotations() {
-  connect(canvas_, &MindMapCanvas::ravelChipActivated, this, &RavelMindMapEditor::openRavelSubMap);
+  connect(canvas_, &MindMapCanvas::ravelChipActivated, subMaps_.get(), &MapSubMapsModule::open);
   // The table editor follows its card through pans and zooms.
   connect(canvas_, &MindMapCanvas::transformChanged, this, &RavelMindMapEditor::placeTableEditor);
   connect(canvas_, &MindMapCanvas::annotationActivated, this,
@@ -462,12 +463,7 @@ void RavelMindMapEditor::removeAnnotation(const QString& nodeId, const QString& 
     mindmap::removeAnnotation(doc, *node, annotationId, &subMaps);
     return EditOutcome::changedWith(QStringLiteral("已删除") + label + QStringLiteral("内容"));
   });
-  forgetStoredSubMaps(subMaps);
-}
-
-void RavelMindMapEditor::forgetStoredSubMaps(const QStringList& ids) {
-  if (!services_.subMaps.remove) return;
-  for (const QString& id : ids) scope_.spawn(services_.subMaps.remove(id));
+  subMaps_->forgetStored(subMaps);
 }
 
 void RavelMindMapEditor::clearAnnotations(const QString& nodeId) {
@@ -491,7 +487,7 @@ void RavelMindMapEditor::clearAnnotations(const QStringList& nodeIds, const QStr
     }
     return changed ? EditOutcome::changedWith(toast) : EditOutcome::none();
   });
-  forgetStoredSubMaps(subMaps);
+  subMaps_->forgetStored(subMaps);
 }
 
 void RavelMindMapEditor::resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle) {

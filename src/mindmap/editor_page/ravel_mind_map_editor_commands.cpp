@@ -6,6 +6,8 @@
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/panels/find_panel_model.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/editor_page/map_panels_module.h"
+#include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_outline_module.h"
 
@@ -86,9 +88,9 @@ void RavelMindMapEditor::buildCommands() {
   add("zoom_out", QStringLiteral("缩小"), {key("Ctrl+-")}, open, [this] { canvas_->zoomOut(); });
   // The key and every fit button show the whole map.
   add("zoom_reset", QStringLiteral("自适应视野居中"), {key("Ctrl+0")}, open, [this] { canvas_->fitViewToCenter(); });
-  add("find", QStringLiteral("查找..."), {key("Ctrl+F")}, writable, [this] { showFindReplace(FindReplaceTab::find); });
+  add("find", QStringLiteral("查找..."), {key("Ctrl+F")}, writable, [this] { panels_->showFindReplace(FindReplaceTab::find); });
   add("replace", QStringLiteral("替换..."), {key("Ctrl+Alt+F")}, writable,
-      [this] { showFindReplace(FindReplaceTab::replace); });
+      [this] { panels_->showFindReplace(FindReplaceTab::replace); });
 
   // --- the style row
   auto painterArmed = [this] { return painter_.active; };
@@ -103,7 +105,7 @@ void RavelMindMapEditor::buildCommands() {
   add("number_topics", QStringLiteral("编号"), {},
       [this, writable] { return writable() && (!commandTarget().isEmpty() || !selection_.ids().isEmpty()); },
       [this] { applyNumbering(NumberingStyle::arabicDot); });
-  add("tags_overview", QStringLiteral("标签总览"), {}, writable, [this] { showTagsOverview(); });
+  add("tags_overview", QStringLiteral("标签总览"), {}, writable, [this] { panels_->showTagsOverview(); });
   add("toggle_property_pane", QStringLiteral("属性面板"), {}, writable, [this] { setPropertyPaneShown(!paneWanted_); },
       [this] { return isPropertyPaneShown(); });
 
@@ -200,7 +202,7 @@ void RavelMindMapEditor::buildCommands() {
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);
   connect(canvas_, &MindMapCanvas::editingChanged, this, &RavelMindMapEditor::commandsChanged);
   if (styleBar_) styleBar_->setCommands(&registry, commands_->id());
-  buildSubMapCommands();
+  subMaps_->buildCommands();
 }
 
 void RavelMindMapEditor::commandsChanged() {

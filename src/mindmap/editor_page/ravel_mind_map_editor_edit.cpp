@@ -15,6 +15,7 @@
 #include "mindmap/panels/find_panel_model.h"
 #include "kit/ui/context_menu.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -321,18 +322,18 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   for (const QString& id : many ? selected : QStringList{x})
     if (document().findNode(id)) targets << id;
   items << nodeMenuTagEntries(x, many, targets);
-  items << Item::entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.editHyperlink(x); }));
-  items << Item::entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.editTextNote(x); }));
-  items << Item::entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.insertEquation(x); }));
+  items << Item::entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.panels().editHyperlink(x); }));
+  items << Item::entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.panels().editTextNote(x); }));
+  items << Item::entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.panels().insertEquation(x); }));
   if (!node->imageUrl) {
-    items << Item::entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); }));
+    items << Item::entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.panels().addImage(x); }));
   } else {
     items << Item::parent(QStringLiteral("图片操作"),
-                          {Item::entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.addImage(x); })),
+                          {Item::entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.panels().addImage(x); })),
                            destructive(Item::entry(QStringLiteral("删除图片"),
-                                                   run([x](RavelMindMapEditor& p) { p.removeImage(x); })))});
+                                                   run([x](RavelMindMapEditor& p) { p.panels().removeImage(x); })))});
   }
-  items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.addAttachment(x); }));
+  items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.panels().addAttachment(x); }));
   items << kit::ContextMenuItem::divider();
   items << nodeMenuAiEntries(x, many, n, static_cast<int>(targets.size()));
 

@@ -12,6 +12,7 @@
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/quiz_run_capsule.h"
+#include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
@@ -129,11 +130,11 @@ void RavelMindMapEditor::buildRibbonCommands() {
       [this] { canvas_->setRelationDrawingMode(!canvas_->relationDrawingMode()); },
       [this] { return canvas_ && canvas_->relationDrawingMode(); });
   add(s("edit_tags"), s("添加标签"), onTopic, [this] { editTags(commandTarget()); });
-  add(s("insert_image"), s("图片"), onTopic, [this] { addImage(commandTarget()); });
-  add(s("insert_equation"), s("公式"), onTopic, [this] { insertEquation(commandTarget()); });
-  add(s("edit_hyperlink"), s("超链接"), onTopic, [this] { editHyperlink(commandTarget()); });
-  add(s("add_voice_memo"), s("语音备注"), onTopic, [this] { addVoiceMemo(commandTarget()); });
-  add(s("add_attachment"), s("附件"), onTopic, [this] { addAttachment(commandTarget()); });
+  add(s("insert_image"), s("图片"), onTopic, [this] { panels_->addImage(commandTarget()); });
+  add(s("insert_equation"), s("公式"), onTopic, [this] { panels_->insertEquation(commandTarget()); });
+  add(s("edit_hyperlink"), s("超链接"), onTopic, [this] { panels_->editHyperlink(commandTarget()); });
+  add(s("add_voice_memo"), s("语音备注"), onTopic, [this] { panels_->addVoiceMemo(commandTarget()); });
+  add(s("add_attachment"), s("附件"), onTopic, [this] { panels_->addAttachment(commandTarget()); });
   add(s("document_password"), s("加密"), writable, [this] { scope_.spawn(handleDocumentEncryption()); });
 
   // --- study tools: questions and cards from the whole map (问 AI, 助记口诀 and AI 改写 are

@@ -6,6 +6,7 @@
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor/title_similarity.h"
 #include "mindmap/lock_ui/editor_password_dialogs.h"
+#include "mindmap/editor_page/map_page_context.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 #include <QAbstractButton>
@@ -16,13 +17,8 @@ namespace hz::mindmap {
 
 void RavelMindMapEditor::buildSessionSide() {
   lock_ = std::make_unique<EditorPasswordLock>([this](std::optional<QString> hash) {
-    // No undo step: the lock is the user's last choice, whatever the history holds.
     document().passwordHash = std::move(hash);
-    state_.changedOutsideHistory();
-    if (session_) {
-      session_->recordHistoryStep();
-      session_->markDraftDirty();
-    }
+    context_->changedOutsideHistory();
     updateChrome();
   });
   lock_->adoptLoaded(document().passwordHash);

@@ -9,6 +9,7 @@
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -94,7 +95,7 @@ TEST(EditorPageSubMaps, OpensAboveTheMapSavesBackAndReturns) {
   RavelMindMapEditor* page = w.open(kChainMap);
   ASSERT_FALSE(page->isReadOnly());
 
-  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
   ASSERT_EQ(w.nav->depth(), 2);
   auto* sub = qobject_cast<RavelMindMapEditor*>(w.nav->top());
   ASSERT_NE(sub, nullptr);
@@ -140,7 +141,7 @@ TEST(EditorPageSubMaps, OpensAboveTheMapSavesBackAndReturns) {
   EXPECT_EQ(QString::fromStdString(note["subMaps"][id->toStdString()].get<std::string>()), *saved);
 
   // Opened again: the map's own sub-map, not a new build of the annotation's text.
-  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
   ASSERT_EQ(w.nav->depth(), 2);
   auto* again = qobject_cast<RavelMindMapEditor*>(w.nav->top());
   ASSERT_NE(again, nullptr);
@@ -153,15 +154,15 @@ TEST(EditorPageSubMaps, OpensAboveTheMapSavesBackAndReturns) {
 TEST(EditorPageSubMaps, DeletingFromItsPageRemovesTheSubMapAndItsAnnotation) {
   SubMapWindow w;
   RavelMindMapEditor* page = w.open(kChainMap);
-  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
   auto* sub = qobject_cast<RavelMindMapEditor*>(w.nav->top());
   ASSERT_NE(sub, nullptr);
   const QString id = annotationOf(page).subMapId.value_or(QString());
   ASSERT_TRUE(w.stored(id).has_value());
-  ASSERT_TRUE(sub->deleteSubMapButton()->isVisible());
-  EXPECT_FALSE(page->deleteSubMapButton()->isVisible());  // the map itself is no sub-map
+  ASSERT_TRUE(sub->subMaps().deleteButton()->isVisible());
+  EXPECT_FALSE(page->subMaps().deleteButton()->isVisible());  // the map itself is no sub-map
 
-  QTest::mouseClick(sub->deleteSubMapButton(), Qt::LeftButton);
+  QTest::mouseClick(sub->subMaps().deleteButton(), Qt::LeftButton);
   ASSERT_TRUE(pressSheetAction(sub->window(), QStringLiteral("取消")));
   QTest::qWait(20);
   EXPECT_EQ(w.nav->depth(), 2);
@@ -210,7 +211,7 @@ TEST(EditorPageSubMaps, WithoutANavigatorTheSubMapPageLiesOverItsMap) {
   layout->addWidget(page);
   alone.show();
   QTest::qWait(20);
-  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
   QPointer<RavelMindMapEditor> sub = page->subMapPage();
   ASSERT_TRUE(sub);
   EXPECT_EQ(sub->parentWidget(), page);
@@ -228,7 +229,7 @@ TEST(EditorPageSubMaps, WithoutANavigatorTheSubMapPageLiesOverItsMap) {
 TEST(EditorPageSubMaps, AReadOnlyMapShowsTheSubMapAndStoresNothing) {
   SubMapWindow w;
   RavelMindMapEditor* page = w.open(kChainMap, true);
-  awaitTask(page->openRavelSubMapTask(QStringLiteral("q1")));
+  awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
   ASSERT_EQ(w.nav->depth(), 2);
   auto* sub = qobject_cast<RavelMindMapEditor*>(w.nav->top());
   ASSERT_NE(sub, nullptr);

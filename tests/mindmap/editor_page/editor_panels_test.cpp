@@ -15,6 +15,7 @@
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/panels_ui/panel_parts.h"
+#include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"
@@ -195,10 +196,10 @@ TEST(EditorPanelsTags, ThreeTopicsTaggedThenTheOverviewDeletesATagInOneStep) {
     f.press(QStringLiteral("确定保存"));
     ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
     EXPECT_EQ(f.node(s.id).tags, s.tags);
-    EXPECT_EQ(f.page->lastAddedTags(), QStringList{u8(s.typed).trimmed()});
+    EXPECT_EQ(f.page->panels().lastAddedTags(), QStringList{u8(s.typed).trimmed()});
   }
 
-  f.page->showTagsOverview();
+  f.page->panels().showTagsOverview();
   auto* overview = f.shown<MindMapTagsOverviewDialog>();
   ASSERT_NE(overview, nullptr);
   // c's " 重点 " is listed under the trimmed tag.
@@ -269,7 +270,7 @@ TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
   ASSERT_NE(dlg, nullptr);
   typeText(dlg->input(), u8("重点"));
   f.press(QStringLiteral("确定保存"));
-  ASSERT_TRUE(waitUntil([&] { return f.page->lastAddedTags() == QStringList{u8("重点")}; }));
+  ASSERT_TRUE(waitUntil([&] { return f.page->panels().lastAddedTags() == QStringList{u8("重点")}; }));
 
   f.page->canvas()->selection().set({u8("b"), u8("a")}, u8("a"));
   const int before = f.steps();
@@ -287,7 +288,7 @@ TEST(EditorPanelsTags, RemovingFromOneTopicTakesExactlyOneEntry) {
   PanelsPage f;
   f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[)"
                                R"({"id":"a","text":"心衰","tags":["重点","重点"]}]},"title":"心脏"})"));
-  f.page->showTagsOverview();
+  f.page->panels().showTagsOverview();
   auto* overview = f.shown<MindMapTagsOverviewDialog>();
   ASSERT_NE(overview, nullptr);
   ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
@@ -307,7 +308,7 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   f.open();
   MindMapCanvas* canvas = f.page->canvas();
   QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier);
-  MindMapFindReplacePanel* panel = f.page->findPanel();
+  MindMapFindReplacePanel* panel = f.page->panels().findPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->model().currentTab(), FindReplaceTab::find);
@@ -327,9 +328,9 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
   EXPECT_EQ(f.page->document().rootNode.children.size(), 3u) << "Enter in the field added a topic";
   EXPECT_EQ(canvas->primaryId(), u8("a"));  // the first result is navigated to
   click(panel->actionButton(QStringLiteral("突出高亮")));
-  ASSERT_TRUE(waitUntil([&] { return !f.page->findHighlightIds().isEmpty(); }));
-  EXPECT_EQ(f.page->findHighlightIds(), (QStringList{u8("a"), u8("b")}));
-  EXPECT_EQ(f.page->findHighlightWords(), QStringList{u8("heart")});
+  ASSERT_TRUE(waitUntil([&] { return !f.page->panels().findHighlightIds().isEmpty(); }));
+  EXPECT_EQ(f.page->panels().findHighlightIds(), (QStringList{u8("a"), u8("b")}));
+  EXPECT_EQ(f.page->panels().findHighlightWords(), QStringList{u8("heart")});
 
   // The editor claims Ctrl+F before the window's shortcuts.
   QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F, Qt::ControlModifier);
@@ -338,7 +339,7 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
 
   // Ctrl+Alt+F brings the open panel to the replace tab.
   QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_EQ(f.page->findPanel(), panel);
+  EXPECT_EQ(f.page->panels().findPanel(), panel);
   ASSERT_TRUE(waitUntil([&] { return panel->model().currentTab() == FindReplaceTab::replace; }));
   typeText(panel->replaceField()->edit(), QStringLiteral("♥"));
   const int before = f.steps();
@@ -356,9 +357,9 @@ TEST(EditorPanelsFind, RegexReplaceAllIsOneStepAndHighlightsClearOnClose) {
 
   // Closing hides the panel and clears what the canvas marks.
   click(panel->closeButton());
-  ASSERT_TRUE(waitUntil([&] { return f.page->findPanel() == nullptr; }));
-  EXPECT_TRUE(f.page->findHighlightIds().isEmpty());
-  EXPECT_TRUE(f.page->findHighlightWords().isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return f.page->panels().findPanel() == nullptr; }));
+  EXPECT_TRUE(f.page->panels().findHighlightIds().isEmpty());
+  EXPECT_TRUE(f.page->panels().findHighlightWords().isEmpty());
 
   // One undo takes back the whole replacement.
   f.page->undo();
@@ -380,7 +381,7 @@ TEST(EditorPanelsFind, CtrlFWithTopicsSelectedTypesIntoTheFindField) {
     if (all) QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
     const QByteArray before = f.page->currentText();
     QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier);
-    MindMapFindReplacePanel* panel = f.page->findPanel();
+    MindMapFindReplacePanel* panel = f.page->panels().findPanel();
     ASSERT_NE(panel, nullptr);
     QLineEdit* field = panel->findField()->edit();
     // After the first frame the field has the focus and the selected topic's text is searched.
@@ -397,7 +398,7 @@ TEST(EditorPanelsFind, CtrlFWithTopicsSelectedTypesIntoTheFindField) {
     // The canvas takes the focus; Ctrl+F hands it back to the field.
     canvas->setFocus();
     QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(f.page->findPanel(), panel);
+    EXPECT_EQ(f.page->panels().findPanel(), panel);
     ASSERT_TRUE(waitUntil([&] { return f.host.focusWidget() == field; }));
     QTest::keyClicks(f.host.focusWidget(), "q");
     EXPECT_TRUE(field->text().endsWith(QStringLiteral("q")));
@@ -410,8 +411,8 @@ TEST(EditorPanelsFind, TheAiSearchWithoutAModelMatchesTheSynonymsAndMarksTheTopi
   PanelsPage f;
   f.open(false, QStringLiteral(R"({"rootNode":{"id":"r","text":"贫血","children":[)"
                                R"({"id":"a","text":"缺铁性贫血"},{"id":"b","text":"溶血"}]},"title":"贫血"})"));
-  f.page->showFindReplace(FindReplaceTab::find);
-  MindMapFindReplacePanel* panel = f.page->findPanel();
+  f.page->panels().showFindReplace(FindReplaceTab::find);
+  MindMapFindReplacePanel* panel = f.page->panels().findPanel();
   ASSERT_NE(panel, nullptr);
   click(panel->findField()->clearButton());
   typeText(panel->findField()->edit(), QStringLiteral("Fe"));
@@ -419,7 +420,7 @@ TEST(EditorPanelsFind, TheAiSearchWithoutAModelMatchesTheSynonymsAndMarksTheTopi
   ASSERT_TRUE(waitUntil([&] { return !panel->model().matches().empty() && !panel->model().isSearching(); }));
   ASSERT_EQ(panel->model().matches().size(), 1u);
   EXPECT_EQ(panel->model().matches()[0].matchType, QStringLiteral("AI关联词: 铁"));
-  EXPECT_EQ(f.page->findHighlightIds(), QStringList{u8("a")});
+  EXPECT_EQ(f.page->panels().findHighlightIds(), QStringList{u8("a")});
   EXPECT_EQ(f.page->canvas()->primaryId(), u8("a"));
 }
 
@@ -473,7 +474,7 @@ TEST(EditorPanelsLinks, HyperlinkSetThenOpenedByTheLinkRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
     const int before = f.steps();
-    f.page->editHyperlink(u8("a"));
+    f.page->panels().editHyperlink(u8("a"));
     auto* field = f.shown<kit::AppGlassTextField>();
     ASSERT_NE(field, nullptr);
     field->lineEdit()->selectAll();
@@ -510,14 +511,14 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
   f.open();
   // The note: trimmed; a cancelled dialog changes nothing.
   int before = f.steps();
-  f.page->editTextNote(u8("a"));
+  f.page->panels().editTextNote(u8("a"));
   auto* field = f.shown<kit::AppGlassTextField>();
   ASSERT_NE(field, nullptr);
   typeText(field->textEdit(), u8("  病因：缺血  "));
   f.press(QStringLiteral("保存"));
   ASSERT_TRUE(waitUntil([&] { return f.steps() == before + 1; }));
   EXPECT_EQ(f.node("a").content, u8("病因：缺血"));
-  f.page->editTextNote(u8("a"));
+  f.page->panels().editTextNote(u8("a"));
   f.press(QStringLiteral("取消"));
   QTest::qWait(350);
   EXPECT_EQ(f.node("a").content, u8("病因：缺血"));
@@ -534,7 +535,7 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
   };
   for (const Formula& c : formulas) {
     before = f.steps();
-    f.page->insertEquation(u8("b"));
+    f.page->panels().insertEquation(u8("b"));
     auto* dlg = f.shown<richtext::EquationEditorDialog>();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));
@@ -559,7 +560,7 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
   for (const Attach& c : attaches) {
     f.picks = {file};
     before = f.steps();
-    f.page->addAttachment(u8(c.id));
+    f.page->panels().addAttachment(u8(c.id));
     EXPECT_EQ(f.node(c.id).hyperlink, file);
     EXPECT_EQ(f.node(c.id).content, c.note);
     EXPECT_EQ(f.steps(), before + 1);
@@ -574,13 +575,13 @@ TEST(EditorPanelsNotes, TextNoteFormulaAndAttachment) {
     }
     f.picks = {memo};
     before = f.steps();
-    f.page->addVoiceMemo(u8("b"));
+    f.page->panels().addVoiceMemo(u8("b"));
     EXPECT_EQ(f.node("b").voiceMemoPath, memo);
     EXPECT_EQ(f.steps(), before + 1);
   }
   // A cancelled picker is silent.
   const int toastCount = static_cast<int>(f.toasts.size());
-  f.page->addAttachment(u8("b"));
+  f.page->panels().addAttachment(u8("b"));
   EXPECT_EQ(f.toasts.size(), toastCount);
   EXPECT_FALSE(f.node("b").hyperlink.has_value());
 }
@@ -596,17 +597,17 @@ TEST(EditorPanelsPictures, ReplacingKeepsTheOldFileWhileTheHistoryHoldsItAndALat
 
   int before = f.steps();
   f.picks = {one};
-  f.page->addImage(u8("a"));
+  f.page->panels().addImage(u8("a"));
   ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl.has_value(); }));
   const QString first = *f.node("a").imageUrl;
   EXPECT_TRUE(first.startsWith(f.folder())) << first.toStdString();  // a copy in the folder
   EXPECT_EQ(f.steps(), before + 1);
 
   f.picks = {two};
-  f.page->addImage(u8("a"));
+  f.page->panels().addImage(u8("a"));
   ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl != first; }));
   const QString second = *f.node("a").imageUrl;
-  EXPECT_EQ(f.page->releasedPictures(), QStringList{first});
+  EXPECT_EQ(f.page->panels().releasedPictures(), QStringList{first});
   EXPECT_TRUE(QFile::exists(first)) << "the undo history still shows it";
 
   // The first upload ends late: the replaced picture does not come back.
@@ -616,7 +617,7 @@ TEST(EditorPanelsPictures, ReplacingKeepsTheOldFileWhileTheHistoryHoldsItAndALat
   QTest::qWait(30);
   EXPECT_EQ(f.node("a").imageUrl, second);
   EXPECT_EQ(f.steps(), before);
-  EXPECT_TRUE(f.page->releasedPictures().contains(QStringLiteral("https://cdn.example.com/one.png")));
+  EXPECT_TRUE(f.page->panels().releasedPictures().contains(QStringLiteral("https://cdn.example.com/one.png")));
   // The second one is the topic's own: its address is a step of its own.
   f.answerUpload(QStringLiteral("https://cdn.example.com/two.png"));
   ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl == QStringLiteral("https://cdn.example.com/two.png"); }));
@@ -666,7 +667,7 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
         });
       } else {
         f.picks = {writePicture(f.dir.filePath(QStringLiteral("one.png")), Qt::red)};
-        f.page->addImage(u8("a"));
+        f.page->panels().addImage(u8("a"));
         ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl.has_value(); }));
         released = *f.node("a").imageUrl;
         ASSERT_TRUE(waitUntil([&] { return f.toasted(u8("网络异常，请检查网络")); }));  // the upload failed
@@ -682,12 +683,12 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
         });
       }
       if (c.removed) {
-        f.page->removeImage(u8("a"));
+        f.page->panels().removeImage(u8("a"));
         EXPECT_FALSE(f.node("a").imageUrl.has_value());
         EXPECT_TRUE(f.toasted(u8("已移除图片并清理深缓存")));
       } else {
         f.picks = {writePicture(f.dir.filePath(QStringLiteral("two.png")), Qt::blue)};
-        f.page->addImage(u8("a"));
+        f.page->panels().addImage(u8("a"));
         ASSERT_TRUE(waitUntil([&] { return f.node("a").imageUrl != released; }));
       }
       EXPECT_TRUE(QFile::exists(released)) << "nothing goes while the page's history holds it";
@@ -737,13 +738,13 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
   const QByteArray text = f.page->document().toJsonText();
   const std::pair<const char*, std::function<void(RavelMindMapEditor&)>> commands[] = {
       {"tags", [](RavelMindMapEditor& p) { p.editTags(u8("a")); }},
-      {"link", [](RavelMindMapEditor& p) { p.editHyperlink(u8("a")); }},
-      {"note", [](RavelMindMapEditor& p) { p.editTextNote(u8("a")); }},
-      {"formula", [](RavelMindMapEditor& p) { p.insertEquation(u8("a")); }},
-      {"picture", [](RavelMindMapEditor& p) { p.addImage(u8("a")); }},
-      {"remove picture", [](RavelMindMapEditor& p) { p.removeImage(u8("a")); }},
-      {"attachment", [](RavelMindMapEditor& p) { p.addAttachment(u8("a")); }},
-      {"voice memo", [](RavelMindMapEditor& p) { p.addVoiceMemo(u8("a")); }},
+      {"link", [](RavelMindMapEditor& p) { p.panels().editHyperlink(u8("a")); }},
+      {"note", [](RavelMindMapEditor& p) { p.panels().editTextNote(u8("a")); }},
+      {"formula", [](RavelMindMapEditor& p) { p.panels().insertEquation(u8("a")); }},
+      {"picture", [](RavelMindMapEditor& p) { p.panels().addImage(u8("a")); }},
+      {"remove picture", [](RavelMindMapEditor& p) { p.panels().removeImage(u8("a")); }},
+      {"attachment", [](RavelMindMapEditor& p) { p.panels().addAttachment(u8("a")); }},
+      {"voice memo", [](RavelMindMapEditor& p) { p.panels().addVoiceMemo(u8("a")); }},
   };
   f.picks = {writePicture(f.dir.filePath(QStringLiteral("one.png")), Qt::red)};
   for (const auto& [name, run] : commands) {
@@ -753,8 +754,8 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
   }
   EXPECT_EQ(f.pickerCalls, 0);
   QTest::keyClick(f.page->canvas(), Qt::Key_F, Qt::ControlModifier);
-  f.page->showFindReplace(FindReplaceTab::replace);
-  EXPECT_EQ(f.page->findPanel(), nullptr);
+  f.page->panels().showFindReplace(FindReplaceTab::replace);
+  EXPECT_EQ(f.page->panels().findPanel(), nullptr);
   EXPECT_EQ(f.page->document().toJsonText(), text);
 }
 
@@ -804,8 +805,8 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
       doc.findNode(u8("b"))->tags = {u8("重点")};
       return EditOutcome::changedWith();
     });
-    f.page->showFindReplace(FindReplaceTab::replace);
-    MindMapFindReplacePanel* panel = f.page->findPanel();
+    f.page->panels().showFindReplace(FindReplaceTab::replace);
+    MindMapFindReplacePanel* panel = f.page->panels().findPanel();
     ASSERT_NE(panel, nullptr);
     QTest::qWait(100);
     const QImage page = f.page->grab().toImage();
@@ -813,7 +814,7 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
     EXPECT_EQ(panel->width(), MindMapFindReplacePanel::kWidth);
     EXPECT_TRUE(f.page->rect().contains(panel->geometry()));
     if (!out.isEmpty()) page.save(QDir(out).filePath(dark ? u8("find_panel_dark.png") : u8("find_panel_light.png")));
-    f.page->showTagsOverview();
+    f.page->panels().showTagsOverview();
     auto* overview = f.shown<MindMapTagsOverviewDialog>();
     ASSERT_NE(overview, nullptr);
     ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));

@@ -1,6 +1,5 @@
-// The editor page's dialogs and panels: tags and the tags overview, the floating find panel
-// with its highlights, links, notes, attachments, voice memos, formulas and pictures, and the
-// right-click menu of the topic text being typed.
+#include "mindmap/editor_page/map_panels_module.h"
+
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "mindmap/edit/edit_tags.h"
@@ -14,6 +13,8 @@
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/canvas/canvas_hooks.h"
+#include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"
@@ -56,18 +57,19 @@ EditOutcome setOnTopic(MindMapDocument& doc, const QString& nodeId, const std::f
 // one step, whatever the selection became meanwhile. Nothing changes when the dialog is
 // cancelled or the page went or left while it was open.
 template <typename Answer>
-using TopicQuestion = std::function<base::Task<std::optional<Answer>>(RavelMindMapEditor* page, const RavelNode& node)>;
+using TopicQuestion = std::function<base::Task<std::optional<Answer>>(QWidget* page, const RavelNode& node)>;
 template <typename Answer>
 using TopicAnswerEdit = std::function<EditOutcome(MindMapDocument& doc, const QString& nodeId, const Answer& answer)>;
 
 template <typename Answer>
-base::Task<> askThenEdit(QPointer<RavelMindMapEditor> self, QString id, TopicQuestion<Answer> ask,
+base::Task<> askThenEdit(QPointer<QObject> self, const MapPageContext* page, QString id, TopicQuestion<Answer> ask,
                          TopicAnswerEdit<Answer> apply) {
-  const RavelNode* node = self->document().findNode(id);
+  const RavelNode* node = page->document().findNode(id);
   if (!node) co_return;
-  std::optional<Answer> answer = co_await ask(self.data(), *node);
-  if (!self || self->hasLeft() || !answer) co_return;
-  self->applyEdit([&](MindMapDocument& doc, EditSelection&) { return apply(doc, id, *answer); });
+  base::Task<std::optional<Answer>> asked = ask(&page->page, *node);
+  std::optional<Answer> answer = co_await std::move(asked);
+  if (!self || page->left || !answer) co_return;
+  page->applyEdit([&](MindMapDocument& doc, EditSelection&) { return apply(doc, id, *answer); });
 }
 
 // Keys typed in the floating panel stay in it: an Enter that a field leaves to its parent
@@ -84,9 +86,13 @@ class KeepKeysInside : public QObject {
 
 }  // namespace
 
+MapPanelsModule::MapPanelsModule(const MapPageContext& page, const EditorPageServices& services,
+                                 QStringList& lastAddedTags)
+    : page_(page), services_(services), lastAddedTags_(lastAddedTags) {}
+
 // --- wiring ------------------------------------------------------------------------------------
 
-void RavelMindMapEditor::wirePanelHooks(CanvasHooks& hooks) {
+void MapPanelsModule::wireHooks(CanvasHooks& hooks) {
   hooks.showNodeTextMenu = [this](QPoint global, const QString& id) { showNodeTextMenu(global, id); };
   hooks.promptAddImage = [this](const QString& id) { addImage(id); };
   hooks.removeImage = [this](const QString& id) { removeImage(id); };
@@ -94,23 +100,23 @@ void RavelMindMapEditor::wirePanelHooks(CanvasHooks& hooks) {
   hooks.openLink = [this](const QString& id) { openLink(id); };
 }
 
-QString RavelMindMapEditor::panelTarget(const QString& nodeId) const {
-  if (!nodeId.isEmpty() && state_.document().findNode(nodeId)) return nodeId;
-  if (!canvas_) return {};
-  const QString selected = selection_.primaryId();
-  return state_.document().findNode(selected) ? selected : QString();
+QString MapPanelsModule::panelTarget(const QString& nodeId) const {
+  if (!nodeId.isEmpty() && page_.document().findNode(nodeId)) return nodeId;
+  if (!page_.canvas) return {};
+  const QString selected = page_.selection.primaryId();
+  return page_.document().findNode(selected) ? selected : QString();
 }
 
 // --- tags --------------------------------------------------------------------------------------
 
-void RavelMindMapEditor::editTags(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::editTags(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn(askThenEdit<QStringList>(
-      this, target,
-      [](RavelMindMapEditor* page, const RavelNode& node) {
-        return showMindMapTagEditDialog(page, node.tags, collectAllHistoryTags(page->document()));
+  page_.scope.spawn(askThenEdit<QStringList>(
+      this, &page_, target,
+      [this](QWidget* page, const RavelNode& node) {
+        return showMindMapTagEditDialog(page, node.tags, collectAllHistoryTags(page_.document()));
       },
       // Runs only while the page is there.
       [this](MindMapDocument& doc, const QString& id, const QStringList& result) {
@@ -118,38 +124,38 @@ void RavelMindMapEditor::editTags(const QString& nodeId) {
       }));
 }
 
-void RavelMindMapEditor::applyLastAddedTags() {
-  applyEdit([this](MindMapDocument& doc, EditSelection& sel) {
+void MapPanelsModule::applyLastAddedTags() {
+  page_.applyEdit([this](MindMapDocument& doc, EditSelection& sel) {
     return mindmap::applyLastAddedTags(doc, sel, lastAddedTags_);
   });
 }
 
-void RavelMindMapEditor::showTagsOverview() {
+void MapPanelsModule::showTagsOverview() {
   // The overview lives in the window: a page that goes while it is open leaves it inert.
-  QPointer<RavelMindMapEditor> self(this);
+  QPointer<MapPanelsModule> self(this);
   static const RavelNode empty;
   TagsOverviewCallbacks c;
   c.trees = [self] {
     if (!self) return MapTrees{&empty, nullptr};
-    return MapTrees{&self->document().rootNode, &self->document().floatingNodes};
+    return MapTrees{&self->page_.document().rootNode, &self->page_.document().floatingNodes};
   };
   c.onJumpToNode = [self](const QString& id) {
-    if (self && self->canvas_ && self->document().findNode(id)) self->canvas_->focusNode(id);
+    if (self && self->page_.canvas && self->page_.document().findNode(id)) self->page_.canvas->focusNode(id);
   };
   c.onDeleteTagGlobally = [self](const QString& tag) {
-    if (self) self->applyEdit([&tag](MindMapDocument& doc, EditSelection&) { return deleteTagGlobally(doc, tag); });
+    if (self) self->page_.applyEdit([&tag](MindMapDocument& doc, EditSelection&) { return deleteTagGlobally(doc, tag); });
   };
   c.onRemoveTagFromNode = [self](const QString& id, const QString& tag) {
-    if (self) self->applyEdit([&](MindMapDocument& doc, EditSelection&) { return removeTagFromNode(doc, id, tag); });
+    if (self) self->page_.applyEdit([&](MindMapDocument& doc, EditSelection&) { return removeTagFromNode(doc, id, tag); });
   };
-  scope_.spawn(showTagsOverviewDialog(this, std::move(c)));
+  page_.scope.spawn(showTagsOverviewDialog(&page_.page, std::move(c)));
 }
 
 // --- find and replace --------------------------------------------------------------------------
 
-void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
+void MapPanelsModule::showFindReplace(FindReplaceTab tab) {
   // Its replacements would change nothing on a read-only page yet report success.
-  if (!canvas_ || readOnly_) return;
+  if (!page_.canvas || page_.readOnly) return;
   if (findPanel_) {
     findPanel_->setInitialTab(tab);
     findPanel_->show();
@@ -157,46 +163,46 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
     findPanel_->focusField();
     return;
   }
-  findPanelPos_ = findPanelOpeningPosition(findPanelPos_, size());
+  findPanelPos_ = findPanelOpeningPosition(findPanelPos_, page_.page.size());
   if (!findEngine_) findEngine_ = std::make_unique<DocumentFindEngine>(services_.semanticSearch);
   FindPanelHost host;
-  host.trees = [this] { return MapTrees{&document().rootNode, &document().floatingNodes}; };
-  host.selectedNodeId = [this] { return selection_.primaryId(); };
+  host.trees = [this] { return MapTrees{&page_.document().rootNode, &page_.document().floatingNodes}; };
+  host.selectedNodeId = [this] { return page_.selection.primaryId(); };
   host.navigateToNode = [this](const QString& id) {
-    if (!canvas_ || !document().findNode(id)) return;
+    if (!page_.canvas || !page_.document().findNode(id)) return;
     // Selecting the result gives the canvas the focus; keys typed in the panel stay there.
     QPointer<QWidget> typing = QApplication::focusWidget();
     // The field loses its selection with the focus: it is put back, so typing still replaces it.
     auto* edit = qobject_cast<QLineEdit*>(typing.data());
     const int selStart = edit ? edit->selectionStart() : -1;
     const int selLength = edit ? static_cast<int>(edit->selectedText().size()) : 0;
-    canvas_->focusNode(id);
+    page_.canvas->focusNode(id);
     if (typing && findPanel_ && findPanel_->isAncestorOf(typing)) {
       typing->setFocus(Qt::OtherFocusReason);
       if (edit && selStart >= 0 && selLength > 0) edit->setSelection(selStart, selLength);
     }
   };
   host.replaceNodeText = [this](const QString& id, const QString& text) {
-    if (readOnly_ || !canvas_) return;
-    if (selection_.editingId() == id) finishEditing();
-    if (RavelNode* n = document().findNode(id)) {
+    if (page_.readOnly || !page_.canvas) return;
+    if (page_.selection.editingId() == id) page_.finishEditing();
+    if (RavelNode* n = page_.document().findNode(id)) {
       n->text = text;
-      canvas_->documentChanged();
+      page_.canvas->documentChanged();
     }
   };
-  host.commit = [this] { commit(); };
+  host.commit = [this] { page_.commit(); };
   host.highlightNodes = [this](const QStringList& ids) {
-    if (left_) return;
+    if (page_.left) return;
     findHighlightIds_ = ids;
     setFindHighlights();
   };
   host.highlightWords = [this](const QStringList& words) {
-    if (left_) return;
+    if (page_.left) return;
     findHighlightWords_ = words;
     setFindHighlights();
   };
   host.toast = [this](const QString& message, bool success) {
-    toast(message, success ? kit::ToastKind::Success : kit::ToastKind::Normal);
+    page_.say(message, success ? kit::ToastKind::Success : kit::ToastKind::Normal);
   };
   auto* panel = new MindMapFindReplacePanel(
       std::move(host), findEngine_.get(), services_.prefs, tab, [this] { closeFindPanel(); },
@@ -205,7 +211,7 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
         findPanelPos_ = *findPanelPos_ + offset;
         placeFindPanel();
       },
-      this);
+      &page_.page);
   panel->setObjectName(QStringLiteral("MindMapFindReplacePanel"));
   panel->installEventFilter(new KeepKeysInside(panel));
   findPanel_ = panel;
@@ -214,15 +220,13 @@ void RavelMindMapEditor::showFindReplace(FindReplaceTab tab) {
   panel->raise();
 }
 
-MindMapFindReplacePanel* RavelMindMapEditor::findPanel() const { return findPanel_.data(); }
-
-void RavelMindMapEditor::placeFindPanel() {
+void MapPanelsModule::placeFindPanel() {
   if (!findPanel_ || !findPanelPos_) return;
   findPanel_->adjustSize();
-  findPanel_->move(findPanelShownPosition(*findPanelPos_, size()));
+  findPanel_->move(findPanelShownPosition(*findPanelPos_, page_.page.size()));
 }
 
-void RavelMindMapEditor::closeFindPanel() {
+void MapPanelsModule::closeFindPanel() {
   if (findPanel_) {
     findPanel_->hide();
     findPanel_->deleteLater();
@@ -231,23 +235,23 @@ void RavelMindMapEditor::closeFindPanel() {
   findHighlightIds_.clear();
   findHighlightWords_.clear();
   setFindHighlights();
-  if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
+  if (page_.canvas) page_.canvas->setFocus(Qt::OtherFocusReason);
 }
 
-void RavelMindMapEditor::setFindHighlights() {
-  if (!canvas_) return;
-  canvas_->setSearch(findHighlightWords_, QSet<QString>(findHighlightIds_.begin(), findHighlightIds_.end()));
+void MapPanelsModule::setFindHighlights() {
+  if (!page_.canvas) return;
+  page_.canvas->setSearch(findHighlightWords_, QSet<QString>(findHighlightIds_.begin(), findHighlightIds_.end()));
 }
 
 // --- links, notes, attachments, voice memos, formulas ------------------------------------------
 
-void RavelMindMapEditor::editHyperlink(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::editHyperlink(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn(askThenEdit<QString>(
-      this, target,
-      [](RavelMindMapEditor* page, const RavelNode& node) {
+  page_.scope.spawn(askThenEdit<QString>(
+      this, &page_, target,
+      [](QWidget* page, const RavelNode& node) {
         return showHyperlinkDialog(page, node.hyperlink.value_or(QString()));
       },
       [](MindMapDocument& doc, const QString& id, const QString& typed) {
@@ -255,26 +259,26 @@ void RavelMindMapEditor::editHyperlink(const QString& nodeId) {
       }));
 }
 
-void RavelMindMapEditor::editTextNote(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::editTextNote(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
-  scope_.spawn(askThenEdit<QString>(
-      this, target,
-      [](RavelMindMapEditor* page, const RavelNode& node) { return showTextNoteDialog(page, node.content); },
+  page_.scope.spawn(askThenEdit<QString>(
+      this, &page_, target,
+      [](QWidget* page, const RavelNode& node) { return showTextNoteDialog(page, node.content); },
       [](MindMapDocument& doc, const QString& id, const QString& saved) {
         return setOnTopic(doc, id, [&](RavelNode& n) { applyTextNote(n, saved); });
       }));
 }
 
-void RavelMindMapEditor::insertEquation(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::insertEquation(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
   richtext::FormulaRenderer* formulas = services_.canvas.formulas;
-  scope_.spawn(askThenEdit<QString>(
-      this, target,
-      [formulas](RavelMindMapEditor* page, const RavelNode& node) {
+  page_.scope.spawn(askThenEdit<QString>(
+      this, &page_, target,
+      [formulas](QWidget* page, const RavelNode& node) {
         return richtext::showEquationEditorDialog(page, formulas, node.equation.value_or(QString()));
       },
       [](MindMapDocument& doc, const QString& id, const QString& latex) {
@@ -282,15 +286,15 @@ void RavelMindMapEditor::insertEquation(const QString& nodeId) {
       }));
 }
 
-void RavelMindMapEditor::editParagraph(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::editParagraph(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
   // The topics are fixed when the dialog opens.
-  const QStringList targets = paragraphTargetIds(document(), target, selection_.ids());
-  scope_.spawn(askThenEdit<richtext::ParagraphSettingsResult>(
-      this, target,
-      [count = static_cast<int>(targets.size())](RavelMindMapEditor* page, const RavelNode& node) {
+  const QStringList targets = paragraphTargetIds(page_.document(), target, page_.selection.ids());
+  page_.scope.spawn(askThenEdit<richtext::ParagraphSettingsResult>(
+      this, &page_, target,
+      [count = static_cast<int>(targets.size())](QWidget* page, const RavelNode& node) {
         return richtext::showParagraphSettingsDialog(page, paragraphDialogNode(node), count);
       },
       [targets](MindMapDocument& doc, const QString&, const richtext::ParagraphSettingsResult& result) {
@@ -307,101 +311,101 @@ void RavelMindMapEditor::editParagraph(const QString& nodeId) {
       }));
 }
 
-void RavelMindMapEditor::addAttachment(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::addAttachment(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
-  if (target.isEmpty()) return toast(noTopicMessage());
+  if (target.isEmpty()) return page_.say(noTopicMessage());
   if (!services_.pickFile) return base::logLine(QStringLiteral("[MindMapEditor] 文件选择不可用"));
-  const QString path = services_.pickFile(this, QStringLiteral("选择附件"), QStringLiteral("所有文件 (*)"));
+  const QString path = services_.pickFile(&page_.page, QStringLiteral("选择附件"), QStringLiteral("所有文件 (*)"));
   if (path.isEmpty()) return;
-  if (!QFileInfo(path).isFile()) return toast(QStringLiteral("选择附件失败: 文件不存在"));
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  if (!QFileInfo(path).isFile()) return page_.say(QStringLiteral("选择附件失败: 文件不存在"));
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     return editTopic(doc, target, [&](RavelNode& n) { return applyAttachment(n, QFileInfo(path).absoluteFilePath()); },
                      kit::ToastKind::Success);
   });
 }
 
-void RavelMindMapEditor::addVoiceMemo(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::addVoiceMemo(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty() || !services_.pickFile) return;
-  const QString path = services_.pickFile(this, QStringLiteral("选择语音备注"),
+  const QString path = services_.pickFile(&page_.page, QStringLiteral("选择语音备注"),
                                           QStringLiteral("音频 (*.m4a *.mp3 *.wav *.aac *.ogg *.flac)"));
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     return setOnTopic(doc, target, [&](RavelNode& n) { n.voiceMemoPath = QFileInfo(path).absoluteFilePath(); });
   });
 }
 
-void RavelMindMapEditor::openLink(const QString& nodeId) {
-  const RavelNode* node = document().findNode(nodeId);
+void MapPanelsModule::openLink(const QString& nodeId) {
+  const RavelNode* node = page_.document().findNode(nodeId);
   if (!node || !node->hyperlink || node->hyperlink->trimmed().isEmpty()) return;
   DesktopOpener opener = services_.openLink ? DesktopOpener(services_.openLink) : systemDesktopOpener();
-  scope_.spawn([](QPointer<RavelMindMapEditor> self, QString link, DesktopOpener open) -> base::Task<> {
+  page_.scope.spawn([](QPointer<QWidget> self, QString link, DesktopOpener open) -> base::Task<> {
     co_await openNodeLink(self.data(), std::move(link), std::move(open));
-  }(this, *node->hyperlink, std::move(opener)));
+  }(&page_.page, *node->hyperlink, std::move(opener)));
 }
 
 // --- pictures ----------------------------------------------------------------------------------
 
-void RavelMindMapEditor::addImage(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::addImage(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
-  if (target.isEmpty()) return toast(noTopicMessage());
-  scope_.spawn(pickImage(target));
+  if (target.isEmpty()) return page_.say(noTopicMessage());
+  page_.scope.spawn(pickImage(target));
 }
 
-base::Task<> RavelMindMapEditor::pickImage(QString nodeId) {
+base::Task<> MapPanelsModule::pickImage(QString nodeId) {
   if (!services_.pickFile || !services_.images) {
     base::logLine(QStringLiteral("[MindMapEditor] 图片不可用"));
     co_return;
   }
-  const QString source = services_.pickFile(this, QStringLiteral("选择图片"),
+  const QString source = services_.pickFile(&page_.page, QStringLiteral("选择图片"),
                                             QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
   if (source.isEmpty()) co_return;
   if (!QFileInfo(source).isFile()) {
-    toast(QStringLiteral("选择图片失败: 文件不存在"));
+    page_.say(QStringLiteral("选择图片失败: 文件不存在"));
     co_return;
   }
-  const RavelNode* node = document().findNode(nodeId);
+  const RavelNode* node = page_.document().findNode(nodeId);
   if (!node) co_return;
   const QString old = node->imageUrl.value_or(QString());
   // A copy in the picture folder; the picked file itself when it cannot be copied.
   const QString local = services_.images->persistLocalImage(source).value_or(QFileInfo(source).absoluteFilePath());
   if (old != local) releasePicture(releasedPictures_, old);
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = local; });
   });
   co_await uploadPicture(nodeId, local);
 }
 
-base::Task<> RavelMindMapEditor::uploadPicture(QString nodeId, QString local) {
-  QPointer<RavelMindMapEditor> self(this);
+base::Task<> MapPanelsModule::uploadPicture(QString nodeId, QString local) {
+  QPointer<MapPanelsModule> self(this);
   std::optional<QString> address;
   if (services_.uploadPicture) address = co_await services_.uploadPicture(local);
   else address = co_await services_.images->uploadImageFile(local);
-  if (!self || left_) co_return;
+  if (!self || page_.left) co_return;
   if (!address || address->isEmpty()) {
-    toast(QStringLiteral("网络异常，请检查网络"), kit::ToastKind::Warning);
+    page_.say(QStringLiteral("网络异常，请检查网络"), kit::ToastKind::Warning);
     co_return;
   }
-  if (!uploadStillWanted(document(), nodeId, local)) {
+  if (!uploadStillWanted(page_.document(), nodeId, local)) {
     // The user replaced or removed the picture meanwhile: the upload is not shown, and its
     // copy on the server goes with the other released pictures.
     releasePicture(releasedPictures_, *address);
     co_return;
   }
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = *address; });
   });
 }
 
-void RavelMindMapEditor::removeImage(const QString& nodeId) {
-  if (readOnly_) return;
+void MapPanelsModule::removeImage(const QString& nodeId) {
+  if (page_.readOnly) return;
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
   QString old;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     RavelNode* n = doc.findNode(target);
     if (!n) return EditOutcome::none();
     old = n->imageUrl.value_or(QString());
@@ -412,22 +416,20 @@ void RavelMindMapEditor::removeImage(const QString& nodeId) {
   releasePicture(releasedPictures_, old);
 }
 
-QStringList RavelMindMapEditor::releasedPictures() const { return releasedPictures_; }
-
-void RavelMindMapEditor::disposePanels() {
+void MapPanelsModule::dispose() {
   // The panel reads the document and the canvas through the page: it goes before them.
   delete findPanel_.data();
   sweepReleasedPictures();
 }
 
-void RavelMindMapEditor::sweepReleasedPictures() {
+void MapPanelsModule::sweepReleasedPictures() {
   if (releasedPictures_.isEmpty() || !services_.images) return;
   // The page's own history goes with it; what outlives it (the document, the note, drafts,
   // backups, the stored history) decides. Without a way to ask about the last three, nothing
   // is deleted.
-  const MindMapDocument& doc = document();
+  const MindMapDocument& doc = page_.document();
   // The note may still hold a version with the picture (the page left without saving).
-  const QByteArray saved = session_ ? session_->saveSession().lastSavedContent().toUtf8() : QByteArray();
+  const QByteArray saved = page_.savedText().toUtf8();
   const auto referenced = [&](const QString& ref) {
     if (documentRefersTo(doc, ref) || documentTextRefersTo(saved, ref)) return true;
     return services_.pictureKeptElsewhere ? services_.pictureKeptElsewhere(ref) : true;
@@ -437,25 +439,25 @@ void RavelMindMapEditor::sweepReleasedPictures() {
 
 // --- the text menu -----------------------------------------------------------------------------
 
-void RavelMindMapEditor::showNodeTextMenu(QPoint global, const QString& nodeId) {
-  if (readOnly_ || !canvas_ || selection_.editingId() != nodeId) return;
+void MapPanelsModule::showNodeTextMenu(QPoint global, const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas || page_.selection.editingId() != nodeId) return;
   NodeTextMenuRequest request;
-  request.controller = &canvas_->textController();
-  request.focus = canvas_->editor();
+  request.controller = &page_.canvas->textController();
+  request.focus = page_.canvas->editor();
   request.afterEdit = [this, nodeId] {
-    if (!canvas_ || selection_.editingId() != nodeId) return;
-    if (NodeTextEditor* editor = canvas_->editor()) editor->reloadFromController();
-    syncEditingText();
-    canvas_->documentChanged();
-    commit();
+    if (!page_.canvas || page_.selection.editingId() != nodeId) return;
+    if (NodeTextEditor* editor = page_.canvas->editor()) editor->reloadFromController();
+    page_.syncEditingText();
+    page_.canvas->documentChanged();
+    page_.commit();
   };
   // Cards are made from the whole map, whatever text is selected.
   request.canMakeFlashcards = services_.study != nullptr;
-  QPointer<RavelMindMapEditor> self(this);
+  QPointer<MapPanelsModule> self(this);
   request.generateFlashcards = [self] {
-    if (self && self->commands_) self->commands_->run(QStringLiteral("ai_flashcards"));
+    if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("ai_flashcards"));
   };
-  scope_.spawn(showNodeTextContextMenu(this, global, std::move(request)));
+  page_.scope.spawn(showNodeTextContextMenu(&page_.page, global, std::move(request)));
 }
 
 }  // namespace hz::mindmap

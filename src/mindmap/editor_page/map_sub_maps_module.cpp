@@ -1,6 +1,5 @@
-// Logic sub-maps on the page: a ravel annotation's sub-map opened as an editor page above
-// this one, its saves brought back into the document, the note store and the annotation,
-// and the sub-maps of a loaded document copied into the store.
+#include "mindmap/editor_page/map_sub_maps_module.h"
+
 #include "base/log.h"
 #include "editing/core/document_store.h"
 #include "engine/command_registry.h"
@@ -17,22 +16,22 @@
 namespace hz::mindmap {
 
 // A logic sub-map opened over its map: stored into that map's document, which saves it.
+namespace {
+
 class NestedMapStore : public editing::DocumentStore {
  public:
-  NestedMapStore(RavelMindMapEditor* below, QString annotationId) : below_(below), annotationId_(std::move(annotationId)) {}
+  NestedMapStore(MapSubMapsModule* below, QString annotationId) : below_(below), annotationId_(std::move(annotationId)) {}
   base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
   base::Task<std::optional<QString>> save(QString text) override {
     if (!below_) co_return QStringLiteral("原导图已关闭");
-    base::Task<std::optional<QString>> taking = below_->takeSubMapSave(annotationId_, std::move(text));
+    base::Task<std::optional<QString>> taking = below_->takeSave(annotationId_, std::move(text));
     co_return co_await std::move(taking);
   }
 
  private:
-  QPointer<RavelMindMapEditor> below_;
+  QPointer<MapSubMapsModule> below_;
   QString annotationId_;
 };
-
-namespace {
 
 const QColor kSubMapTheme = QColor::fromRgba(0xFF00796B);
 
@@ -45,19 +44,23 @@ engine::ui::Navigator* navigatorAbove(QWidget* page) {
 
 }  // namespace
 
-void RavelMindMapEditor::openRavelSubMap(const QString& annotationId) { scope_.spawn(openRavelSubMapTask(annotationId)); }
+MapSubMapsModule::MapSubMapsModule(const MapPageContext& page, const EditorPageServices& services,
+                                   const seams::MindMapEditorParams& params, QPointer<RavelMindMapEditor>& above)
+    : page_(page), services_(services), params_(params), above_(above) {}
 
-base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
-  QPointer<RavelMindMapEditor> self(this);
-  const FoundAnnotation found = findAnnotation(document(), annotationId);
-  if (!found || found.annotation->type != QeltType::ravel || left_) co_return;
+void MapSubMapsModule::open(const QString& annotationId) { page_.scope.spawn(openTask(annotationId)); }
+
+base::Task<> MapSubMapsModule::openTask(QString annotationId) {
+  QPointer<MapSubMapsModule> self(this);
+  const FoundAnnotation found = findAnnotation(page_.document(), annotationId);
+  if (!found || found.annotation->type != QeltType::ravel || page_.left) co_return;
   const QString nodeText = found.node->text;
   const QeltAnnotation annotation = *found.annotation;
 
   std::optional<QString> json;
   if (annotation.subMapId) {
     const QString id = *annotation.subMapId;
-    if (const QString* held = findSubMap(document().subMaps, id)) {
+    if (const QString* held = findSubMap(page_.document().subMaps, id)) {
       json = *held;
     } else if (services_.subMaps && isSubMapId(id)) {
       try {
@@ -66,14 +69,10 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
         base::logLine(QStringLiteral("[SubMaps] 逻辑导图读取失败: ") + QString::fromUtf8(e.what()));
       }
       if (!self) co_return;
-      if (json && !readOnly_) {
+      if (json && !page_.readOnly) {
         // The table is kept beside the history, as the lock is: no undo step.
-        putSubMap(document().subMaps, id, *json);
-        state_.changedOutsideHistory();
-        if (session_) {
-          session_->recordHistoryStep();
-          session_->markDraftDirty();
-        }
+        putSubMap(page_.document().subMaps, id, *json);
+        page_.changedOutsideHistory();
       }
     }
   }
@@ -84,7 +83,7 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
       const QString built = QString::fromUtf8(tree->toJsonText());
       json = built;
       // A read-only page shows what the text builds and stores nothing.
-      if (!readOnly_) {
+      if (!page_.readOnly) {
         const QString id = subMapIdFor(annotation);
         if (services_.subMaps) {
           try {
@@ -94,7 +93,7 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
           }
           if (!self) co_return;
         }
-        applyEdit([annotationId, id, built](MindMapDocument& doc, EditSelection&) {
+        page_.applyEdit([annotationId, id, built](MindMapDocument& doc, EditSelection&) {
           const FoundAnnotation f = findAnnotation(doc, annotationId);
           if (!f) return EditOutcome::none();
           putSubMap(doc.subMaps, id, built);
@@ -104,13 +103,13 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
       }
     }
   }
-  if (!self || left_) co_return;
+  if (!self || page_.left) co_return;
 
   seams::MindMapEditorParams p;
   p.content = json;
   p.title = QStringLiteral("机制推导: ") + nodeText;
   p.themeColor = kSubMapTheme;
-  p.readOnly = readOnly_;
+  p.readOnly = page_.readOnly;
   p.isLocalFile = false;
   p.isFavorite = false;
   p.isNewGeneratedPreview = false;
@@ -118,9 +117,9 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
   // finds this page gone reports it.
   p.store = std::make_shared<NestedMapStore>(this, annotationId);
   p.onDeleteSubMap = [self, annotationId] {
-    if (self) self->scope_.spawn(self->deleteSubMap(annotationId));
+    if (self) self->page_.scope.spawn(self->deleteSubMap(annotationId));
   };
-  engine::ui::Navigator* nav = navigatorAbove(this);
+  engine::ui::Navigator* nav = navigatorAbove(&page_.page);
   RavelMindMapEditor* page = nullptr;
   if (nav && services_.createPage) {
     page = services_.createPage(std::move(p));
@@ -131,21 +130,21 @@ base::Task<> RavelMindMapEditor::openRavelSubMapTask(QString annotationId) {
     page = new RavelMindMapEditor(std::move(p), std::move(s));
   }
   if (!page) co_return;
-  subMapPage_ = page;
+  above_ = page;
   if (nav) {
     nav->push(page);
   } else {
-    page->setParent(this);
-    page->setGeometry(rect());
+    page->setParent(&page_.page);
+    page->setGeometry(page_.page.rect());
     page->show();
     page->raise();
   }
 }
 
-base::Task<std::optional<QString>> RavelMindMapEditor::takeSubMapSave(QString annotationId, QString json) {
-  QPointer<RavelMindMapEditor> self(this);
-  if (readOnly_) co_return QStringLiteral("原导图为只读，逻辑导图未保存");
-  const FoundAnnotation found = findAnnotation(document(), annotationId);
+base::Task<std::optional<QString>> MapSubMapsModule::takeSave(QString annotationId, QString json) {
+  QPointer<MapSubMapsModule> self(this);
+  if (page_.readOnly) co_return QStringLiteral("原导图为只读，逻辑导图未保存");
+  const FoundAnnotation found = findAnnotation(page_.document(), annotationId);
   if (!found) co_return QStringLiteral("逻辑导图所属的标注已不存在");
   const QString id = subMapIdFor(*found.annotation);
   if (services_.subMaps) {
@@ -156,7 +155,7 @@ base::Task<std::optional<QString>> RavelMindMapEditor::takeSubMapSave(QString an
     }
     if (!self) co_return std::nullopt;
   }
-  applyEdit([annotationId, id, json](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([annotationId, id, json](MindMapDocument& doc, EditSelection&) {
     const FoundAnnotation f = findAnnotation(doc, annotationId);
     if (!f) return EditOutcome::none();
     takeSavedSubMap(doc.subMaps, *f.annotation, id, json);
@@ -165,10 +164,10 @@ base::Task<std::optional<QString>> RavelMindMapEditor::takeSubMapSave(QString an
   co_return std::nullopt;
 }
 
-base::Task<> RavelMindMapEditor::deleteSubMap(QString annotationId) {
-  QPointer<RavelMindMapEditor> self(this);
-  if (readOnly_) co_return;
-  const FoundAnnotation found = findAnnotation(document(), annotationId);
+base::Task<> MapSubMapsModule::deleteSubMap(QString annotationId) {
+  QPointer<MapSubMapsModule> self(this);
+  if (page_.readOnly) co_return;
+  const FoundAnnotation found = findAnnotation(page_.document(), annotationId);
   const std::optional<QString> id = found ? found.annotation->subMapId : std::nullopt;
   if (id && isSubMapId(*id) && services_.subMaps.remove) {
     try {
@@ -178,7 +177,7 @@ base::Task<> RavelMindMapEditor::deleteSubMap(QString annotationId) {
     }
     if (!self) co_return;
   }
-  applyEdit([annotationId, id](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([annotationId, id](MindMapDocument& doc, EditSelection&) {
     bool changed = id && removeSubMap(doc.subMaps, *id);
     for (FoundAnnotation f = findAnnotation(doc, annotationId); f; f = findAnnotation(doc, annotationId)) {
       std::erase_if(f.node->qeltAnnotations, [&annotationId](const QeltAnnotation& a) { return a.id == annotationId; });
@@ -186,10 +185,10 @@ base::Task<> RavelMindMapEditor::deleteSubMap(QString annotationId) {
     }
     return changed ? EditOutcome::changedWith() : EditOutcome::none();
   });
-  if (subMapPage_) subMapPage_->leave();
+  if (above_) above_->leave();
 }
 
-void RavelMindMapEditor::buildSubMapChrome(QHBoxLayout* row) {
+void MapSubMapsModule::buildChrome(QHBoxLayout* row) {
   auto* button = new QToolButton(row->parentWidget());
   button->setText(QStringLiteral("删除此机制推导图"));
   button->setToolTip(QStringLiteral("删除此机制推导图"));
@@ -201,28 +200,32 @@ void RavelMindMapEditor::buildSubMapChrome(QHBoxLayout* row) {
   button->setPalette(red);
   button->hide();
   connect(button, &QAbstractButton::clicked, this, [this] {
-    if (commands_) commands_->run(QStringLiteral("delete_sub_map"));
+    if (page_.commands) page_.commands->run(QStringLiteral("delete_sub_map"));
   });
   row->addWidget(button);
-  deleteSubMapButton_ = button;
+  deleteButton_ = button;
 }
 
-void RavelMindMapEditor::buildSubMapCommands() {
+void MapSubMapsModule::updateChrome() {
+  deleteButton_->setVisible(!page_.readOnly && !page_.awaitingPassword && params_.onDeleteSubMap);
+}
+
+void MapSubMapsModule::buildCommands() {
   engine::Command c;
   c.id = QStringLiteral("delete_sub_map");
   c.label = QStringLiteral("删除此机制推导图");
-  c.enabled = [this] { return canvas_ && !awaitingPassword_ && !readOnly_ && params_.onDeleteSubMap; };
-  c.run = [this] { confirmDeleteMechanismSubMap(); };
-  commands_->add(std::move(c));
+  c.enabled = [this] { return page_.writable() && params_.onDeleteSubMap; };
+  c.run = [this] { confirmDelete(); };
+  page_.commands->add(std::move(c));
 }
 
-void RavelMindMapEditor::confirmDeleteMechanismSubMap() {
-  if (!params_.onDeleteSubMap || readOnly_) return;
-  QPointer<RavelMindMapEditor> self(this);
-  kit::openAppGlassModalPopup(this, [self](kit::GlassSheetRoute&) -> QWidget* {
+void MapSubMapsModule::confirmDelete() {
+  if (!params_.onDeleteSubMap || page_.readOnly) return;
+  QPointer<MapSubMapsModule> self(this);
+  kit::openAppGlassModalPopup(&page_.page, [self](kit::GlassSheetRoute&) -> QWidget* {
     // Each action closes the sheet first.
     auto* remove = new kit::AppGlassActionSheetAction(QStringLiteral("删除"), [self] {
-      if (self && !self->readOnly_ && self->params_.onDeleteSubMap) self->params_.onDeleteSubMap();
+      if (self && !self->page_.readOnly && self->params_.onDeleteSubMap) self->params_.onDeleteSubMap();
     }, true);
     auto* cancel = new kit::AppGlassActionSheetAction(QStringLiteral("取消"), [] {});
     return new kit::AppGlassActionSheet(
@@ -231,18 +234,23 @@ void RavelMindMapEditor::confirmDeleteMechanismSubMap() {
   });
 }
 
-void RavelMindMapEditor::adoptLoadedSubMaps() {
-  if (readOnly_ || !services_.subMaps) return;
+void MapSubMapsModule::adoptLoaded() {
+  if (page_.readOnly || !services_.subMaps) return;
   SubMaps fresh;
-  for (const auto& [id, json] : document().subMaps) {
-    if (adoptedSubMaps_.contains(id)) continue;
-    adoptedSubMaps_.insert(id);
+  for (const auto& [id, json] : page_.document().subMaps) {
+    if (adopted_.contains(id)) continue;
+    adopted_.insert(id);
     fresh.emplace_back(id, json);
   }
   if (fresh.empty()) return;
-  scope_.spawn([](SubMaps maps, SubMapStore store) -> base::Task<> {
+  page_.scope.spawn([](SubMaps maps, SubMapStore store) -> base::Task<> {
     co_await storeLoadedSubMaps(std::move(maps), std::move(store));
   }(std::move(fresh), services_.subMaps));
+}
+
+void MapSubMapsModule::forgetStored(const QStringList& ids) {
+  if (!services_.subMaps.remove) return;
+  for (const QString& id : ids) page_.scope.spawn(services_.subMaps.remove(id));
 }
 
 }  // namespace hz::mindmap

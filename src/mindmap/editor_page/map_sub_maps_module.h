@@ -1,0 +1,64 @@
+#pragma once
+
+// Logic sub-maps on the page: a ravel annotation's sub-map opened as an editor page above
+// this one, its saves brought back into the document, the note store and the annotation,
+// and the sub-maps of a loaded document copied into the store.
+#include "base/task.h"
+#include "mindmap/editor_page/map_page_context.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <optional>
+
+class QAbstractButton;
+class QHBoxLayout;
+
+namespace hz::seams { struct MindMapEditorParams; }
+
+namespace hz::mindmap {
+
+struct EditorPageServices;
+class RavelMindMapEditor;
+
+class MapSubMapsModule : public QObject {
+ public:
+  // `above`: the sub-map page opened last, the page's own field (its keys and its resizes
+  // look at it).
+  MapSubMapsModule(const MapPageContext& page, const EditorPageServices& services,
+                   const seams::MindMapEditorParams& params, QPointer<RavelMindMapEditor>& above);
+
+  // The title bar's delete button of a sub-map's page, and its command.
+  void buildChrome(QHBoxLayout* row);
+  void buildCommands();
+  // Shows the delete button where the page is a writable sub-map's.
+  void updateChrome();
+  QAbstractButton* deleteButton() const { return deleteButton_; }
+  // Opens the sub-map of a ravel annotation as an editor page above this one in the same
+  // window; an annotation without one gets it built from its text (and stored) first. The
+  // sub-map page's saves come back into the document's sub-maps, the note store and the
+  // annotation's text; leaving it shows this page again.
+  void open(const QString& annotationId);
+  base::Task<> openTask(QString annotationId);
+  // A sub-map page's save, taken into this page's document and the note store; why not.
+  base::Task<std::optional<QString>> takeSave(QString annotationId, QString json);
+  // On a sub-map's page: asks whether to delete the sub-map and then runs onDeleteSubMap.
+  void confirmDelete();
+  // Copies the sub-maps a loaded document brought into the note store once the page is writable.
+  void adoptLoaded();
+  // The note store's copies of sub-maps whose cards went (not awaited).
+  void forgetStored(const QStringList& ids);
+
+ private:
+  base::Task<> deleteSubMap(QString annotationId);
+
+  const MapPageContext& page_;
+  const EditorPageServices& services_;
+  const seams::MindMapEditorParams& params_;
+  QPointer<RavelMindMapEditor>& above_;
+  QAbstractButton* deleteButton_ = nullptr;
+  QSet<QString> adopted_;
+};
+
+}  // namespace hz::mindmap
