@@ -220,6 +220,8 @@ void MapPanelsModule::showFindReplace(FindReplaceTab tab) {
   panel->raise();
 }
 
+MindMapFindReplacePanel* MapPanelsModule::findPanel() const { return findPanel_.data(); }
+
 void MapPanelsModule::placeFindPanel() {
   if (!findPanel_ || !findPanelPos_) return;
   findPanel_->adjustSize();

@@ -32,7 +32,7 @@ class MapPanelsModule : public QObject {
   void applyLastAddedTags();
   void showTagsOverview();
   void showFindReplace(FindReplaceTab tab);
-  MindMapFindReplacePanel* findPanel() const { return findPanel_.data(); }
+  MindMapFindReplacePanel* findPanel() const;
   // Keeps the find panel inside the page after a resize.
   void placeFindPanel();
   void editHyperlink(const QString& nodeId);
