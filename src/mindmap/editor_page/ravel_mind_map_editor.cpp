@@ -1,4 +1,6 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_file_commands.h"
+#include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/map_page_context.h"
@@ -141,7 +143,9 @@ void RavelMindMapEditor::buildModules() {
       state_, selection_, canvas_, readOnly_, awaitingPassword_, left_, *this, scope_, commands_,
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); },
       [this](const QString& id, const QString& subject) { return runCommandOn(id, subject); },
-      [this] { finishEditing(); }, [this] { return chromeThemeColor(); },
+      [this] { finishEditing(); },
+      // The map's theme colour, else the page's.
+      [this] { return QColor::fromRgba(state_.document().customThemeColor.value_or(params_.themeColor.rgba())); },
       [this](const std::function<EditOutcome(MindMapDocument&, EditSelection&)>& command) { return applyEdit(command); },
       [this] { commit(); }, [this] { syncEditingText(); },
       [this] {
@@ -156,9 +160,18 @@ void RavelMindMapEditor::buildModules() {
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
     if (ribbon_) ribbon_->refresh();
   });
-  outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { placeFloatingToolbars(); });
+  outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { toolbars_->place(); });
   panels_ = std::make_unique<MapPanelsModule>(*context_, services_, lastAddedTags_);
   subMaps_ = std::make_unique<MapSubMapsModule>(*context_, services_, params_, subMapPage_);
+  toolbars_ = std::make_unique<MapFloatingToolbars>(
+      *context_, [this](NumberingStyle style) { applyNumbering(style); },
+      [this](QWidget* anchor) { showMoreNumberingMenu(anchor); });
+  files_ = std::make_unique<MapFileCommands>(
+      *context_, services_, params_,
+      MapFileCommands::PageSide{title_, [this] { return currentText(); },
+                                [this](MindMapDocument doc) { replaceDocument(std::move(doc), false); },
+                                [this] { return saveCommand(); }, [this] { return handleDocumentEncryption(); },
+                                [this] { return isPasswordLocked(); }});
 }
 
 void RavelMindMapEditor::editTags(const QString& nodeId) { panels_->editTags(nodeId); }
@@ -262,7 +275,7 @@ void RavelMindMapEditor::buildChrome() {
   fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
   connect(undoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::undo);
   connect(redoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::redo);
-  connect(fileButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showFileMenu);
+  connect(fileButton_, &QAbstractButton::clicked, this, [this] { files_->showMenu(fileButton_); });
   row->addWidget(undoButton_);
   row->addWidget(redoButton_);
   row->addWidget(fileButton_);

@@ -82,6 +82,8 @@ class MapLearningCommands;
 class MapOutlineModule;
 class MapPanelsModule;
 class MapSubMapsModule;
+class MapFileCommands;
+class MapFloatingToolbars;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -323,11 +325,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
   void showTopicTextColor(QPoint global, const QString& nodeId);
 
-  // --- floating toolbars (ravel_mind_map_editor_toolbars.cpp) ---------------------------------
-  // Over the canvas: the selected relationship line's toolbar, and the multi-selection's.
-  MindMapSelectionToolbar* lineToolbar() const;
-  MindMapSelectionToolbar* multiSelectionToolbar() const;
-
   // --- command modules ------------------------------------------------------------------------
   // Recitation, the pomodoro and reading aloud.
   MapLearningCommands& learning() const { return *learning_; }
@@ -337,6 +334,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapPanelsModule& panels() const { return *panels_; }
   // Logic sub-maps opened above the page, saved back into it and deleted.
   MapSubMapsModule& subMaps() const { return *subMaps_; }
+  // New, open, import, e-mail, save-as, export and the file menu.
+  MapFileCommands& files() const { return *files_; }
+  // Over the canvas: the selected relationship line's toolbar, and the multi-selection's.
+  MapFloatingToolbars& toolbars() const { return *toolbars_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -405,20 +406,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Stores the text being typed and saves a changed writable document (quitting, crashes).
   base::Task<> emergencyFlush();
 
-  // --- the file commands -------------------------------------------------------------------
-  base::Task<> handleNewMindMap();
-  // Opens a picked .qmind file, or imports a picked map file (Markdown or .qmind).
-  base::Task<> openPickedMap(bool importing);
-  base::Task<> handleImportMarkdownOnly();
-  void handleSendEmail();
-  base::Task<> handleDesktopSaveAsQmind();
-  base::Task<> openExport();
-  base::Task<> exportMarkdown();
-  base::Task<> exportPng();
-  base::Task<> exportPdf();
-  void takeExportResult(const MindMapExportResult& result);
-  // The map as the canvas shows it, for the PNG and PDF exports.
-  base::Task<std::shared_ptr<const MapDrawing>> exportDrawing();
   // Runs the page's own command of an id as the window's menu bar does while the page is
   // shown (open_file, save_file, undo, insert_child_node, …); an id the page has no command
   // for does nothing.
@@ -428,8 +415,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The page's commands (ravel_mind_map_editor_commands.cpp): what its menu events, keys and
   // context menus run.
   engine::CommandScope& commands() const { return *commands_; }
-  // The export title: the root's text, else the page title, else "思维导图".
-  QString exportTitle() const;
   // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
   void storeView();
   bool restoreView();
@@ -469,11 +454,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* fileButton() const { return fileButton_; }
   editing::SaveStatusChip* statusChip() const { return chip_; }
   QLabel* readOnlyChip() const { return readOnlyChip_; }
-  // Shown over the canvas while a picked map file is read in the background.
-  QWidget* readProgress() const { return readProgress_; }
   QLabel* titleLabel() const { return titleLabel_; }
-  // Where the last save-as or export wrote (empty when none).
-  QString lastWrittenPath() const { return lastWrittenPath_; }
   bool hasLeft() const { return left_; }
 
   // --- logic sub-maps
@@ -592,15 +573,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void updateChrome();
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   void leave();
-  void showFileMenu();
   base::Task<> saveCommand();
   void recordTextStep();
-  // The file the user picks; empty when cancelled.
-  QString pickFilePath(const QString& caption, const QString& filter);
-  // Reads a picked map file on a worker (refused above the size limit) while the page shows
-  // its progress; the text, or why not.
-  base::Task<MapFileRead> readPickedFile(QString path);
-  base::Task<bool> confirm(QString title, QString text, QString okLabel);
   // Session side (ravel_mind_map_editor_session.cpp).
   void buildSessionSide();
   void startFirstFrame();
@@ -624,7 +598,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString openedTextVersion_;
   bool left_ = false;
   bool viewRestored_ = false;
-  QString lastWrittenPath_;
   NodeClipboard clipboard_;
   QPointer<kit::ContextMenu> menu_;
 
@@ -651,8 +624,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QWidget* narrowRow_ = nullptr;
   QLabel* narrowTitle_ = nullptr;
   editing::SaveStatusChip* narrowChip_ = nullptr;
-  QWidget* readProgress_ = nullptr;
-  int readsRunning_ = 0;
   QAbstractButton* undoButton_ = nullptr;
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
@@ -713,18 +684,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QList<kit::ContextMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
   QList<kit::ContextMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
   base::Task<> addTagsToTopics(QStringList targets);
-  // Floating toolbars.
-  void buildFloatingToolbars();
-  void buildToolbarCommands();
-  void updateFloatingToolbars();
-  void placeFloatingToolbars();
-  // One undo step on the selected relationship line.
-  void editSelectedConnection(const std::function<void(RavelConnection&)>& change);
-  // The map's theme colour, else the page's.
-  QColor chromeThemeColor() const;
-  QPointer<MindMapSelectionToolbar> lineBar_;
-  QPointer<MindMapSelectionToolbar> multiBar_;
-  bool toolbarsQueued_ = false;
   // Logic sub-maps: the page above this one leaves when its sub-map is deleted.
   friend class MapSubMapsModule;
   QPointer<RavelMindMapEditor> subMapPage_;
@@ -784,6 +743,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapOutlineModule> outline_;
   std::unique_ptr<MapPanelsModule> panels_;
   std::unique_ptr<MapSubMapsModule> subMaps_;
+  std::unique_ptr<MapFileCommands> files_;
+  std::unique_ptr<MapFloatingToolbars> toolbars_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

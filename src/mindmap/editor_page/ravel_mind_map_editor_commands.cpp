@@ -8,7 +8,9 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
+#include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
 
 #include <QKeyEvent>
@@ -67,19 +69,7 @@ void RavelMindMapEditor::buildCommands() {
     addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run), std::move(checked), std::move(keys));
   };
 
-  // --- files
-  add("save_file", QStringLiteral("保存"), {key("Ctrl+S")}, writable, [this] { scope_.spawn(saveCommand()); });
-  add("save_as", QStringLiteral("另存为 (.qmind)..."), {key("Ctrl+Shift+S")}, open,
-      [this] { scope_.spawn(handleDesktopSaveAsQmind()); });
-  add("new_mind_map", QStringLiteral("新建思维导图"), {key("Ctrl+N")}, writable, [this] { scope_.spawn(handleNewMindMap()); });
-  add("open_file", QStringLiteral("打开 (.qmind)..."), {key("Ctrl+O")}, writable,
-      [this] { scope_.spawn(openPickedMap(false)); });
-  add("import_markdown", QStringLiteral("导入 (.md)..."), {key("Ctrl+Alt+I")}, writable,
-      [this] { scope_.spawn(handleImportMarkdownOnly()); });
-  add("export", QStringLiteral("导出..."), {key("Ctrl+E")}, writable, [this] { scope_.spawn(openExport()); });
-  add("export_pdf", QStringLiteral("PDF 文档 (.pdf)..."), {}, open, [this] { scope_.spawn(exportPdf()); });
-  add("export_markdown", QStringLiteral("Markdown 文档 (.md)..."), {}, open, [this] { scope_.spawn(exportMarkdown()); });
-  add("export_png", QStringLiteral("PNG 高清图片 (.png)..."), {}, open, [this] { scope_.spawn(exportPng()); });
+  files_->buildCommands();
 
   // --- history and view
   add("undo", QStringLiteral("撤销"), {key("Ctrl+Z")}, writable, [this] { undo(); });
@@ -194,7 +184,7 @@ void RavelMindMapEditor::buildCommands() {
   buildKeyCommands();
   outline_->buildCommands();
   buildMenuCommands();
-  buildToolbarCommands();
+  toolbars_->buildCommands();
   buildCompactCommands();
   buildFrameCommands();
 

@@ -6,6 +6,7 @@
 #include "mindmap/chrome/compact_chrome.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor/editor_selection.h"
+#include "mindmap/editor_page/map_page_context.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 
@@ -30,7 +31,7 @@ void RavelMindMapEditor::buildCompactChrome(QVBoxLayout* column) {
     if (commandTyping()) finishEditing();
   };
   host.writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
-  host.themeColor = [this] { return chromeThemeColor(); };
+  host.themeColor = [this] { return context_->themeColor(); };
   host.caption = [this](const QString& id) { return chromeCaption(id); };
   compact_ = new MindMapCompactChrome(std::move(host), this);
   compact_->hide();

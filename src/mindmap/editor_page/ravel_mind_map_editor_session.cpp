@@ -1,7 +1,9 @@
-// The page's session side: the access password (its menu entry and the question before a
-// locked map is shown), the topic to bring into view on the first frame, and the input
-// method's compositions handed to the document session.
+// The page's session side: saving and leaving, the access password (its menu entry and the
+// question before a locked map is shown), the topic to bring into view on the first frame,
+// and the input method's compositions handed to the document session.
 #include "base/log.h"
+#include "editing/core/editor_leave.h"
+#include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor/title_similarity.h"
@@ -123,6 +125,48 @@ bool RavelMindMapEditor::focusNodeByText(const QString& text) {
 void RavelMindMapEditor::trackComposition(QEvent* event) {
   const auto* e = static_cast<QInputMethodEvent*>(event);
   if (session_) session_->inputMethodEvent(!e->preeditString().isEmpty(), !e->commitString().isEmpty());
+}
+
+// --- saving -----------------------------------------------------------------------------------
+
+base::Task<bool> RavelMindMapEditor::save(bool showToast) {
+  const editing::SaveOutcome outcome = co_await session_->save(false, showToast);
+  co_return outcome == editing::SaveOutcome::Saved;
+}
+
+base::Task<> RavelMindMapEditor::emergencyFlush() {
+  if (readOnly_ || !params_.store || left_) co_return;
+  if (!hasUnsavedWork()) co_return;
+  co_await session_->save(true, false);
+}
+
+base::Task<> RavelMindMapEditor::handleExitAttempt() {
+  // Held in a local before it is awaited: no temporary lives across the wait.
+  base::Task<editing::LeaveOutcome> flow = session_->handleExitAttempt();
+  co_await std::move(flow);
+}
+
+void RavelMindMapEditor::leave() {
+  if (left_) return;
+  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
+  left_ = true;
+  session_->leave();
+  Q_EMIT left();
+  if (services_.close) services_.close(this);
+  else if (window() == this) close();
+}
+
+// --- replacing the document -------------------------------------------------------------------
+
+void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote) {
+  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  else doc.title = title_;
+  // An opened file or an import is not in the note yet: it stays modified until saved.
+  state_.replaceDocument(std::move(doc), savedIntoNote ? SavedState::saved : SavedState::unsaved);
+  canvas_->selectSingleNode(document().rootNode.id);
+  canvas_->fitViewToCenter();
+  updateChrome();
 }
 
 }  // namespace hz::mindmap

@@ -18,6 +18,7 @@
 #include "mindmap/widgets/node_property_panel.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/chrome/style_gallery.h"
+#include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -114,7 +115,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   paneColumn->addWidget(propertyPanel_, 1);
   body->addWidget(propertyPane_);
   outline_->build(body);
-  buildFloatingToolbars();
+  toolbars_->build();
   column->addLayout(body, 1);
   buildCompactChrome(column);
 }
@@ -170,7 +171,7 @@ void RavelMindMapEditor::updateStyleChrome() {
     textToolbar_->hide();
   }
   outline_->update();
-  updateFloatingToolbars();
+  toolbars_->update();
   if (pane == propertyPane_->isHidden()) {
     propertyPane_->setVisible(pane);
     if (pane) refreshPropertyPanel();

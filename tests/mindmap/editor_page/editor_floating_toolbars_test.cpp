@@ -3,6 +3,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 #include "kit/menu_driver.h"
@@ -29,8 +30,8 @@ const QString kToolbarMap = QStringLiteral(
 class ToolbarPage : public hz::mindmap::test::OpenedPage {
  public:
   ToolbarPage() : OpenedPage(kToolbarMap, QSize(1200, 760)) {}
-  MindMapSelectionToolbar* lineBar() { return page->lineToolbar(); }
-  MindMapSelectionToolbar* multiBar() { return page->multiSelectionToolbar(); }
+  MindMapSelectionToolbar* lineBar() { return page->toolbars().lineToolbar(); }
+  MindMapSelectionToolbar* multiBar() { return page->toolbars().multiSelectionToolbar(); }
   const RavelConnection* line(const char* id) {
     for (const RavelConnection& c : page->document().connections)
       if (c.id == QString::fromUtf8(id)) return &c;

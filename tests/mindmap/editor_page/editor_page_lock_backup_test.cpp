@@ -12,6 +12,7 @@
 #include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_status_service.h"
@@ -283,7 +284,7 @@ TEST(EditorPagePassword, OpeningALockedFileAsksForItsPassword) {
     s.pickFile = [path](QWidget*, const QString&, const QString&) { return path; };
     auto page = h.open(h.params(kMap), std::move(s));
     hz::kit::test::Running<bool> run([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
-      co_await pg->openPickedMap(false);
+      co_await pg->files().openPicked(false);
       co_return true;
     }(page.get()));
     if (c.password) {

@@ -2,6 +2,7 @@
 // progress, and a map above the size limit is refused with a message.
 #include "kit/kit_test_host.h"
 #include "mindmap/export/map_file_read.h"
+#include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "support/test_env.h"
 
@@ -63,7 +64,7 @@ TEST(EditorPageRead, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
   EXPECT_TRUE(p.toasts[0].first.contains(QStringLiteral("可打开的导图最大为 64 MB")));
   EXPECT_EQ(p.toasts[0].second, hz::kit::ToastKind::Error);
   EXPECT_EQ(p.rootText(), QStringLiteral("心脏"));
-  EXPECT_FALSE(p.page->readProgress()->isVisible());
+  EXPECT_FALSE(p.page->files().readProgress()->isVisible());
 
   // A file whose size is not known beforehand is cut off at the limit too.
   EXPECT_EQ(readMapFile(QStringLiteral("/dev/zero"), 1024).error, mapFileTooLargeText(1025, 1024));
@@ -100,12 +101,12 @@ TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
   p.page->handleMenuEvent(QStringLiteral("open_file"));
   timer.start(10);
   // The command returned while the file is still being read: the progress shows.
-  ASSERT_NE(p.page->readProgress(), nullptr);
-  EXPECT_TRUE(p.page->readProgress()->isVisible());
+  ASSERT_NE(p.page->files().readProgress(), nullptr);
+  EXPECT_TRUE(p.page->files().readProgress()->isVisible());
   const bool opened = hz::test::waitUntil([&] { return p.rootText() == QStringLiteral("肺"); }, 10000);
   writer.join();
   EXPECT_TRUE(opened);
   EXPECT_GE(ticksAtWrite.load(), 3);  // the window's thread ran on while the read waited
-  EXPECT_FALSE(p.page->readProgress()->isVisible());
+  EXPECT_FALSE(p.page->files().readProgress()->isVisible());
   EXPECT_EQ(p.page->document().rootNode.children.size(), 1u);
 }

@@ -19,6 +19,7 @@
 #include "editing/core/editor_session.h"
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -587,12 +588,12 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
     QTest::keyClicks(page->canvas()->editor(), QStringLiteral("export-me"));
     page->finishEditing();
     ASSERT_TRUE(page->isModified());
-    awaitTask(page->openExport());
+    awaitTask(page->files().openExport());
     EXPECT_EQ(panel.calls, 1);
     const QByteArray bytes = readPageBytes(panel.path);
     EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(24).toStdString();
     EXPECT_EQ(bytes.contains("export-me"), c.holdsText);
-    EXPECT_EQ(page->lastWrittenPath(), panel.path);
+    EXPECT_EQ(page->files().lastWrittenPath(), panel.path);
     EXPECT_TRUE(page->isModified());
   }
 
@@ -609,7 +610,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
   page->addChild(QStringLiteral("a"));
   QTest::keyClicks(page->canvas()->editor(), QStringLiteral("typed"));
   // Save-as while typing writes the typed text.
-  awaitTask(page->handleDesktopSaveAsQmind());
+  awaitTask(page->files().saveAsQmind());
   const QByteArray file = readPageBytes(panel.path);
   EXPECT_TRUE(file.contains("\"format\": \"qmind\""));
   EXPECT_TRUE(file.contains("typed"));
@@ -645,7 +646,7 @@ TEST(EditorPageFiles, NewOpenImportAndMail) {
     ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingPassword() && !h.host.findChild<hz::kit::AppGlassTextField*>(); }));
     const QByteArray before = page->currentText();
     hz::kit::test::Running<bool> run([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
-      co_await pg->handleNewMindMap();
+      co_await pg->files().newMap();
       co_return true;
     }(page.get()));
     ASSERT_TRUE(press(page.get(), QString::fromUtf8(answer)));
@@ -698,7 +699,7 @@ TEST(EditorPageFiles, NewOpenImportAndMail) {
     p.title = QStringLiteral("心脏");
     auto page = h.open(std::move(p), std::move(s));
     const QByteArray before = page->currentText();
-    awaitTask(page->openPickedMap(c.viaImport));
+    awaitTask(page->files().openPicked(c.viaImport));
     EXPECT_TRUE(h.toasted(QString::fromUtf8(c.toast)));
     if (c.rootText.isEmpty()) {
       EXPECT_EQ(page->currentText(), before);
@@ -727,7 +728,7 @@ TEST(EditorPageFiles, NewOpenImportAndMail) {
     p.content = kSmallMap;
     p.title = QStringLiteral("心脏");
     auto page = h.open(std::move(p), std::move(s));
-    page->handleSendEmail();
+    page->files().sendEmail();
     ASSERT_EQ(opened.scheme(), QStringLiteral("mailto"));
     const QString query = QUrl::fromPercentEncoding(opened.query(QUrl::FullyEncoded).toUtf8());
     EXPECT_TRUE(query.startsWith(QStringLiteral("subject=衡知册思维导图: 心脏&body=以下是《心脏》的思维导图大纲：")));

@@ -5,6 +5,7 @@
 #include "mindmap/host/mind_map_save_panel.h"
 #include "mindmap/canvas/map_export_drawing.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "support/callback_store.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   QFile png(out + QStringLiteral("/export.png"));
   if (png.open(QIODevice::WriteOnly)) {
     const CanvasMapDrawing drawing(page->document(), CanvasServices{}, 0xFF2196F3);
-    png.write(exportBytes(MindMapExportFormat::png, QString::fromUtf8(page->currentText()), page->exportTitle(),
+    png.write(exportBytes(MindMapExportFormat::png, QString::fromUtf8(page->currentText()), page->files().exportTitle(),
                           page->document().rootNode, false, &drawing));
   }
   seams::MindMapEditorParams ro;

@@ -1,4 +1,5 @@
-// The page's saving, leaving and file commands: new, open, import, e-mail, save-as, export.
+#include "mindmap/editor_page/map_file_commands.h"
+
 #include "base/describe_exception.h"
 #include "base/log.h"
 #include "kit/core/shortcut_text.h"
@@ -12,6 +13,8 @@
 #include "mindmap/lock_ui/editor_password_dialogs.h"
 #include "mindmap/canvas/map_export_drawing.h"
 #include "mindmap/dialogs/mind_map_export_dialog.h"
+#include "engine/command_registry.h"
+#include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/submaps/sub_map_builder.h"
 
@@ -37,20 +40,7 @@ QString baseNameOf(const QString& fileName) {
 
 }  // namespace
 
-// --- saving -----------------------------------------------------------------------------------
-
-base::Task<bool> RavelMindMapEditor::save(bool showToast) {
-  const editing::SaveOutcome outcome = co_await session_->save(false, showToast);
-  co_return outcome == editing::SaveOutcome::Saved;
-}
-
-base::Task<> RavelMindMapEditor::emergencyFlush() {
-  if (readOnly_ || !params_.store || left_) co_return;
-  if (!hasUnsavedWork()) co_return;
-  co_await session_->save(true, false);
-}
-
-base::Task<bool> RavelMindMapEditor::confirm(QString title, QString text, QString okLabel) {
+base::Task<bool> MapFileCommands::confirm(QString title, QString text, QString okLabel) {
   kit::GlassDialogBuilder builder = [title, text, okLabel](kit::GlassDialogRoute& route) -> QWidget* {
     QPointer<kit::GlassDialogRoute> r(&route);
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
@@ -62,43 +52,46 @@ base::Task<bool> RavelMindMapEditor::confirm(QString title, QString text, QStrin
     return new kit::AppGlassAlertDialog(title, text, {cancel, ok});
   };
   // The dialog's task is made before it is awaited: no temporary lives across the wait.
-  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(this, std::move(builder), true);
+  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(&page_.page, std::move(builder), true);
   const std::optional<QVariant> answer = co_await std::move(shown);
   co_return answer && answer->toBool();
 }
 
-base::Task<> RavelMindMapEditor::handleExitAttempt() {
-  // Held in a local before it is awaited: no temporary lives across the wait.
-  base::Task<editing::LeaveOutcome> flow = session_->handleExitAttempt();
-  co_await std::move(flow);
+MapFileCommands::MapFileCommands(const MapPageContext& page, const EditorPageServices& services,
+                                 const seams::MindMapEditorParams& params, PageSide side)
+    : page_(page), services_(services), params_(params), side_(std::move(side)) {}
+
+namespace {
+
+QKeySequence fileKey(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+}  // namespace
+
+void MapFileCommands::buildCommands() {
+  const MapPageContext& p = page_;
+  auto open = [&p] { return p.open(); };
+  auto writable = [&p] { return p.writable(); };
+  auto add = [&p](const char* id, const QString& label, QList<QKeySequence> keys, std::function<bool()> enabled,
+                  std::function<void()> run) {
+    p.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run), {}, std::move(keys));
+  };
+  add("save_file", QStringLiteral("保存"), {fileKey("Ctrl+S")}, writable, [this] { page_.scope.spawn(side_.save()); });
+  add("save_as", QStringLiteral("另存为 (.qmind)..."), {fileKey("Ctrl+Shift+S")}, open,
+      [this] { page_.scope.spawn(saveAsQmind()); });
+  add("new_mind_map", QStringLiteral("新建思维导图"), {fileKey("Ctrl+N")}, writable, [this] { page_.scope.spawn(newMap()); });
+  add("open_file", QStringLiteral("打开 (.qmind)..."), {fileKey("Ctrl+O")}, writable,
+      [this] { page_.scope.spawn(openPicked(false)); });
+  add("import_markdown", QStringLiteral("导入 (.md)..."), {fileKey("Ctrl+Alt+I")}, writable,
+      [this] { page_.scope.spawn(importMarkdownOnly()); });
+  add("export", QStringLiteral("导出..."), {fileKey("Ctrl+E")}, writable, [this] { page_.scope.spawn(openExport()); });
+  add("export_pdf", QStringLiteral("PDF 文档 (.pdf)..."), {}, open, [this] { page_.scope.spawn(exportPdf()); });
+  add("export_markdown", QStringLiteral("Markdown 文档 (.md)..."), {}, open, [this] { page_.scope.spawn(exportMarkdown()); });
+  add("export_png", QStringLiteral("PNG 高清图片 (.png)..."), {}, open, [this] { page_.scope.spawn(exportPng()); });
 }
 
-void RavelMindMapEditor::leave() {
-  if (left_) return;
-  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
-  left_ = true;
-  session_->leave();
-  Q_EMIT left();
-  if (services_.close) services_.close(this);
-  else if (window() == this) close();
-}
-
-// --- replacing the document -------------------------------------------------------------------
-
-void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote) {
-  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
-  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
-  else doc.title = title_;
-  // An opened file or an import is not in the note yet: it stays modified until saved.
-  state_.replaceDocument(std::move(doc), savedIntoNote ? SavedState::saved : SavedState::unsaved);
-  canvas_->selectSingleNode(document().rootNode.id);
-  canvas_->fitViewToCenter();
-  updateChrome();
-}
-
-base::Task<> RavelMindMapEditor::handleNewMindMap() {
-  if (readOnly_) co_return;
-  QPointer<RavelMindMapEditor> self(this);
+base::Task<> MapFileCommands::newMap() {
+  if (page_.readOnly) co_return;
+  QPointer<MapFileCommands> self(this);
   const bool ok = co_await confirm(QStringLiteral("新建思维导图"),
                                    QStringLiteral("新建将清空当前未保存的导图内容，是否继续？"),
                                    QStringLiteral("确定新建"));
@@ -106,21 +99,21 @@ base::Task<> RavelMindMapEditor::handleNewMindMap() {
   // A clean map: nothing of the old one (ink, frames, lock, colours) comes along.
   MindMapDocument fresh;
   fresh.rootNode = RavelNode(newShortNodeId(), QStringLiteral("中心主题"));
-  fresh.layout = initialLayout().value_or(MindMapLayout::treeRight);
+  fresh.layout = RavelMindMapEditor::initialLayout().value_or(MindMapLayout::treeRight);
   fresh.title = QStringLiteral("中心主题");
-  title_ = QStringLiteral("中心主题");
-  replaceDocument(std::move(fresh), false);
-  toast(QStringLiteral("已新建空白思维导图"), kit::ToastKind::Success);
+  side_.title = QStringLiteral("中心主题");
+  side_.replace(std::move(fresh));
+  page_.say(QStringLiteral("已新建空白思维导图"), kit::ToastKind::Success);
 }
 
-QString RavelMindMapEditor::pickFilePath(const QString& caption, const QString& filter) {
-  return services_.pickFile ? services_.pickFile(this, caption, filter)
-                            : QFileDialog::getOpenFileName(this, caption, QString(), filter);
+QString MapFileCommands::pickFilePath(const QString& caption, const QString& filter) {
+  return services_.pickFile ? services_.pickFile(&page_.page, caption, filter)
+                            : QFileDialog::getOpenFileName(&page_.page, caption, QString(), filter);
 }
 
-base::Task<MapFileRead> RavelMindMapEditor::readPickedFile(QString path) {
+base::Task<MapFileRead> MapFileCommands::readPickedFile(QString path) {
   if (!readProgress_) {
-    readProgress_ = new QWidget(this);
+    readProgress_ = new QWidget(&page_.page);
     readProgress_->setObjectName(QStringLiteral("MapReadProgress"));
     readProgress_->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(readProgress_);
@@ -136,11 +129,11 @@ base::Task<MapFileRead> RavelMindMapEditor::readPickedFile(QString path) {
     column->addWidget(bar, 0, Qt::AlignHCenter);
   }
   readProgress_->adjustSize();
-  readProgress_->move((width() - readProgress_->width()) / 2, (height() - readProgress_->height()) / 2);
+  readProgress_->move((page_.page.width() - readProgress_->width()) / 2, (page_.page.height() - readProgress_->height()) / 2);
   readProgress_->raise();
   readProgress_->show();
   ++readsRunning_;
-  QPointer<RavelMindMapEditor> self(this);
+  QPointer<MapFileCommands> self(this);
   base::Task<MapFileRead> reading = readMapFileInBackground(std::move(path));
   MapFileRead result = co_await std::move(reading);
   if (self && --readsRunning_ == 0) readProgress_->hide();
@@ -160,14 +153,14 @@ struct FileCommandTexts {
 }  // namespace
 
 // Open and import share their road: pick, read, open through the document reader.
-static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts& t,
+static base::Task<> openPickedFile(QPointer<QObject> guard, QWidget* page, QString title, const FileCommandTexts& t,
                                std::function<QString(const QString&, const QString&)> pick,
                                std::function<base::Task<MapFileRead>(QString)> read,
                                std::function<void(MindMapDocument)> replace,
                                std::function<void(const QString&, kit::ToastKind)> toast) {
   QString fileName;
   try {
-    QPointer<RavelMindMapEditor> page0(page);
+    QPointer<QObject> page0(guard);
     const QString path = pick(QString::fromUtf8(t.caption), QString::fromUtf8(t.filter));
     if (path.isEmpty()) co_return;  // cancelled
     fileName = QFileInfo(path).fileName();
@@ -184,7 +177,7 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
       co_return;
     }
     OpenOptions options;
-    options.title = page->params().title;
+    options.title = title;
     options.fallbackTitle = baseNameOf(fileName);
     options.buildSubMap = buildSubMapFromContent;
     ReadResult<OpenedDocument> opened = openDocument(text, options);
@@ -193,7 +186,7 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
     if (!doc.title || doc.title->trimmed().isEmpty()) doc.title = baseNameOf(fileName);
     if (isLocked(doc.passwordHash)) {
       // A locked file opens only with its password; giving up keeps the map that is open.
-      QPointer<RavelMindMapEditor> self(page);
+      QPointer<QObject> self(guard);
       base::Task<bool> ask = askDocumentPassword(page, *doc.passwordHash);
       const bool unlocked = co_await std::move(ask);
       if (!self || !unlocked) co_return;
@@ -206,26 +199,26 @@ static base::Task<> openPicked(RavelMindMapEditor* page, const FileCommandTexts&
   co_return;
 }
 
-base::Task<> RavelMindMapEditor::openPickedMap(bool importing) {
-  if (readOnly_) co_return;
+base::Task<> MapFileCommands::openPicked(bool importing) {
+  if (page_.readOnly) co_return;
   static const FileCommandTexts openTexts{"打开本地思维簿", "衡知册思维簿 (*.qmind)", "打开的思维簿文件为空",
                                           "已打开衡知册思维簿: ", "打开思维簿失败: "};
   static const FileCommandTexts importTexts{"导入外部思维导图", "思维导图 (*.md *.markdown *.qmind)",
                                             "导入文件内容为空", "已成功导入: ", "导入文件失败: "};
-  base::Task<> run = openPicked(
-      this, importing ? importTexts : openTexts,
+  base::Task<> run = openPickedFile(
+      this, &page_.page, params_.title, importing ? importTexts : openTexts,
       [this](const QString& c, const QString& f) { return pickFilePath(c, f); },
       [this](QString path) { return readPickedFile(std::move(path)); },
-      [this](MindMapDocument d) { replaceDocument(std::move(d), false); },
-      [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
+      [this](MindMapDocument d) { side_.replace(std::move(d)); },
+      [this](const QString& text, kit::ToastKind kind) { page_.say(text, kind); });
   co_await std::move(run);
 }
 
-base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
-  if (readOnly_) co_return;
+base::Task<> MapFileCommands::importMarkdownOnly() {
+  if (page_.readOnly) co_return;
   QString fileName;
   try {
-    QPointer<RavelMindMapEditor> self(this);
+    QPointer<MapFileCommands> self(this);
     const QString path = pickFilePath(QStringLiteral("导入 Markdown"), QStringLiteral("Markdown (*.md)"));
     if (path.isEmpty()) co_return;
     fileName = QFileInfo(path).fileName();
@@ -233,36 +226,36 @@ base::Task<> RavelMindMapEditor::handleImportMarkdownOnly() {
     const MapFileRead file = co_await std::move(reading);
     if (!self) co_return;
     if (file.error) {
-      toast(QStringLiteral("导入 Markdown 失败: ") + *file.error, kit::ToastKind::Error);
+      page_.say(QStringLiteral("导入 Markdown 失败: ") + *file.error, kit::ToastKind::Error);
       co_return;
     }
     const QString& text = file.text;
     if (text.trimmed().isEmpty()) {
-      toast(QStringLiteral("导入的 Markdown 文件为空"), kit::ToastKind::Warning);
+      page_.say(QStringLiteral("导入的 Markdown 文件为空"), kit::ToastKind::Warning);
       co_return;
     }
     const QString base = baseNameOf(fileName);
-    MindMapDocument doc = document();
+    MindMapDocument doc = page_.document();
     doc.rootNode = RavelNode::fromMarkdown(text, base);
     doc.floatingNodes.clear();
     doc.summaries.clear();
     // Frames and lines name topics of the old tree, which is gone.
     doc.boundaries.clear();
     doc.connections.clear();
-    doc.layout = initialLayout().value_or(MindMapLayout::treeRight);
+    doc.layout = RavelMindMapEditor::initialLayout().value_or(MindMapLayout::treeRight);
     doc.title = base;
-    title_ = base;
-    replaceDocument(std::move(doc), false);
-    toast(QStringLiteral("已成功导入 Markdown 导图: ") + fileName, kit::ToastKind::Success);
+    side_.title = base;
+    side_.replace(std::move(doc));
+    page_.say(QStringLiteral("已成功导入 Markdown 导图: ") + fileName, kit::ToastKind::Success);
   } catch (...) {
-    toast(QStringLiteral("导入 Markdown 失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
+    page_.say(QStringLiteral("导入 Markdown 失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
-void RavelMindMapEditor::handleSendEmail() {
+void MapFileCommands::sendEmail() {
   try {
-    const QString title = title_.trimmed().isEmpty() ? QStringLiteral("思维导图大纲") : title_;
-    const QString outline = MindMapExportService::generateMarkdown(document().rootNode);
+    const QString title = side_.title.trimmed().isEmpty() ? QStringLiteral("思维导图大纲") : side_.title;
+    const QString outline = MindMapExportService::generateMarkdown(page_.document().rootNode);
     const QString subject = QStringLiteral("衡知册思维导图: ") + title;
     const QString body = QStringLiteral("以下是《") + title + QStringLiteral("》的思维导图大纲：\n\n") + outline;
     const QByteArray keep = QByteArrayLiteral("-_.!~*'()");
@@ -272,173 +265,173 @@ void RavelMindMapEditor::handleSendEmail() {
     if (services_.openUrl && services_.openUrl(url)) return;
     const QString draft = QStringLiteral("主题：衡知册思维导图: ") + title + QStringLiteral("\n\n") + outline;
     if (services_.copyText) services_.copyText(draft);
-    toast(QStringLiteral("未检测到默认邮件客户端，导图邮件草稿已复制到剪贴板"));
+    page_.say(QStringLiteral("未检测到默认邮件客户端，导图邮件草稿已复制到剪贴板"));
   } catch (...) {
-    toast(QStringLiteral("发送邮件失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
+    page_.say(QStringLiteral("发送邮件失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
 // --- save-as and export -----------------------------------------------------------------------
 
-QString RavelMindMapEditor::exportTitle() const {
-  if (!state_.document().rootNode.text.trimmed().isEmpty()) return state_.document().rootNode.text.trimmed();
+QString MapFileCommands::exportTitle() const {
+  if (!page_.document().rootNode.text.trimmed().isEmpty()) return page_.document().rootNode.text.trimmed();
   if (!params_.title.trimmed().isEmpty()) return params_.title.trimmed();
   return kDefaultMapTitle;
 }
 
-base::Task<> RavelMindMapEditor::handleDesktopSaveAsQmind() {
-  QPointer<RavelMindMapEditor> self(this);
-  if (!selection_.editingId().isEmpty()) finishEditing();
-  const QString json = QString::fromUtf8(document().toJsonText());
+base::Task<> MapFileCommands::saveAsQmind() {
+  QPointer<MapFileCommands> self(this);
+  if (!page_.selection.editingId().isEmpty()) page_.finishEditing();
+  const QString json = QString::fromUtf8(page_.document().toJsonText());
   const QString title = exportTitle();
   std::optional<MindMapExportResult> result;
   QByteArray fallback;
   if (services_.messenger) {
     try {
-      result = co_await saveQmindViaDesktopSavePanel(*services_.messenger, json, title, document().rootNode, &fallback);
+      result = co_await saveQmindViaDesktopSavePanel(*services_.messenger, json, title, page_.document().rootNode, &fallback);
     } catch (const SavePanelUnavailable&) {
       result.reset();
     }
     if (!self) co_return;
   }
   if (!result || (!result->success && !result->cancelled)) {
-    if (fallback.isEmpty()) fallback = MindMapExportService::generateQmindString(json, title, document().rootNode).toUtf8();
-    result = co_await executeExport(fallback, QPointer<QWidget>(this), MindMapExportFormat::qmind, title,
+    if (fallback.isEmpty()) fallback = MindMapExportService::generateQmindString(json, title, page_.document().rootNode).toUtf8();
+    result = co_await executeExport(fallback, QPointer<QWidget>(&page_.page), MindMapExportFormat::qmind, title,
                                     QStringLiteral("另存为思维簿工程 (*.qmind)"));
     if (!self) co_return;
   }
   if (result->success && result->path) {
     // The file is a copy: the note (or file) this page edits is saved only by saving it.
     lastWrittenPath_ = *result->path;
-    toast(QStringLiteral("已成功存储: ") + result->fileName.value_or(QFileInfo(*result->path).fileName()),
+    page_.say(QStringLiteral("已成功存储: ") + result->fileName.value_or(QFileInfo(*result->path).fileName()),
           kit::ToastKind::Success);
   } else if (!result->cancelled && result->errorMessage) {
-    toast(QStringLiteral("另存为失败: ") + *result->errorMessage, kit::ToastKind::Error);
+    page_.say(QStringLiteral("另存为失败: ") + *result->errorMessage, kit::ToastKind::Error);
   }
 }
 
-base::Task<> RavelMindMapEditor::openExport() {
-  QPointer<RavelMindMapEditor> self(this);
-  const QString json = QString::fromUtf8(currentText());
+base::Task<> MapFileCommands::openExport() {
+  QPointer<MapFileCommands> self(this);
+  const QString json = QString::fromUtf8(side_.currentText());
   const QString title = exportTitle();
-  const bool dark = kit::styleFor(this).colors.dark;
+  const bool dark = kit::styleFor(&page_.page).colors.dark;
   const std::shared_ptr<const MapDrawing> drawing = co_await exportDrawing();
   if (!self) co_return;
   std::optional<MindMapExportResult> result;
   if (services_.messenger) {
-    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, document().rootNode,
+    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, page_.document().rootNode,
                                                         drawing);
     if (!self) co_return;
   }
   if (!result) {
-    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(this), json, title, document().rootNode,
+    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(&page_.page), json, title, page_.document().rootNode,
                                                        drawing);
     if (!self || !result) co_return;
   }
   if (result->success && result->path) {
     lastWrittenPath_ = *result->path;
-    toast(QStringLiteral("已成功存储: ") + result->fileName.value_or(QString()), kit::ToastKind::Success);
+    page_.say(QStringLiteral("已成功存储: ") + result->fileName.value_or(QString()), kit::ToastKind::Success);
   }
 }
 
-base::Task<std::shared_ptr<const MapDrawing>> RavelMindMapEditor::exportDrawing() {
-  co_return co_await prepareMapDrawing(document(), services_.canvas, canvas_->theme().editorTheme);
+base::Task<std::shared_ptr<const MapDrawing>> MapFileCommands::exportDrawing() {
+  co_return co_await prepareMapDrawing(page_.document(), services_.canvas, page_.canvas->theme().editorTheme);
 }
 
 // A failed export throws its message; a file written through the dialog is remembered and said.
-void RavelMindMapEditor::takeExportResult(const MindMapExportResult& result) {
+void MapFileCommands::takeExportResult(const MindMapExportResult& result) {
   if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
   if (result.success && result.savedViaDialog && result.path) {
     lastWrittenPath_ = *result.path;
-    toast(QStringLiteral("已成功存储: ") + result.fileName.value_or(QString()), kit::ToastKind::Success);
+    page_.say(QStringLiteral("已成功存储: ") + result.fileName.value_or(QString()), kit::ToastKind::Success);
   }
 }
 
-base::Task<> RavelMindMapEditor::exportMarkdown() {
-  QPointer<RavelMindMapEditor> self(this);
+base::Task<> MapFileCommands::exportMarkdown() {
+  QPointer<MapFileCommands> self(this);
   try {
-    const QByteArray bytes = MindMapExportService::generateMarkdown(document().rootNode).toUtf8();
+    const QByteArray bytes = MindMapExportService::generateMarkdown(page_.document().rootNode).toUtf8();
     const MindMapExportResult result =
-        co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::markdown, exportTitle());
+        co_await executeExport(bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::markdown, exportTitle());
     if (!self) co_return;
     takeExportResult(result);
   } catch (...) {
-    if (self) toast(QStringLiteral("导出失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
+    if (self) page_.say(QStringLiteral("导出失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
-base::Task<> RavelMindMapEditor::exportPdf() {
-  QPointer<RavelMindMapEditor> self(this);
+base::Task<> MapFileCommands::exportPdf() {
+  QPointer<MapFileCommands> self(this);
   try {
-    toast(QStringLiteral("正在准备导出 PDF..."));
+    page_.say(QStringLiteral("正在准备导出 PDF..."));
     const std::shared_ptr<const MapDrawing> drawing = co_await exportDrawing();
     if (!self) co_return;
-    const QByteArray bytes = exportBytes(MindMapExportFormat::pdf, QString::fromUtf8(currentText()), exportTitle(),
-                                         document().rootNode, false, drawing.get());
+    const QByteArray bytes = exportBytes(MindMapExportFormat::pdf, QString::fromUtf8(side_.currentText()), exportTitle(),
+                                         page_.document().rootNode, false, drawing.get());
     const MindMapExportResult result =
-        co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::pdf, exportTitle());
+        co_await executeExport(bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::pdf, exportTitle());
     if (!self) co_return;
     takeExportResult(result);
   } catch (...) {
-    if (self) toast(QStringLiteral("导出 PDF 失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
+    if (self) page_.say(QStringLiteral("导出 PDF 失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
-base::Task<> RavelMindMapEditor::exportPng() {
-  QPointer<RavelMindMapEditor> self(this);
+base::Task<> MapFileCommands::exportPng() {
+  QPointer<MapFileCommands> self(this);
   try {
-    const bool dark = kit::styleFor(this).colors.dark;
+    const bool dark = kit::styleFor(&page_.page).colors.dark;
     const std::shared_ptr<const MapDrawing> drawing = co_await exportDrawing();
     if (!self) co_return;
-    const QByteArray bytes = exportBytes(MindMapExportFormat::png, QString::fromUtf8(currentText()), exportTitle(),
-                                         document().rootNode, dark, drawing.get());
+    const QByteArray bytes = exportBytes(MindMapExportFormat::png, QString::fromUtf8(side_.currentText()), exportTitle(),
+                                         page_.document().rootNode, dark, drawing.get());
     const MindMapExportResult result =
-        co_await executeExport(bytes, QPointer<QWidget>(this), MindMapExportFormat::png, exportTitle());
+        co_await executeExport(bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::png, exportTitle());
     if (!self) co_return;
     if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
     if (result.success && result.path) lastWrittenPath_ = *result.path;
   } catch (...) {
-    if (self) toast(QStringLiteral("导出图片失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
+    if (self) page_.say(QStringLiteral("导出图片失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")), kit::ToastKind::Error);
   }
 }
 
-void RavelMindMapEditor::showFileMenu() {
-  auto* menu = new QMenu(this);
+void MapFileCommands::showMenu(QAbstractButton* anchor) {
+  auto* menu = new QMenu(&page_.page);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  const bool writable = !readOnly_;
+  const bool writable = !page_.readOnly;
   const auto add = [&](const QString& label, const QString& tip, bool enabled, std::function<base::Task<>()> run) {
     QAction* a = menu->addAction(label);
     a->setToolTip(tip);
     a->setEnabled(enabled);
-    connect(a, &QAction::triggered, this, [this, run] { scope_.spawn(run()); });
+    connect(a, &QAction::triggered, this, [this, run] { page_.scope.spawn(run()); });
   };
   add(QStringLiteral("保存"), kit::withShortcut(QStringLiteral("保存导图"), QKeySequence(Qt::CTRL | Qt::Key_S)), writable,
-      [this] { return saveCommand(); });
-  add(QStringLiteral("新建"), kit::withShortcut(QStringLiteral("新建导图"), QKeySequence(Qt::CTRL | Qt::Key_N)), writable, [this] { return handleNewMindMap(); });
+      [this] { return side_.save(); });
+  add(QStringLiteral("新建"), kit::withShortcut(QStringLiteral("新建导图"), QKeySequence(Qt::CTRL | Qt::Key_N)), writable, [this] { return newMap(); });
   add(QStringLiteral("打开"), kit::withShortcut(QStringLiteral("打开本地思维簿"), QKeySequence(Qt::CTRL | Qt::Key_O)), writable,
-      [this] { return openPickedMap(false); });
-  add(QStringLiteral("导入"), QStringLiteral("导入外部思维导图"), writable, [this] { return openPickedMap(true); });
+      [this] { return openPicked(false); });
+  add(QStringLiteral("导入"), QStringLiteral("导入外部思维导图"), writable, [this] { return openPicked(true); });
   menu->addSeparator();
   add(QStringLiteral("另存为"), QStringLiteral("另存为思维簿工程 (") + kit::shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)) + QStringLiteral(" / 仅支持 .qmind)"), true,
-      [this] { return handleDesktopSaveAsQmind(); });
+      [this] { return saveAsQmind(); });
   add(QStringLiteral("导出"), QStringLiteral("导出思维导图 (默认 PDF，支持 PNG/Markdown/JSON 等)"), true,
       [this] { return openExport(); });
   menu->addSeparator();
   QAction* mail = menu->addAction(QStringLiteral("发送邮件"));
   mail->setToolTip(QStringLiteral("邮件分享思维导图"));
-  connect(mail, &QAction::triggered, this, &RavelMindMapEditor::handleSendEmail);
+  connect(mail, &QAction::triggered, this, &MapFileCommands::sendEmail);
   menu->addSeparator();
   // The access password guards opening in this application; it encrypts nothing, so the
   // entry does not speak of encryption.
-  const bool locked = isPasswordLocked();
+  const bool locked = side_.locked();
   QAction* lock = menu->addAction(locked ? QStringLiteral("文档受密码保护") : QStringLiteral("设置访问密码"));
   lock->setObjectName(QStringLiteral("passwordLockAction"));
   lock->setToolTip(locked ? QStringLiteral("当前文档受密码保护 (点击管理/解除)") : QStringLiteral("设置导图访问密码"));
   lock->setCheckable(true);
   lock->setChecked(locked);
   lock->setEnabled(writable);
-  connect(lock, &QAction::triggered, this, [this] { scope_.spawn(handleDocumentEncryption()); });
-  menu->popup(fileButton_->mapToGlobal(QPoint(0, fileButton_->height())));
+  connect(lock, &QAction::triggered, this, [this] { page_.scope.spawn(side_.setPassword()); });
+  menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 }  // namespace hz::mindmap

@@ -1,12 +1,10 @@
-// The floating toolbars at the top of the canvas: one for the selected relationship line
-// (style, arrows, curve, colour, delete, close) and, in the desktop layout, one for a
-// selection of several topics (summary, numbering, clearing, leaving the selection). Both are
-// filled afresh from the page whenever the selection or the document changes.
+#include "mindmap/editor_page/map_floating_toolbars.h"
+
 #include "engine/command_registry.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/edit/edit_numbering.h"
-#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
 #include "kit/ui/toolbar_parts.h"
 
@@ -45,56 +43,57 @@ const std::vector<MindMapSelectionToolbar::Option>& lineCurveOptions() {
 
 }  // namespace
 
-void RavelMindMapEditor::buildFloatingToolbars() {
-  lineBar_ = new MindMapSelectionToolbar(canvas_);
+MapFloatingToolbars::MapFloatingToolbars(const MapPageContext& page, std::function<void(NumberingStyle)> number,
+                                         std::function<void(QWidget* anchor)> moreNumbering)
+    : page_(page), number_(std::move(number)), moreNumbering_(std::move(moreNumbering)) {}
+
+void MapFloatingToolbars::build() {
+  const MapPageContext& p = page_;
+  lineBar_ = new MindMapSelectionToolbar(p.canvas);
   lineBar_->hide();
-  multiBar_ = new MindMapSelectionToolbar(canvas_);
+  multiBar_ = new MindMapSelectionToolbar(p.canvas);
   multiBar_->hide();
   auto later = [this] {
-    if (toolbarsQueued_) return;
-    toolbarsQueued_ = true;
+    if (queued_) return;
+    queued_ = true;
     QTimer::singleShot(0, this, [this] {
-      toolbarsQueued_ = false;
-      updateFloatingToolbars();
+      queued_ = false;
+      update();
     });
   };
-  connect(canvas_, &MindMapCanvas::connectionSelected, this, later);
-  connect(canvas_, &MindMapCanvas::editingChanged, this, later);
-  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, later);
-  connect(&state_, &EditorDocumentState::historyChanged, this, later);
-  connect(&state_, &EditorDocumentState::documentReplaced, this, later);
+  connect(p.canvas, &MindMapCanvas::connectionSelected, this, later);
+  connect(p.canvas, &MindMapCanvas::editingChanged, this, later);
+  connect(&p.selection, &editing::SelectionOwner::selectionChanged, this, later);
+  connect(&p.state, &EditorDocumentState::historyChanged, this, later);
+  connect(&p.state, &EditorDocumentState::documentReplaced, this, later);
 }
 
-MindMapSelectionToolbar* RavelMindMapEditor::lineToolbar() const { return lineBar_.data(); }
-MindMapSelectionToolbar* RavelMindMapEditor::multiSelectionToolbar() const { return multiBar_.data(); }
+MindMapSelectionToolbar* MapFloatingToolbars::lineToolbar() const { return lineBar_.data(); }
+MindMapSelectionToolbar* MapFloatingToolbars::multiSelectionToolbar() const { return multiBar_.data(); }
 
-QColor RavelMindMapEditor::chromeThemeColor() const {
-  return QColor::fromRgba(state_.document().customThemeColor.value_or(params_.themeColor.rgba()));
-}
-
-void RavelMindMapEditor::editSelectedConnection(const std::function<void(RavelConnection&)>& change) {
-  const int index = canvas_ ? canvas_->selectedConnection() : -1;
+void MapFloatingToolbars::editSelectedConnection(const std::function<void(RavelConnection&)>& change) {
+  const int index = page_.canvas ? page_.canvas->selectedConnection() : -1;
   if (index < 0) return;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     if (index >= static_cast<int>(doc.connections.size())) return EditOutcome::none();
     change(doc.connections[static_cast<size_t>(index)]);
     // The same value again records nothing: the history skips a state equal to the last.
     return EditOutcome::changedWith();
   });
-  updateFloatingToolbars();
+  update();
 }
 
-void RavelMindMapEditor::updateFloatingToolbars() {
-  if (!lineBar_ || !canvas_) return;
-  const int index = canvas_->selectedConnection();
-  const bool lineShown = !readOnly_ && index >= 0 && index < static_cast<int>(document().connections.size());
-  const QStringList ids = selection_.ids();
-  const bool multiShown = !readOnly_ && kit::shouldUseDesktopLayout(this) && ids.size() >= 2 && selection_.editingId().isEmpty();
-  QPointer<RavelMindMapEditor> self(this);
-  const QColor theme = chromeThemeColor();
+void MapFloatingToolbars::update() {
+  if (!lineBar_ || !page_.canvas) return;
+  const int index = page_.canvas->selectedConnection();
+  const bool lineShown = !page_.readOnly && index >= 0 && index < static_cast<int>(page_.document().connections.size());
+  const QStringList ids = page_.selection.ids();
+  const bool multiShown = !page_.readOnly && kit::shouldUseDesktopLayout(&page_.page) && ids.size() >= 2 && page_.selection.editingId().isEmpty();
+  QPointer<MapFloatingToolbars> self(this);
+  const QColor theme = page_.themeColor();
 
   if (lineShown) {
-    const RavelConnection line = document().connections[static_cast<size_t>(index)];
+    const RavelConnection line = page_.document().connections[static_cast<size_t>(index)];
     lineBar_->clear();
     lineBar_->addTitle(QStringLiteral("关系线"), line.colorValue ? QColor::fromRgba(*line.colorValue) : theme);
     auto field = [this](QString RavelConnection::* member) {
@@ -119,10 +118,10 @@ void RavelMindMapEditor::updateFloatingToolbars() {
                            });
     lineBar_->addDivider();
     lineBar_->addButton(QStringLiteral("删除"), QStringLiteral("删除此关系线 (Delete)"), [self] {
-      if (self) self->commands_->run(QStringLiteral("delete_connection"));
-    }, kit::styleFor(this).colors.danger);
+      if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("delete_connection"));
+    }, kit::styleFor(&page_.page).colors.danger);
     lineBar_->addButton(QStringLiteral("✕"), QStringLiteral("完成 / 取消选中"), [self] {
-      if (self && self->canvas_) self->canvas_->setSelectedConnection(-1);
+      if (self && self->page_.canvas) self->page_.canvas->setSelectedConnection(-1);
     });
   }
   lineBar_->setVisible(lineShown);
@@ -131,11 +130,11 @@ void RavelMindMapEditor::updateFloatingToolbars() {
     multiBar_->clear();
     multiBar_->addTitle(QStringLiteral("已选 %1 个主题").arg(ids.size()), theme);
     multiBar_->addDivider();
-    const QString summaryKey = commands_->shortcutText(QStringLiteral("add_summary"));
+    const QString summaryKey = page_.commands->shortcutText(QStringLiteral("add_summary"));
     multiBar_->addButton(QStringLiteral("{ } 概要"),
                          QStringLiteral("为选中的主题添加大括号概要 (%1)").arg(summaryKey.isEmpty() ? QStringLiteral("Shift+]") : summaryKey),
                          [self] {
-                           if (self) self->commands_->run(QStringLiteral("add_summary"));
+                           if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("add_summary"));
                          },
                          theme);
     multiBar_->addDivider();
@@ -149,47 +148,48 @@ void RavelMindMapEditor::updateFloatingToolbars() {
       const NumberingStyle s = style;
       const QString text = QString::fromUtf8(label);
       multiBar_->addButton(text, QStringLiteral("按顺序添加 %1 编号").arg(text), [self, s] {
-        if (self) self->applyNumbering(s);
+        if (self) self->number_(s);
       });
     }
     multiBar_->addButton(QStringLiteral("更多 ▾"), QStringLiteral("更多编号样式"), [self] {
-      if (self) self->showMoreNumberingMenu(self->multiBar_->control(QStringLiteral("更多编号样式")));
+      if (self) self->moreNumbering_(self->multiBar_->control(QStringLiteral("更多编号样式")));
     });
     multiBar_->addButton(QStringLiteral("清除"), QStringLiteral("清除已有编号前缀"), [self] {
-      if (self) self->applyNumbering(NumberingStyle::clear);
-    }, kit::styleFor(this).colors.danger);
+      if (self) self->number_(NumberingStyle::clear);
+    }, kit::styleFor(&page_.page).colors.danger);
     multiBar_->addDivider();
     multiBar_->addButton(QStringLiteral("✕"), QStringLiteral("取消多选 (Esc)"), [self] {
-      if (self) self->commands_->run(QStringLiteral("leave_multi_selection"));
+      if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("leave_multi_selection"));
     });
   }
   multiBar_->setVisible(multiShown);
-  placeFloatingToolbars();
+  place();
 }
 
-void RavelMindMapEditor::placeFloatingToolbars() {
-  if (!lineBar_ || !canvas_) return;
+void MapFloatingToolbars::place() {
+  if (!lineBar_ || !page_.canvas) return;
   int top = kFloatingBarTop;
   for (MindMapSelectionToolbar* bar : {lineBar_.data(), multiBar_.data()}) {
     if (!bar || bar->isHidden()) continue;
     bar->adjustSize();
-    bar->move((canvas_->width() - bar->width()) / 2, top);
+    bar->move((page_.canvas->width() - bar->width()) / 2, top);
     bar->raise();
     top += bar->height() + kFloatingBarGap;
   }
 }
 
-void RavelMindMapEditor::buildToolbarCommands() {
-  auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
-  auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
+void MapFloatingToolbars::buildCommands() {
+  const MapPageContext& p = page_;
+  auto writable = [&p] { return p.writable(); };
+  auto add = [&p](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+    p.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   // delete_connection is the keyboard table's command; the toolbar calls it too.
   // The selection shrinks to its current topic.
-  add("leave_multi_selection", QStringLiteral("取消多选"), [this, writable] { return writable() && selection_.ids().size() >= 2; },
-      [this] {
-        const QString primary = selection_.primaryId();
-        selection_.set(primary.isEmpty() ? QStringList() : QStringList{primary}, primary);
+  add("leave_multi_selection", QStringLiteral("取消多选"), [&p, writable] { return writable() && p.selection.ids().size() >= 2; },
+      [&p] {
+        const QString primary = p.selection.primaryId();
+        p.selection.set(primary.isEmpty() ? QStringList() : QStringList{primary}, primary);
       });
 }
 
