@@ -14,12 +14,15 @@
 #include <QColor>
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class QWidget;
+
+namespace hz::kit { class ContextMenu; }
 
 namespace hz::mindmap {
 
@@ -44,6 +47,8 @@ struct MapPageContext {
   base::AsyncScope& scope;
   // The page's scope of the command registry; null once the page is going.
   const std::unique_ptr<engine::CommandScope>& commands;
+  // The menu the page opened last, while it is shown.
+  QPointer<kit::ContextMenu>& menu;
 
   // The page's toast.
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
@@ -65,6 +70,13 @@ struct MapPageContext {
   std::function<void()> changedOutsideHistory;
   // What the store was last given; empty when nothing was saved.
   std::function<QString()> savedText;
+  // The topic a command acts on: a context menu's topic while one of its entries runs, else
+  // the topic being typed, else the current one.
+  std::function<QString()> target;
+  // A topic is being typed and no context menu names another one.
+  std::function<bool()> typing;
+  // Whether a command may run for the topic a menu names.
+  std::function<bool(const QString& id, const QString& subject)> enabledOn;
 
   MindMapDocument& document() const { return state.document(); }
   // Files, exports and the view also serve a read-only page; edits do not.

@@ -1,6 +1,10 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_canvas_overlays.h"
+#include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
+#include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_study_commands.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/map_page_context.h"
@@ -93,7 +97,6 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   setFocusPolicy(Qt::StrongFocus);
   title_ = params_.title;
   readOnly_ = params_.readOnly;
-  favorite_ = params_.isFavorite;
   buildModules();
   openContent();
   CanvasServices canvasServices = services_.canvas;
@@ -140,7 +143,7 @@ RavelMindMapEditor::~RavelMindMapEditor() {
 
 void RavelMindMapEditor::buildModules() {
   context_ = std::unique_ptr<MapPageContext>(new MapPageContext{
-      state_, selection_, canvas_, readOnly_, awaitingPassword_, left_, *this, scope_, commands_,
+      state_, selection_, canvas_, readOnly_, awaitingPassword_, left_, *this, scope_, commands_, menu_,
       [this](const QString& text, kit::ToastKind kind) { toast(text, kind); },
       [this](const QString& id, const QString& subject) { return runCommandOn(id, subject); },
       [this] { finishEditing(); },
@@ -156,13 +159,27 @@ void RavelMindMapEditor::buildModules() {
           session_->markDraftDirty();
         }
       },
-      [this] { return session_ ? session_->saveSession().lastSavedContent() : QString(); }});
+      [this] { return session_ ? session_->saveSession().lastSavedContent() : QString(); },
+      [this] { return commandTarget(); }, [this] { return commandTyping(); },
+      [this](const QString& id, const QString& subject) { return commandEnabledOn(id, subject); }});
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
     if (ribbon_) ribbon_->refresh();
   });
   outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { toolbars_->place(); });
   panels_ = std::make_unique<MapPanelsModule>(*context_, services_, lastAddedTags_);
   subMaps_ = std::make_unique<MapSubMapsModule>(*context_, services_, params_, subMapPage_);
+  compact_ = std::make_unique<MapCompactPart>(
+      *context_, params_,
+      MapCompactPart::PageSide{changeBatches_, [this](const QString& id) { return chromeCaption(id); },
+                               [this](const QString& id) { startEditing(id); },
+                               [this](Argb argb) { setMapThemeColor(argb); }});
+  study_ = std::make_unique<MapStudyCommands>(
+      *context_, services_.study,
+      seams::MapStudyTarget{QString(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())},
+      zenMode_, [this] { return title(); });
+  overlays_ = std::make_unique<MapCanvasOverlays>(*context_, zenMode_, services_.mindMapPrefs);
+  style_ = std::make_unique<MapStyleCommands>(*context_, params_.themeColor, services_.prefs,
+                                              [this] { refreshPropertyPanel(); });
   toolbars_ = std::make_unique<MapFloatingToolbars>(
       *context_, [this](NumberingStyle style) { applyNumbering(style); },
       [this](QWidget* anchor) { showMoreNumberingMenu(anchor); });
@@ -282,7 +299,7 @@ void RavelMindMapEditor::buildChrome() {
   moreButton_ = barButton(QStringLiteral("⋯"), QStringLiteral("更多操作"), bar_);
   moreButton_->setAccessibleName(QStringLiteral("更多操作"));
   moreButton_->hide();
-  connect(moreButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::showCompactMoreMenu);
+  connect(moreButton_, &QAbstractButton::clicked, this, [this] { compact_->showMoreMenu(moreButton_); });
   row->addWidget(moreButton_);
   subMaps_->buildChrome(row);
   buildFrameChrome(row);
@@ -307,7 +324,7 @@ void RavelMindMapEditor::buildChrome() {
   narrowRow_->hide();
   column->addWidget(narrowRow_);
   buildStyleChrome(column);
-  buildCanvasOverlays();
+  overlays_->build();
 }
 
 void RavelMindMapEditor::wireCanvas() {
@@ -625,7 +642,7 @@ void RavelMindMapEditor::endChangeBatch() {
   if (canvas_) canvas_->endChangeBatch();
   if (std::exchange(panelPending_, false)) refreshPropertyPanel();
   if (std::exchange(chromePending_, false)) updateChrome();
-  if (std::exchange(compactPending_, false) && compact_) compact_->refresh();
+  compact_->batchEnded();
 }
 
 void RavelMindMapEditor::afterReplaced() {

@@ -84,6 +84,10 @@ class MapPanelsModule;
 class MapSubMapsModule;
 class MapFileCommands;
 class MapFloatingToolbars;
+class MapStyleCommands;
+class MapCanvasOverlays;
+class MapStudyCommands;
+class MapCompactPart;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -267,17 +271,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void toggleFormatPainter(bool continuous);
   bool isFormatPainterArmed() const;
   const FormatPainter& formatPainter() const { return painter_; }
-  // The colour panel's scope: 0 this topic, 1 with its subtree (at start), 2 its siblings.
-  int colorScope() const { return colorScope_; }
-  void setColorScope(int scope);
-  // Colours, shapes, connectors and presets for the selected topic(s); one step each.
-  void applyPaletteColor(int index);
-  void applyCustomColor(Argb color);
-  void applyShape(const std::optional<QString>& shape, bool wholeMap);
-  void applyConnectorStyle(const QString& style, bool wholeMap);
-  void applyStylePreset(const StylePreset& preset, bool wholeMap);
-  // The branch layout of a topic, or the map's layout for its root.
-  void applyLayout(const QString& nodeId, MindMapLayout layout);
   // The property pane at the right of the canvas (shown at start on a wide, writable page).
   void setPropertyPaneShown(bool shown);
   bool isPropertyPaneShown() const;
@@ -286,25 +279,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // --- the ribbon (ravel_mind_map_editor_ribbon.cpp) ---------------------------------------------
   // Shown on a wide window outside zen mode; the style row is the lead of its home tab.
   MindMapRibbon* ribbon() const { return ribbon_; }
-  // The compact chrome in place of the ribbon on a narrow window
-  // (ravel_mind_map_editor_compact.cpp).
-  MindMapCompactChrome* compactChrome() const { return compact_; }
 
   QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
   bool isZenMode() const { return zenMode_; }
-  // The study tools over the whole map: AI questions, review cards, the map's question sets.
-  void startQuestionGeneration();
-  void startFlashcardGeneration();
-  void showQuizHistory();
-  seams::MapStudyTarget studyTarget() const;
-  // The capsule of the latest question run over the canvas (made on first use).
-  QuizRunCapsule* quizCapsule();
-  // The style tab's gallery and pickers.
-  void showStyleGallery();
-  void showShapePicker();
-  void showConnectorPicker();
   void showCanvasColorMenu();
   MindMapFloatingTextToolbar* floatingTextToolbar() const;
   NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
@@ -338,6 +317,14 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapFileCommands& files() const { return *files_; }
   // Over the canvas: the selected relationship line's toolbar, and the multi-selection's.
   MapFloatingToolbars& toolbars() const { return *toolbars_; }
+  // Colours with their scope, shapes, connectors, presets and layouts of the selected topics.
+  MapStyleCommands& style() const { return *style_; }
+  // The action pill at the selected topic and zen mode's exit button over the canvas.
+  MapCanvasOverlays& overlays() const { return *overlays_; }
+  // The study tools over the whole map: AI questions, review cards, the map's question sets.
+  MapStudyCommands& study() const { return *study_; }
+  // The compact chrome of a narrow window, its more menu and the bookmark.
+  MapCompactPart& compact() const { return *compact_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -389,14 +376,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The card the property panel formats for a topic: the card being typed, else the card last
   // clicked on that topic; empty when none.
   QString focusedAnnotationId(const QString& nodeId) const;
-  // The canvas settings of the document. They take no undo step but mark the document changed.
-  void setCanvasGridStyle(int style);
-  void setCanvasColor(std::optional<Argb> color);
+  // The map's theme colour: no undo step, but the document is changed.
   void setMapThemeColor(Argb argb);
   static QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent);
-  base::Task<> toggleFavorite();
-  bool isFavorite() const { return favorite_; }
-  void setRainbowBranches(bool on);
 
   // --- saving and leaving -------------------------------------------------------------------
   // Hands the document to its store; true when it was stored.
@@ -443,8 +425,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* saveButton() const { return saveButton_; }
   QAbstractButton* keepPreviewButton() const { return keepPreviewButton_; }
   QAbstractButton* discardPreviewButton() const { return discardPreviewButton_; }
-  MindMapSelectionToolbar* actionPill() const;
-  MindMapSelectionToolbar* zenExitButton() const;
   // The unsaved AI preview has not been kept yet.
   bool isPreviewPending() const { return previewPending_; }
   // Leaves a generated map's preview without saving it and without asking.
@@ -506,8 +486,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   AnnotationTextEditor* typedCard() const;
   // The text menu over the card being typed; its formats are steps of the card's history.
   void showCardTextMenu(QPoint global);
-  void showStyleMenu(QWidget* anchor, int which);
-  void openColorPopup(QWidget* anchor);
   void wireCanvas();
   void openContent();
   bool handleKey(QKeyEvent* e, bool inEditor);
@@ -539,10 +517,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The ribbon's own commands (ravel_mind_map_editor_ribbon.cpp).
   void buildRibbonCommands();
   void buildRibbon(QVBoxLayout* column);
-  void buildCompactChrome(QVBoxLayout* column);
-  void buildCompactCommands();
-  // The title bar's "更多操作" menu of the compact layout.
-  void showCompactMoreMenu();
   // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
   QString chromeCaption(const QString& id);
   // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
@@ -637,7 +611,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // Styling.
   FormatPainter painter_;
-  int colorScope_ = 1;
   bool paneWanted_ = true;
   bool textToolbarShown_ = false;
   bool textToolbarCollapsed_ = false;
@@ -646,7 +619,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int changeBatches_ = 0;
   bool chromePending_ = false;
   bool panelPending_ = false;
-  bool compactPending_ = false;
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   QString textToolbarCardId_;  // or the card's, while a card is typed
   bool formattingCard_ = false;
@@ -654,10 +626,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
-  MindMapCompactChrome* compact_ = nullptr;
   bool zenMode_ = false;
-  // The map's bookmark as the more menu shows it.
-  bool favorite_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
   NodePropertyPanel* propertyPanel_ = nullptr;
@@ -723,20 +692,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   base::Task<> keepPreview();
   // Asks for several lines and adds one child of the topic per line: one step.
   base::Task<> addMultipleTopics(QString nodeId);
-  void buildCanvasOverlays();
-  bool pillWanted() const;
-  void updateCanvasOverlays();
-  void placePill();
   std::optional<bool> lastDark_;
   bool previewPending_ = false;
   QAbstractButton* themeButton_ = nullptr;
   QAbstractButton* saveButton_ = nullptr;
   QAbstractButton* keepPreviewButton_ = nullptr;
   QAbstractButton* discardPreviewButton_ = nullptr;
-  QPointer<MindMapSelectionToolbar> pill_;
-  QPointer<MindMapSelectionToolbar> zenExit_;
-  QPointer<QuizRunCapsule> quizCapsule_;
-  QString pillNodeId_;
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
   std::unique_ptr<MapLearningCommands> learning_;
@@ -745,6 +706,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapSubMapsModule> subMaps_;
   std::unique_ptr<MapFileCommands> files_;
   std::unique_ptr<MapFloatingToolbars> toolbars_;
+  std::unique_ptr<MapStyleCommands> style_;
+  std::unique_ptr<MapCanvasOverlays> overlays_;
+  std::unique_ptr<MapStudyCommands> study_;
+  std::unique_ptr<MapCompactPart> compact_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -638,28 +638,4 @@ bool RavelMindMapEditor::cardTypingKey(QObject* watched, QEvent* event) {
   return cardCommands_->run(id);
 }
 
-void RavelMindMapEditor::setCanvasGridStyle(int style) {
-  if (readOnly_ || document().canvasGridStyle == style) return;
-  document().canvasGridStyle = style;
-  if (canvas_) canvas_->setShowGrid(style);
-  state_.changedOutsideHistory();
-}
-
-void RavelMindMapEditor::setCanvasColor(std::optional<Argb> color) {
-  if (readOnly_) return;
-  // A colour picked after a theme switch left it out is shown again.
-  if (canvas_) canvas_->setHiddenCanvasColor(std::nullopt);
-  if (document().canvasCustomBgColor == color) return;
-  document().canvasCustomBgColor = color;
-  if (canvas_) canvas_->canvasColorChanged();
-  state_.changedOutsideHistory();
-}
-
-void RavelMindMapEditor::setRainbowBranches(bool on) {
-  if (readOnly_ || document().isRainbowMode == on) return;
-  document().isRainbowMode = on;
-  if (canvas_) canvas_->documentChanged();
-  state_.changedOutsideHistory();
-}
-
 }  // namespace hz::mindmap

@@ -9,6 +9,7 @@
 #include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
+#include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
@@ -185,7 +186,7 @@ void RavelMindMapEditor::buildCommands() {
   outline_->buildCommands();
   buildMenuCommands();
   toolbars_->buildCommands();
-  buildCompactCommands();
+  compact_->buildCommands();
   buildFrameCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.

@@ -1,6 +1,5 @@
 // The page's frame around the canvas: the title bar's theme switch, save button and the two
-// buttons of an AI preview; over the canvas the action pill at the selected topic and the
-// exit button of zen mode. Each runs a command of the page, so a read-only page refuses them
+// buttons of an AI preview. Each runs a command of the page, so a read-only page refuses them
 // where commands are checked.
 #include "engine/command_registry.h"
 #include "kit/ui/box_look.h"
@@ -11,6 +10,7 @@
 #include "mindmap/chrome/canvas_backdrop.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor/editor_add_commands.h"
+#include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
@@ -28,37 +28,12 @@ namespace hz::mindmap {
 
 namespace {
 
-constexpr int kPillGap = 6;
-constexpr int kOverlayInset = 16;
-
 // A round button of the preview pair: a mark in its colour on a light tint of it.
 void tintRound(QToolButton* b, QColor color) {
   b->setFixedSize(30, 30);
   kit::useTintedChip(b, kit::fixedColor(color), 15, QMargins(), 0.14);
   kit::setFontWeight(b, QFont::Bold);
 }
-
-// Watches the canvas: a topic drag hides the pill while it runs, and every frame painted
-// (a topic laid out anew) places it at its topic again.
-class CanvasPillWatch : public QObject {
- public:
-  CanvasPillWatch(QObject* parent, std::function<void()> onPointer, std::function<void()> onPaint)
-      : QObject(parent), onPointer_(std::move(onPointer)), onPaint_(std::move(onPaint)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type t = event->type();
-    if (t == QEvent::MouseButtonRelease || (t == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons()))
-      onPointer_();
-    else if (t == QEvent::Paint)
-      onPaint_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> onPointer_;
-  std::function<void()> onPaint_;
-};
 
 }  // namespace
 
@@ -99,7 +74,7 @@ void RavelMindMapEditor::updateFrameChrome() {
   keepPreviewButton_->setVisible(preview && !readOnly_);
   saveButton_->setVisible(!preview && !readOnly_ && !awaitingPassword_);
   saveButton_->setEnabled(commands_->isEnabled(QStringLiteral("save_file")));
-  updateCanvasOverlays();
+  overlays_->update();
 }
 
 void RavelMindMapEditor::applyBrightness(bool dark) {
@@ -180,100 +155,6 @@ base::Task<> RavelMindMapEditor::addMultipleTopics(QString nodeId) {
     return added.changed ? EditOutcome::changedWith() : EditOutcome::none();
   });
 }
-
-// --- the action pill and zen mode's exit button -----------------------------------------------------
-
-void RavelMindMapEditor::buildCanvasOverlays() {
-  pill_ = new MindMapSelectionToolbar(canvas_);
-  pill_->setObjectName(QStringLiteral("NodeActionPill"));
-  pill_->hide();
-  zenExit_ = new MindMapSelectionToolbar(canvas_);
-  zenExit_->setObjectName(QStringLiteral("ZenExitButton"));
-  zenExit_->addButton(QStringLiteral("✕ 退出全屏模式"), QStringLiteral("退出全屏模式"), [this] {
-    if (commands_) commands_->run(QStringLiteral("exit_zen_mode"));
-  });
-  zenExit_->hide();
-  // The pill follows its topic as the view moves; other changes are settled first (a new
-  // topic is laid out, a drag has started or ended).
-  connect(canvas_, &MindMapCanvas::transformChanged, this, &RavelMindMapEditor::updateCanvasOverlays);
-  auto later = [this] { QTimer::singleShot(0, this, &RavelMindMapEditor::updateCanvasOverlays); };
-  connect(canvas_, &MindMapCanvas::editingChanged, this, later);
-  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, later);
-  connect(&state_, &EditorDocumentState::historyChanged, this, later);
-  connect(&state_, &EditorDocumentState::documentReplaced, this, later);
-  canvas_->installEventFilter(new CanvasPillWatch(this, later, [this] {
-    if (pill_ && pill_->isVisible()) placePill();
-  }));
-}
-
-bool RavelMindMapEditor::pillWanted() const {
-  if (!canvas_ || !services_.mindMapPrefs || !services_.mindMapPrefs->showActionPill()) return false;
-  if (readOnly_ || awaitingPassword_) return false;
-  const QString id = selection_.primaryId();
-  if (id.isEmpty() || selection_.ids().size() != 1 || !selection_.editingId().isEmpty()) return false;
-  const CanvasPaintSource* painted = canvas_;
-  if (canvas_->isDragging() || !painted->draggedNodeIds().isEmpty() || painted->isReciting()) return false;
-  return canvas_->ink().tool() == DrawingTool::none;
-}
-
-void RavelMindMapEditor::updateCanvasOverlays() {
-  if (!pill_ || !zenExit_ || !canvas_) return;
-  zenExit_->setVisible(zenMode_);
-  if (zenMode_) {
-    zenExit_->adjustSize();
-    zenExit_->move(canvas_->width() - zenExit_->width() - kOverlayInset, kOverlayInset);
-    zenExit_->raise();
-  }
-  const QString id = selection_.primaryId();
-  const std::optional<QRectF> card = pillWanted() ? canvas_->nodeSceneRect(id) : std::nullopt;
-  if (!card) {
-    pill_->hide();
-    pillNodeId_.clear();
-    return;
-  }
-  if (pillNodeId_ != id || pill_->isHidden()) {
-    pillNodeId_ = id;
-    const bool root = id == document().rootNode.id;
-    QPointer<RavelMindMapEditor> self(this);
-    auto run = [self, id](const char* command) {
-      return [self, id, command] {
-        if (!self || !self->canvas_) return;
-        self->canvas_->setFocus(Qt::OtherFocusReason);
-        self->runCommandOn(QString::fromLatin1(command), id);
-      };
-    };
-    const kit::KitStyle s = kit::styleFor(this);
-    pill_->clear();
-    pill_->addButton(QStringLiteral("↳"), QStringLiteral("添加子主题 (Tab)"), run("insert_child_node"));
-    if (!root) pill_->addButton(QStringLiteral("⊕"), QStringLiteral("添加同级主题 (Enter)"), run("insert_sibling_node"));
-    pill_->addDivider();
-    pill_->addButton(QStringLiteral("⋯"), QStringLiteral("操作菜单 (模拟右键)"), run("node_action_menu"),
-                     QColor(0xFF2563EB));
-    if (!root) pill_->addButton(QStringLiteral("🗑"), QStringLiteral("删除 (Delete)"), run("delete"), s.colors.danger);
-    pill_->adjustSize();
-  }
-  placePill();
-  pill_->show();
-  pill_->raise();
-}
-
-void RavelMindMapEditor::placePill() {
-  const std::optional<QRectF> card = canvas_ ? canvas_->nodeSceneRect(pillNodeId_) : std::nullopt;
-  if (!card) return;
-  // Above the card's top edge, or below the card (its height before the zoom) when that
-  // leaves no room; kept inside the canvas.
-  const scene::ViewTransform& v = canvas_->viewTransform();
-  const QPointF top = v.map(QPointF(card->center().x(), card->top()));
-  const int w = pill_->width(), h = pill_->height();
-  double y = top.y() - h - kPillGap;
-  if (y < 10) y = top.y() + card->height() + kPillGap;
-  double x = std::max(8.0, top.x() - w / 2.0);
-  if (x + w > canvas_->width() - 8) x = canvas_->width() - w - 8;
-  pill_->move(qRound(x), qRound(y));
-}
-
-MindMapSelectionToolbar* RavelMindMapEditor::actionPill() const { return pill_.data(); }
-MindMapSelectionToolbar* RavelMindMapEditor::zenExitButton() const { return zenExit_.data(); }
 
 // --- commands --------------------------------------------------------------------------------------
 

@@ -13,8 +13,11 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/map_panels_module.h"
+#include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_learning_commands.h"
+#include "mindmap/editor_page/map_study_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/study/map_flashcard_rules.h"
 #include "mindmap/study/map_outline.h"
@@ -104,9 +107,9 @@ void RavelMindMapEditor::setZenMode(bool on) {
   zenMode_ = on;
   if (bar_) bar_->setVisible(!on);
   updateTitleRows();
-  if (quizCapsule_) quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
+  study_->updateCapsule();
   updateStyleChrome();
-  updateCanvasOverlays();
+  overlays_->update();
   commandsChanged();
 }
 
@@ -139,9 +142,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
 
   // --- study tools: questions and cards from the whole map (问 AI, 助记口诀 and AI 改写 are
   // the topic menu's commands)
-  add(s("ai_questions"), s("AI 出题"), open, [this] { startQuestionGeneration(); });
-  add(s("ai_flashcards"), s("复习闪卡"), open, [this] { startFlashcardGeneration(); });
-  add(s("quiz_hub"), s("我的题库"), open, [this] { showQuizHistory(); });
+  study_->buildCommands();
   learning_->build();
 
   // --- drawing
@@ -169,29 +170,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("ink_clear"), s("清空笔迹"), writable, [this] { canvas_->clearAllStrokes(); });
 
   // --- style
-  add(s("style_gallery"), s("风格画廊"), writable, [this] { showStyleGallery(); });
-  add(s("shape_picker"), s("节点形状"), writable, [this] { showShapePicker(); });
-  add(s("connector_picker"), s("连线形态"), writable, [this] { showConnectorPicker(); });
-  add(s("rainbow_branches"), s("彩虹分支"), writable, [this, s] {
-    const bool on = !document().isRainbowMode;
-    setRainbowBranches(on);
-    toast(on ? s("已开启彩虹分支色彩") : s("已恢复统一主题色彩"));
-    commandsChanged();
-  }, [this] { return document().isRainbowMode; });
-  for (int i = 0; i < quickStyles().size(); ++i) {
-    const QuickStyle style = quickStyles()[i];
-    add(QStringLiteral("quick_style_%1").arg(i), style.label, writable, [this, style] {
-      const bool dark = kit::styleFor(this).colors.dark;
-      applyEdit([&](MindMapDocument& doc, EditSelection&) { return applyQuickStyle(doc, style, dark); });
-    }, [this, style] { return quickStyleActive(document(), selection_.primaryId(), style); });
-  }
-  for (const LayoutChip& chip : layoutChips()) {
-    const MindMapLayout layout = chip.layout;
-    add(QStringLiteral("layout_") + QString::fromLatin1(layoutName(layout)), chip.label, writable, [this, layout] {
-      const QString selected = selection_.primaryId();
-      applyLayout(selected.isEmpty() ? document().rootNode.id : selected, layout);
-    }, [this, layout] { return layoutChipTarget(document(), selection_.primaryId()) == layout; });
-  }
+  style_->buildCommands();
 
   // --- view
   add(s("scroll_to_top"), s("回到顶部"), open, [this] { canvas_->scrollToTopOrRoot(); });
@@ -210,109 +189,12 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("toggle_zen_mode"), s("全屏模式"), open, [this] { setZenMode(!zenMode_); }, [this] { return zenMode_; });
   add(s("cycle_canvas_grid"), s("切换画布网格"), writable, [this] {
     const int now = document().canvasGridStyle;
-    setCanvasGridStyle(((now < 0 ? 3 : now) + 1) % 4);
+    style_->setCanvasGridStyle(((now < 0 ? 3 : now) + 1) % 4);
     commandsChanged();
   });
   add(s("canvas_color"), s("画布纯色"), writable, [this] { showCanvasColorMenu(); });
 
   if (ribbon_) ribbon_->setCommands(&commands_->registry(), commands_->id());
-}
-
-seams::MapStudyTarget RavelMindMapEditor::studyTarget() const {
-  return {title(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())};
-}
-
-// The tools read the map as it is when they start; the user may edit on meanwhile.
-void RavelMindMapEditor::startQuestionGeneration() {
-  if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("AI 出题")));
-  QPointer<RavelMindMapEditor> self(this);
-  seams::QuestionRunEvents events;
-  events.started = [self](const QString& kind) {
-    if (self) self->quizCapsule()->showProgress(self->title(), kind);
-  };
-  events.finished = [self](const QString& kind, int count, std::function<void()> practise) {
-    if (self) self->quizCapsule()->showReady(self->title(), kind, count, std::move(practise));
-  };
-  events.failed = [self] {
-    if (self) self->quizCapsule()->dismiss();
-  };
-  scope_.spawn(services_.study->generateQuestions(this, studyTarget(), studyOutline(document()), std::move(events)));
-}
-
-QuizRunCapsule* RavelMindMapEditor::quizCapsule() {
-  if (!quizCapsule_) quizCapsule_ = new QuizRunCapsule(canvas_ ? static_cast<QWidget*>(canvas_) : this);
-  quizCapsule_->setAllowed(!readOnly_ && !zenMode_);
-  return quizCapsule_;
-}
-
-void RavelMindMapEditor::startFlashcardGeneration() {
-  if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("复习闪卡")));
-  const RavelNode& root = document().rootNode;
-  scope_.spawn(services_.study->generateFlashcards(this, studyTarget(), QString::fromUtf8(root.toJsonText()),
-                                                   mapFlashcardRules(root, QDateTime::currentMSecsSinceEpoch())));
-}
-
-void RavelMindMapEditor::showQuizHistory() {
-  if (!services_.study) return toast(seams::notAvailableYet(QStringLiteral("我的题库")));
-  QPointer<RavelMindMapEditor> self(this);
-  services_.study->showQuizHistory(this, studyTarget(), [self] {
-    if (self) self->startQuestionGeneration();
-  });
-}
-
-void RavelMindMapEditor::showStyleGallery() {
-  if (readOnly_) return;
-  StyleGalleryParams p;
-  p.dark = kit::styleFor(this).colors.dark;
-  p.themeColor = QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba()));
-  QPointer<RavelMindMapEditor> self(this);
-  p.apply = [self](const MindMapStylePreset& preset, bool wholeMap) {
-    if (self) self->applyStylePreset(preset.toStylePreset(), wholeMap);
-  };
-  mindmap::showStyleGallery(this, std::move(p));
-}
-
-void RavelMindMapEditor::showShapePicker() {
-  if (readOnly_) return;
-  const bool selected = !selection_.primaryId().isEmpty() || !selection_.ids().isEmpty();
-  const QString current = currentShape(document(), selection_.primaryId());
-  StylePickerParams p;
-  p.title = selected ? QStringLiteral("节点形状样式") : QStringLiteral("全图节点形状样式");
-  p.options = shapeOptions();
-  p.current = current;
-  p.themeColor = kit::styleFor(this).colors.primary;
-  QPointer<RavelMindMapEditor> self(this);
-  p.pick = [self, selected](const QString& value) {
-    if (self) self->applyShape(value, !selected);
-  };
-  if (selected)
-    p.actions << StylePickerParams::Action{QStringLiteral("应用至全图"), false, [self, current] {
-                                             if (self) self->applyShape(current, true);
-                                           }};
-  p.actions << StylePickerParams::Action{QStringLiteral("重置默认形状"), true, [self, selected] {
-                                           if (self) self->applyShape(std::nullopt, !selected);
-                                         }};
-  mindmap::showStylePicker(this, std::move(p));
-}
-
-void RavelMindMapEditor::showConnectorPicker() {
-  if (readOnly_) return;
-  const bool selected = !selection_.primaryId().isEmpty() || !selection_.ids().isEmpty();
-  const QString current = currentConnector(document(), selection_.primaryId());
-  StylePickerParams p;
-  p.title = selected ? QStringLiteral("分支连线形态") : QStringLiteral("全图连线形态");
-  p.options = connectorOptions();
-  p.current = current;
-  p.themeColor = kit::styleFor(this).colors.primary;
-  QPointer<RavelMindMapEditor> self(this);
-  p.pick = [self, selected](const QString& value) {
-    if (self) self->applyConnectorStyle(value, !selected);
-  };
-  if (selected)
-    p.actions << StylePickerParams::Action{QStringLiteral("将当前连线形态同步至全图所有节点"), false, [self, current] {
-                                             if (self) self->applyConnectorStyle(current, true);
-                                           }};
-  mindmap::showStylePicker(this, std::move(p));
 }
 
 void RavelMindMapEditor::showCanvasColorMenu() {
@@ -325,7 +207,7 @@ void RavelMindMapEditor::showCanvasColorMenu() {
     item.icon = swatchIcon(tile.color, document().canvasCustomBgColor == tile.color, theme);
     const std::optional<Argb> color = tile.color;
     item.onTap = [this, color] {
-      setCanvasColor(color);
+      style_->setCanvasColor(color);
       commandsChanged();
     };
     items << item;

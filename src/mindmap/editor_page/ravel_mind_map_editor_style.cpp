@@ -19,6 +19,8 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/chrome/style_gallery.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
+#include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -55,43 +57,16 @@ class PropertyPane : public QWidget {
   }
 };
 
-struct ShapeChoice {
-  const char* value;
-  const char* label;
-};
-constexpr ShapeChoice kShapes[] = {{"rounded", "圆角矩形"}, {"rect", "矩形"},     {"ellipse", "椭圆"},
-                                   {"underline", "下划线"},  {"bubble", "气泡"}};
-constexpr ShapeChoice kConnectors[] = {{"bezier", "平滑曲线"}, {"bracket", "圆弧折线"}, {"straight", "直线连接"}};
-
-// The colour panel of a topic: the page's scope and colour commands, the topic's colour.
-NodeColorPanelParams colorPanelParams(RavelMindMapEditor* page, const RavelNode& node,
-                                      platform::PreferenceStore* prefs) {
-  NodeColorPanelParams cp;
-  cp.scope = page->colorScope();
-  cp.setScope = [page](int s) { page->setColorScope(s); };
-  cp.applyIndex = [page](int i) { page->applyPaletteColor(i); };
-  cp.applyCustom = [page](Argb c) { page->applyCustomColor(c); };
-  cp.currentIndex = node.colorIndex;
-  cp.currentCustom = node.customColorValue;
-  cp.themeColor = page->document().customThemeColor.value_or(page->params().themeColor.rgba());
-  cp.prefs = prefs;
-  return cp;
-}
-
-QIcon checkIcon(const QWidget* w) {
-  return QIcon(kit::kitIconPixmap(kit::KitIcon::Check, 16, kit::styleFor(w).colors.primary));
-}
-
 }  // namespace
 
 // --- building ----------------------------------------------------------------------------------
 
 void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   EditorToolbarActions a;
-  a.openColor = [this](QWidget* anchor) { openColorPopup(anchor); };
-  a.openShape = [this](QWidget* anchor) { showStyleMenu(anchor, 0); };
-  a.openConnector = [this](QWidget* anchor) { showStyleMenu(anchor, 1); };
-  a.openStyle = [this](QWidget* anchor) { showStyleMenu(anchor, 2); };
+  a.openColor = [this](QWidget* anchor) { style_->openColorPopup(anchor); };
+  a.openShape = [this](QWidget* anchor) { style_->showStyleMenu(anchor, 0); };
+  a.openConnector = [this](QWidget* anchor) { style_->showStyleMenu(anchor, 1); };
+  a.openStyle = [this](QWidget* anchor) { style_->showStyleMenu(anchor, 2); };
   styleBar_ = new MindMapEditorToolbar(std::move(a), this);
   buildRibbon(column);
 
@@ -117,7 +92,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   outline_->build(body);
   toolbars_->build();
   column->addLayout(body, 1);
-  buildCompactChrome(column);
+  compact_->build(column);
 }
 
 void RavelMindMapEditor::wireStyle() {
@@ -160,7 +135,7 @@ void RavelMindMapEditor::updateStyleChrome() {
   if (!styleBar_ || !canvas_) return;
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
   if (ribbon_) ribbon_->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
-  if (compact_) compact_->setVisible(!showsDesktopRibbon(window()->width()) && !zenMode_);
+  if (compact_->chrome()) compact_->chrome()->setVisible(!showsDesktopRibbon(window()->width()) && !zenMode_);
   if (moreButton_) moreButton_->setVisible(!showsDesktopRibbon(window()->width()));
   const bool pane = isPropertyPaneShown();
   // A locked map takes no styling before its password.
@@ -233,131 +208,6 @@ bool RavelMindMapEditor::escapeFormatPainter() {
   return true;
 }
 
-// --- colours, shapes, connectors, presets ----------------------------------------------------------
-
-void RavelMindMapEditor::setColorScope(int scope) {
-  colorScope_ = std::clamp(scope, 0, 2);
-  refreshPropertyPanel();
-}
-
-void RavelMindMapEditor::applyPaletteColor(int index) {
-  const QString id = selection_.primaryId();
-  if (id.isEmpty()) return;
-  const auto scope = static_cast<ColorScope>(colorScope_);
-  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyColorWithScope(doc, sel, id, index, scope); });
-}
-
-void RavelMindMapEditor::applyCustomColor(Argb color) {
-  const QString id = selection_.primaryId();
-  if (id.isEmpty()) return;
-  const auto scope = static_cast<ColorScope>(colorScope_);
-  applyEdit(
-      [&](MindMapDocument& doc, EditSelection& sel) { return applyCustomColorWithScope(doc, sel, id, color, scope); });
-}
-
-void RavelMindMapEditor::applyShape(const std::optional<QString>& shape, bool wholeMap) {
-  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyShapeToSelected(doc, sel, shape, wholeMap); });
-}
-
-void RavelMindMapEditor::applyConnectorStyle(const QString& style, bool wholeMap) {
-  applyEdit(
-      [&](MindMapDocument& doc, EditSelection& sel) { return applyConnectorStyleToSelected(doc, sel, style, wholeMap); });
-}
-
-void RavelMindMapEditor::applyStylePreset(const StylePreset& preset, bool wholeMap) {
-  // The canvas reads the map's theme colour and rainbow flag from the document itself.
-  applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return mindmap::applyStylePreset(doc, sel, preset, wholeMap); });
-}
-
-void RavelMindMapEditor::showStyleMenu(QWidget* anchor, int which) {
-  if (readOnly_ || !anchor) return;
-  const RavelNode* current = document().findNode(selection_.primaryId());
-  // Without a selection an option styles the whole map.
-  auto nothingSelected = [this] { return selection_.primaryId().isEmpty() && selection_.ids().isEmpty(); };
-  QList<kit::ContextMenuItem> items;
-  if (which == 0 || which == 1) {
-    const bool shapes = which == 0;
-    const QString now = shapes ? currentShape(document(), selection_.primaryId())
-                               : currentConnector(document(), selection_.primaryId());
-    for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
-      const QString value = QString::fromLatin1(c.value);
-      kit::ContextMenuItem item;
-      item.label = QString::fromUtf8(c.label);
-      if (value == now) item.icon = checkIcon(this);
-      item.onTap = [this, value, shapes, nothingSelected] {
-        if (shapes) applyShape(value, nothingSelected());
-        else applyConnectorStyle(value, nothingSelected());
-      };
-      items << item;
-    }
-    items << kit::ContextMenuItem::divider();
-    kit::ContextMenuItem all;
-    if (shapes) {
-      all.label = QStringLiteral("将当前形状同步至全图所有节点");
-      const QString value = current && current->shape ? *current->shape : QStringLiteral("rounded");
-      all.onTap = [this, value] { applyShape(value, true); };
-      items << all;
-      kit::ContextMenuItem reset;
-      reset.label = QStringLiteral("重置为默认形状");
-      reset.onTap = [this, nothingSelected] { applyShape(std::nullopt, nothingSelected()); };
-      items << reset;
-    } else {
-      all.label = QStringLiteral("将当前连线形态同步至全图所有节点");
-      const QString value =
-          current && !current->connectorStyle.isEmpty() ? current->connectorStyle : QStringLiteral("bezier");
-      all.onTap = [this, value] { applyConnectorStyle(value, true); };
-      items << all;
-    }
-  } else {
-    kit::ContextMenuItem branches;
-    branches.label = QStringLiteral("仅应用至选中分支");
-    for (const StylePreset& p : editorStylePresets()) {
-      kit::ContextMenuItem whole;
-      whole.label = p.displayName;
-      whole.onTap = [this, p] { applyStylePreset(p, true); };
-      items << whole;
-      kit::ContextMenuItem part;
-      part.label = p.displayName;
-      part.onTap = [this, p] { applyStylePreset(p, false); };
-      branches.submenu << part;
-    }
-    branches.enabled = current != nullptr;
-    items << kit::ContextMenuItem::divider() << branches;
-  }
-  kit::showContextMenu(this, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
-}
-
-void RavelMindMapEditor::openColorPopup(QWidget* anchor) {
-  if (readOnly_ || !anchor) return;
-  const RavelNode* node = document().findNode(selection_.primaryId());
-  if (!node) {
-    toast(QStringLiteral("请先选中一个主题节点"));
-    return;
-  }
-  auto popup = std::make_shared<QPointer<StylePopup>>();
-  NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
-  cp.onDone = [popup] {
-    if (*popup) (*popup)->close();
-  };
-  auto* panel = new NodeColorPanel(std::move(cp));
-  *popup = new StylePopup(anchor, panel);
-  (*popup)->open();
-}
-
-void RavelMindMapEditor::applyLayout(const QString& nodeId, MindMapLayout layout) {
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
-    RavelNode* node = doc.findNode(nodeId);
-    if (!node || node->id == doc.rootNode.id) {
-      if (doc.layout == layout) return EditOutcome::none();
-      doc.layout = layout;
-    } else {
-      if (node->branchLayout == layout) return EditOutcome::none();
-      node->branchLayout = layout;
-    }
-    return EditOutcome::changedWith();
-  });
-}
-
 // --- the property pane -----------------------------------------------------------------------------
 
 std::function<RavelNode*(const QString&)> RavelMindMapEditor::topicLookup() {
@@ -417,7 +267,7 @@ void RavelMindMapEditor::refreshPropertyPanel() {
         p.annotationTextController = &canvas_->annotationEditor()->controller();
     }
     if (pane_.colors) pane_.colors->deleteLater();
-    NodeColorPanelParams cp = colorPanelParams(this, *node, services_.prefs);
+    NodeColorPanelParams cp = style_->colorPanel(*node);
     auto* colors = new NodeColorPanel(std::move(cp), propertyPanel_);
     colors->hide();
     pane_.colors = colors;
@@ -427,7 +277,7 @@ void RavelMindMapEditor::refreshPropertyPanel() {
     const bool isRoot = node->id == document().rootNode.id;
     const MindMapLayout current = isRoot ? document().layout : node->branchLayout.value_or(document().layout);
     const QString nodeId = node->id;
-    auto* layouts = new LayoutPicker(current, [this, nodeId](MindMapLayout layout) { applyLayout(nodeId, layout); },
+    auto* layouts = new LayoutPicker(current, [this, nodeId](MindMapLayout layout) { style_->applyLayout(nodeId, layout); },
                                      propertyPanel_);
     layouts->hide();
     pane_.layouts = layouts;
@@ -561,6 +411,15 @@ void RavelMindMapEditor::textToolbarChanged() {
   recordTextStep();
   if (session_) session_->recordTyping();
   placeTextToolbar();
+}
+
+void RavelMindMapEditor::setMapThemeColor(Argb argb) {
+  if (readOnly_ || !canvas_ || document().customThemeColor == argb) return;
+  document().customThemeColor = argb;
+  canvas_->setTheme(kit::styleFor(this).colors.dark, argb);
+  state_.changedOutsideHistory();
+  updateChrome();
+  commandsChanged();
 }
 
 }  // namespace hz::mindmap

@@ -7,6 +7,7 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor_page/map_outline_module.h"
+#include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 
@@ -34,7 +35,7 @@ enum class Shot { outline, lineToolbar, multiToolbar, nodeMenu, compactDock, com
 bool isCompact(Shot shot) { return shot >= Shot::compactDock; }
 
 void tapCompact(RavelMindMapEditor* page, const QString& label) {
-  if (QAbstractButton* b = page->compactChrome()->toolbarButton(label)) b->click();
+  if (QAbstractButton* b = page->compact().chrome()->toolbarButton(label)) b->click();
   QCoreApplication::processEvents();
 }
 

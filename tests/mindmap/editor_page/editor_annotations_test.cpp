@@ -3,6 +3,7 @@
 // Each document change is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
 #include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/chrome/ribbon_tabs.h"
@@ -354,7 +355,7 @@ TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
   QTest::qWait(50);
   EXPECT_EQ(page->openMenu(), nullptr);
   page->removeAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
-  page->setCanvasGridStyle(2);
+  page->style().setCanvasGridStyle(2);
   EXPECT_EQ(page->currentText(), before);
 }
 
@@ -363,9 +364,9 @@ TEST_F(CardsPage, CanvasSettingsMarkTheDocumentChangedWithoutAStep) {
   struct Case {
     std::function<void(RavelMindMapEditor&)> change;
   };
-  const Case cases[] = {{[](RavelMindMapEditor& p) { p.setCanvasGridStyle(2); }},
-                        {[](RavelMindMapEditor& p) { p.setCanvasColor(0xFF112233); }},
-                        {[](RavelMindMapEditor& p) { p.setRainbowBranches(true); }}};
+  const Case cases[] = {{[](RavelMindMapEditor& p) { p.style().setCanvasGridStyle(2); }},
+                        {[](RavelMindMapEditor& p) { p.style().setCanvasColor(0xFF112233); }},
+                        {[](RavelMindMapEditor& p) { p.style().setRainbowBranches(true); }}};
   for (const Case& c : cases) {
     page->state().markSaved();
     ASSERT_FALSE(page->isModified());

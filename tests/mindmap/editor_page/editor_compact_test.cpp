@@ -7,6 +7,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/editor_page/opened_page.h"
+#include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/outline/outline_model.h"
@@ -39,7 +40,7 @@ constexpr int kNarrow = kCompactLayoutMaxWidth - 100;
 struct CompactPage {
   explicit CompactPage(bool readOnly = false, int width = kNarrow)
       : host(false, QSize(width, 700)), page(hz::mindmap::test::openMapPage(host, kCompactMap, readOnly, &toasts)) {}
-  MindMapCompactChrome& chrome() { return *page->compactChrome(); }
+  MindMapCompactChrome& chrome() { return *page->compact().chrome(); }
   const RavelNode* node(const QString& id) { return page->document().findNode(id); }
   void select(const QString& id) {
     if (id.isEmpty()) page->canvas()->selection().clear();
@@ -187,7 +188,7 @@ TEST(EditorCompactChrome, ReadOnlyPageRefusesEveryEdit) {
     ASSERT_TRUE(b) << label;
     EXPECT_FALSE(b->isEnabled()) << label;
   }
-  EXPECT_FALSE(s.page->compactChrome()->panel()->isVisible());
+  EXPECT_FALSE(s.page->compact().chrome()->panel()->isVisible());
   EXPECT_FALSE(CompactPage::click(s.chrome().toolbarButton(QStringLiteral("子主题"))));
   EXPECT_EQ(s.steps(), opened);
   EXPECT_EQ(s.page->document().rootNode.children.size(), 3u);
@@ -300,7 +301,7 @@ TEST(EditorCompactChrome, ThemeSchemeChipsColourTheMapWithoutAnUndoStep) {
   EXPECT_EQ(s.steps(), opened);
   // Read-only: the chips are disabled.
   CompactPage readOnly(true);
-  readOnly.page->compactChrome();
+  readOnly.page->compact().chrome();
   EXPECT_FALSE(readOnly.tapPanel(QStringLiteral("薄荷")));
   EXPECT_FALSE(readOnly.page->document().customThemeColor.has_value());
 }
@@ -343,7 +344,7 @@ TEST(EditorCompactChrome, BookmarkRowFollowsWhatTheOwnerStored) {
   {
     CompactPage s;
     ASSERT_TRUE(s.page->commands().run(QStringLiteral("toggle_favorite")));
-    EXPECT_TRUE(hz::test::waitUntil([&] { return s.page->isFavorite(); }, 2000));
+    EXPECT_TRUE(hz::test::waitUntil([&] { return s.page->compact().isFavorite(); }, 2000));
     EXPECT_TRUE(s.toasts.contains(QStringLiteral("已加入书签栏")));
   }
   for (const bool stored : {true, false}) {
@@ -356,11 +357,11 @@ TEST(EditorCompactChrome, BookmarkRowFollowsWhatTheOwnerStored) {
         co_return stored;
       };
     });
-    ASSERT_TRUE(page->isFavorite());
+    ASSERT_TRUE(page->compact().isFavorite());
     page->commands().run(QStringLiteral("toggle_favorite"));
     ASSERT_TRUE(hz::test::waitUntil([&] { return !asked.isEmpty(); }, 2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, QList<bool>{false});
-    EXPECT_EQ(page->isFavorite(), !stored) << stored;
+    EXPECT_EQ(page->compact().isFavorite(), !stored) << stored;
   }
 }

@@ -7,6 +7,8 @@
 #include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/editor_page/map_canvas_overlays.h"
+#include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "kit/ui/context_menu.h"
@@ -184,9 +186,9 @@ TEST_F(FramePage, AColourPickedAfterTheSwitchShowsAtOnce) {
   QTest::mouseClick(page->themeButton(), Qt::LeftButton);
   ASSERT_EQ(canvasPixel(), QColor::fromRgba(0xFF1E1E24));
   // The same white picked again is the user's choice in the dark theme.
-  page->setCanvasColor(0xFFFFFFFF);
+  page->style().setCanvasColor(0xFFFFFFFF);
   EXPECT_EQ(canvasPixel(), QColor(Qt::white));
-  page->setCanvasColor(0xFF1E293B);
+  page->style().setCanvasColor(0xFF1E293B);
   EXPECT_EQ(canvasPixel(), QColor::fromRgba(0xFF1E293B));
 }
 
@@ -279,7 +281,7 @@ TEST_F(FramePage, TheActionPillShowsOnlyForOneQuietTopic) {
     open(o);
     select(c.selected);
     if (c.editing) page->startEditing(c.selected.last());
-    MindMapSelectionToolbar* pill = page->actionPill();
+    MindMapSelectionToolbar* pill = page->overlays().actionPill();
     ASSERT_TRUE(pill);
     // The pill follows the selection once the page's queued updates have run.
     QTest::qWait(100);
@@ -322,13 +324,13 @@ TEST_F(FramePage, ThePillsButtonsActOnItsTopicInOneStep) {
     open(o);
     select({QStringLiteral("a")});
     QTest::qWait(100);
-    ASSERT_TRUE(waitUntil([&] { return page->actionPill()->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return page->overlays().actionPill()->isVisible(); }, 2000));
     const int before = steps();
     // The pill lays its buttons out after it shows; a loaded machine can be a moment late.
     QWidget* button = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-          button = page->actionPill()->control(QString::fromUtf8(c.tooltip));
+          button = page->overlays().actionPill()->control(QString::fromUtf8(c.tooltip));
           return button && button->isVisible();
         },
         2000));
@@ -346,7 +348,7 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_zen_mode")));
   EXPECT_FALSE(page->backButton()->isVisible());
   EXPECT_FALSE(page->ribbon()->isVisible());
-  MindMapSelectionToolbar* exit = page->zenExitButton();
+  MindMapSelectionToolbar* exit = page->overlays().zenExitButton();
   ASSERT_TRUE(exit && exit->isVisible());
   // At the top right of the canvas.
   EXPECT_EQ(exit->y(), 16);
@@ -365,7 +367,7 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   o.readOnly = true;
   open(o);
   ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_zen_mode")));
-  EXPECT_TRUE(page->zenExitButton()->isVisible());
+  EXPECT_TRUE(page->overlays().zenExitButton()->isVisible());
 }
 
 // Below 600 the title and the save status leave the bar for a row of their own under it,

@@ -10,6 +10,7 @@
 #include "kit/ui/toolbar_parts.h"
 #include "mindmap/widgets/node_property_panel.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
@@ -226,7 +227,7 @@ TEST(EditorColorScope, ToolbarSwatchColoursByScope) {
     auto* panel = qobject_cast<NodeColorPanel*>(popup->content());
     ASSERT_TRUE(panel);
     panel->scopeBox()->choose(c.scope);
-    EXPECT_EQ(s.page->colorScope(), c.scope);
+    EXPECT_EQ(s.page->style().colorScope(), c.scope);
     QWidget* swatch = panel->swatches()[6];
     QTest::mouseClick(swatch, Qt::LeftButton, {}, swatch->rect().center());
     for (const QString& id : all) {
@@ -674,8 +675,8 @@ TEST(EditorStyleReadOnly, EverythingIsDisabled) {
   s.page->toggleFormatPainter(true);
   EXPECT_FALSE(s.page->isFormatPainterArmed());
   const QString before = s.look(QStringLiteral("b"));
-  s.page->applyPaletteColor(4);
-  s.page->applyShape(QStringLiteral("rect"), true);
+  s.page->style().applyPaletteColor(4);
+  s.page->style().applyShape(QStringLiteral("rect"), true);
   EXPECT_EQ(s.look(QStringLiteral("b")), before);
   EXPECT_TRUE(s.toasts.isEmpty());
 }
@@ -701,13 +702,13 @@ TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
 
   s.page->beginChangeBatch();
   s.page->beginChangeBatch();  // batches nest: the outer end counts
-  s.page->applyShape(QStringLiteral("rect"), false);
+  s.page->style().applyShape(QStringLiteral("rect"), false);
   s.page->endChangeBatch();
   s.page->applyEdit([](MindMapDocument& doc, EditSelection&) {
     doc.findNode(QStringLiteral("c"))->text = QStringLiteral("血管与淋巴管及其分支");
     return EditOutcome::changedWith();
   });
-  s.page->applyShape(QStringLiteral("ellipse"), false);
+  s.page->style().applyShape(QStringLiteral("ellipse"), false);
   s.page->endChangeBatch();
 
   EXPECT_EQ(s.page->state().undoCount(), steps + 3);
@@ -747,7 +748,7 @@ TEST(EditorStyleShots, LightAndDark) {
     save(&s.host, QStringLiteral("colour_panel") + theme);
     hz::kit::GlassRoute::topRoute(s.page.get())->close();
     waitUntil([&] { return hz::kit::GlassRoute::topRoute(s.page.get()) == nullptr; });
-    s.page->applyStylePreset(editorStylePresets()[1], true);
+    s.page->style().applyStylePreset(editorStylePresets()[1], true);
     save(&s.canvas(), QStringLiteral("preset") + theme);
     s.page->startEditing(QStringLiteral("c"));
     QTextCursor cursor = s.canvas().editor()->textCursor();

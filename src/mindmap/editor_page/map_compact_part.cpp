@@ -1,0 +1,171 @@
+#include "mindmap/editor_page/map_compact_part.h"
+
+#include "engine/command_registry.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/chrome/compact_chrome.h"
+#include "mindmap/chrome_ui/compact_dock.h"
+#include "mindmap/editor/editor_selection.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "seams/ui/editor_seams.h"
+#include "kit/ui/context_menu.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace hz::mindmap {
+
+MapCompactPart::MapCompactPart(const MapPageContext& page, const seams::MindMapEditorParams& params, PageSide side)
+    : page_(page), params_(params), side_(std::move(side)), favorite_(params.isFavorite) {}
+
+void MapCompactPart::build(QVBoxLayout* column) {
+  const MapPageContext& p = page_;
+  CompactChromeHost host;
+  host.multiSelectMode = [&p] { return p.selection.multiSelectMode(); };
+  host.selectedCount = [&p] { return static_cast<int>(p.selection.ids().size()); };
+  host.target = [&p]() -> const RavelNode* {
+    const QString id = p.target();
+    return id.isEmpty() ? nullptr : p.document().findNode(id);
+  };
+  host.targetIsRoot = [&p] { return p.target() == p.document().rootNode.id; };
+  host.typing = [&p] { return p.typing(); };
+  host.finishTyping = [&p] {
+    if (p.typing()) p.finishEditing();
+  };
+  host.writable = [&p] { return p.writable(); };
+  host.themeColor = [&p] { return p.themeColor(); };
+  host.caption = [this](const QString& id) { return side_.caption(id); };
+  compact_ = new MindMapCompactChrome(std::move(host), &p.page);
+  compact_->hide();
+  column->addWidget(compact_);
+  connect(&p.selection, &editing::SelectionOwner::selectionChanged, compact_, [this] {
+    if (page_.selection.isEmpty()) compact_->selectionCleared();
+    else compact_->refresh();
+  });
+  connect(&p.selection, &editing::SelectionOwner::multiSelectModeChanged, compact_, [this] { compact_->refresh(); });
+  connect(p.canvas, &MindMapCanvas::editingChanged, compact_, [this] {
+    if (page_.selection.editingId().isEmpty()) compact_->refresh();
+    else compact_->editingStarted();
+  });
+  connect(&p.state, &EditorDocumentState::historyChanged, compact_, [this] {
+    // Its buttons are made anew: a burst of steps makes them once, when it ends.
+    if (side_.changeBatches > 0) pending_ = true;
+    else compact_->refresh();
+  });
+  connect(&p.state, &EditorDocumentState::documentReplaced, compact_, [this] { compact_->refresh(); });
+}
+
+void MapCompactPart::batchEnded() {
+  if (std::exchange(pending_, false) && compact_) compact_->refresh();
+}
+
+void MapCompactPart::showMoreMenu(QAbstractButton* moreButton) {
+  if (!moreButton) return;
+  const QString primary = page_.selection.primaryId();
+  const QString subject = primary.isEmpty() ? page_.document().rootNode.id : primary;
+  QPointer<MapCompactPart> self(this);
+  QList<kit::ContextMenuItem> items;
+  items << kit::ContextMenuItem::entry(favorite_ ? QStringLiteral("移出书签栏") : QStringLiteral("加入书签栏"), [self] {
+    if (self) self->page_.runOn(QStringLiteral("toggle_favorite"), {});
+  }, page_.enabledOn(QStringLiteral("toggle_favorite"), subject));
+  for (const CompactMenuEntry& entry : compactMoreMenu()) {
+    const QString id = entry.command;
+    items << kit::ContextMenuItem::entry(entry.label, [self, id, subject] {
+      if (self) self->page_.runOn(id, subject);
+    }, page_.enabledOn(id, subject));
+  }
+  // Under the button, its right edge kept 12 from the window's.
+  constexpr int kMenuWidth = 220;
+  const QPoint corner = moreButton->mapToGlobal(QPoint(moreButton->width(), moreButton->height() + 6));
+  QWidget* window = page_.page.window();
+  const int right = std::min(corner.x(), window->mapToGlobal(QPoint(window->width() - 12, 0)).x());
+  page_.menu = kit::showContextMenu(&page_.page, items, QPoint(right - kMenuWidth, corner.y()));
+}
+
+void MapCompactPart::buildCommands() {
+  const MapPageContext& p = page_;
+  auto writable = [&p] { return p.writable(); };
+  auto onTopic = [&p, writable] { return writable() && !p.target().isEmpty() && !p.typing(); };
+  auto add = [&p](const QString& id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
+                  std::function<bool()> checked = {}) {
+    p.add(id, label, std::move(enabled), std::move(run), std::move(checked));
+  };
+
+  for (const TopicStyleAction& action : topicStyleActions()) {
+    const TopicStyleAction a = action;
+    add(a.command, a.label, onTopic, [&p, a] {
+      const QString target = p.target();
+      p.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+        RavelNode* node = doc.findNode(target);
+        // A tap that leaves the topic as it was records no step.
+        if (!node || !applyTopicStyle(*node, a)) return EditOutcome::none();
+        EditOutcome outcome = EditOutcome::changedWith();
+        outcome.changedTopics = QSet<QString>{target};
+        return outcome;
+      });
+      p.commandsChanged();
+    }, [&p, a] {
+      const RavelNode* node = p.canvas ? p.document().findNode(p.target()) : nullptr;
+      return node && topicStyleActive(*node, a);
+    });
+  }
+  // Selecting is no change of the document.
+  add(QStringLiteral("select_siblings"), QStringLiteral("选同级"), [&p, writable] {
+    return writable() && !p.selection.primaryId().isEmpty();
+  }, [&p] {
+    EditorSelection s = EditorSelection::of(p.selection);
+    const EditorSelection::Siblings siblings = s.selectSiblings(p.document());
+    if (siblings.outcome == EditorSelection::SiblingOutcome::selected) {
+      p.selection.setMultiSelectMode(s.multiSelectMode());
+      p.selection.set(s.ids(), s.currentId());
+    }
+    p.say(selectSiblingsMessage(siblings));
+  });
+  // Multi-selection ends on its last topic.
+  add(QStringLiteral("finish_multi_select"), QStringLiteral("完成"), [&p, writable] {
+    return writable() && (p.selection.multiSelectMode() || p.selection.ids().size() >= 2);
+  }, [&p] {
+    p.selection.setMultiSelectMode(false);
+    const QStringList ids = p.selection.ids();
+    if (ids.size() >= 2) p.selection.set({ids.last()}, ids.last());
+  });
+  add(QStringLiteral("toggle_topic_editing"), QStringLiteral("编辑"), [&p, writable] {
+    return writable() && !p.target().isEmpty();
+  }, [this, &p] {
+    if (p.typing()) p.finishEditing();
+    else side_.startEditing(p.target());
+  }, [&p] { return p.typing(); });
+
+  add(QStringLiteral("toggle_favorite"), QStringLiteral("书签"), [&p] { return p.open(); },
+      [this] { page_.scope.spawn(toggleFavorite()); }, [this] { return favorite_; });
+
+  // The colour scheme is a view choice: no undo step; the next save carries it.
+  for (const CompactThemeScheme& scheme : compactThemeSchemes()) {
+    const Argb argb = scheme.argb;
+    add(scheme.command, scheme.label, writable, [this, argb] { side_.setThemeColor(argb); },
+        [this, argb] { return page_.document().customThemeColor.value_or(params_.themeColor.rgba()) == argb; });
+  }
+
+  if (compact_) compact_->setCommands(&p.commands->registry(), p.commands->id());
+}
+
+// With an owner the bookmark changes only once the owner stored it; without one the page
+// keeps it and says so.
+base::Task<> MapCompactPart::toggleFavorite() {
+  const bool wanted = !favorite_;
+  if (!params_.onToggleFavorite) {
+    favorite_ = wanted;
+    page_.commandsChanged();
+    page_.say(wanted ? QStringLiteral("已加入书签栏") : QStringLiteral("已移出书签栏"), kit::ToastKind::Success);
+    co_return;
+  }
+  QPointer<MapCompactPart> self(this);
+  const bool stored = co_await params_.onToggleFavorite(wanted);
+  if (!self || !stored) co_return;
+  favorite_ = wanted;
+  page_.commandsChanged();
+}
+
+}  // namespace hz::mindmap

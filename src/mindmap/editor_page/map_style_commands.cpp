@@ -1,0 +1,286 @@
+#include "mindmap/editor_page/map_style_commands.h"
+
+#include "kit/ui/context_menu.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_style.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/chrome/ribbon_tabs.h"
+#include "mindmap/chrome/style_gallery.h"
+#include "mindmap/chrome_ui/style_dialogs.h"
+#include "mindmap/edit/edit_styling.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+
+namespace hz::mindmap {
+
+namespace {
+
+struct ShapeChoice {
+  const char* value;
+  const char* label;
+};
+constexpr ShapeChoice kShapes[] = {{"rounded", "圆角矩形"}, {"rect", "矩形"},     {"ellipse", "椭圆"},
+                                   {"underline", "下划线"},  {"bubble", "气泡"}};
+constexpr ShapeChoice kConnectors[] = {{"bezier", "平滑曲线"}, {"bracket", "圆弧折线"}, {"straight", "直线连接"}};
+
+QIcon styleCheckIcon(const QWidget* w) {
+  return QIcon(kit::kitIconPixmap(kit::KitIcon::Check, 16, kit::styleFor(w).colors.primary));
+}
+
+}  // namespace
+
+MapStyleCommands::MapStyleCommands(const MapPageContext& page, QColor pageTheme, platform::PreferenceStore* prefs,
+                                   std::function<void()> scopeChanged)
+    : page_(page), pageTheme_(pageTheme), prefs_(prefs), scopeChanged_(std::move(scopeChanged)) {}
+
+NodeColorPanelParams MapStyleCommands::colorPanel(const RavelNode& node) {
+  NodeColorPanelParams cp;
+  cp.scope = colorScope_;
+  cp.setScope = [this](int s) { setColorScope(s); };
+  cp.applyIndex = [this](int i) { applyPaletteColor(i); };
+  cp.applyCustom = [this](Argb c) { applyCustomColor(c); };
+  cp.currentIndex = node.colorIndex;
+  cp.currentCustom = node.customColorValue;
+  cp.themeColor = page_.document().customThemeColor.value_or(pageTheme_.rgba());
+  cp.prefs = prefs_;
+  return cp;
+}
+
+// --- colours, shapes, connectors, presets ----------------------------------------------------------
+
+void MapStyleCommands::setColorScope(int scope) {
+  colorScope_ = std::clamp(scope, 0, 2);
+  if (scopeChanged_) scopeChanged_();
+}
+
+void MapStyleCommands::applyPaletteColor(int index) {
+  const QString id = page_.selection.primaryId();
+  if (id.isEmpty()) return;
+  const auto scope = static_cast<ColorScope>(colorScope_);
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyColorWithScope(doc, sel, id, index, scope); });
+}
+
+void MapStyleCommands::applyCustomColor(Argb color) {
+  const QString id = page_.selection.primaryId();
+  if (id.isEmpty()) return;
+  const auto scope = static_cast<ColorScope>(colorScope_);
+  page_.applyEdit(
+      [&](MindMapDocument& doc, EditSelection& sel) { return applyCustomColorWithScope(doc, sel, id, color, scope); });
+}
+
+void MapStyleCommands::applyShape(const std::optional<QString>& shape, bool wholeMap) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyShapeToSelected(doc, sel, shape, wholeMap); });
+}
+
+void MapStyleCommands::applyConnectorStyle(const QString& style, bool wholeMap) {
+  page_.applyEdit(
+      [&](MindMapDocument& doc, EditSelection& sel) { return applyConnectorStyleToSelected(doc, sel, style, wholeMap); });
+}
+
+void MapStyleCommands::applyStylePreset(const StylePreset& preset, bool wholeMap) {
+  // The canvas reads the map's theme colour and rainbow flag from the document itself.
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return mindmap::applyStylePreset(doc, sel, preset, wholeMap); });
+}
+
+void MapStyleCommands::showStyleMenu(QWidget* anchor, int which) {
+  if (page_.readOnly || !anchor) return;
+  const RavelNode* current = page_.document().findNode(page_.selection.primaryId());
+  // Without a selection an option styles the whole map.
+  auto nothingSelected = [this] { return page_.selection.primaryId().isEmpty() && page_.selection.ids().isEmpty(); };
+  QList<kit::ContextMenuItem> items;
+  if (which == 0 || which == 1) {
+    const bool shapes = which == 0;
+    const QString now = shapes ? currentShape(page_.document(), page_.selection.primaryId())
+                               : currentConnector(page_.document(), page_.selection.primaryId());
+    for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
+      const QString value = QString::fromLatin1(c.value);
+      kit::ContextMenuItem item;
+      item.label = QString::fromUtf8(c.label);
+      if (value == now) item.icon = styleCheckIcon(&page_.page);
+      item.onTap = [this, value, shapes, nothingSelected] {
+        if (shapes) applyShape(value, nothingSelected());
+        else applyConnectorStyle(value, nothingSelected());
+      };
+      items << item;
+    }
+    items << kit::ContextMenuItem::divider();
+    kit::ContextMenuItem all;
+    if (shapes) {
+      all.label = QStringLiteral("将当前形状同步至全图所有节点");
+      const QString value = current && current->shape ? *current->shape : QStringLiteral("rounded");
+      all.onTap = [this, value] { applyShape(value, true); };
+      items << all;
+      kit::ContextMenuItem reset;
+      reset.label = QStringLiteral("重置为默认形状");
+      reset.onTap = [this, nothingSelected] { applyShape(std::nullopt, nothingSelected()); };
+      items << reset;
+    } else {
+      all.label = QStringLiteral("将当前连线形态同步至全图所有节点");
+      const QString value =
+          current && !current->connectorStyle.isEmpty() ? current->connectorStyle : QStringLiteral("bezier");
+      all.onTap = [this, value] { applyConnectorStyle(value, true); };
+      items << all;
+    }
+  } else {
+    kit::ContextMenuItem branches;
+    branches.label = QStringLiteral("仅应用至选中分支");
+    for (const StylePreset& p : editorStylePresets()) {
+      kit::ContextMenuItem whole;
+      whole.label = p.displayName;
+      whole.onTap = [this, p] { applyStylePreset(p, true); };
+      items << whole;
+      kit::ContextMenuItem part;
+      part.label = p.displayName;
+      part.onTap = [this, p] { applyStylePreset(p, false); };
+      branches.submenu << part;
+    }
+    branches.enabled = current != nullptr;
+    items << kit::ContextMenuItem::divider() << branches;
+  }
+  kit::showContextMenu(&page_.page, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+}
+
+void MapStyleCommands::openColorPopup(QWidget* anchor) {
+  if (page_.readOnly || !anchor) return;
+  const RavelNode* node = page_.document().findNode(page_.selection.primaryId());
+  if (!node) {
+    page_.say(QStringLiteral("请先选中一个主题节点"));
+    return;
+  }
+  auto popup = std::make_shared<QPointer<StylePopup>>();
+  NodeColorPanelParams cp = colorPanel(*node);
+  cp.onDone = [popup] {
+    if (*popup) (*popup)->close();
+  };
+  auto* panel = new NodeColorPanel(std::move(cp));
+  *popup = new StylePopup(anchor, panel);
+  (*popup)->open();
+}
+
+void MapStyleCommands::applyLayout(const QString& nodeId, MindMapLayout layout) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    RavelNode* node = doc.findNode(nodeId);
+    if (!node || node->id == doc.rootNode.id) {
+      if (doc.layout == layout) return EditOutcome::none();
+      doc.layout = layout;
+    } else {
+      if (node->branchLayout == layout) return EditOutcome::none();
+      node->branchLayout = layout;
+    }
+    return EditOutcome::changedWith();
+  });
+}
+
+void MapStyleCommands::buildCommands() {
+  const MapPageContext& p = page_;
+  auto writable = [&p] { return p.writable(); };
+  p.add(QStringLiteral("style_gallery"), QStringLiteral("风格画廊"), writable, [this] { showStyleGallery(); });
+  p.add(QStringLiteral("shape_picker"), QStringLiteral("节点形状"), writable, [this] { showShapePicker(); });
+  p.add(QStringLiteral("connector_picker"), QStringLiteral("连线形态"), writable, [this] { showConnectorPicker(); });
+  p.add(QStringLiteral("rainbow_branches"), QStringLiteral("彩虹分支"), writable, [this, &p] {
+    const bool on = !p.document().isRainbowMode;
+    setRainbowBranches(on);
+    p.say(on ? QStringLiteral("已开启彩虹分支色彩") : QStringLiteral("已恢复统一主题色彩"));
+    p.commandsChanged();
+  }, [&p] { return p.document().isRainbowMode; });
+  for (int i = 0; i < quickStyles().size(); ++i) {
+    const QuickStyle style = quickStyles()[i];
+    p.add(QStringLiteral("quick_style_%1").arg(i), style.label, writable, [this, style] {
+      const bool dark = kit::styleFor(&page_.page).colors.dark;
+      page_.applyEdit([&](MindMapDocument& doc, EditSelection&) { return applyQuickStyle(doc, style, dark); });
+    }, [&p, style] { return quickStyleActive(p.document(), p.selection.primaryId(), style); });
+  }
+  for (const LayoutChip& chip : layoutChips()) {
+    const MindMapLayout layout = chip.layout;
+    p.add(QStringLiteral("layout_") + QString::fromLatin1(layoutName(layout)), chip.label, writable, [this, &p, layout] {
+      const QString selected = p.selection.primaryId();
+      applyLayout(selected.isEmpty() ? p.document().rootNode.id : selected, layout);
+    }, [&p, layout] { return layoutChipTarget(p.document(), p.selection.primaryId()) == layout; });
+  }
+}
+
+void MapStyleCommands::showStyleGallery() {
+  if (page_.readOnly) return;
+  StyleGalleryParams p;
+  p.dark = kit::styleFor(&page_.page).colors.dark;
+  p.themeColor = QColor::fromRgba(page_.document().customThemeColor.value_or(pageTheme_.rgba()));
+  QPointer<MapStyleCommands> self(this);
+  p.apply = [self](const MindMapStylePreset& preset, bool wholeMap) {
+    if (self) self->applyStylePreset(preset.toStylePreset(), wholeMap);
+  };
+  mindmap::showStyleGallery(&page_.page, std::move(p));
+}
+
+void MapStyleCommands::showShapePicker() {
+  if (page_.readOnly) return;
+  const bool selected = !page_.selection.primaryId().isEmpty() || !page_.selection.ids().isEmpty();
+  const QString current = currentShape(page_.document(), page_.selection.primaryId());
+  StylePickerParams p;
+  p.title = selected ? QStringLiteral("节点形状样式") : QStringLiteral("全图节点形状样式");
+  p.options = shapeOptions();
+  p.current = current;
+  p.themeColor = kit::styleFor(&page_.page).colors.primary;
+  QPointer<MapStyleCommands> self(this);
+  p.pick = [self, selected](const QString& value) {
+    if (self) self->applyShape(value, !selected);
+  };
+  if (selected)
+    p.actions << StylePickerParams::Action{QStringLiteral("应用至全图"), false, [self, current] {
+                                             if (self) self->applyShape(current, true);
+                                           }};
+  p.actions << StylePickerParams::Action{QStringLiteral("重置默认形状"), true, [self, selected] {
+                                           if (self) self->applyShape(std::nullopt, !selected);
+                                         }};
+  mindmap::showStylePicker(&page_.page, std::move(p));
+}
+
+void MapStyleCommands::showConnectorPicker() {
+  if (page_.readOnly) return;
+  const bool selected = !page_.selection.primaryId().isEmpty() || !page_.selection.ids().isEmpty();
+  const QString current = currentConnector(page_.document(), page_.selection.primaryId());
+  StylePickerParams p;
+  p.title = selected ? QStringLiteral("分支连线形态") : QStringLiteral("全图连线形态");
+  p.options = connectorOptions();
+  p.current = current;
+  p.themeColor = kit::styleFor(&page_.page).colors.primary;
+  QPointer<MapStyleCommands> self(this);
+  p.pick = [self, selected](const QString& value) {
+    if (self) self->applyConnectorStyle(value, !selected);
+  };
+  if (selected)
+    p.actions << StylePickerParams::Action{QStringLiteral("将当前连线形态同步至全图所有节点"), false, [self, current] {
+                                             if (self) self->applyConnectorStyle(current, true);
+                                           }};
+  mindmap::showStylePicker(&page_.page, std::move(p));
+}
+
+void MapStyleCommands::setCanvasGridStyle(int style) {
+  if (page_.readOnly || page_.document().canvasGridStyle == style) return;
+  page_.document().canvasGridStyle = style;
+  if (page_.canvas) page_.canvas->setShowGrid(style);
+  page_.state.changedOutsideHistory();
+}
+
+void MapStyleCommands::setCanvasColor(std::optional<Argb> color) {
+  if (page_.readOnly) return;
+  // A colour picked after a theme switch left it out is shown again.
+  if (page_.canvas) page_.canvas->setHiddenCanvasColor(std::nullopt);
+  if (page_.document().canvasCustomBgColor == color) return;
+  page_.document().canvasCustomBgColor = color;
+  if (page_.canvas) page_.canvas->canvasColorChanged();
+  page_.state.changedOutsideHistory();
+}
+
+void MapStyleCommands::setRainbowBranches(bool on) {
+  if (page_.readOnly || page_.document().isRainbowMode == on) return;
+  page_.document().isRainbowMode = on;
+  if (page_.canvas) page_.canvas->documentChanged();
+  page_.state.changedOutsideHistory();
+}
+
+}  // namespace hz::mindmap
