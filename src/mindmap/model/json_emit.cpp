@@ -48,36 +48,78 @@ void TextEmitter::name(const char* s) {
   out_ += '"';
 }
 
+namespace {
+
+// The escape JSON writes for an ASCII character: none (0), a letter after the backslash, or
+// 'u' for the six-character form.
+char escapeOf(char16_t c) {
+  switch (c) {
+    case u'"': return '"';
+    case u'\\': return '\\';
+    case u'\b': return 'b';
+    case u'\t': return 't';
+    case u'\n': return 'n';
+    case u'\f': return 'f';
+    case u'\r': return 'r';
+    default: return c < 0x20 ? 'u' : 0;
+  }
+}
+
+}  // namespace
+
 // Encodes straight into the text, as toUtf8() would: a map has hundreds of thousands of
-// texts, and a QByteArray made for each costs more than the encoding. A text with a surrogate
-// goes through toUtf8(), which alone decides how a lone one is written.
+// texts, and a QByteArray made for each costs more than the encoding. The length is counted
+// first and the text written into room made once, instead of a byte at a time. A text with a
+// surrogate goes through toUtf8(), which alone decides how a lone one is written.
 void TextEmitter::text(const QString& s) {
   sep();
   out_ += '"';
   const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
   const qsizetype n = s.size();
-  const size_t start = out_.size();
+  size_t length = 0;
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = p[i];
     if (c < 0x80) {
-      if (c >= 0x20 && c != u'"' && c != u'\\') {
-        out_ += static_cast<char>(c);
-      } else {
-        const char one = static_cast<char>(c);
-        escaped(std::string_view(&one, 1));
-      }
+      const char e = c >= 0x20 && c != u'"' && c != u'\\' ? 0 : escapeOf(c);
+      length += e == 0 ? 1 : e == 'u' ? 6 : 2;
     } else if (c < 0x800) {
-      out_ += static_cast<char>(0xC0 | (c >> 6));
-      out_ += static_cast<char>(0x80 | (c & 0x3F));
+      length += 2;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out_.resize(start);
       const QByteArray u = s.toUtf8();
       escaped(std::string_view(u.constData(), static_cast<size_t>(u.size())));
-      break;
+      out_ += '"';
+      return;
     } else {
-      out_ += static_cast<char>(0xE0 | (c >> 12));
-      out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out_ += static_cast<char>(0x80 | (c & 0x3F));
+      length += 3;
+    }
+  }
+  static const char* hex = "0123456789abcdef";
+  const size_t start = out_.size();
+  out_.resize(start + length);
+  char* o = out_.data() + start;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c < 0x80) {
+      const char e = c >= 0x20 && c != u'"' && c != u'\\' ? 0 : escapeOf(c);
+      if (e == 0) {
+        *o++ = static_cast<char>(c);
+      } else {
+        *o++ = '\\';
+        *o++ = e;
+        if (e == 'u') {
+          *o++ = '0';
+          *o++ = '0';
+          *o++ = hex[c >> 4];
+          *o++ = hex[c & 15];
+        }
+      }
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
   out_ += '"';

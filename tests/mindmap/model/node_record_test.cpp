@@ -166,4 +166,26 @@ TEST(NodeRecord, TheTextWriterMatchesTheJsonLibrarysOwnDump) {
   }
 }
 
+// Texts of each kind the writer tells apart: plain ASCII, two- and three-byte characters,
+// characters to escape, a pair of surrogates and a lone one, in titles and contents.
+TEST(NodeRecord, TheTextWriterWritesEveryKindOfCharacterAsTheJsonLibraryDoes) {
+  const QString lone = QString(QChar(0xD83D)) + QStringLiteral("尾");
+  const QStringList texts{QString(),
+                          QStringLiteral("plain ascii 123"),
+                          QStringLiteral("café ñ ß"),
+                          QStringLiteral("心力衰竭的病理生理"),
+                          QStringLiteral("混合 mixed é 文本"),
+                          QStringLiteral("引号\"与\\反斜杠"),
+                          QStringLiteral("行一\n行二\t制表\r"),
+                          QString(QChar(0x01)) + QStringLiteral("控制符") + QChar(0x1F),
+                          QStringLiteral("表情 😀 符号"),
+                          lone,
+                          QStringLiteral("ߺ߿ࠀ￿")};
+  for (const QString& t : texts) {
+    RavelNode n(QStringLiteral("n1"), t);
+    n.content = t + QStringLiteral("·") + t;
+    EXPECT_EQ(text(n), compactJsonText(n.toJson())) << t.toStdString();
+  }
+}
+
 }  // namespace
