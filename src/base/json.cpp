@@ -5,6 +5,7 @@
 #include "base/json_nesting.h"
 #include "base/quick_sax.h"
 
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -40,7 +41,7 @@ class ValueBuilder {
   bool number_float(number_float_t v, const string_t&) { return put(v); }
   bool string(string_t& v) { return put(std::move(v)); }
   bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
-  explicit ValueBuilder(int deepest) : deepest_(static_cast<std::size_t>(deepest)) {}
+  explicit ValueBuilder(std::size_t deepest) : deepest_(deepest) {}
 
   bool start_object(std::size_t) {
     if (open_.size() >= deepest_) return false;
@@ -134,18 +135,22 @@ class ValueBuilder {
   Json* slot_ = nullptr;
 };
 
-std::optional<Json> parseWithin(const QByteArray& utf8, int deepest) {
+std::optional<Json> parseBetween(const char* begin, const char* end, std::size_t deepest) {
   {
     // The quick reading gives the parser's own events; a text it cannot follow is read again
     // by the parser with a fresh builder.
     ValueBuilder builder(deepest);
-    const QuickSax quick = quickSaxParse(utf8.constBegin(), utf8.constEnd(), builder);
+    const QuickSax quick = quickSaxParse(begin, end, builder);
     if (quick == QuickSax::done) return builder.take();
     if (quick == QuickSax::stopped) return std::nullopt;  // nested too deep: the parser stops there too
   }
   ValueBuilder builder(deepest);
-  if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder)) return std::nullopt;
+  if (!Json::sax_parse(begin, end, &builder)) return std::nullopt;
   return builder.take();
+}
+
+std::optional<Json> parseWithin(const QByteArray& utf8, int deepest) {
+  return parseBetween(utf8.constBegin(), utf8.constEnd(), static_cast<std::size_t>(deepest));
 }
 
 std::optional<Json> objectOnly(std::optional<Json> value) {
@@ -162,6 +167,10 @@ std::optional<Json> parseJson(const QString& text) { return parseJson(text.toUtf
 std::optional<Json> parseJsonObject(const QString& text) { return objectOnly(parseJson(text)); }
 
 std::optional<Json> parseDocumentJson(const QByteArray& utf8) { return parseWithin(utf8, kDeepestDocumentJson); }
+
+std::optional<Json> parseJsonAnyDepth(std::string_view utf8) {
+  return parseBetween(utf8.data(), utf8.data() + utf8.size(), std::numeric_limits<std::size_t>::max());
+}
 
 std::optional<Json> parseDocumentJson(const QString& text) { return parseDocumentJson(text.toUtf8()); }
 

@@ -2,6 +2,8 @@
 
 #include "base/json.h"
 
+#include <string_view>
+
 namespace hz::base {
 
 // Deepest nesting of arrays and objects that parseJson() and parseJsonObject() read from
@@ -18,5 +20,9 @@ bool nestsDeeperThan(const QByteArray& utf8, int deepest);
 std::optional<Json> parseDocumentJson(const QByteArray& utf8);
 std::optional<Json> parseDocumentJson(const QString& text);
 std::optional<Json> parseDocumentJsonObject(const QString& text);
+
+// The value nlohmann's parser reads from `utf8` at any depth (nullopt where it fails), read
+// by the quick reading where it can follow the text: for texts that were always read whole.
+std::optional<Json> parseJsonAnyDepth(std::string_view utf8);
 
 }  // namespace hz::base

@@ -85,3 +85,55 @@ TEST(Json, ReadsAsTheLibraryReaderDoes) {
     }
   }
 }
+
+namespace {
+// Every value's type, in order, so that 5 and 5u or 1.0 and 1 differ.
+void typesOf(const Json& v, std::string& out) {
+  out += std::to_string(static_cast<int>(v.type()));
+  if (v.is_structured())
+    for (const Json& item : v) typesOf(item, out);
+}
+}  // namespace
+
+// Record texts were read by the library's reader at any depth; the quick reading that took its
+// place must give the same values, or fail where it fails.
+TEST(Json, AnyDepthReadsWhatTheLibraryReaderReadsAtAnyDepth) {
+  const std::string deepArray = std::string(3000, '[') + "1" + std::string(3000, ']');
+  std::string deepObject;
+  for (int i = 0; i < 2600; ++i) deepObject += R"({"children":[)";
+  deepObject += R"({"text":"叶"})";
+  for (int i = 0; i < 2600; ++i) deepObject += "]}";
+  const std::vector<std::string> texts = {
+      R"({"b":1,"a":2,"b":3})",
+      R"({"ravel":"{\"rootNode\":{\"id\":\"r\",\"text\":\"心\\n力\"}}","n":5,"u":18446744073709551615,"r":60.0,"z":-0.0})",
+      R"({"e":"\u00e9\ud83d\ude00\/\b\f\r\t\"\\","big":1e308,"small":-1.5e-300,"i":-9223372036854775808})",
+      R"(  {"a" : [ true , false , null ] }  )",
+      deepArray,
+      deepObject,
+      deepObject.substr(0, deepObject.size() - 1),  // not closed
+      R"({"over":1e999})",
+      R"({"lone":"\ud800"})",
+      std::string("{\"nul\":\"a\0b\"}", 13),
+      "{\"ctl\":\"a\x01\"}",
+      "\"\xff\"",
+      "\"\xed\xa0\x80\"",  // a surrogate written as UTF-8
+      R"({"a":1} {"b":2})",
+      R"({"a":01})",
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const Json expected = Json::parse(text, nullptr, false);
+    const auto read = hz::base::parseJsonAnyDepth(text);
+    ASSERT_EQ(read.has_value(), !expected.is_discarded());
+    if (!read) continue;
+    EXPECT_EQ(read->dump(), expected.dump());
+    std::string want, got;
+    typesOf(expected, want);
+    typesOf(*read, got);
+    EXPECT_EQ(got, want);
+  }
+  // Deeper than the documents' limit: read whole all the same.
+  EXPECT_FALSE(hz::base::parseDocumentJson(QByteArray::fromStdString(deepObject)));
+  EXPECT_TRUE(hz::base::parseJsonAnyDepth(deepObject));
+}

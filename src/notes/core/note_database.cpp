@@ -3,6 +3,7 @@
 #include "accounts/core/account_scope.h"
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "notes/core/note_search_text.h"
 #include "notes/core/search_index.h"
@@ -265,8 +266,10 @@ std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& o
 }  // namespace
 
 std::optional<Json> StoredNote::record() const {
-  Json value = Json::parse(recordText.constBegin(), recordText.constEnd(), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  // Read whole, as the parser reads it: a search reads every hit's record.
+  std::optional<Json> value =
+      base::parseJsonAnyDepth(std::string_view(recordText.constData(), static_cast<size_t>(recordText.size())));
+  if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
 

@@ -1,6 +1,7 @@
 #include "notes/core/note_search_text.h"
 
 #include "base/json.h"
+#include "base/json_depth.h"
 
 namespace hz::notes {
 
@@ -39,9 +40,10 @@ QString searchFold(const QString& text) { return text.toLower(); }
 
 Json decodedPart(const Json& value) {
   if (!value.is_string()) return value;
-  const std::string& s = value.get_ref<const std::string&>();
-  Json parsed = Json::parse(s, nullptr, false);
-  return parsed.is_discarded() ? Json() : parsed;
+  // Read whole, as the parser reads it (a map's part nests deep); quickly, as a search decodes
+  // every hit's map.
+  std::optional<Json> parsed = base::parseJsonAnyDepth(value.get_ref<const std::string&>());
+  return parsed ? std::move(*parsed) : Json();
 }
 
 QString valueText(const Json& value) {
