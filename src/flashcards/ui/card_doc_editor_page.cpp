@@ -438,8 +438,7 @@ void CardDocEditorPage::addCommand(QString id, QString label, QList<QKeySequence
 }
 
 void CardDocEditorPage::buildCommands() {
-  if (!services_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = services_.commands ? *services_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = *services_.commands;
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("flashcard_doc_editor"));
   const auto writable = [this] { return !left_ && !isReadOnly(); };
   const auto open = [this] { return !left_; };

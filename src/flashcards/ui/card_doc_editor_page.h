@@ -52,7 +52,7 @@ struct CardDocReviewRequest {
 struct CardDocEditorServices {
   FlashcardService* cards = nullptr;
   platform::PreferenceStore* prefs = nullptr;
-  // The window's commands; without it the page keeps a registry of its own.
+  // The window's commands (required): the page's commands live in a scope of them.
   engine::CommandRegistry* commands = nullptr;
   editing::DraftKeeper* recovery = nullptr;
   editing::EditLeaseClient* lease = nullptr;
@@ -212,7 +212,6 @@ class CardDocEditorPage : public QWidget, public editing::EditedDocument {
 
   std::unique_ptr<CardDocReparser> reparser_;
   std::unique_ptr<editing::DocumentSession> session_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   quint64 hintListener_ = 0;
   base::AsyncScope scope_;  // last: its tasks end before the rest goes

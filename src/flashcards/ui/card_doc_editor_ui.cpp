@@ -96,7 +96,7 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
     CardDocEditorServices s;
     s.cards = cards;
     s.prefs = &e.preferences();
-    s.commands = e.tryGet<engine::CommandRegistry>();
+    s.commands = &e.get<engine::CommandRegistry>();
     s.recovery = e.tryGet<notes::DocumentRecoveryService>();
     s.lease = e.get<CardDocLeaseHolder>().lease.get();
     engine::Engine* en = &e;

@@ -1,6 +1,8 @@
 #include "library/ui/folder_detail_page.h"
 
 #include "base/log.h"
+#include "engine/command_registry.h"
+#include "engine/ui/command_menu.h"
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dropdown.h"
@@ -115,6 +117,39 @@ QStringList FolderDetailPage::importExtensions() {
 FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* parent)
     : QWidget(parent), folder_(std::move(folderName)), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("FolderDetailPage"));
+  if (deps_.commands) {
+    commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("folder_files"));
+    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+      engine::Command c;
+      c.id = QString::fromLatin1(id);
+      c.label = label;
+      c.enabled = std::move(enabled);
+      c.run = std::move(run);
+      commands_->add(std::move(c));
+    };
+    auto chosen = [this] { return menuRow_ >= 0 && menuRow_ < static_cast<int>(files_.size()); };
+    auto pinned = [this] { return files_[static_cast<std::size_t>(menuRow_)].isPinned; };
+    add("folder_file_open_window", QStringLiteral("在新窗口打开"), chosen, [this] {
+          if (!deps_.windows) return;
+          scope_.spawn([](FolderDetailPage* self, FolderFile f) -> base::Task<> {
+            std::optional<QString> text;
+            if (!f.isLocal) {
+              const auto r =
+                  co_await self->deps_.store->loadContent(f.address.bookTitle, f.address.chapterTitle, f.address.nodeTitle);
+              if (r && r->contains("ravel")) text = notes::valueText((*r)["ravel"]);
+            }
+            const QString title = f.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : f.address.nodeTitle;
+            co_await self->deps_.windows->openMindMapInNewWindow(title, f.address.bookTitle, f.address.chapterTitle, title,
+                                                                 text, std::nullopt, f.isLocal);
+          }(this, files_[static_cast<std::size_t>(menuRow_)]));
+        });
+    add("folder_file_pin", QStringLiteral("收藏"), [chosen, pinned] { return chosen() && !pinned(); },
+        [this] { scope_.spawn(togglePin(menuRow_)); });
+    add("folder_file_unpin", QStringLiteral("取消收藏"), [chosen, pinned] { return chosen() && pinned(); },
+        [this] { scope_.spawn(togglePin(menuRow_)); });
+    add("folder_file_rename", QStringLiteral("重命名"), chosen, [this] { scope_.spawn(renameFile(menuRow_)); });
+    add("folder_file_delete", QStringLiteral("删除"), chosen, [this] { scope_.spawn(deleteFile(menuRow_)); });
+  }
   const kit::KitColors colors = kit::styleFor(this).colors;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 16);
@@ -404,28 +439,12 @@ base::Task<> FolderDetailPage::deleteFile(int row) {
 }
 
 QMenu* FolderDetailPage::rowMenu(int row) {
-  if (row < 0 || row >= static_cast<int>(files_.size())) return nullptr;
-  const FolderFile file = files_[static_cast<std::size_t>(row)];
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(QStringLiteral("在新窗口打开"), this, [this, file] {
-    if (!deps_.windows) return;
-    scope_.spawn([](FolderDetailPage* self, FolderFile f) -> base::Task<> {
-      std::optional<QString> text;
-      if (!f.isLocal) {
-        const auto r = co_await self->deps_.store->loadContent(f.address.bookTitle, f.address.chapterTitle, f.address.nodeTitle);
-        if (r && r->contains("ravel")) text = notes::valueText((*r)["ravel"]);
-      }
-      const QString title = f.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : f.address.nodeTitle;
-      co_await self->deps_.windows->openMindMapInNewWindow(title, f.address.bookTitle, f.address.chapterTitle, title, text,
-                                                           std::nullopt, f.isLocal);
-    }(this, file));
-  });
-  menu->addAction(file.isPinned ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), this,
-                  [this, row] { scope_.spawn(togglePin(row)); });
-  menu->addAction(QStringLiteral("重命名"), this, [this, row] { scope_.spawn(renameFile(row)); });
-  menu->addAction(QStringLiteral("删除"), this, [this, row] { scope_.spawn(deleteFile(row)); });
-  return menu;
+  if (!commands_ || row < 0 || row >= static_cast<int>(files_.size())) return nullptr;
+  const bool pinned = files_[static_cast<std::size_t>(row)].isPinned;
+  const QStringList ids = {QStringLiteral("folder_file_open_window"),
+                           pinned ? QStringLiteral("folder_file_unpin") : QStringLiteral("folder_file_pin"),
+                           QStringLiteral("folder_file_rename"), QStringLiteral("folder_file_delete")};
+  return engine::ui::commandMenu(*commands_, ids, this, [this, row] { menuRow_ = row; });
 }
 
 base::Task<> FolderDetailPage::createMap() {

@@ -39,6 +39,11 @@ class CloudSyncSeam;
 class MindMapWindowSeam;
 }  // namespace hz::seams
 
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
 namespace hz::library {
 
 class FolderDetailPage : public QWidget {
@@ -75,6 +80,8 @@ class FolderDetailPage : public QWidget {
     // What a note of another kind than a map opens as, as the areas that own the kinds
     // registered it.
     const engine::ui::DocumentTypeRegistry* types = nullptr;
+    // The window's commands: the rows' menu entries are commands of the page's scope.
+    engine::CommandRegistry* commands = nullptr;
   };
   // The documents the AI import takes (without the dot).
   static QStringList importExtensions();
@@ -96,6 +103,7 @@ class FolderDetailPage : public QWidget {
   // Picks a local map file and opens it.
   base::Task<> openLocalMapFile();
   QMenu* rowMenu(int row);
+  engine::CommandScope* commands() const { return commands_.get(); }
   // Leaves the page (the back button).
   void goBack();
 
@@ -133,6 +141,9 @@ class FolderDetailPage : public QWidget {
   QLabel* empty_ = nullptr;
   QPushButton* emptyNew_ = nullptr;
   QPushButton* plus_ = nullptr;
+  // The row the open menu is about.
+  int menuRow_ = -1;
+  std::unique_ptr<engine::CommandScope> commands_;
   base::AsyncScope scope_;
 };
 

@@ -4,6 +4,8 @@
 #include "kit/ui/refresh_when_shown.h"
 
 #include "base/log.h"
+#include "engine/command_registry.h"
+#include "engine/ui/command_menu.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
@@ -84,6 +86,25 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
       categories_(kAllCategories.begin(), kAllCategories.end()) {
   setObjectName(QStringLiteral("LearningPage"));
   prefs_ = folders_.prefs();
+  if (deps_.commands) {
+    commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("learning_folders"));
+    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+      engine::Command c;
+      c.id = QString::fromLatin1(id);
+      c.label = label;
+      c.enabled = std::move(enabled);
+      c.run = std::move(run);
+      commands_->add(std::move(c));
+    };
+    auto chosen = [this] { return menuEntry_.is_object(); };
+    auto pinned = [this] { return prefs_.pinned.contains(folderKey(menuEntry_)); };
+    add("learning_folder_pin", QStringLiteral("置顶"), [chosen, pinned] { return chosen() && !pinned(); },
+        [this] { togglePin(menuEntry_); });
+    add("learning_folder_unpin", QStringLiteral("取消置顶"), [chosen, pinned] { return chosen() && pinned(); },
+        [this] { togglePin(menuEntry_); });
+    add("learning_folder_rename", QStringLiteral("重命名"), chosen, [this] { scope_.spawn(renameFolder(menuEntry_)); });
+    add("learning_folder_delete", QStringLiteral("删除"), chosen, [this] { scope_.spawn(deleteFolder(menuEntry_)); });
+  }
   const kit::KitStyle s = kit::styleFor(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 20);
@@ -384,6 +405,14 @@ QPushButton* LearningPage::makeCard(const QString& titleHtml, const QString& sub
   return card;
 }
 
+QMenu* LearningPage::folderMenu(const Json& entry) {
+  if (!commands_) return nullptr;
+  const bool pinned = prefs_.pinned.contains(folderKey(entry));
+  const QStringList ids = {pinned ? QStringLiteral("learning_folder_unpin") : QStringLiteral("learning_folder_pin"),
+                           QStringLiteral("learning_folder_rename"), QStringLiteral("learning_folder_delete")};
+  return engine::ui::commandMenu(*commands_, ids, this, [this, entry] { menuEntry_ = entry; });
+}
+
 void LearningPage::rebuildFolders() {
   const auto shown = visibleFolders(folderList_, prefs_.pinned, prefs_.displayNames, prefs_.sort, field_->text());
   empty_->setText(QStringLiteral("此页面暂无课件或文件夹"));
@@ -403,13 +432,8 @@ void LearningPage::rebuildFolders() {
       connect(page, &QObject::destroyed, this, [this] { refreshTab(false); });
       deps_.push(page);
     });
-    connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, entry, pinned](const QPoint& at) {
-      auto* menu = new QMenu(this);
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      menu->addAction(pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this, [this, entry] { togglePin(entry); });
-      menu->addAction(QStringLiteral("重命名"), this, [this, entry] { scope_.spawn(renameFolder(entry)); });
-      menu->addAction(QStringLiteral("删除"), this, [this, entry] { scope_.spawn(deleteFolder(entry)); });
-      menu->popup(tile->mapToGlobal(at));
+    connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, entry](const QPoint& at) {
+      if (QMenu* menu = folderMenu(entry)) menu->popup(tile->mapToGlobal(at));
     });
     tiles_ << tile;
   }

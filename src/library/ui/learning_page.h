@@ -28,6 +28,13 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+class QMenu;
+
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
 namespace hz::library {
 
 class PullToSync;
@@ -56,6 +63,8 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<bool(const QString& name, const Json& args)> openPage;
     // Uploads, pulls and syncs the account's notes; throws on errors. None: no pull.
     std::function<base::Task<>()> fullSync;
+    // The window's commands: the folders' menu entries are commands of the page's scope.
+    engine::CommandRegistry* commands = nullptr;
   };
   explicit LearningPage(Deps deps, QWidget* parent = nullptr);
   ~LearningPage() override;
@@ -68,6 +77,10 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   base::Task<> renameFolder(Json entry);
   base::Task<> deleteFolder(Json entry);
   void togglePin(const Json& entry);
+  // The menu of a folder tile, built from the page's command ids; null without the window's
+  // commands.
+  QMenu* folderMenu(const Json& entry);
+  engine::CommandScope* commands() const { return commands_.get(); }
   void setSort(SortType sort);
   void setCategories(const QSet<QString>& categories);
   void setDisplayCondition(const QString& condition);
@@ -128,6 +141,9 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   PullToSync* pull_ = nullptr;
   QList<QPushButton*> tiles_;
   QList<QPushButton*> hitCards_;
+  // The folder the open menu is about.
+  Json menuEntry_;
+  std::unique_ptr<engine::CommandScope> commands_;
   base::AsyncScope scope_;
 };
 

@@ -3,6 +3,7 @@
 #include "accounts/core/account_scope.h"
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "docimport/ui/ai_import_entry.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
@@ -71,6 +72,7 @@ LocalFileOpening localFileOpening(engine::Engine* e, engine::ui::WindowUi* ui) {
 
 QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QString& folder) {
   FolderDetailPage::Deps d;
+  d.commands = &e->get<engine::CommandRegistry>();
   d.store = &e->get<notes::StorageService>();
   d.documents = notes::NoteDocuments::of(*e);
   d.cards = flashcards::NoteCardStores::of(*e);
@@ -212,6 +214,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   (void)engine;
   ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
     LearningPage::Deps d;
+    d.commands = &e.get<engine::CommandRegistry>();
     d.folders.store = &e.get<notes::StorageService>();
     d.folders.cloud = &e.get<notes::CloudStorageService>();
     d.folders.prefs = &e.preferences();
@@ -257,6 +260,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     auto folders = std::make_shared<LibraryFolders>(std::move(fd));
     auto holder = std::make_shared<QPointer<QWidget>>();
     ReviewSubjectListPage::Deps d;
+    d.commands = &e.get<engine::CommandRegistry>();
     d.loadSubjects = [store](bool quiz) -> base::Task<std::vector<notes::FolderEntry>> {
       co_await store->cleanOrphanExampleMindMaps();
       if (quiz) co_return co_await store->loadSubjectsWithQuizzes();

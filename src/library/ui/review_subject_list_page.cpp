@@ -3,6 +3,8 @@
 #include "base/async_scope.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
+#include "engine/command_registry.h"
+#include "engine/ui/command_menu.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/study_card_item.h"
 #include "kit/ui/tap_card.h"
@@ -38,11 +40,38 @@ ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* p
                               [this] { scope_->spawn(load(), this); });
   status_ = body_.status;
   list_ = body_.list;
+  if (deps_.commands) {
+    commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("review_subjects"));
+    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+      engine::Command c;
+      c.id = QString::fromLatin1(id);
+      c.label = label;
+      c.enabled = std::move(enabled);
+      c.run = std::move(run);
+      commands_->add(std::move(c));
+    };
+    auto chosen = [this] { return !menuSubject_.name.isEmpty(); };
+    add("review_subject_pin", QStringLiteral("置顶"), [this, chosen] { return chosen() && !menuSubject_.isPinned; },
+        [this] { togglePin(menuSubject_.name, false); });
+    add("review_subject_unpin", QStringLiteral("取消置顶"), [this, chosen] { return chosen() && menuSubject_.isPinned; },
+        [this] { togglePin(menuSubject_.name, true); });
+    add("review_subject_rename", QStringLiteral("重命名"), chosen,
+        [this] { scope_->spawn(renameFolder(menuSubject_.name), this); });
+    add("review_subject_delete", QStringLiteral("删除"), chosen,
+        [this] { scope_->spawn(deleteFolder(menuSubject_.name), this); });
+  }
   rebuild();
   scope_->spawn(load(), this);
 }
 
 ReviewSubjectListPage::~ReviewSubjectListPage() = default;
+
+QMenu* ReviewSubjectListPage::subjectMenu(const notes::FolderEntry& subject) {
+  if (!commands_) return nullptr;
+  const QStringList ids = {subject.isPinned ? QStringLiteral("review_subject_unpin") : QStringLiteral("review_subject_pin"),
+                           QStringLiteral("review_subject_rename"), QStringLiteral("review_subject_delete")};
+  return engine::ui::commandMenu(*commands_, ids, this, [this, subject] { menuSubject_ = subject; });
+}
 
 QString ReviewSubjectListPage::title() const { return quiz_ ? QStringLiteral("习题复习") : QStringLiteral("闪卡复习"); }
 
@@ -77,14 +106,8 @@ void ReviewSubjectListPage::rebuild() {
     auto* card = new kit::StudyCardItem((pinned ? QStringLiteral("📌 ") : QString()) + name, QStringLiteral("📁"), theme,
                                         [this, name] { openSubject(name); }, body_.cardsParent());
     card->setAccessibleName(name);
-    card->setOnSecondaryClick([this, name, pinned](QPoint at) {
-      auto* menu = new QMenu(this);
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      menu->addAction(pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this, [this, name, pinned] { togglePin(name, pinned); });
-      menu->addAction(QStringLiteral("重命名"), this, [this, name] { scope_->spawn(renameFolder(name), this); });
-      menu->addAction(QStringLiteral("删除"), this, [this, name] { scope_->spawn(deleteFolder(name), this); })
-          ->setObjectName(QStringLiteral("danger"));
-      menu->popup(at);
+    card->setOnSecondaryClick([this, subject](QPoint at) {
+      if (QMenu* menu = subjectMenu(subject)) menu->popup(at);
     });
     list_->insertWidget(at++, card);
   }

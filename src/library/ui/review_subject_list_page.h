@@ -5,6 +5,13 @@
 // folders of the note store, the backend and the question bank.
 #include "library/ui/review_node_list_page.h"
 
+class QMenu;
+
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
 namespace hz::library {
 
 class ReviewSubjectListPage : public QWidget {
@@ -27,6 +34,8 @@ class ReviewSubjectListPage : public QWidget {
     ReviewListHooks hooks;
     // Calls `changed` while `page` lives whenever the notes may have changed behind it.
     std::function<void(QWidget* page, std::function<void()> changed)> watch;
+    // The window's commands: the subjects' menu entries are commands of the page's scope.
+    engine::CommandRegistry* commands = nullptr;
   };
 
   ReviewSubjectListPage(QString kind, Deps deps, QWidget* parent = nullptr);
@@ -41,6 +50,10 @@ class ReviewSubjectListPage : public QWidget {
   void togglePin(const QString& name, bool pinned);
   base::Task<> renameFolder(QString name);
   base::Task<> deleteFolder(QString name);
+  // The menu of a subject, built from the page's command ids; null without the window's
+  // commands.
+  QMenu* subjectMenu(const notes::FolderEntry& subject);
+  engine::CommandScope* commands() const { return commands_.get(); }
 
  Q_SIGNALS:
   void loaded();
@@ -57,6 +70,9 @@ class ReviewSubjectListPage : public QWidget {
   ReviewListBody body_;
   QLabel* status_ = nullptr;
   QVBoxLayout* list_ = nullptr;
+  // The subject the open menu is about.
+  notes::FolderEntry menuSubject_;
+  std::unique_ptr<engine::CommandScope> commands_;
   std::unique_ptr<base::AsyncScope> scope_;
 };
 

@@ -1,5 +1,6 @@
 // The library tab and a folder page as real widgets: what they list, a search and the hit
 // it opens, the folder page's orders and its empty state.
+#include "engine/command_registry.h"
 #include "library/ui/folder_detail_page.h"
 #include "library/ui/learning_page.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,7 @@ struct Pages {
     d.folders.store = &f.store();
     d.folders.cloud = &f.cloud();
     d.folders.prefs = &f.prefs();
+    d.commands = &f.engine().get<hz::engine::CommandRegistry>();
     d.types = &types;
     d.push = [this](QWidget* w) { pushed.push_back(w); };
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
@@ -72,6 +75,7 @@ struct Pages {
   }
   FolderDetailPage::Deps folderDeps() {
     FolderDetailPage::Deps d;
+    d.commands = &f.engine().get<hz::engine::CommandRegistry>();
     d.store = &f.store();
     d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.editors = &editors;
@@ -394,4 +398,71 @@ TEST(LibraryPages, AFolderQuestionSetOpensThroughTheSheetKind) {
       EXPECT_EQ(p.toasts, QStringList{hz::seams::notAvailableYet(QStringLiteral("测验"))});
     }
   }
+}
+
+namespace {
+
+// Every entry of a page's context menu is a command of the page's scope in the window's
+// registry, shown with that command's label; the ids of the entries, in order.
+QStringList commandEntries(QMenu* menu, const hz::engine::CommandScope* scope) {
+  QStringList ids;
+  if (!menu || !scope) return ids;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    ids << a->objectName();
+    EXPECT_TRUE(scope->owns(a->objectName())) << a->objectName().toStdString();
+    EXPECT_EQ(a->text(), scope->label(a->objectName()));
+  }
+  return ids;
+}
+
+}  // namespace
+
+// The folder tiles' and the file rows' menus are built from their pages' commands, and an
+// entry runs its command on the folder or row it was opened on.
+TEST(LibraryPages, TheFolderAndFileMenusRunTheirPagesCommands) {
+  Pages p;
+  saveMap(p.f.store(), "内科", "心衰", "x");
+  saveMap(p.f.store(), "外科", "阑尾", "y");
+  p.f.prefs().setString(QStringLiteral("global_sort_preference"), QStringLiteral("nameDesc"));
+  {
+    LearningPage page(p.learningDeps());
+    page.resize(430, 800);
+    page.show();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return page.folderTitles().size() == 2; }));
+    ASSERT_EQ(page.folderTitles(), (QStringList{"外科", "内科"}));
+    // The tile's menu among the page's menus (the filter has one too).
+    auto shownMenu = [&page]() -> QMenu* {
+      for (QMenu* m : page.findChildren<QMenu*>())
+        if (m->findChild<QAction*>(QStringLiteral("learning_folder_rename"))) return m;
+      return nullptr;
+    };
+    auto menuOfTile = [&page, &shownMenu](int i) {
+      QPushButton* tile = page.folderTiles().value(i);
+      Q_EMIT tile->customContextMenuRequested(QPoint(4, 4));
+      return shownMenu();
+    };
+    QMenu* menu = menuOfTile(1);
+    EXPECT_EQ(commandEntries(menu, page.commands()),
+              (QStringList{"learning_folder_pin", "learning_folder_rename", "learning_folder_delete"}));
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("learning_folder_pin"))->trigger();
+    menu->close();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return page.folderTitles() == QStringList{"内科", "外科"}; }));
+    ASSERT_TRUE(hz::test::waitUntil([&] { return shownMenu() == nullptr; }));
+    menu = menuOfTile(0);
+    EXPECT_EQ(commandEntries(menu, page.commands()),
+              (QStringList{"learning_folder_unpin", "learning_folder_rename", "learning_folder_delete"}));
+  }
+  FolderDetailPage page("内科", p.folderDeps());
+  page.show();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page.files().size() == 1u; }));
+  QMenu* menu = page.rowMenu(0);
+  EXPECT_EQ(commandEntries(menu, page.commands()),
+            (QStringList{"folder_file_open_window", "folder_file_pin", "folder_file_rename", "folder_file_delete"}));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(page.rowMenu(1), nullptr);
+  menu->findChild<QAction*>(QStringLiteral("folder_file_pin"))->trigger();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !page.files().empty() && page.files()[0].isPinned; }));
+  EXPECT_EQ(commandEntries(page.rowMenu(0), page.commands())[1], QStringLiteral("folder_file_unpin"));
 }

@@ -1,6 +1,7 @@
 // The review drill-down driven as a user would: the subjects with their pins, renames and
 // deletions, and one subject's notes with the review plan switch, pins, renames, deletions,
 // the sort order and the way into a note and back.
+#include "engine/command_registry.h"
 #include "library/ui/review_subject_list_page.h"
 #include "library/core/review_node_order.h"
 
@@ -41,6 +42,7 @@ struct World {
   QList<QPointer<QWidget>> pushed;
   QString sortPref;
   std::vector<std::function<void()>> watchers;  // the pages told of notes changed elsewhere
+  engine::CommandRegistry commands;               // the window's
   void notesChanged() {
     for (auto& w : watchers) w();
   }
@@ -128,6 +130,7 @@ struct World {
       co_return backendUp;
     };
     d.watch = [this](QWidget*, std::function<void()> changed) { watchers.push_back(std::move(changed)); };
+    d.commands = &commands;
     d.isPinned = [this](const QString& name) { return pins.value(name); };
     d.setPinned = [this](const QString& name, bool pinned) {
       if (pinned) pins[name] = true;
@@ -194,6 +197,38 @@ TEST(ReviewSubjectList, PinsAndRenamesOfTheSubjects) {
   EXPECT_EQ(subjectNames(page), (QStringList{"普通外科学", "内科学"}));
   EXPECT_TRUE(w.pins.value(QStringLiteral("普通外科学")));
   EXPECT_FALSE(w.pins.contains(QStringLiteral("外科学")));
+}
+
+// A subject's menu is built from the page's commands in the window's registry: each entry is
+// a command of the page's scope with its label, and runs on the subject it was opened on.
+TEST(ReviewSubjectList, TheSubjectMenuRunsThePagesCommands) {
+  World w;
+  w.books[QStringLiteral("内科学")] = {note("心衰")};
+  w.books[QStringLiteral("外科学")] = {note("阑尾炎")};
+  ReviewSubjectListPage page(QStringLiteral("quiz"), w.subjectDeps());
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+  ASSERT_NE(page.commands(), nullptr);
+  auto entries = [&page](QMenu* menu) {
+    QStringList ids;
+    for (QAction* a : menu->actions()) {
+      ids << a->objectName();
+      EXPECT_TRUE(page.commands()->owns(a->objectName())) << a->objectName().toStdString();
+      EXPECT_EQ(a->text(), page.commands()->label(a->objectName()));
+    }
+    return ids;
+  };
+  QMenu* menu = page.subjectMenu(page.subjects()[1]);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(entries(menu), (QStringList{"review_subject_pin", "review_subject_rename", "review_subject_delete"}));
+  menu->findChild<QAction*>(QStringLiteral("review_subject_pin"))->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && subjectNames(page).value(0) == QStringLiteral("外科学"); }));
+  EXPECT_TRUE(w.pins.value(QStringLiteral("外科学")));
+  menu = page.subjectMenu(page.subjects()[0]);
+  EXPECT_EQ(entries(menu), (QStringList{"review_subject_unpin", "review_subject_rename", "review_subject_delete"}));
+  w.confirm = true;
+  menu->findChild<QAction*>(QStringLiteral("review_subject_delete"))->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && subjectNames(page) == QStringList{"内科学"}; }));
+  EXPECT_FALSE(w.books.count(QStringLiteral("外科学")));
 }
 
 // A deletion goes locally whatever the backend says and says which happened; an empty list
