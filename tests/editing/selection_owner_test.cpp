@@ -124,4 +124,38 @@ TEST(SelectionOwner, EditingAndTheModeChangeApartFromTheSelection) {
   EXPECT_EQ(changed.count(), 1);  // the clear only
 }
 
+TEST(SelectionOwner, TheTextRangeIsKeptInOrderApartFromTheSelection) {
+  SelectionOwner s;
+  s.selectSingle(QStringLiteral("a"));
+  s.setEditingId(QStringLiteral("a"));
+  QSignalSpy range(&s, &SelectionOwner::textRangeChanged);
+  QSignalSpy changed(&s, &SelectionOwner::selectionChanged);
+  QSignalSpy editing(&s, &SelectionOwner::editingChanged);
+  EXPECT_FALSE(s.textRange().has_value());
+
+  // A range selected backwards is held from its lower end; the same range again is no change.
+  s.setTextRange(7, 2);
+  ASSERT_TRUE(s.textRange().has_value());
+  EXPECT_EQ(s.textRange()->start, 2);
+  EXPECT_EQ(s.textRange()->end, 7);
+  s.setTextRange(2, 7);
+  EXPECT_EQ(range.count(), 1);
+  s.setTextRange(3, 3);
+  EXPECT_EQ(s.textRange(), (SelectionOwner::TextRange{3, 3}));
+  EXPECT_EQ(range.count(), 2);
+
+  // The node selection and the edited node leave the range alone.
+  s.selectSingle(QStringLiteral("b"));
+  s.setEditingId({});
+  EXPECT_EQ(s.textRange(), (SelectionOwner::TextRange{3, 3}));
+  EXPECT_EQ(range.count(), 2);
+
+  s.clearTextRange();
+  s.clearTextRange();
+  EXPECT_FALSE(s.textRange().has_value());
+  EXPECT_EQ(range.count(), 3);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(editing.count(), 1);
+}
+
 }  // namespace

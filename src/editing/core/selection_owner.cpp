@@ -1,5 +1,7 @@
 #include "editing/core/selection_owner.h"
 
+#include <algorithm>
+
 namespace hz::editing {
 
 namespace {
@@ -79,6 +81,19 @@ void SelectionOwner::setEditingId(const QString& id) {
   if (id == editing_) return;
   editing_ = id;
   Q_EMIT editingChanged();
+}
+
+void SelectionOwner::setTextRange(int anchor, int position) {
+  const TextRange range{std::min(anchor, position), std::max(anchor, position)};
+  if (textRange_ == range) return;
+  textRange_ = range;
+  Q_EMIT textRangeChanged();
+}
+
+void SelectionOwner::clearTextRange() {
+  if (!textRange_) return;
+  textRange_.reset();
+  Q_EMIT textRangeChanged();
 }
 
 }  // namespace hz::editing

@@ -5,13 +5,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace hz::editing {
 
 // The one selection of an open document, in ids of its nodes: every selected id in the order
 // it was selected, the primary node (the target of single-node commands; it need not be among
-// the ids), and the node whose text is being edited in place, if any. The editor owns it; the
-// views, commands and panels read and change it here. It holds ids, never pointers into the
+// the ids), the node whose text is being edited in place, if any, and the range selected in
+// the text being typed. The editor owns it; the views, commands and panels read and change it
+// here. It holds ids, never pointers into the
 // document, so it survives undo and any edit; keepOnly() drops ids that are gone.
 // Each change emits its signal once; setting what is already held emits nothing.
 class SelectionOwner : public QObject {
@@ -52,11 +54,25 @@ class SelectionOwner : public QObject {
   const QString& editingId() const { return editing_; }
   void setEditingId(const QString& id);
 
+  // The range selected in the text being typed (a node's or a card's), in characters from
+  // its start, `start` <= `end`; none when no range is held. Set by the view whose field
+  // holds the text; the owner keeps it until it is set again or cleared.
+  struct TextRange {
+    int start = 0;
+    int end = 0;
+    bool operator==(const TextRange&) const = default;
+  };
+  const std::optional<TextRange>& textRange() const { return textRange_; }
+  // The ends in either order.
+  void setTextRange(int anchor, int position);
+  void clearTextRange();
+
  Q_SIGNALS:
   // The ids or the primary node changed.
   void selectionChanged();
   void multiSelectModeChanged(bool on);
   void editingChanged();
+  void textRangeChanged();
 
  private:
   // Stores and emits once when anything differs.
@@ -66,6 +82,7 @@ class SelectionOwner : public QObject {
   QString primary_;
   QString editing_;
   bool multiSelect_ = false;
+  std::optional<TextRange> textRange_;
 };
 
 }  // namespace hz::editing

@@ -3,6 +3,7 @@
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_study_commands.h"
 #include "mindmap/editor_page/map_learning_commands.h"
@@ -168,6 +169,25 @@ void RavelMindMapEditor::buildModules() {
   outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { toolbars_->place(); });
   panels_ = std::make_unique<MapPanelsModule>(*context_, services_, lastAddedTags_);
   subMaps_ = std::make_unique<MapSubMapsModule>(*context_, services_, params_, subMapPage_);
+  frame_ = std::make_unique<MapFramePart>(
+      *context_, params_,
+      MapFramePart::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, services_.setDarkTheme,
+                             [this] { return save(true); },
+                             [this] {
+                               session_->saveSession().keepPreview();
+                               updateChrome();
+                               session_->leaveFlow().notifyExitAfterSaveIfNeeded();
+                               leave();
+                             },
+                             [this] { leave(); }, [this] { overlays_->update(); },
+                             [this](QPoint global, const QString& id) { showNodeMenu(global, id); },
+                             [this](QPoint global) { showPasteDropdownMenu(global); },
+                             [this](QPoint global) { showDeleteDropdownMenu(global); },
+                             [this](const QString& label, QPoint fallback) {
+                               kit::RibbonToolbarButton* b = ribbon_ ? ribbon_->button(label) : nullptr;
+                               return b && b->isVisible() ? b->mapToGlobal(QPoint(b->width() / 2, b->height()))
+                                                          : mapToGlobal(fallback);
+                             }});
   compact_ = std::make_unique<MapCompactPart>(
       *context_, params_,
       MapCompactPart::PageSide{changeBatches_, [this](const QString& id) { return chromeCaption(id); },
@@ -302,7 +322,7 @@ void RavelMindMapEditor::buildChrome() {
   connect(moreButton_, &QAbstractButton::clicked, this, [this] { compact_->showMoreMenu(moreButton_); });
   row->addWidget(moreButton_);
   subMaps_->buildChrome(row);
-  buildFrameChrome(row);
+  frame_->buildChrome(row, bar_);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -394,8 +414,8 @@ void RavelMindMapEditor::applyTheme() {
   kit::setTextColor(readOnlyChip_, s.colors.textCaption);
   const MapTheme now = canvas_->theme();
   if (now.dark != s.colors.dark) canvas_->setTheme(s.colors.dark, now.editorTheme);
-  applyBrightness(s.colors.dark);
-  updateFrameChrome();
+  frame_->applyBrightness(s.colors.dark);
+  frame_->update();
 }
 
 void RavelMindMapEditor::changeEvent(QEvent* event) {
@@ -558,7 +578,7 @@ void RavelMindMapEditor::updateChrome() {
   undoButton_->setEnabled(canUndo());
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();
-  updateFrameChrome();
+  frame_->update();
   commandsChanged();
 }
 

@@ -88,6 +88,7 @@ class MapStyleCommands;
 class MapCanvasOverlays;
 class MapStudyCommands;
 class MapCompactPart;
+class MapFramePart;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -325,6 +326,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapStudyCommands& study() const { return *study_; }
   // The compact chrome of a narrow window, its more menu and the bookmark.
   MapCompactPart& compact() const { return *compact_; }
+  // The title bar's theme switch, save button and an AI preview's two buttons.
+  MapFramePart& frame() const { return *frame_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -418,17 +421,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // --- chrome, for tests ---------------------------------------------------------------------
   QAbstractButton* backButton() const { return back_; }
-  // The frame (ravel_mind_map_editor_frame.cpp): the theme switch, the save button and an AI
-  // preview's two buttons in the title bar; the action pill at the selected topic (when the
-  // preference asks for it) and zen mode's exit button over the canvas.
-  QAbstractButton* themeButton() const { return themeButton_; }
-  QAbstractButton* saveButton() const { return saveButton_; }
-  QAbstractButton* keepPreviewButton() const { return keepPreviewButton_; }
-  QAbstractButton* discardPreviewButton() const { return discardPreviewButton_; }
-  // The unsaved AI preview has not been kept yet.
-  bool isPreviewPending() const { return previewPending_; }
-  // Leaves a generated map's preview without saving it and without asking.
-  void leavePreviewUnsaved();
   QAbstractButton* undoButton() const { return undoButton_; }
   QAbstractButton* redoButton() const { return redoButton_; }
   QAbstractButton* fileButton() const { return fileButton_; }
@@ -622,8 +614,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   QString textToolbarCardId_;  // or the card's, while a card is typed
   bool formattingCard_ = false;
-  int toolbarSelStart_ = 0;  // the selection the text toolbar stands over
-  int toolbarSelEnd_ = 0;
   MindMapEditorToolbar* styleBar_ = nullptr;
   MindMapRibbon* ribbon_ = nullptr;
   bool zenMode_ = false;
@@ -683,21 +673,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The keyboard table for the card field being typed: its commands run first, the keys it
   // leaves to the field reach the field before any window shortcut.
   bool cardFieldKey(QObject* watched, QEvent* event);
-  // The frame.
-  void buildFrameChrome(QHBoxLayout* row);
-  void buildFrameCommands();
-  void updateFrameChrome();
-  // The theme seen last; a switch leaves out a canvas colour that no longer suits it.
-  void applyBrightness(bool dark);
-  base::Task<> keepPreview();
-  // Asks for several lines and adds one child of the topic per line: one step.
-  base::Task<> addMultipleTopics(QString nodeId);
-  std::optional<bool> lastDark_;
-  bool previewPending_ = false;
-  QAbstractButton* themeButton_ = nullptr;
-  QAbstractButton* saveButton_ = nullptr;
-  QAbstractButton* keepPreviewButton_ = nullptr;
-  QAbstractButton* discardPreviewButton_ = nullptr;
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
   std::unique_ptr<MapLearningCommands> learning_;
@@ -710,6 +685,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapCanvasOverlays> overlays_;
   std::unique_ptr<MapStudyCommands> study_;
   std::unique_ptr<MapCompactPart> compact_;
+  std::unique_ptr<MapFramePart> frame_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

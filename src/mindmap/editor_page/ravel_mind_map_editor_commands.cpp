@@ -9,6 +9,7 @@
 #include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
@@ -187,7 +188,7 @@ void RavelMindMapEditor::buildCommands() {
   buildMenuCommands();
   toolbars_->buildCommands();
   compact_->buildCommands();
-  buildFrameCommands();
+  frame_->buildCommands();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);

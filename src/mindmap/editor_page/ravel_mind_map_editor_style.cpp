@@ -102,6 +102,7 @@ void RavelMindMapEditor::wireStyle() {
     // A toolbar belongs to one edit: the next one shows it at its first selection.
     if (selection_.editingId() != textToolbarNodeId_) {
       textToolbarShown_ = false;
+      selection_.clearTextRange();
       textToolbarNodeId_.clear();
       if (textToolbar_) textToolbar_->hide();
     }
@@ -143,6 +144,7 @@ void RavelMindMapEditor::updateStyleChrome() {
   canvas_->setFormatPainterArmed(!readOnly_ && painter_.active);
   if (readOnly_ && textToolbar_) {
     textToolbarShown_ = false;
+    selection_.clearTextRange();
     textToolbar_->hide();
   }
   outline_->update();
@@ -298,8 +300,7 @@ void RavelMindMapEditor::textSelectionChanged() {
   if (readOnly_ || !canvas_ || selection_.editingId().isEmpty()) return;
   const richtext::TextSelection sel = canvas_->textController().selection();
   if (!sel.isUsable()) return;
-  toolbarSelStart_ = sel.start();
-  toolbarSelEnd_ = sel.end();
+  selection_.setTextRange(sel.start(), sel.end());
   textToolbarShown_ = true;
   textToolbarNodeId_ = selection_.editingId();
   textToolbarCardId_.clear();
@@ -321,8 +322,7 @@ void RavelMindMapEditor::cardSelectionChanged() {
     if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
     return;
   }
-  toolbarSelStart_ = sel.start();
-  toolbarSelEnd_ = sel.end();
+  selection_.setTextRange(sel.start(), sel.end());
   textToolbarShown_ = true;
   textToolbarNodeId_.clear();
   textToolbarCardId_ = canvas_->editingAnnotationId();
@@ -331,6 +331,7 @@ void RavelMindMapEditor::cardSelectionChanged() {
 
 void RavelMindMapEditor::hideTextToolbar() {
   textToolbarShown_ = false;
+  selection_.clearTextRange();
   textToolbarNodeId_.clear();
   textToolbarCardId_.clear();
   if (textToolbar_) textToolbar_->hide();
@@ -395,7 +396,8 @@ void RavelMindMapEditor::placeTextToolbar() {
   const QSize size = textToolbar_->sizeHint();
   QPointF at = textToolbar_->pos();
   if (field && field->isVisible()) {
-    const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*field, toolbarSelStart_, toolbarSelEnd_, canvas_);
+    const editing::SelectionOwner::TextRange range = selection_.textRange().value_or(editing::SelectionOwner::TextRange{});
+    const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*field, range.start, range.end, canvas_);
     at = kit::placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(canvas_->size()));
   }
   textToolbar_->setGeometry(QRect(at.toPoint(), size));

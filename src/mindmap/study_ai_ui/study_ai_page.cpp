@@ -5,6 +5,7 @@
 #include "kit/ui/app_toast.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
@@ -201,7 +202,7 @@ base::Task<> StudyAiPage::generateMnemonics(QStringList nodeIds) {
 }
 
 base::Task<> StudyAiPage::discardWithFeedback() {
-  if (!pageAlive() || !page_->isPreviewPending()) co_return;
+  if (!pageAlive() || !page_->frame().isPreviewPending()) co_return;
   QPointer<StudyAiPage> self(this);
   const std::optional<DiscardFeedbackChoice> choice = co_await showDiscardFeedbackSheet(page_);
   if (!self || !choice || !pageAlive()) co_return;
@@ -213,7 +214,7 @@ base::Task<> StudyAiPage::discardWithFeedback() {
   if (services_.sendFeedback) sent = co_await services_.sendFeedback(std::move(feedback));
   if (!self || !pageAlive()) co_return;
   toast(discardedPreviewMessage(sent));
-  page_->leavePreviewUnsaved();
+  page_->frame().leavePreviewUnsaved();
 }
 
 StudyAiPage* attachStudyAi(RavelMindMapEditor& page, StudyAiServices services) {

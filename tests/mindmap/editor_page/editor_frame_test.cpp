@@ -9,6 +9,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "kit/ui/context_menu.h"
@@ -157,11 +158,11 @@ TEST_F(FramePage, TheThemeSwitchKeepsTheMapsCanvasColour) {
     EXPECT_EQ(canvasPixel(), c.color ? custom : (c.startDark ? darkTheme : lightTheme));
     const QByteArray text = page->currentText();
     const int before = steps();
-    ASSERT_TRUE(page->themeButton()->isVisible());
-    EXPECT_EQ(page->themeButton()->text(), c.startDark ? QStringLiteral("☀") : QStringLiteral("☾"));
-    QTest::mouseClick(page->themeButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->frame().themeButton()->isVisible());
+    EXPECT_EQ(page->frame().themeButton()->text(), c.startDark ? QStringLiteral("☀") : QStringLiteral("☾"));
+    QTest::mouseClick(page->frame().themeButton(), Qt::LeftButton);
     ASSERT_EQ(hz::kit::styleFor(page.get()).colors.dark, !c.startDark);
-    EXPECT_EQ(page->themeButton()->text(), c.startDark ? QStringLiteral("☾") : QStringLiteral("☀"));
+    EXPECT_EQ(page->frame().themeButton()->text(), c.startDark ? QStringLiteral("☾") : QStringLiteral("☀"));
     // The map keeps its colour: no step, nothing changed to save.
     EXPECT_EQ(page->document().canvasCustomBgColor, c.color);
     EXPECT_EQ(page->currentText(), text);
@@ -171,7 +172,7 @@ TEST_F(FramePage, TheThemeSwitchKeepsTheMapsCanvasColour) {
     EXPECT_EQ(canvasPixel(), c.color && !c.leftOut ? custom : themeNow);
     EXPECT_EQ(toasts.size(), c.leftOut ? 1 : 0);
     // Back to the first theme: the same rule, against that theme.
-    QTest::mouseClick(page->themeButton(), Qt::LeftButton);
+    QTest::mouseClick(page->frame().themeButton(), Qt::LeftButton);
     EXPECT_EQ(canvasPixel(), c.color && !c.leftOutBack ? custom : (c.startDark ? darkTheme : lightTheme));
     EXPECT_EQ(page->document().canvasCustomBgColor, c.color);
     EXPECT_FALSE(page->isModified());
@@ -183,7 +184,7 @@ TEST_F(FramePage, AColourPickedAfterTheSwitchShowsAtOnce) {
   Options o;
   o.content = mapWith(QStringLiteral(R"(,"canvasCustomBgColor":4294967295)"));
   open(o);
-  QTest::mouseClick(page->themeButton(), Qt::LeftButton);
+  QTest::mouseClick(page->frame().themeButton(), Qt::LeftButton);
   ASSERT_EQ(canvasPixel(), QColor::fromRgba(0xFF1E1E24));
   // The same white picked again is the user's choice in the dark theme.
   page->style().setCanvasColor(0xFFFFFFFF);
@@ -205,13 +206,13 @@ TEST_F(FramePage, SaveAndPreviewButtonsOfTheTitleBar) {
     o.preview = c.preview;
     o.readOnly = c.readOnly;
     open(o);
-    EXPECT_EQ(page->saveButton()->isVisible(), !c.preview && !c.readOnly);
-    EXPECT_EQ(page->keepPreviewButton()->isVisible(), c.preview);
-    EXPECT_EQ(page->discardPreviewButton()->isVisible(), c.preview);
-    EXPECT_EQ(page->keepPreviewButton()->toolTip(), QStringLiteral("保存并退出"));
-    EXPECT_EQ(page->discardPreviewButton()->toolTip(), QStringLiteral("不满意 / 放弃并反馈"));
+    EXPECT_EQ(page->frame().saveButton()->isVisible(), !c.preview && !c.readOnly);
+    EXPECT_EQ(page->frame().keepPreviewButton()->isVisible(), c.preview);
+    EXPECT_EQ(page->frame().discardPreviewButton()->isVisible(), c.preview);
+    EXPECT_EQ(page->frame().keepPreviewButton()->toolTip(), QStringLiteral("保存并退出"));
+    EXPECT_EQ(page->frame().discardPreviewButton()->toolTip(), QStringLiteral("不满意 / 放弃并反馈"));
     // The theme belongs to the window: a read-only page switches it too.
-    EXPECT_TRUE(page->themeButton()->isVisible());
+    EXPECT_TRUE(page->frame().themeButton()->isVisible());
     TearDown();
   }
 }
@@ -225,19 +226,19 @@ TEST_F(FramePage, KeepingAPreviewSavesAndLeavesOnlyWhenTheSaveWorked) {
     Options o;
     o.preview = true;
     open(o);
-    QTest::mouseClick(page->keepPreviewButton(), Qt::LeftButton);
+    QTest::mouseClick(page->frame().keepPreviewButton(), Qt::LeftButton);
     if (fails) {
       QTest::qWait(100);
       EXPECT_TRUE(saved.isEmpty());
       EXPECT_FALSE(closed);
-      EXPECT_TRUE(page->isPreviewPending());
-      EXPECT_TRUE(page->keepPreviewButton()->isVisible());
-      EXPECT_TRUE(page->discardPreviewButton()->isVisible());
+      EXPECT_TRUE(page->frame().isPreviewPending());
+      EXPECT_TRUE(page->frame().keepPreviewButton()->isVisible());
+      EXPECT_TRUE(page->frame().discardPreviewButton()->isVisible());
     } else {
       ASSERT_TRUE(waitUntil([&] { return closed; }, 3000));
       ASSERT_EQ(saved.size(), 1);
       EXPECT_TRUE(saved[0].contains(QStringLiteral("左心房")));
-      EXPECT_FALSE(page->isPreviewPending());
+      EXPECT_FALSE(page->frame().isPreviewPending());
       EXPECT_TRUE(page->hasLeft());
     }
     TearDown();
@@ -248,11 +249,11 @@ TEST_F(FramePage, KeepingAPreviewSavesAndLeavesOnlyWhenTheSaveWorked) {
   Options o;
   o.preview = true;
   open(o);
-  QTest::mouseClick(page->discardPreviewButton(), Qt::LeftButton);
+  QTest::mouseClick(page->frame().discardPreviewButton(), Qt::LeftButton);
   ASSERT_FALSE(toasts.isEmpty());
   EXPECT_EQ(toasts.back(), hz::seams::notAvailableYet(QStringLiteral("不满意 / 放弃并反馈")));
   EXPECT_FALSE(closed);
-  EXPECT_TRUE(page->isPreviewPending());
+  EXPECT_TRUE(page->frame().isPreviewPending());
 }
 
 TEST_F(FramePage, TheActionPillShowsOnlyForOneQuietTopic) {

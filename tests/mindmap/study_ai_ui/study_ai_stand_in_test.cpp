@@ -5,6 +5,7 @@
 #include "engine/command_registry.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
 #include "mindmap/settings/qelt_mnemonic.h"
@@ -323,7 +324,7 @@ TEST_F(StudyAiPreview, DiscardSendsTheFeedbackAndSaysWhatHappened) {
     closes = 0;
     toasts.clear();
     SetUp();
-    ASSERT_TRUE(page->isPreviewPending());
+    ASSERT_TRUE(page->frame().isPreviewPending());
     ASSERT_TRUE(page->commands().run(QStringLiteral("discard_preview")));
     for (const QString& reason : c.tapped) {
       QPushButton* chip = sheetButton(reason);  // checked chips read "✓ " first
@@ -340,8 +341,8 @@ TEST_F(StudyAiPreview, DiscardSendsTheFeedbackAndSaysWhatHappened) {
       QTest::qWait(200);
       EXPECT_TRUE(feedbackSent().isEmpty());
       EXPECT_EQ(closes, 0);
-      EXPECT_TRUE(page->isPreviewPending());
-      EXPECT_TRUE(page->discardPreviewButton()->isVisible());
+      EXPECT_TRUE(page->frame().isPreviewPending());
+      EXPECT_TRUE(page->frame().discardPreviewButton()->isVisible());
       continue;
     }
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 5000));

@@ -1,6 +1,5 @@
-// The page's frame around the canvas: the title bar's theme switch, save button and the two
-// buttons of an AI preview. Each runs a command of the page, so a read-only page refuses them
-// where commands are checked.
+#include "mindmap/editor_page/map_frame_part.h"
+
 #include "engine/command_registry.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
@@ -10,7 +9,7 @@
 #include "mindmap/chrome/canvas_backdrop.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor/editor_add_commands.h"
-#include "mindmap/editor_page/map_canvas_overlays.h"
+#include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
@@ -39,79 +38,79 @@ void tintRound(QToolButton* b, QColor color) {
 
 // --- the title bar -------------------------------------------------------------------------------
 
-void RavelMindMapEditor::buildFrameChrome(QHBoxLayout* row) {
+MapFramePart::MapFramePart(const MapPageContext& page, const seams::MindMapEditorParams& params, PageSide side)
+    : page_(page), params_(params), side_(std::move(side)) {}
+
+void MapFramePart::buildChrome(QHBoxLayout* row, QWidget* bar) {
   previewPending_ = params_.isNewGeneratedPreview;
   auto runner = [this](const char* id) {
     return [this, id] {
-      if (commands_) commands_->run(QString::fromLatin1(id));
+      if (page_.commands) page_.commands->run(QString::fromLatin1(id));
     };
   };
-  themeButton_ = barButton(QString(), QStringLiteral("切换日夜间模式"), bar_);
+  themeButton_ = RavelMindMapEditor::barButton(QString(), QStringLiteral("切换日夜间模式"), bar);
   themeButton_->setObjectName(QStringLiteral("EditorThemeSwitch"));
   connect(themeButton_, &QAbstractButton::clicked, this, runner("toggle_theme"));
   row->addWidget(themeButton_);
-  discardPreviewButton_ = barButton(QStringLiteral("✕"), QStringLiteral("不满意 / 放弃并反馈"), bar_);
+  discardPreviewButton_ = RavelMindMapEditor::barButton(QStringLiteral("✕"), QStringLiteral("不满意 / 放弃并反馈"), bar);
   tintRound(static_cast<QToolButton*>(discardPreviewButton_), QColor(0xFFDC2626));
   connect(discardPreviewButton_, &QAbstractButton::clicked, this, runner("discard_preview"));
   row->addWidget(discardPreviewButton_);
-  keepPreviewButton_ = barButton(QStringLiteral("✓"), QStringLiteral("保存并退出"), bar_);
+  keepPreviewButton_ = RavelMindMapEditor::barButton(QStringLiteral("✓"), QStringLiteral("保存并退出"), bar);
   tintRound(static_cast<QToolButton*>(keepPreviewButton_), QColor(0xFF16A34A));
   connect(keepPreviewButton_, &QAbstractButton::clicked, this, runner("keep_preview"));
   row->addWidget(keepPreviewButton_);
-  saveButton_ = barButton(QStringLiteral("保存"), QStringLiteral("保存"), bar_);
+  saveButton_ = RavelMindMapEditor::barButton(QStringLiteral("保存"), QStringLiteral("保存"), bar);
   connect(saveButton_, &QAbstractButton::clicked, this, runner("save_file"));
   row->addWidget(saveButton_);
 }
 
-void RavelMindMapEditor::updateFrameChrome() {
-  if (!themeButton_ || !commands_) return;
-  const bool dark = kit::styleFor(this).colors.dark;
+void MapFramePart::update() {
+  if (!themeButton_ || !page_.commands) return;
+  const bool dark = kit::styleFor(&page_.page).colors.dark;
   // A sun leads to the light theme, a moon to the dark one.
   themeButton_->setText(dark ? QStringLiteral("☀") : QStringLiteral("☾"));
-  themeButton_->setVisible(static_cast<bool>(services_.setDarkTheme));
-  const bool preview = previewPending_ && !awaitingPassword_;
+  themeButton_->setVisible(static_cast<bool>(side_.setDarkTheme));
+  const bool preview = previewPending_ && !page_.awaitingPassword;
   discardPreviewButton_->setVisible(preview);
-  keepPreviewButton_->setVisible(preview && !readOnly_);
-  saveButton_->setVisible(!preview && !readOnly_ && !awaitingPassword_);
-  saveButton_->setEnabled(commands_->isEnabled(QStringLiteral("save_file")));
-  overlays_->update();
+  keepPreviewButton_->setVisible(preview && !page_.readOnly);
+  saveButton_->setVisible(!preview && !page_.readOnly && !page_.awaitingPassword);
+  saveButton_->setEnabled(page_.commands->isEnabled(QStringLiteral("save_file")));
+  side_.updateOverlays();
 }
 
-void RavelMindMapEditor::applyBrightness(bool dark) {
+void MapFramePart::applyBrightness(bool dark) {
   const bool switched = lastDark_ && *lastDark_ != dark;
   lastDark_ = dark;
-  if (!switched || !canvas_) return;
+  if (!switched || !page_.canvas) return;
   // A colour of the map that no longer suits the theme is left out, not dropped from the
   // map: switching back shows it again, and a colour picked afterwards shows at once.
-  const std::optional<Argb> hidden = canvasColorHiddenAfterSwitch(document().canvasCustomBgColor, dark);
-  const bool newlyHidden = hidden && canvas_->theme().hiddenCanvasColor != hidden;
-  canvas_->setHiddenCanvasColor(hidden);
-  if (newlyHidden) toast(QStringLiteral("画布背景色与当前主题不协调，已暂时跟随主题（导图仍保留该颜色）"));
-  updateFrameChrome();
+  const std::optional<Argb> hidden = canvasColorHiddenAfterSwitch(page_.document().canvasCustomBgColor, dark);
+  const bool newlyHidden = hidden && page_.canvas->theme().hiddenCanvasColor != hidden;
+  page_.canvas->setHiddenCanvasColor(hidden);
+  if (newlyHidden) page_.say(QStringLiteral("画布背景色与当前主题不协调，已暂时跟随主题（导图仍保留该颜色）"));
+  update();
 }
 
-base::Task<> RavelMindMapEditor::keepPreview() {
-  QPointer<RavelMindMapEditor> self(this);
-  base::Task<bool> saving = save(true);
+base::Task<> MapFramePart::keepPreview() {
+  QPointer<MapFramePart> self(this);
+  base::Task<bool> saving = side_.save();
   const bool saved = co_await std::move(saving);
   // A failed save reports itself; the page stays a preview with both buttons.
-  if (!self || !saved || left_) co_return;
+  if (!self || !saved || page_.left) co_return;
   previewPending_ = false;
-  session_->saveSession().keepPreview();
-  updateChrome();
-  session_->leaveFlow().notifyExitAfterSaveIfNeeded();
-  leave();
+  side_.previewKept();
 }
 
-void RavelMindMapEditor::leavePreviewUnsaved() {
-  if (!previewPending_ || left_) return;
-  leave();
+void MapFramePart::leavePreviewUnsaved() {
+  if (!previewPending_ || page_.left) return;
+  side_.leave();
 }
 
 // --- adding several topics -------------------------------------------------------------------------
 
-base::Task<> RavelMindMapEditor::addMultipleTopics(QString nodeId) {
-  if (readOnly_ || !document().findNode(nodeId)) co_return;
+base::Task<> MapFramePart::addMultipleTopics(QString nodeId) {
+  if (page_.readOnly || !page_.document().findNode(nodeId)) co_return;
   kit::GlassDialogBuilder builder = [](kit::GlassDialogRoute& route) -> QWidget* {
     const kit::KitStyle s = kit::styleFor(&route);
     auto* content = new QWidget;
@@ -142,13 +141,13 @@ base::Task<> RavelMindMapEditor::addMultipleTopics(QString nodeId) {
     }, true);
     return new kit::AppGlassAlertDialog(QStringLiteral("添加多个子主题"), content, {cancel, ok});
   };
-  QPointer<RavelMindMapEditor> self(this);
-  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(this, std::move(builder), true);
+  QPointer<MapFramePart> self(this);
+  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(&page_.page, std::move(builder), true);
   const std::optional<QVariant> typed = co_await std::move(shown);
-  if (!self || !typed || readOnly_) co_return;
+  if (!self || !typed || page_.readOnly) co_return;
   const QString text = typed->toString();
   // The topic may have gone while the dialog was open; the selection stays as it is.
-  applyEdit([nodeId, text](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([nodeId, text](MindMapDocument& doc, EditSelection&) {
     EditorSelection target;
     target.setCurrent(nodeId);
     const AddResult added = addMultipleChildren(doc, target, text);
@@ -158,44 +157,41 @@ base::Task<> RavelMindMapEditor::addMultipleTopics(QString nodeId) {
 
 // --- commands --------------------------------------------------------------------------------------
 
-void RavelMindMapEditor::buildFrameCommands() {
-  auto open = [this] { return canvas_ && !awaitingPassword_; };
-  auto writable = [this] { return canvas_ && !awaitingPassword_ && !readOnly_; };
-  auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty() && !commandTyping(); };
-  auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
+void MapFramePart::buildCommands() {
+  const MapPageContext& p = page_;
+  auto open = [&p] { return p.open(); };
+  auto writable = [&p] { return p.writable(); };
+  auto onTopic = [&p, writable] { return writable() && !p.target().isEmpty() && !p.typing(); };
+  auto add = [&p](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+    p.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   // The theme belongs to the window: a read-only page switches it too.
-  add("toggle_theme", QStringLiteral("切换日夜间模式"), [this, open] { return open() && services_.setDarkTheme; },
-      [this] { services_.setDarkTheme(!kit::styleFor(this).colors.dark); });
+  add("toggle_theme", QStringLiteral("切换日夜间模式"), [this, open] { return open() && side_.setDarkTheme; },
+      [this] { side_.setDarkTheme(!kit::styleFor(&page_.page).colors.dark); });
   add("keep_preview", QStringLiteral("保存并退出"), [this, writable] { return writable() && previewPending_; },
-      [this] { scope_.spawn(keepPreview()); });
+      [this] { page_.scope.spawn(keepPreview()); });
   // The feedback sheet comes with the editor's AI tools.
   add("discard_preview", QStringLiteral("不满意 / 放弃并反馈"), [this, open] { return open() && previewPending_; },
-      [this] { toast(seams::notAvailableYet(QStringLiteral("不满意 / 放弃并反馈"))); });
-  add("exit_zen_mode", QStringLiteral("退出全屏模式"), [this] { return zenMode_; }, [this] {
-    setZenMode(false);
-    toast(QStringLiteral("已退出全屏模式"));
+      [&p] { p.say(seams::notAvailableYet(QStringLiteral("不满意 / 放弃并反馈"))); });
+  add("exit_zen_mode", QStringLiteral("退出全屏模式"), [this] { return side_.zenMode; }, [this] {
+    side_.setZenMode(false);
+    page_.say(QStringLiteral("已退出全屏模式"));
   });
   add("add_multiple_topics", QStringLiteral("多个主题"), onTopic,
-      [this] { scope_.spawn(addMultipleTopics(commandTarget())); });
-  add("node_action_menu", QStringLiteral("操作菜单"), onTopic, [this] {
-    const QString id = commandTarget();
-    const std::optional<QRectF> card = canvas_->nodeSceneRect(id);
-    const QPoint centre = card ? canvas_->viewTransform().map(card->center()).toPoint() : canvas_->rect().center();
-    showNodeMenu(canvas_->mapToGlobal(centre), id);
+      [this] { page_.scope.spawn(addMultipleTopics(page_.target())); });
+  add("node_action_menu", QStringLiteral("操作菜单"), onTopic, [this, &p] {
+    const QString id = p.target();
+    const std::optional<QRectF> card = p.canvas->nodeSceneRect(id);
+    const QPoint centre = card ? p.canvas->viewTransform().map(card->center()).toPoint() : p.canvas->rect().center();
+    side_.showNodeMenu(p.canvas->mapToGlobal(centre), id);
   });
   // The split buttons' arrows of the ribbon: their menus under the button (a fixed point of
   // the page before the button is laid out).
-  auto below = [this](const QString& label, QPoint fallback) {
-    kit::RibbonToolbarButton* b = ribbon_ ? ribbon_->button(label) : nullptr;
-    return b && b->isVisible() ? b->mapToGlobal(QPoint(b->width() / 2, b->height())) : mapToGlobal(fallback);
-  };
   add("paste_menu", QStringLiteral("粘贴选项"), onTopic,
-      [this, below] { showPasteDropdownMenu(below(QStringLiteral("粘贴"), QPoint(120, 100))); });
+      [this] { side_.showPasteMenu(side_.belowRibbonButton(QStringLiteral("粘贴"), QPoint(120, 100))); });
   add("delete_menu", QStringLiteral("删除选项"),
-      [this, onTopic] { return onTopic() && selection_.primaryId() != document().rootNode.id; },
-      [this, below] { showDeleteDropdownMenu(below(QStringLiteral("删除"), QPoint(360, 100))); });
+      [&p, onTopic] { return onTopic() && p.selection.primaryId() != p.document().rootNode.id; },
+      [this] { side_.showDeleteMenu(side_.belowRibbonButton(QStringLiteral("删除"), QPoint(360, 100))); });
 }
 
 }  // namespace hz::mindmap
