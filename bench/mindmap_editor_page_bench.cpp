@@ -5,12 +5,13 @@
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
 #include "canvas_samples.h"
-#include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/notes_fixture.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "support/await_task.h"
 #include "support/callback_store.h"
 

@@ -5,7 +5,7 @@
 #include "engine/process.h"
 #include "engine/ui/settings_pages.h"
 #include "engine/ui/window_ui.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "support/forward_messenger.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/settings_rows.h"
 #include "platform/preference_store.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"

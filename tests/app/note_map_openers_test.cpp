@@ -22,7 +22,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "personal/ui/note_map_opening.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

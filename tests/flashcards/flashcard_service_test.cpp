@@ -217,3 +217,66 @@ TEST_F(CardService, NoteCardListsReachTheStoreWhole) {
 }
 
 }  // namespace
+
+// The pages' reads go through the service and answer what the store holds: documents by
+// category and id, a note's cards, the review plan's counts and the due and upcoming cards.
+TEST_F(CardService, PagesReadTheStoreThroughTheService) {
+  FlashcardDoc heart;
+  heart.id = QStringLiteral("doc_heart");
+  heart.title = QStringLiteral("心脏");
+  heart.category = QStringLiteral("内科");
+  FlashcardDoc bone = heart;
+  bone.id = QStringLiteral("doc_bone");
+  bone.title = QStringLiteral("骨折");
+  bone.category = QStringLiteral("外科");
+  cards->saveDoc(heart);
+  cards->saveDoc(bone);
+  RecallItem docCard = card(QStringLiteral("d1"), QStringLiteral("闪卡笔记"), QStringLiteral("心脏"));
+  docCard.docId = heart.id;
+  cards->syncDocCards(heart.id, {docCard});
+
+  const base::Timestamp now = cards->now();
+  RecallItem due = card(QStringLiteral("due"), QStringLiteral("内科"), QStringLiteral("A"));
+  due.nextReview = now + std::chrono::hours(-1);
+  RecallItem later = card(QStringLiteral("later"), QStringLiteral("内科"), QStringLiteral("A"));
+  later.nextReview = now + std::chrono::hours(24);
+  RecallItem loose = card(QStringLiteral("loose"), QStringLiteral("内科"), QStringLiteral("A"));
+  loose.nextReview = due.nextReview;
+  cards->insertCards({due, later}, true);
+  cards->insertCards({loose}, false);
+
+  auto ids = [](const std::vector<RecallItem>& list) {
+    QStringList out;
+    for (const RecallItem& c : list) out << c.id;
+    return out;
+  };
+  auto docIds = [](const std::vector<FlashcardDoc>& list) {
+    QStringList out;
+    for (const FlashcardDoc& d : list) out << d.id;
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(docIds(cards->getAllDocs()), (QStringList{QStringLiteral("doc_bone"), QStringLiteral("doc_heart")}));
+  EXPECT_EQ(docIds(cards->getAllDocs(QStringLiteral("外科"))), QStringList{QStringLiteral("doc_bone")});
+  ASSERT_TRUE(cards->getDocById(heart.id).has_value());
+  EXPECT_EQ(cards->getDocById(heart.id)->title, QStringLiteral("心脏"));
+  EXPECT_FALSE(cards->getDocById(QStringLiteral("doc_none")).has_value());
+  EXPECT_TRUE(cards->getAllCategories().contains(QStringLiteral("内科")));
+  EXPECT_TRUE(cards->getAllCategories().contains(QStringLiteral("外科")));
+  EXPECT_EQ(ids(cards->getCardsByDocId(heart.id)), QStringList{QStringLiteral("d1")});
+  EXPECT_TRUE(cards->getCardsByDocId(bone.id).empty());
+
+  EXPECT_EQ(cards->noteCardRows(QStringLiteral("内科"), QStringLiteral("A")).size(), 3u);
+  EXPECT_TRUE(cards->noteCardRows(QStringLiteral("内科"), QStringLiteral("B")).empty());
+  EXPECT_EQ(cards->getInReviewStats(QStringLiteral("内科"), QStringLiteral("A"), {}), (InReviewStats{2, 3}));
+  EXPECT_EQ(ids(cards->getDueCards(now, QStringLiteral("内科"), QStringLiteral("A"), true)), QStringList{QStringLiteral("due")});
+  QStringList dueAny = ids(cards->getDueCards(now, QStringLiteral("内科"), QStringLiteral("A"), false));
+  dueAny.sort();
+  EXPECT_EQ(dueAny, (QStringList{QStringLiteral("due"), QStringLiteral("loose")}));
+  EXPECT_EQ(ids(cards->getUpcomingCards(std::nullopt)), QStringList{QStringLiteral("later")});
+  ASSERT_EQ(cards->setInReview(true, heart.id), std::optional<int>(1));
+  EXPECT_EQ(cards->getInReviewCardsCount(), 3);
+  EXPECT_EQ(cards->getDocInReviewCounts(), (std::map<QString, int>{{heart.id, 1}}));
+  EXPECT_EQ(cards->getInReviewStats({}, {}, heart.id), (InReviewStats{1, 1}));
+  EXPECT_EQ(cards->getReviewedTodayCount(), 0);
+}

@@ -17,8 +17,8 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/core/core_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 

@@ -6,7 +6,7 @@
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/sync_status_service.h"
 #include "notes/notes_fixture.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/ai_consent_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

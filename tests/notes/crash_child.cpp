@@ -12,7 +12,7 @@
 #include "notes/core/notes_area.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/core_seams.h"
 #include "support/forward_messenger.h"
 
 #include <QCoreApplication>

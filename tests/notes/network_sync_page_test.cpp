@@ -10,7 +10,7 @@
 #include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

@@ -10,7 +10,8 @@
 #include "notes/core/sync_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/cloud_sync_seam.h"
+#include "seams/core/note_folders_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

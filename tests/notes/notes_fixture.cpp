@@ -11,7 +11,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/core_seams.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"

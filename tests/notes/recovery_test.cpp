@@ -1,7 +1,7 @@
 // Drafts of open documents: debounced crash-safe files, per account, flushed on the
 // window's lifecycle, and proven on disk before an update is installed.
 #include "notes/core/document_recovery_service.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/mind_map_backup_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

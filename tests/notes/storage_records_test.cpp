@@ -4,7 +4,7 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/note_store_seam.h"
 #include "notes/core/note_document_store.h"
 #include "base/async_scope.h"
 #include "support/await_task.h"

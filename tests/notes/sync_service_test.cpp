@@ -5,7 +5,9 @@
 #include "notes/notes_fixture.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/flashcard_store_seam.h"
+#include "seams/core/quiz_store_seam.h"
+#include "seams/core/study_archive_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

@@ -10,11 +10,11 @@
 #include "richtext/ui/table_cell_grid.h"
 #include "richtext/ui/table_input_page.h"
 #include "richtext/ui_support.h"
+#include "seams/core/core_seams.h"
 #include "seams/core/first_frame_hooks.h"
-#include "seams/core/shell_seams.h"
 #include "seams/core/table_seams.h"
-#include "seams/ui/home_seams.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/ui/table_editor_seam.h"
+#include "seams/ui/ui_seams.h"
 #include "support/unwired_kit.h"
 
 #include <QTemporaryDir>

@@ -6,13 +6,13 @@
 #include "kit/ui/widget_style.h"
 #include "richtext/core/table_input_model.h"
 #include "richtext/ui/hsv_color_picker.h"
+#include "richtext/ui/richtext_ui_style.h"
 #include "richtext/ui/table_cell_grid.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
-#include "richtext/ui/richtext_ui_style.h"
 #include "richtext/ui/table_input_page.h"
 #include "richtext/ui_support.h"
 #include "seams/core/table_seams.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/ui/flashcard_preview_seam.h"
 
 #include <gtest/gtest.h>
 

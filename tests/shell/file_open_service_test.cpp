@@ -3,16 +3,18 @@
 #include "mindmap/export/map_file_read.h"
 
 #include "base/await.h"
+#include "editing/core/document_store.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "host_channels.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/recent_files_seam.h"
+#include "seams/ui/document_editor_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "shell/ui/deep_link_service.h"
 #include "shell_fixture.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "editing/core/document_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "kit/core/theme_provider.h"
 #include "app/kit_wiring.h"
 #include "app/net_wiring.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/core/core_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/shell_registration.h"
 

@@ -1,10 +1,12 @@
 #include "shell_fixture.h"
 
 #include "app/net_wiring.h"
-#include "support/unwired_kit.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/core/core_seams.h"
+#include "seams/ui/document_editor_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
+#include "seams/ui/ui_seams.h"
 #include "support/forward_messenger.h"
+#include "support/unwired_kit.h"
 
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "mindmap/dialogs/map_file_opener.h"

@@ -2,11 +2,12 @@
 
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
+#include "edit_lease_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
-#include "edit_lease_registry.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/document_editor_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QMutex>
 #include <QStringList>

@@ -8,7 +8,7 @@
 #include "kit/kit_test_host.h"
 #include "platform/app_paths.h"
 #include "seams/ui/content_issue_report_seam.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "support/forward_messenger.h"
 #include "support/unwired_kit.h"
 #include "trainers/area/trainers_area.h"

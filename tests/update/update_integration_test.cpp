@@ -6,7 +6,7 @@
 #include "engine/process.h"
 #include "net/backend_harness.h"
 #include "runner/test_packages.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/core_seams.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "update/core/app_update_service.h"

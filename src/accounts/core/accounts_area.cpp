@@ -4,8 +4,8 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_profile_service.h"
 #include "accounts/core/account_purge.h"
-#include "accounts/core/account_session_service.h"
 #include "accounts/core/account_scope.h"
+#include "accounts/core/account_session_service.h"
 #include "accounts/core/avatar_service.h"
 #include "accounts/core/biometrics.h"
 #include "accounts/core/current_account.h"
@@ -20,7 +20,7 @@
 #include "net/http_transport.h"
 #include "notify/core/push_registration_service.h"
 #include "platform/preference_store.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/ai_consent_seam.h"
 
 namespace hz::accounts {
 

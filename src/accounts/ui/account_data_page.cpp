@@ -18,7 +18,7 @@
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/home_frame.h"
 
 #include <QFileDialog>
 #include <QLabel>

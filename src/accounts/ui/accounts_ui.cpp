@@ -4,10 +4,11 @@
 #include "accounts/ui/mine_page.h"
 #include "accounts/ui/phone_verification_dialog.h"
 #include "accounts/ui/privacy_security_page.h"
-#include "engine/engine.h"
 #include "accounts/ui/profile_setup_page.h"
+#include "engine/engine.h"
 #include "engine/ui/window_ui.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/phone_binding_seam.h"
 
 namespace hz::accounts {
 

@@ -11,7 +11,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
 #include "net/backend_client.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/app_ready_seam.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

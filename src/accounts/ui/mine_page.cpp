@@ -13,7 +13,7 @@
 #include "notify/core/notification_service.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "accounts/core/phone_verification_service.h"
 #include "base/task.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/phone_binding_seam.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -18,8 +18,8 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "quiz/ui/adaptive_quiz_window.h"
+#include "seams/core/home_frame.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
 
 #include <QPointer>
 

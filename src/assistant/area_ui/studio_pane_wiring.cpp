@@ -16,7 +16,7 @@
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/adaptive_quiz_window.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QPointer>
 

@@ -12,12 +12,12 @@
 #include "kit/ui/widget_style.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/note_alias_service.h"
-#include "notes/core/note_record.h"
 #include "notes/core/note_document_store.h"
+#include "notes/core/note_record.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

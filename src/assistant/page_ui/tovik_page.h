@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/home_tab_page.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -13,7 +13,7 @@
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/ui/review_page.h"
 #include "quiz/ui/quiz_pages.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 namespace hz::automation::ui {
 

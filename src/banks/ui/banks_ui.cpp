@@ -5,15 +5,15 @@
 #include "ai/core/ai_models.h"
 #include "banks/core/bank_catalog_view.h"
 #include "banks/core/bank_library.h"
+#include "banks/core/vision_recognition.h"
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/bank_player_page.h"
 #include "banks/ui/image_archiver_dialog.h"
 #include "banks/ui/media_pack_ui.h"
 #include "banks/ui/vision_channel_dialog.h"
-#include "banks/core/vision_recognition.h"
 #include "kit/ui/glass_dialog.h"
 #include "platform/app_paths.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/extension_seam.h"
 
 #include <QDir>
 #include <QFileDialog>

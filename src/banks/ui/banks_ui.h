@@ -3,7 +3,7 @@
 // The picture banks in a window: their catalog pages (the toolbox's ECG, imaging and
 // pathology modules) and their folders in the mistake book.
 #include "banks/core/bank_kind.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/extension_seam.h"
 
 #include <QString>
 

@@ -12,7 +12,7 @@
 #include "engine/ui/window_ui.h"
 #include "mindmap/dialogs/guest_prompt.h"
 #include "seams/core/not_available.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QFileDialog>
 

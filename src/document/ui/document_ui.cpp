@@ -1,17 +1,12 @@
 #include "document/ui/document_ui.h"
 
 #include "accounts/core/account_scope.h"
+#include "ai/core/ai_gateway.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "ai/core/ai_gateway.h"
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_quiz.h"
 #include "editing/core/edit_lease_client.h"
-#include "quiz/core/quiz_area.h"
-#include "quiz/core/quiz_service.h"
-#include "richtext/core/formula_renderer.h"
-#include "richtext/ui/equation_editor_dialog.h"
-#include "kit/ui/glass_dialog.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
@@ -20,10 +15,18 @@
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
 #include "kit/core/theme_provider.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "notes/core/document_recovery_service.h"
+#include "quiz/core/quiz_area.h"
+#include "quiz/core/quiz_service.h"
+#include "richtext/core/formula_renderer.h"
+#include "richtext/ui/equation_editor_dialog.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/core/recent_files_seam.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/document_editor_seam.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -216,12 +219,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   // The wizard's new Word note is a document of this editor.
   if (engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) {
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
-        engine::ui::new_document_kinds::kWordNote, [e = &engine](const engine::ui::NewDocumentRequest& r) -> QWidget* {
+        engine::ui::new_document_kinds::kWordNote, [e = &engine](const engine::ui::NewDocumentRequest& r) -> std::unique_ptr<QWidget> {
           seams::DocumentEditorParams params;
           params.filePath = r.filePath;
           params.title = r.title;
           params.isLocal = r.isLocal;
-          return e->get<DocxEditorPages>().createEditor(std::move(params));
+          return std::unique_ptr<QWidget>(e->get<DocxEditorPages>().createEditor(std::move(params)));
         });
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/ui/docx_editor_page.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/document_editor_seam.h"
 
 namespace hz::engine {
 class Engine;

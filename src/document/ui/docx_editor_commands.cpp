@@ -7,7 +7,7 @@
 #include "document/ui/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "kit/ui/glass_dialog.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/recent_files_seam.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -21,7 +21,8 @@
 #include "richtext/core/markdown_color_builder.h"
 #include "richtext/ui/floating_text_toolbar.h"
 #include "seams/core/edit_lease_key.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/core/recent_files_seam.h"
 
 #include <QApplication>
 #include <QDir>

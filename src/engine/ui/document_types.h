@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -67,8 +68,9 @@ struct NewDocumentRequest {
   bool isLocal = false;
   QString filePath;  // a local document's file; empty: none yet
 };
-// The new document's page, not yet shown (nullptr: none); throws when it cannot be made.
-using NewDocumentMaker = std::function<QWidget*(const NewDocumentRequest& request)>;
+// The new document's page, not yet shown, owned by the caller (null: none); throws when it
+// cannot be made.
+using NewDocumentMaker = std::function<std::unique_ptr<QWidget>(const NewDocumentRequest& request)>;
 
 namespace new_document_kinds {
 inline const QString kWordNote = QStringLiteral("word_note");

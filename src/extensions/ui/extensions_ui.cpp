@@ -3,7 +3,10 @@
 #include "assistant/chat/skill_engine.h"
 #include "extensions/ui/automation_run_hook.h"
 #include "engine/engine.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/extension_seam.h"
+#include "seams/core/featured_notes_update_seam.h"
+#include "seams/core/knowledge_absorber_seam.h"
+#include "seams/core/shell_pages.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/core/content_pack_installer.h"
@@ -27,7 +30,6 @@
 #include "net/client_info.h"
 #include "net/http_transport.h"
 #include "notes/core/storage_service.h"
-#include "seams/core/shell_seams.h"
 #include "platform/app_paths.h"
 
 #include <QClipboard>

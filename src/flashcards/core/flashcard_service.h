@@ -9,7 +9,7 @@
 #include "review/core/recall_item.h"
 #include "review/core/snapshot_sync.h"
 #include "seams/core/card_review_plan_seam.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/flashcard_store_seam.h"
 
 #include <QObject>
 
@@ -43,9 +43,31 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam, publi
                    notes::StorageService* notes);
   ~FlashcardService() override;
 
-  // Reads go to the database directly; writes go through the service, which schedules the
-  // snapshot push after each one.
+  // Pages read and write through the service (writes schedule the snapshot push after each
+  // one); the SQL stays in the database.
   CardDatabase& db() { return db_; }
+
+  // ---- Reads ----
+  base::Timestamp now() const { return db_.now(); }
+  int getInReviewCardsCount() { return db_.getInReviewCardsCount(); }
+  int getReviewedTodayCount() { return db_.getReviewedTodayCount(); }
+  InReviewStats getInReviewStats(const QString& bookTitle, const QString& nodeTitle, const QString& docId) {
+    return db_.getInReviewStats(bookTitle, nodeTitle, docId);
+  }
+  // Every row of a note's cards (column names as keys), in table order.
+  base::Json noteCardRows(const QString& bookTitle, const QString& nodeTitle) {
+    return db_.noteCardRows(bookTitle, nodeTitle);
+  }
+  std::vector<RecallItem> getCardsByDocId(const QString& docId) { return db_.getCardsByDocId(docId); }
+  std::vector<RecallItem> getDueCards(base::Timestamp at, const QString& bookTitle, const QString& nodeTitle,
+                                      bool onlyInReview) {
+    return db_.getDueCards(at, bookTitle, nodeTitle, onlyInReview);
+  }
+  std::vector<RecallItem> getUpcomingCards(std::optional<int> limit) { return db_.getUpcomingCards(limit); }
+  std::vector<FlashcardDoc> getAllDocs(const QString& category = {}) { return db_.getAllDocs(category); }
+  std::optional<FlashcardDoc> getDocById(const QString& id) { return db_.getDocById(id); }
+  QStringList getAllCategories() { return db_.getAllCategories(); }
+  std::map<QString, int> getDocInReviewCounts() { return db_.getDocInReviewCounts(); }
 
   // ---- Writes ----
   void insertCards(const std::vector<RecallItem>& cards, bool addToReview = false);

@@ -51,7 +51,7 @@ CardDocEditorPage::CardDocEditorPage(CardDocEditorParams params, CardDocEditorSe
     createdAt_ = params.doc->createdAt;
     opening.title = params.doc->title;
     opening.content = params.doc->content;
-    storedAtOpening_ = services_.cards && services_.cards->db().getDocById(docId_).has_value();
+    storedAtOpening_ = services_.cards && services_.cards->getDocById(docId_).has_value();
   } else {
     const base::Timestamp now = base::Timestamp::now();
     docId_ = newCardDocId(QDateTime::currentMSecsSinceEpoch());

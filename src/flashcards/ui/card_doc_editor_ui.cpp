@@ -12,7 +12,7 @@
 #include "notes/core/document_recovery_service.h"
 #include "seams/core/edit_lease_seam.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QHash>
 
@@ -74,7 +74,7 @@ std::optional<CardDocEditorParams> cardDocEditorParams(const base::Json& args, F
   const QString id = jsonText(args, "docId");
   if (id.isEmpty()) return p;
   if (!cards) return std::nullopt;
-  p.doc = cards->db().getDocById(id);
+  p.doc = cards->getDocById(id);
   if (!p.doc) return std::nullopt;
   return p;
 }

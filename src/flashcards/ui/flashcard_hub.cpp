@@ -4,14 +4,14 @@
 #include "engine/ui/navigator.h"
 #include "flashcards/core/flashcard_service.h"
 #include "kit/ui/box_look.h"
-#include "kit/ui/kit_paint.h"
-#include "kit/ui/tap_card.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
+#include "kit/ui/kit_paint.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -273,22 +273,21 @@ void FlashcardHubPage::loadData() {
   rebuild();
   try {
     FlashcardService& s = *deps_.cards;
-    CardDatabase& db = s.db();
     s.recalibrateDocCardsIfNeeded();
     const int queue = s.getTodayQueueCount();
-    const int total = db.getTotalCardsCount();
-    const int inReview = db.getInReviewCardsCount();
-    const int reviewed = db.getReviewedTodayCount();
+    const int total = s.totalCardCount();
+    const int inReview = s.getInReviewCardsCount();
+    const int reviewed = s.getReviewedTodayCount();
     const int limit = s.getDailyLimit();
     const QString filter = selectedCategory_ == kAllCategories ? QString() : selectedCategory_;
-    std::vector<FlashcardDoc> docs = db.getAllDocs(filter);
+    std::vector<FlashcardDoc> docs = s.getAllDocs(filter);
     if (selectedCategory_ == kMedicalEnglishCategory && docs.empty()) {
       s.ensureMedicalEnglish();
-      docs = db.getAllDocs(filter);
+      docs = s.getAllDocs(filter);
     }
-    std::map<QString, int> perDoc = db.getDocInReviewCounts();
+    std::map<QString, int> perDoc = s.getDocInReviewCounts();
     QStringList categories{kAllCategories};
-    for (const QString& c : db.getAllCategories())
+    for (const QString& c : s.getAllCategories())
       if (c != kAllCategories) categories << c;
     if (!categories.contains(selectedCategory_)) categories << selectedCategory_;
 

@@ -15,9 +15,9 @@
 #include "flashcards/ui/review_direction.h"
 #include "flashcards/ui/review_page.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "seams/ui/content_issue_report_seam.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/ui/flashcard_preview_seam.h"
 
 #include <QPointer>
 

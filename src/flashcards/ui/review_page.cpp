@@ -70,7 +70,7 @@ class ReviewPage::RatingRecords : public practice::PracticeRecords {
     try {
       p.rescheduled_ = p.deps_.cards->rateCard(p.ratedCard_, p.ratedGrade_);
       if (p.mode_ == ReviewMode::note && p.request_.bookTitle && p.request_.nodeTitle)
-        p.lastFlashcardsJson_ = base::dumpJsonText(p.deps_.cards->db().noteCardRows(*p.request_.bookTitle, *p.request_.nodeTitle));
+        p.lastFlashcardsJson_ = base::dumpJsonText(p.deps_.cards->noteCardRows(*p.request_.bookTitle, *p.request_.nodeTitle));
       if (p.request_.onSaved) {
         base::Task<> followUp = p.request_.onSaved(p.ratedCard_.id);
         co_await std::move(followUp);
@@ -293,11 +293,10 @@ base::Task<> ReviewPage::load() {
       }
     }
     try {
-      CardDatabase& db = store.db();
-      const base::Timestamp now = db.now();
+      const base::Timestamp now = store.now();
       switch (mode_) {
         case ReviewMode::document:
-          queue = db.getCardsByDocId(*request_.docId);
+          queue = store.getCardsByDocId(*request_.docId);
           hasAnyCards_ = !queue.empty();
           std::stable_sort(queue.begin(), queue.end(),
                            [](const RecallItem& a, const RecallItem& b) { return a.nextReview < b.nextReview; });
@@ -305,19 +304,19 @@ base::Task<> ReviewPage::load() {
         case ReviewMode::global:
           dailyLimit_ = store.getDailyLimit();
           if (request_.reviewAhead)
-            queue = db.getUpcomingCards(dailyLimit_ < 1 ? std::nullopt : std::optional<int>(dailyLimit_));
+            queue = store.getUpcomingCards(dailyLimit_ < 1 ? std::nullopt : std::optional<int>(dailyLimit_));
           else if (deps_.operations) {
             base::Task<std::vector<RecallItem>> asking = dueToday(*deps_.operations);
             queue = co_await std::move(asking);
           } else {
             queue = store.getTodayQueue();
           }
-          hasAnyCards_ = db.getInReviewCardsCount() > 0;
+          hasAnyCards_ = store.getInReviewCardsCount() > 0;
           break;
         case ReviewMode::note: {
           const QString book = request_.bookTitle.value_or(QString());
           const QString node = request_.nodeTitle.value_or(QString());
-          queue = db.getDueCards(now, book, node, false);
+          queue = store.getDueCards(now, book, node, false);
           hasAnyCards_ = nodeHasCards(store, book, node);
           break;
         }
@@ -339,8 +338,8 @@ base::Task<> ReviewPage::load() {
 void ReviewPage::refreshInReviewStats() {
   if (!canToggleInReview()) return;
   const bool byDoc = request_.docId && !request_.docId->isEmpty();
-  const InReviewStats s = byDoc ? deps_.cards->db().getInReviewStats({}, {}, *request_.docId)
-                                : deps_.cards->db().getInReviewStats(*request_.bookTitle, *request_.nodeTitle, {});
+  const InReviewStats s = byDoc ? deps_.cards->getInReviewStats({}, {}, *request_.docId)
+                                : deps_.cards->getInReviewStats(*request_.bookTitle, *request_.nodeTitle, {});
   inReviewCount_ = s.inReview;
   totalCount_ = s.total;
 }

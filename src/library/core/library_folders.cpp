@@ -4,7 +4,7 @@
 #include "notes/core/cloud_storage_service.h"
 #include "platform/preference_store.h"
 #include "seams/core/not_available.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/quiz_book_seam.h"
 
 #include <algorithm>
 #include <set>

@@ -3,14 +3,16 @@
 // One folder of the library: its notes in one of five orders (one of them the user's own,
 // set by dragging), pinned, renamed, deleted, opened, and new maps made in it.
 #include "base/async_scope.h"
+#include "base/json.h"
 #include "base/task.h"
 #include "engine/ui/document_types.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/folder_files.h"
-#include "base/json.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/export/mind_map_file.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/core/cloud_sync_seam.h"
+#include "seams/core/mind_map_window_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 namespace hz::notes {
 class NoteDocuments;

@@ -15,7 +15,6 @@
 #include "library/ui/search_history_overlay.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -10,8 +10,7 @@
 #include "library/core/library_search.h"
 #include "library/core/note_opening.h"
 #include "library/ui/search_history_overlay.h"
-#include "seams/ui/editor_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/home_tab_page.h"
 
 #include <QPointer>
 #include <QSet>

@@ -5,7 +5,7 @@
 // scope.
 #include "base/json.h"
 #include "base/task.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/recent_files_seam.h"
 
 #include <QObject>
 #include <QString>

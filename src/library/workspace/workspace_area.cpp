@@ -6,7 +6,7 @@
 #include "engine/startup_sequence.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace/workspace_recents.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/recent_files_seam.h"
 
 namespace hz::library {
 

@@ -1,7 +1,7 @@
 #include "library/workspace_ui/workspace_page.h"
 
-#include "flashcards/core/note_card_store.h"
 #include "base/log.h"
+#include "flashcards/core/note_card_store.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/onboarding_coach.h"
@@ -16,7 +16,8 @@
 #include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/knowledge_absorber_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -8,8 +8,10 @@
 #include "kit/core/toast_kind.h"
 #include "library/workspace/workspace_recents.h"
 #include "mindmap/export/mind_map_file.h"
-#include "seams/ui/editor_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/core/knowledge_absorber_seam.h"
+#include "seams/core/mind_map_window_seam.h"
+#include "seams/ui/home_tab_page.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QAbstractButton>
 #include <QPointer>

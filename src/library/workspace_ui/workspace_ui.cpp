@@ -1,6 +1,5 @@
 #include "library/workspace_ui/workspace_ui.h"
 
-#include "flashcards/core/note_card_store.h"
 #include "ai/ui/ai_ui.h"
 #include "base/json.h"
 #include "docimport/ui/ai_import_entry.h"
@@ -9,8 +8,9 @@
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
-#include "library/workspace/recent_files.h"
+#include "flashcards/core/note_card_store.h"
 #include "library/ui/local_file_opening.h"
+#include "library/workspace/recent_files.h"
 #include "library/workspace/recent_sources.h"
 #include "library/workspace_ui/learning_toolbox_page.h"
 #include "library/workspace_ui/workspace_page.h"
@@ -20,8 +20,14 @@
 #include "net/network_connectivity_service.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
+#include "seams/core/cloud_sync_seam.h"
+#include "seams/core/extension_seam.h"
+#include "seams/core/knowledge_absorber_seam.h"
+#include "seams/core/mind_map_window_seam.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/document_editor_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QFileDialog>
 

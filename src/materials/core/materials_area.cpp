@@ -8,7 +8,8 @@
 #include "notes/core/content_cloud_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/app_paths.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/featured_notes_update_seam.h"
+#include "seams/core/handwritten_notes_seam.h"
 
 #include "base/await.h"
 #include "base/describe_exception.h"

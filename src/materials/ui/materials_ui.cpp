@@ -15,7 +15,7 @@
 #include "net/client_info.h"
 #include "net/http_transport.h"
 #include "seams/core/first_frame_hooks.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "seams/ui/content_issue_report_seam.h"
 
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/export/mind_map_file.h"
 #include "notes/core/note_document_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -3,8 +3,10 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "mindmap/dialogs/new_document_parts.h"
-#include "seams/ui/editor_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/core/mind_map_window_seam.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/ui/home_tab_page.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QAbstractButton>
 #include <QList>

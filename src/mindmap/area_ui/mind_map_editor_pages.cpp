@@ -27,7 +27,8 @@
 #include "platform/preference_store.h"
 #include "net/backend_client.h"
 #include "flashcards/core/flashcard_service.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "net/http_transport.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "base/task.h"
 #include "editing/core/editor_leave.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QList>
 #include <QPointer>

@@ -11,8 +11,8 @@
 #include "kit/core/toast_kind.h"
 #include "mindmap/export/map_file_read.h"
 #include "seams/core/edit_lease_seam.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/core/recent_files_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "shell/core/file_open_rules.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "mindmap/store/mind_map_backup_service.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -257,7 +257,8 @@ base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QW
   request.title = choice->title.value_or(QString());
   request.isLocal = choice->isLocal;
   try {
-    if (QWidget* page = (*make)(request); page && words.push) words.push(page);
+    // The navigator takes the page over; without one it goes with this scope.
+    if (std::unique_ptr<QWidget> page = (*make)(request); page && words.push) words.push(page.release());
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("打开新建的 Word 笔记失败: ") + QString::fromUtf8(e.what()));
     if (words.toast) words.toast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()));

@@ -6,7 +6,7 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor/editor_selection.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "kit/ui/context_menu.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/layout_ahead.h"
 #include "mindmap/model/document_reader.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,19 +6,19 @@
 #include "editing/core/edited_document.h"
 #include "kit/core/toast_kind.h"
 #include "mindmap/annotations/annotation_kinds.h"
+#include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/edit/edit_clipboard.h"
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/editor/editor_document_state.h"
-#include "mindmap/keys/editor_key_table.h"
-#include "mindmap/model/mind_map_document.h"
 #include "mindmap/export/map_file_read.h"
 #include "mindmap/export/map_picture.h"
 #include "mindmap/export/mind_map_file.h"
-#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/keys/editor_key_table.h"
+#include "mindmap/model/mind_map_document.h"
 #include "mindmap/submaps/sub_map_table.h"
-#include "seams/ui/editor_seams.h"
 #include "seams/ui/map_study_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

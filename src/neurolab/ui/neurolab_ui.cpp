@@ -7,10 +7,10 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/core/content_pack_installer.h"
-#include "seams/core/shell_seams.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/neurolab_page.h"
 #include "neurolab/ui/practice_pages.h"
+#include "seams/core/extension_seam.h"
 #include "seams/ui/trainer_mistake_seams.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "net/network_connectivity_service.h"
 #include "notes/core/note_record.h"
 #include "notes/core/sync_status_service.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/ai_consent_seam.h"
 
 #include <QUrl>
 

@@ -6,7 +6,7 @@
 #include "base/hash.h"
 #include "base/json_depth.h"
 #include "base/log.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/mind_map_backup_seam.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,8 @@
 #include "editing/core/draft_keeper.h"
 #include "engine/engine.h"
 #include "notes/core/task_turns.h"
-#include "seams/core/update_seams.h"
+#include "seams/core/document_recovery_seam.h"
+#include "seams/core/mind_map_backup_seam.h"
 
 #include <QHash>
 #include <QObject>

@@ -19,8 +19,16 @@
 #include "notes/core/sync_status_service.h"
 #include "platform/app_paths.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/ai_consent_seam.h"
+#include "seams/core/cloud_sync_seam.h"
+#include "seams/core/document_recovery_seam.h"
+#include "seams/core/flashcard_store_seam.h"
+#include "seams/core/mind_map_backup_seam.h"
+#include "seams/core/mind_map_history_seam.h"
+#include "seams/core/note_folders_seam.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/core/quiz_store_seam.h"
+#include "seams/core/study_archive_seam.h"
 
 namespace hz::notes {
 

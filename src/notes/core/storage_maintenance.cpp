@@ -5,7 +5,9 @@
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/flashcard_store_seam.h"
+#include "seams/core/mind_map_history_seam.h"
+#include "seams/core/quiz_store_seam.h"
 
 namespace hz::notes {
 

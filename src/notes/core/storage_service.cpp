@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "notes/core/note_alias_service.h"
 #include "platform/preference_store.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/flashcard_store_seam.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -12,7 +12,9 @@
 #include "notes/core/task_turns.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/flashcard_store_seam.h"
+#include "seams/core/quiz_store_seam.h"
+#include "seams/core/study_archive_seam.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -12,7 +12,7 @@
 #include "notes/core/sync_service.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

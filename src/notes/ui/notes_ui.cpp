@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "notes/ui/network_sync_page.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 namespace hz::notes {
 

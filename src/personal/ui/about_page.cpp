@@ -8,7 +8,7 @@
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
 #include "personal/ui/settings_scaffold.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/update_check_seam.h"
 #include "update/core/update_config.h"
 
 #include <QDesktopServices>

@@ -10,8 +10,8 @@
 #include "notes/core/storage_service.h"
 #include "personal/ui/note_map_opening.h"
 #include "personal/ui/settings_scaffold.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/core/home_frame.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -13,7 +13,7 @@
 #include "personal/ui/note_map_opening.h"
 #include "personal/ui/settings_scaffold.h"
 #include "richtext/core/markdown_table.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "personal/ui/note_map_opening.h"
 
-#include "flashcards/core/note_card_store.h"
 #include "base/describe_exception.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
+#include "flashcards/core/note_card_store.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -14,8 +14,9 @@
 #include "net/backend_client.h"
 #include "personal/ui/personal_ui.h"
 #include "platform/preference_store.h"
+#include "seams/core/home_frame.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QAbstractButton>
 #include <QApplication>

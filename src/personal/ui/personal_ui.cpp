@@ -18,7 +18,8 @@
 #include "personal/ui/preferences_page.h"
 #include "personal/ui/settings_index_page.h"
 #include "personal/ui/storage_space_page.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/home_frame.h"
+#include "seams/core/shell_pages.h"
 
 namespace hz::personal {
 

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "quiz/core/quiz_database.h"
+#include "quiz/core/quiz_service.h"
 #include "seams/core/study_space_seams.h"
 
 #include <algorithm>
@@ -44,10 +45,12 @@ MistakesBySubject MistakeBookService::groupBySubject(const std::vector<QuizQuest
   return out;
 }
 
-base::Task<MistakesBySource> MistakeBookService::quizMistakesBySource(QuizDatabase& db, seams::StudySpacesSeam* spaces) {
-  const std::vector<QuizQuestion> wrong = db.getWrongQuestions();
+namespace {
+
+base::Task<MistakesBySource> sortBySource(std::vector<QuizQuestion> wrong, std::vector<AiCollection> exams,
+                                          seams::StudySpacesSeam* spaces) {
   QSet<QString> examIds;
-  for (const AiCollection& set : db.getCollections(kSetExamPaper)) examIds.insert(set.id);
+  for (const AiCollection& set : exams) examIds.insert(set.id);
   QSet<QString> notebookIds;
   if (spaces) {
     try {
@@ -61,8 +64,25 @@ base::Task<MistakesBySource> MistakeBookService::quizMistakesBySource(QuizDataba
   }
   MistakesBySource out;
   for (QuizMistakeSource s : kAllMistakeSources) out.emplace_back(s, std::vector<QuizQuestion>{});
-  for (const QuizQuestion& q : wrong) out[static_cast<size_t>(classify(q, examIds, notebookIds))].second.push_back(q);
+  for (const QuizQuestion& q : wrong)
+    out[static_cast<size_t>(MistakeBookService::classify(q, examIds, notebookIds))].second.push_back(q);
   co_return out;
+}
+
+}  // namespace
+
+base::Task<MistakesBySource> MistakeBookService::quizMistakesBySource(QuizDatabase& db, seams::StudySpacesSeam* spaces) {
+  std::vector<QuizQuestion> wrong = db.getWrongQuestions();
+  std::vector<AiCollection> exams = db.getCollections(kSetExamPaper);
+  base::Task<MistakesBySource> sorted = sortBySource(std::move(wrong), std::move(exams), spaces);
+  co_return co_await std::move(sorted);
+}
+
+base::Task<MistakesBySource> MistakeBookService::quizMistakesBySource(QuizService& quizzes, seams::StudySpacesSeam* spaces) {
+  std::vector<QuizQuestion> wrong = quizzes.getWrongQuestions();
+  std::vector<AiCollection> exams = quizzes.getCollections(kSetExamPaper);
+  base::Task<MistakesBySource> sorted = sortBySource(std::move(wrong), std::move(exams), spaces);
+  co_return co_await std::move(sorted);
 }
 
 }  // namespace hz::quiz

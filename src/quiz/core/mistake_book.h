@@ -16,6 +16,7 @@ namespace hz::seams { class StudySpacesSeam; }
 namespace hz::quiz {
 
 class QuizDatabase;
+class QuizService;
 
 // In this order everywhere: every result and the folders of the mistake book.
 enum class QuizMistakeSource { mindMap, tovikQa, notebook, exam, automation };
@@ -41,6 +42,8 @@ class MistakeBookService {
   // (no study spaces in this window); a failure to read them is logged and the questions of
   // study-space quizzes fall to another source. Database errors reach the caller.
   static base::Task<MistakesBySource> quizMistakesBySource(QuizDatabase& db, seams::StudySpacesSeam* spaces);
+  // The same, read through the window's question bank.
+  static base::Task<MistakesBySource> quizMistakesBySource(QuizService& quizzes, seams::StudySpacesSeam* spaces);
   // The first matching rule decides: automation set, assistant chapter, exam paper, study
   // space quiz, else mind map.
   static QuizMistakeSource classify(const QuizQuestion& question, const QSet<QString>& examCollectionIds,

@@ -1,11 +1,13 @@
 #pragma once
 
 // The question bank of one window: the account's quiz database, answering and starring
-// questions, the wrong-answer events, and the debounced cloud snapshot. Reads go to the
-// database; writes go through the service, which asks for a snapshot pass after each one.
+// questions, the wrong-answer events, and the debounced cloud snapshot. Pages read and write
+// through the service (writes ask for a snapshot pass after each one); the SQL stays in the
+// database.
 #include "quiz/core/quiz_database.h"
 #include "review/core/snapshot_sync.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/quiz_book_seam.h"
+#include "seams/core/quiz_store_seam.h"
 
 #include <QObject>
 
@@ -28,6 +30,23 @@ class QuizService : public QObject, public seams::QuizStoreSeam, public seams::Q
   ~QuizService() override;
 
   QuizDatabase& db() { return db_; }
+
+  // ---- Reads ----
+  std::vector<AiCollection> getCollections(const QString& type) { return db_.getCollections(type); }
+  std::vector<AiCollection> getCollectionsForMap(const QString& bookTitle, const QString& chapterTitle,
+                                                 const QString& nodeTitle) {
+    return db_.getCollectionsForMap(bookTitle, chapterTitle, nodeTitle);
+  }
+  std::vector<QuizQuestion> getQuestionsForCollection(const QString& setId) {
+    return db_.getQuestionsForCollection(setId);
+  }
+  bool isQuestionDeleted(const QString& id) { return db_.isQuestionDeleted(id); }
+  std::vector<QuizQuestion> searchQuestions(const QString& text) { return db_.searchQuestions(text); }
+  std::vector<QuizQuestion> getWrongQuestions() { return db_.getWrongQuestions(); }
+  std::vector<QuizQuestion> getFavoritedQuestions() { return db_.getFavoritedQuestions(); }
+  int countWrongQuestions() { return db_.countWrongQuestions(); }
+  int countFavoritedQuestions() { return db_.countFavoritedQuestions(); }
+  std::optional<QuizRecord> getUserRecord(const QString& questionId) { return db_.getUserRecord(questionId); }
 
   // ---- Writes ----
   void insertCollection(const AiCollection& set);

@@ -8,7 +8,7 @@
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QEasingCurve>
 #include <QFrame>

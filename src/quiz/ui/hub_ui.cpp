@@ -7,7 +7,7 @@
 #include "quiz/ui/quiz_search_page.h"
 #include "quiz/ui/quiz_ui_parts.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QPointer>
 

@@ -8,7 +8,7 @@
 #include "quiz/ui/mock_exam_dialog.h"
 #include "quiz/ui/quiz_pages.h"
 #include "quiz/ui/quiz_ui_parts.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "seams/core/study_space_seams.h"
 #include "seams/ui/trainer_mistake_seams.h"
 
@@ -25,7 +25,7 @@ MistakeBookDeps mistakeDepsFor(engine::Engine& engine, engine::ui::WindowUi& ui,
   MistakeBookDeps d;
   engine::Engine* e = &engine;
   d.quizMistakes = [e]() -> base::Task<MistakesBySource> {
-    co_return co_await MistakeBookService::quizMistakesBySource(e->get<QuizService>().db(),
+    co_return co_await MistakeBookService::quizMistakesBySource(e->get<QuizService>(),
                                                                 e->find<seams::StudySpacesSeam>());
   };
   d.trainers = &ui.registries().trainerFolders;

@@ -237,7 +237,7 @@ base::Task<> QuizHistoryDialog::load(bool withCloud) {
     if (!self) co_return;
   }
   try {
-    if (deps_.quiz) sets_ = deps_.quiz->db().getCollectionsForMap(bookTitle_, chapterTitle_, nodeTitle_);
+    if (deps_.quiz) sets_ = deps_.quiz->getCollectionsForMap(bookTitle_, chapterTitle_, nodeTitle_);
   } catch (const std::exception& e) {
     toast(QStringLiteral("加载题库失败: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
   }
@@ -338,7 +338,7 @@ base::Task<> QuizHistoryDialog::startQuiz(AiCollection set) {
   if (!deps_.quiz) co_return;
   std::vector<QuizQuestion> questions;
   try {
-    questions = deps_.quiz->db().getQuestionsForCollection(set.id);
+    questions = deps_.quiz->getQuestionsForCollection(set.id);
   } catch (const std::exception& e) {
     toast(QStringLiteral("打开题库失败: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
     co_return;

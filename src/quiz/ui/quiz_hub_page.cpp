@@ -4,15 +4,15 @@
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/box_look.h"
-#include "kit/ui/tap_card.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/styled_list_item.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/quiz_pages.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,9 +204,9 @@ base::Task<> QuizHubPage::loadStatsTask() {
     int wrong = 0;
     // Without the mistake book's total, the bank's own wrong questions are what there is.
     if (deps_.pages && deps_.pages->countAllMistakes) wrong = co_await deps_.pages->countAllMistakes();
-    else if (deps_.quiz) wrong = deps_.quiz->db().countWrongQuestions();
+    else if (deps_.quiz) wrong = deps_.quiz->countWrongQuestions();
     if (!self) co_return;
-    const int favorites = deps_.quiz ? deps_.quiz->db().countFavoritedQuestions() : 0;
+    const int favorites = deps_.quiz ? deps_.quiz->countFavoritedQuestions() : 0;
     // A newer load that started meanwhile decides.
     if (serial == loadSerial_) {
       wrongCount_ = wrong;
@@ -269,7 +269,7 @@ void QuizHubPage::openFavorites() {
   if (!deps_.quiz) return;
   std::vector<QuizQuestion> favorites;
   try {
-    favorites = deps_.quiz->db().getFavoritedQuestions();
+    favorites = deps_.quiz->getFavoritedQuestions();
   } catch (...) {
     logHubFailure(std::current_exception());
     return;

@@ -410,7 +410,7 @@ void QuizPlayerPage::loadRecords() {
     // A fresh start shows none of them but still answers into each question's one record,
     // so the bank never holds a stale record beside the new one.
     for (const QString& id : ids) {
-      if (std::optional<QuizRecord> r = bank.db().getUserRecord(id)) {
+      if (std::optional<QuizRecord> r = bank.getUserRecord(id)) {
         storedRecords_.insert(id, *r);
         if (!args_.workflowMode && !args_.freshStart) records_.insert(id, *r);
       }

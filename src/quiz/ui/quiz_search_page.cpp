@@ -139,7 +139,7 @@ void QuizSearchPage::performSearch() {
   refreshView();
   try {
     if (deps_.quiz) {
-      results_ = deps_.quiz->db().searchQuestions(text);
+      results_ = deps_.quiz->searchQuestions(text);
       rebuildRows();
     }
   } catch (const std::exception& e) {

@@ -421,7 +421,7 @@ void QuizSheetPage::onAnswered(int playerIndex, bool correct) {
   for (const QString& id : playerIds_) {
     bool deleted = false;
     try {
-      deleted = deps_.bank && deps_.bank->db().isQuestionDeleted(id);
+      deleted = deps_.bank && deps_.bank->isQuestionDeleted(id);
     } catch (...) {
     }
     if (!deleted) shown.push_back(id);
@@ -438,7 +438,7 @@ void QuizSheetPage::onPlayerClosed() {
     QSet<QString> gone;
     for (const QString& id : playerIds_) {
       try {
-        if (deps_.bank->db().isQuestionDeleted(id)) gone.insert(id);
+        if (deps_.bank->isQuestionDeleted(id)) gone.insert(id);
       } catch (...) {
       }
     }

@@ -8,7 +8,7 @@
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/quiz_pages.h"
 #include "quiz/ui/quiz_ui_parts.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "seams/ui/question_bank_seams.h"
 
 #include <memory>
@@ -24,12 +24,12 @@ class QuestionBankEntry : public seams::QuestionBankEntrySeam {
 
   base::Task<int> countAllMistakes() override {
     if (pages_.countAllMistakes) co_return co_await pages_.countAllMistakes();
-    co_return bank_ ? bank_->db().countWrongQuestions() : 0;
+    co_return bank_ ? bank_->countWrongQuestions() : 0;
   }
-  base::Task<int> countFavorites() override { co_return bank_ ? bank_->db().countFavoritedQuestions() : 0; }
+  base::Task<int> countFavorites() override { co_return bank_ ? bank_->countFavoritedQuestions() : 0; }
   base::Task<QWidget*> playFavorites(QWidget* from, QString title) override {
     if (!bank_ || !pages_.openPlayer) co_return nullptr;
-    std::vector<QuizQuestion> favorites = bank_->db().getFavoritedQuestions();
+    std::vector<QuizQuestion> favorites = bank_->getFavoritedQuestions();
     if (favorites.empty()) co_return nullptr;
     QuizPlayerArgs args;
     args.questions = std::move(favorites);

@@ -3,8 +3,6 @@
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "engine/engine.h"
-#include "seams/core/card_review_plan_seam.h"
-#include "seams/core/study_seams.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
 #include "notes/core/storage_service.h"
@@ -16,6 +14,9 @@
 #include "review/progress/study_activity_tracker.h"
 #include "review/progress/study_archives_service.h"
 #include "review/progress/study_celebration_queue.h"
+#include "seams/core/card_review_plan_seam.h"
+#include "seams/core/handwritten_notes_seam.h"
+#include "seams/core/study_archive_seam.h"
 
 #include <set>
 

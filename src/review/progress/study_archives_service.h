@@ -5,7 +5,7 @@
 #include "base/time.h"
 #include "review/progress/study_archive.h"
 #include "review/progress/study_events.h"
-#include "seams/core/study_seams.h"
+#include "seams/core/study_archive_seam.h"
 
 #include <QString>
 

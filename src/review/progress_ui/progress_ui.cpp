@@ -4,15 +4,15 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
-#include "seams/core/card_review_plan_seam.h"
 #include "notes/core/storage_service.h"
 #include "review/progress/study_activity_tracker.h"
 #include "review/progress/study_archives_service.h"
 #include "review/progress/study_celebration_queue.h"
 #include "review/progress_ui/study_archives_page.h"
 #include "review/progress_ui/study_celebrations.h"
+#include "seams/core/card_review_plan_seam.h"
 #include "seams/core/first_frame_hooks.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/home_frame.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -10,11 +10,11 @@
 #include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/study_card_item.h"
+#include "kit/ui/widget_style.h"
 #include "review/plan/exam_schedule.h"
 #include "review/ui/week_calendar.h"
-#include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@ class Engine;
 namespace ui { class WindowUi; }
 }  // namespace hz::engine
 
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QString>
 

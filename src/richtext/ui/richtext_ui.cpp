@@ -5,7 +5,8 @@
 #include "engine/ui/window_ui.h"
 #include "richtext/ui/table_input_page.h"
 #include "seams/core/table_seams.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/ui/flashcard_preview_seam.h"
+#include "seams/ui/table_editor_seam.h"
 
 namespace hz::richtext {
 

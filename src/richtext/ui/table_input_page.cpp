@@ -13,7 +13,7 @@
 #include "richtext/ui/themed_label.h"
 #include "seams/core/not_available.h"
 #include "seams/core/table_seams.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/ui/flashcard_preview_seam.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

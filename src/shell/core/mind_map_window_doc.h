@@ -2,7 +2,8 @@
 
 #include "base/json_fwd.h"
 #include "base/task.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/core/recent_files_seam.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "base/json_fwd.h"
 #include "base/task.h"
 #include "channel/method_channel.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/mind_map_window_seam.h"
 
 #include <QObject>
 

@@ -4,7 +4,8 @@
 #include "shell/core/editor_preferences_service.h"
 #include "shell/core/multi_window_service.h"
 #include "seams/core/first_frame_hooks.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/home_frame.h"
+#include "seams/core/mind_map_window_seam.h"
 
 namespace hz::shell {
 

@@ -5,7 +5,9 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "net/link_inbox.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/extension_seam.h"
+#include "seams/core/home_frame.h"
+#include "seams/core/shell_pages.h"
 
 #include <QTimer>
 

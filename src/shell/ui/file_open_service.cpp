@@ -8,9 +8,11 @@
 #include "engine/ui/navigator.h"
 #include "shell/core/file_open_rules.h"
 #include "shell/core/multi_window_service.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/qmind_template_seam.h"
+#include "seams/core/recent_files_seam.h"
+#include "seams/ui/document_editor_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "shell/ui/deep_link_service.h"
-#include "seams/ui/editor_seams.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

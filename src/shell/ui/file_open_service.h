@@ -4,7 +4,7 @@
 #include "base/time.h"
 #include "channel/method_channel.h"
 #include "engine/ui/window_ui.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/app_ready_seam.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "base/json_fwd.h"
 #include "base/task.h"
 #include "shell/core/drawer_drag.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/home_seams.h"
+#include "seams/core/home_frame.h"
+#include "seams/ui/home_tab_page.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -7,9 +7,11 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
 #include "notes/core/note_document_store.h"
-#include "shell/core/multi_window_service.h"
 #include "seams/core/edit_lease_seam.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/core/note_store_seam.h"
+#include "seams/core/recent_files_seam.h"
+#include "seams/ui/mind_map_editor_seam.h"
+#include "shell/core/multi_window_service.h"
 
 #include <QPainter>
 #include <QShortcut>

@@ -1,5 +1,6 @@
 #include "trainers/area/trainers_area.h"
 
+#include "base/time.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "extensions/core/content_pack_installer.h"
@@ -10,8 +11,7 @@
 #include "notes/core/content_cloud_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/app_paths.h"
-#include "seams/core/shell_seams.h"
-#include "base/time.h"
+#include "seams/core/extension_seam.h"
 #include "trainers/core/abg_training_service.h"
 #include "trainers/core/symptom_knowledge_service.h"
 

@@ -5,7 +5,8 @@
 #include "base/log.h"
 #include "channel/method_channel.h"
 #include "engine/engine.h"
-#include "seams/core/update_seams.h"
+#include "seams/core/document_recovery_seam.h"
+#include "seams/core/mind_map_backup_seam.h"
 
 #include <QCborMap>
 #include <QFileInfo>

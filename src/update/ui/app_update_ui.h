@@ -2,7 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/update_check_seam.h"
 #include "update/core/app_version_info.h"
 
 #include <QObject>

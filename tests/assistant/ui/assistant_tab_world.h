@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "support/forward_messenger.h"
 #include "support/unwired_kit.h"
 

@@ -15,7 +15,7 @@
 #include "engine/process.h"
 #include "engine/ui/window_ui.h"
 #include "platform/preference_store.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/home_tab_page.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"

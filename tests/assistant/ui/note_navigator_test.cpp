@@ -4,18 +4,18 @@
 // that goes while a lookup waits.
 #include "assistant/citations_ui/note_navigator.h"
 
+#include "engine/ui/window_ui.h"
 #include "flashcards/core/note_card_store.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_text_field.h"
 #include "notes/core/note_alias_service.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
-#include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "support/await_task.h"
-#include "notes/core/note_document_store.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -19,7 +19,6 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "platform/preference_store.h"
-#include "seams/ui/home_seams.h"
 #include "support/forward_messenger.h"
 #include "assistant/ui/assistant_tab_world.h"
 #include "support/test_env.h"

@@ -4,11 +4,11 @@
 
 #include "flashcards/ui/hub_world.h"
 #include "kit/ui/glass_dropdown.h"
+#include "kit/ui/widget_style.h"
 #include "platform/preference_store.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "support/pixel_contrast.h"
-#include "kit/ui/widget_style.h"
 
 #include <QLabel>
 #include <QMenu>

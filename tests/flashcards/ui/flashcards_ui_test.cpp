@@ -5,7 +5,6 @@
 #include "ai/core/ai_area.h"
 #include "ai/core/ai_gateway.h"
 #include "engine/operation_registry.h"
-#include "flashcards/ui/review_page.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -14,11 +13,12 @@
 #include "flashcards/ui/card_doc_editor_page.h"
 #include "flashcards/ui/flashcard_hub.h"
 #include "flashcards/ui/flashcard_preview.h"
+#include "flashcards/ui/review_page.h"
 #include "kit/kit_test_host.h"
 #include "notes/notes_fixture.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/flashcard_preview_seam.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -10,10 +10,10 @@
 #include "base/json.h"
 #include "engine/operation_registry.h"
 #include "engine/ui/window_ui.h"
-#include "seams/core/shell_seams.h"
 #include "flashcards/core/flashcard_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
+#include "seams/core/shell_pages.h"
 #include "support/await_task.h"
 
 #include <QLabel>

@@ -13,11 +13,11 @@
 #include "library/ui/library_ui.h"
 #include "library/ui/local_file_opening.h"
 #include "library/ui/pull_to_sync.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/cloud_sync_seam.h"
 #include "support/await_task.h"
-#include "notes/core/note_document_store.h"
 
 #include <QLabel>
 #include <QPushButton>

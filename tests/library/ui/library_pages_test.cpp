@@ -4,14 +4,15 @@
 #include "library/ui/folder_detail_page.h"
 #include "library/ui/learning_page.h"
 
+#include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
-#include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
+#include "seams/core/not_available.h"
+#include "seams/core/shell_pages.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "notes/core/note_document_store.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -2,15 +2,15 @@
 // real note of the signed-in account.
 #include "accounts/core/account_scope.h"
 #include "kit/kit_test_host.h"
-#include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/area/mindmap_area.h"
-#include "mindmap/dialogs/mind_map_backups_page.h"
 #include "mindmap/area_ui/mindmap_ui.h"
+#include "mindmap/dialogs/mind_map_backups_page.h"
+#include "mindmap/store/mind_map_backup_service.h"
 #include "notes/core/document_recovery_service.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
+#include "seams/core/mind_map_backup_seam.h"
 #include "support/await_task.h"
-#include "seams/core/study_seams.h"
 #include "support/test_env.h"
 
 #include <QVBoxLayout>

@@ -13,7 +13,7 @@
 #include "mindmap/dialogs/guest_prompt.h"
 #include "net/backend_client.h"
 #include "net/fake_transport.h"
-#include "seams/ui/home_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"

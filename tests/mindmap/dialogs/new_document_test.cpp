@@ -3,9 +3,9 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_text_field.h"
-#include "mindmap/export/new_document_rules.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
-#include "seams/ui/editor_seams.h"
+#include "mindmap/export/new_document_rules.h"
+#include "seams/ui/document_editor_seam.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -248,7 +248,7 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
       p.filePath = r.filePath;
       p.title = r.title;
       p.isLocal = r.isLocal;
-      return documents.createEditor(std::move(p));
+      return std::unique_ptr<QWidget>(documents.createEditor(std::move(p)));
     });
     WordNoteOpening words;
     if (editor) words.types = &types;

@@ -13,8 +13,8 @@
 #include "neurolab/ui/neurolab_ui.h"
 #include "neurolab/ui/practice_pages.h"
 #include "platform/app_paths.h"
-#include "seams/ui/home_seams.h"
 #include "seams/ui/trainer_mistake_seams.h"
+#include "seams/ui/ui_seams.h"
 #include "support/forward_messenger.h"
 #include "support/unwired_kit.h"
 

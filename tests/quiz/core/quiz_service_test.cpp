@@ -1,6 +1,7 @@
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "notes/notes_fixture.h"
+#include "quiz/core/mistake_book.h"
 #include "quiz/core/quiz_db_fixture.h"
 #include "quiz/core/quiz_service.h"
 #include "support/await_task.h"
@@ -86,3 +87,73 @@ TEST_F(QuizStore, WritesAskForOnePassAndEmptyOnesForNone) {
 }
 
 }  // namespace
+
+namespace {
+
+QStringList idsOf(const std::vector<QuizQuestion>& questions) {
+  QStringList out;
+  for (const QuizQuestion& q : questions) out << q.id;
+  return out;
+}
+
+}  // namespace
+
+// The pages' reads go through the service and answer what the bank holds: sets of a map and
+// by kind, a set's questions, deletions, the search, mistakes, favourites and one record.
+TEST_F(QuizStore, PagesReadTheBankThroughTheService) {
+  using test::QuizDbFixture;
+  AiCollection paper =
+      QuizDbFixture::set(QStringLiteral("paper"), QStringLiteral("模拟考"), QStringLiteral("外科"), QStringLiteral("骨折"));
+  paper.type = kSetExamPaper;
+  quizzes->insertQuestions({QuizDbFixture::question(QStringLiteral("q1")), QuizDbFixture::question(QStringLiteral("q2"))},
+                           QuizDbFixture::set(QStringLiteral("s1")));
+  quizzes->insertQuestions({QuizDbFixture::question(QStringLiteral("e1"), QStringLiteral("paper"), QStringLiteral("外科"),
+                                                    QStringLiteral("骨折"))},
+                           paper);
+  QuizQuestion gone = QuizDbFixture::question(QStringLiteral("gone"));
+  quizzes->insertQuestion(gone);
+  quizzes->deleteQuestion(gone.id);
+  const QuizQuestion q1 = quizzes->getQuestionsForCollection(QStringLiteral("s1")).at(0);
+  quizzes->answerQuestion(q1, QStringLiteral("B"));
+  quizzes->setFavorite(QStringLiteral("q2"), true);
+
+  std::vector<QString> mapSets;
+  for (const AiCollection& s : quizzes->getCollectionsForMap(QStringLiteral("内科"), kDefaultChapter, QStringLiteral("心衰")))
+    mapSets.push_back(s.id);
+  EXPECT_EQ(mapSets, std::vector<QString>{QStringLiteral("s1")});
+  ASSERT_EQ(quizzes->getCollections(kSetExamPaper).size(), 1u);
+  EXPECT_EQ(quizzes->getCollections(kSetExamPaper)[0].id, QStringLiteral("paper"));
+  EXPECT_EQ(idsOf(quizzes->getQuestionsForCollection(QStringLiteral("s1"))), (QStringList{QStringLiteral("q1"), QStringLiteral("q2")}));
+  EXPECT_TRUE(quizzes->isQuestionDeleted(QStringLiteral("gone")));
+  EXPECT_FALSE(quizzes->isQuestionDeleted(QStringLiteral("q1")));
+  EXPECT_EQ(idsOf(quizzes->searchQuestions(QStringLiteral("题干 E1"))), QStringList{QStringLiteral("e1")});
+  EXPECT_EQ(idsOf(quizzes->getWrongQuestions()), QStringList{QStringLiteral("q1")});
+  EXPECT_EQ(quizzes->countWrongQuestions(), 1);
+  EXPECT_EQ(idsOf(quizzes->getFavoritedQuestions()), QStringList{QStringLiteral("q2")});
+  EXPECT_EQ(quizzes->countFavoritedQuestions(), 1);
+  ASSERT_TRUE(quizzes->getUserRecord(QStringLiteral("q1")).has_value());
+  EXPECT_EQ(quizzes->getUserRecord(QStringLiteral("q1"))->selectedAnswer, std::optional<QString>(QStringLiteral("B")));
+  EXPECT_FALSE(quizzes->getUserRecord(QStringLiteral("e1")).has_value());
+}
+
+// The mistake book sorts the bank's wrong questions read through the service: an exam
+// paper's apart from a map's.
+TEST_F(QuizStore, TheMistakeBookReadsTheBankThroughTheService) {
+  using test::QuizDbFixture;
+  AiCollection paper = QuizDbFixture::set(QStringLiteral("paper"));
+  paper.type = kSetExamPaper;
+  const QuizQuestion exam = QuizDbFixture::question(QStringLiteral("e1"), QStringLiteral("paper"));
+  const QuizQuestion map = QuizDbFixture::question(QStringLiteral("m1"), QStringLiteral("s1"));
+  quizzes->insertQuestions({exam}, paper);
+  quizzes->insertQuestions({map}, QuizDbFixture::set(QStringLiteral("s1")));
+  quizzes->answerQuestion(exam, QStringLiteral("B"));
+  quizzes->answerQuestion(map, QStringLiteral("B"));
+
+  std::map<QuizMistakeSource, QStringList> got;
+  for (const auto& [source, list] : awaitTask(MistakeBookService::quizMistakesBySource(*quizzes, nullptr)))
+    got[source] = idsOf(list);
+  EXPECT_EQ(got[QuizMistakeSource::exam], QStringList{QStringLiteral("e1")});
+  EXPECT_EQ(got[QuizMistakeSource::mindMap], QStringList{QStringLiteral("m1")});
+  EXPECT_TRUE(got[QuizMistakeSource::automation].isEmpty());
+  EXPECT_EQ(got.size(), 5u);
+}

@@ -13,7 +13,7 @@
 #include "quiz/ui/quiz_pages.h"
 #include "quiz/ui/quiz_search_page.h"
 #include "quiz/ui/quiz_ui.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 #include "quiz/ui/mock_exam_dialog.h"
 #include "quiz/ui/quiz_pages.h"
 #include "quiz/ui/quiz_ui.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 #include "support/await_task.h"
 #include "support/widget_input.h"
 

@@ -6,7 +6,6 @@
 #include "kit/ui/styled_list_item.h"
 #include "quiz/ui/quiz_hub_world.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
 #include "support/pixel_contrast.h"
 
 #include <QLabel>

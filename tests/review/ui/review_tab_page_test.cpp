@@ -3,12 +3,11 @@
 #include "review/ui/review_tab_page.h"
 
 #include "engine/command_registry.h"
-#include "seams/core/shell_seams.h"
+#include "seams/core/shell_pages.h"
 
 #include "base/json.h"
 #include "kit/ui/study_card_item.h"
 #include "seams/core/not_available.h"
-#include "seams/core/shell_seams.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the update installer needs of the editors before the application is replaced.
-// Provided by the areas that own the editors, like the seams of shell_seams.h.
+// Provided by the notes area's document recovery.
 #include "base/task.h"
-#include "seams/core/study_seams.h"
 
 namespace hz::seams {
 

@@ -1,9 +1,7 @@
 #pragma once
 
-// The editors the shell opens. Their areas provide them as engine services in their own
-// registration functions; while none is provided the editor is not available: the shell
-// logs why and opens nothing.
-
+// The mind-map editor page as the shell and the note lists open it. Provided by the mind-map
+// area; while it is not, the opener logs why and opens nothing.
 #include "base/task.h"
 #include "seams/core/map_card_store.h"
 
@@ -18,9 +16,6 @@
 namespace hz::editing { class DocumentStore; }
 
 namespace hz::seams {
-
-// Answers an error text to show, or nothing on success.
-using SaveCallback = std::function<base::Task<std::optional<QString>>(QString json)>;
 
 inline const QColor kStandardBlue = QColor::fromRgba(0xFF2196F3);
 
@@ -84,27 +79,6 @@ class MindMapEditorSeam {
     (void)title;
     return {};
   }
-};
-
-// Parameters of the Word-style document editor page.
-struct DocumentEditorParams {
-  QString filePath;
-  QString title;
-  // Plain or Markdown text opened as one paragraph; absent for a Word file, which the
-  // editor's area reads from `filePath`.
-  std::optional<QString> text;
-  bool isLocal = true;
-  bool saveAsOnOpen = false;
-  // A Word note of the note store: its stored `ravel` text (the document JSON). A path the
-  // note carries is not written by this device unless it opened or saved that file itself.
-  std::optional<QString> noteRavel;
-};
-
-class DocumentEditorSeam {
- public:
-  virtual ~DocumentEditorSeam() = default;
-  // The editor page; throws when a Word file is missing or cannot be read.
-  virtual QWidget* createEditor(DocumentEditorParams params) = 0;
 };
 
 }  // namespace hz::seams

@@ -1,10 +1,15 @@
-#include "seams/ui/home_seams.h"
+#include "seams/ui/ui_seams.h"
 
 #include "engine/service_registry.h"
-#include "seams/ui/editor_seams.h"
+#include "seams/ui/app_ready_seam.h"
+#include "seams/ui/document_editor_seam.h"
+#include "seams/ui/flashcard_preview_seam.h"
 #include "seams/ui/map_study_seams.h"
+#include "seams/ui/mind_map_editor_seam.h"
+#include "seams/ui/phone_binding_seam.h"
 #include "seams/ui/question_bank_seams.h"
-#include "seams/ui/table_editor_seams.h"
+#include "seams/ui/table_editor_seam.h"
+#include "seams/ui/update_check_seam.h"
 
 namespace hz::seams {
 

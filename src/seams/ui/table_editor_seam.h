@@ -1,7 +1,6 @@
 #pragma once
 
-// The comparison-table editor and the flashcard preview it leads to, across areas.
-#include "base/json_fwd.h"
+// The comparison-table editor page. Provided by the rich-text area.
 #include "base/task.h"
 
 #include <QColor>
@@ -12,16 +11,6 @@
 class QWidget;
 
 namespace hz::seams {
-
-// Shows generated cards for review before they join the review plan.
-class FlashcardPreviewSeam {
- public:
-  virtual ~FlashcardPreviewSeam() = default;
-  // `cards`: an array of review items (keys "id", "question", "answer", "path_context", …).
-  // Pushes the preview page over `context` and ends when it closes.
-  virtual base::Task<> showFlashcardPreview(QWidget* context, base::Json cards, QString bookTitle,
-                                            QString nodeTitle) = 0;
-};
 
 struct TableInputParams {
   QColor headerColor;
