@@ -46,8 +46,8 @@ QStringList ReadingMindMapEditors::readTexts() const {
   return log->texts;
 }
 
-QWidget* RecordingDocumentEditors::createEditor(hz::seams::DocumentEditorParams params) {
-  auto* page = new QLabel(QStringLiteral("document:") + params.title);
+std::unique_ptr<QWidget> RecordingDocumentEditors::createEditor(hz::seams::DocumentEditorParams params) {
+  auto page = std::make_unique<QLabel>(QStringLiteral("document:") + params.title);
   page->setObjectName(QStringLiteral("DocumentEditor"));
   opened << std::move(params);
   return page;

@@ -45,7 +45,7 @@ struct ReadingMindMapEditors : RecordingMindMapEditors {
 
 struct RecordingDocumentEditors : hz::seams::DocumentEditorSeam {
   QList<hz::seams::DocumentEditorParams> opened;
-  QWidget* createEditor(hz::seams::DocumentEditorParams params) override;
+  std::unique_ptr<QWidget> createEditor(hz::seams::DocumentEditorParams params) override;
 };
 
 // One window's engine with the shell registered, and the host's end of its messenger.

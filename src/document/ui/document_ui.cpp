@@ -78,9 +78,9 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
  public:
   DocxEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
 
-  QWidget* createEditor(seams::DocumentEditorParams params) override {
+  std::unique_ptr<QWidget> createEditor(seams::DocumentEditorParams params) override {
     DocxEditorParams p = docxEditorParamsFor(params);
-    return new DocxEditorPage(std::move(p), services());
+    return std::make_unique<DocxEditorPage>(std::move(p), services());
   }
 
  private:
@@ -224,7 +224,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           params.filePath = r.filePath;
           params.title = r.title;
           params.isLocal = r.isLocal;
-          return std::unique_ptr<QWidget>(e->get<DocxEditorPages>().createEditor(std::move(params)));
+          return e->get<DocxEditorPages>().createEditor(std::move(params));
         });
   }
 }

@@ -152,9 +152,9 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
       params.isLocal = false;
       params.noteRavel = ravel;
       try {
-        QWidget* page = documents->createEditor(std::move(params));
+        std::unique_ptr<QWidget> page = documents->createEditor(std::move(params));
         if (!page) co_return false;
-        pushFrom(ui, holder->data(), page);
+        pushFrom(ui, holder->data(), page.release());
         co_return true;
       } catch (const std::exception& e) {
         ui->showToast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);

@@ -232,7 +232,9 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
   engine::ui::WindowUi* ui = &ui_;
   if (flashcards::FlashcardService* cards = engine_.tryGet<flashcards::FlashcardService>();
       cards && ui->hasPage(seams::pages::kFlashcardDocEditor)) {
-    out.cards = &cards->db();
+    out.mapFlashcardDoc = [cards](const mindmap::MapFlashcardDocTarget& target) {
+      return mindmap::resolveMapFlashcardDoc(*cards, target);
+    };
     QPointer<QWidget> from(page);
     out.openFlashcardDoc = [ui, from](const flashcards::FlashcardDoc& doc, const QString& category) {
       base::Json args = base::Json::object();

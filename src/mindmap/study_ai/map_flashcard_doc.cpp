@@ -3,6 +3,7 @@
 #include "base/hash.h"
 #include "base/log.h"
 #include "flashcards/core/card_database.h"
+#include "flashcards/core/flashcard_service.h"
 
 #include <QRegularExpression>
 
@@ -24,7 +25,11 @@ MapFlashcardDocTarget mapFlashcardDocTarget(const QString& rootText, const QStri
   return t;
 }
 
-flashcards::FlashcardDoc resolveMapFlashcardDoc(flashcards::CardDatabase& db, const MapFlashcardDocTarget& target) {
+namespace {
+
+// `Cards` is the card database or the flashcard service: both read the documents.
+template <typename Cards>
+flashcards::FlashcardDoc resolveFrom(Cards& db, const MapFlashcardDocTarget& target) {
   std::optional<flashcards::FlashcardDoc> found;
   try {
     found = db.getDocById(target.id);
@@ -50,6 +55,16 @@ flashcards::FlashcardDoc resolveMapFlashcardDoc(flashcards::CardDatabase& db, co
   doc.category = target.category;
   doc.content = QStringLiteral("# ") + target.baseTitle + QStringLiteral("\n\n");
   return doc;
+}
+
+}  // namespace
+
+flashcards::FlashcardDoc resolveMapFlashcardDoc(flashcards::CardDatabase& db, const MapFlashcardDocTarget& target) {
+  return resolveFrom(db, target);
+}
+
+flashcards::FlashcardDoc resolveMapFlashcardDoc(flashcards::FlashcardService& cards, const MapFlashcardDocTarget& target) {
+  return resolveFrom(cards, target);
 }
 
 }  // namespace hz::mindmap

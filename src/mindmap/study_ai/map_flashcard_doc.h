@@ -8,7 +8,10 @@
 
 #include <optional>
 
-namespace hz::flashcards { class CardDatabase; }
+namespace hz::flashcards {
+class CardDatabase;
+class FlashcardService;
+}  // namespace hz::flashcards
 
 namespace hz::mindmap {
 
@@ -28,5 +31,7 @@ MapFlashcardDocTarget mapFlashcardDocTarget(const QString& rootText, const QStri
 // the map's (with either bracket form or none), opened under the target's category; else a new
 // one. Other documents of the same title are the user's own and stay untouched.
 flashcards::FlashcardDoc resolveMapFlashcardDoc(flashcards::CardDatabase& db, const MapFlashcardDocTarget& target);
+// The same, read through the window's flashcard store.
+flashcards::FlashcardDoc resolveMapFlashcardDoc(flashcards::FlashcardService& cards, const MapFlashcardDocTarget& target);
 
 }  // namespace hz::mindmap

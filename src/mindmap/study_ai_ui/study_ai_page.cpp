@@ -64,13 +64,13 @@ void StudyAiPage::registerCommands() {
   cardDoc.id = QStringLiteral("map_flashcard_doc");
   cardDoc.label = QStringLiteral("闪卡笔记");
   cardDoc.enabled = [this] {
-    return page_ && !page_->isAwaitingPassword() && services_.cards && services_.openFlashcardDoc;
+    return page_ && !page_->isAwaitingPassword() && services_.mapFlashcardDoc && services_.openFlashcardDoc;
   };
   cardDoc.run = [this] {
-    if (!pageAlive() || !services_.cards || !services_.openFlashcardDoc) return;
+    if (!pageAlive() || !services_.mapFlashcardDoc || !services_.openFlashcardDoc) return;
     const seams::MindMapEditorParams& p = page_->params();
     const MapFlashcardDocTarget target = mapFlashcardDocTarget(page_->document().rootNode.text, p.title, p.bookTitle);
-    services_.openFlashcardDoc(resolveMapFlashcardDoc(*services_.cards, target), target.category);
+    services_.openFlashcardDoc(services_.mapFlashcardDoc(target), target.category);
   };
   page_->commands().add(std::move(cardDoc));
   // Only a note's map has cards in the review plan.

@@ -8,6 +8,7 @@
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
 #include "mindmap/study_ai/map_feedback.h"
+#include "mindmap/study_ai/map_flashcard_doc.h"
 #include "mindmap/study_ai_ui/floating_assistant.h"
 
 #include <QObject>
@@ -17,10 +18,7 @@
 #include <functional>
 
 namespace hz::ai { class MedicalAiParserService; }
-namespace hz::flashcards {
-class CardDatabase;
-struct FlashcardDoc;
-}
+namespace hz::flashcards { struct FlashcardDoc; }
 
 namespace hz::mindmap {
 
@@ -43,9 +41,10 @@ struct StudyAiServices {
   // when it was received. Without it nothing is sent, and the user is told so.
   std::function<base::Task<bool>(MapFeedback feedback)> sendFeedback;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
-  // The card store and the opening of a flashcard document's editor near the page; without
-  // both the map has no flashcard document.
-  flashcards::CardDatabase* cards = nullptr;
+  // The map's flashcard document as the card store holds it (or a new one), and the opening
+  // of a flashcard document's editor near the page; without both the map has no flashcard
+  // document.
+  std::function<flashcards::FlashcardDoc(const MapFlashcardDocTarget& target)> mapFlashcardDoc;
   std::function<void(const flashcards::FlashcardDoc& doc, const QString& category)> openFlashcardDoc;
   // The card review of a note's map (its book, chapter and node); without it a map offers no
   // review of its cards.

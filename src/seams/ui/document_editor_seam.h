@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace hz::seams {
@@ -26,8 +27,9 @@ struct DocumentEditorParams {
 class DocumentEditorSeam {
  public:
   virtual ~DocumentEditorSeam() = default;
-  // The editor page; throws when a Word file is missing or cannot be read.
-  virtual QWidget* createEditor(DocumentEditorParams params) = 0;
+  // The editor page, owned by the caller; throws when a Word file is missing or cannot be
+  // read.
+  virtual std::unique_ptr<QWidget> createEditor(DocumentEditorParams params) = 0;
 };
 
 }  // namespace hz::seams

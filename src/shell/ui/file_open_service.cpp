@@ -263,18 +263,16 @@ base::Task<bool> FileOpenService::openDocument(QString p, QPointer<engine::ui::N
   params.title = documentTitleFor(p);
   params.isLocal = true;
   if (!isDocxPath(p)) params.text = readWholeFile(p);
-  QPointer<QWidget> page = editors->createEditor(params);
+  // Owned here until the navigator takes it: a page that cannot be shown goes with this task.
+  std::unique_ptr<QWidget> page = editors->createEditor(params);
   if (!page) {
     log(QStringLiteral("文档编辑器未能打开: ") + p);
     co_return false;
   }
   QPointer<FileOpenService> self(this);
   co_await recordRecent(p);
-  if (!self || !nav || !page) {
-    delete page.data();
-    co_return false;
-  }
-  nav->push(page);
+  if (!self || !nav) co_return false;
+  nav->push(page.release());
   toast(context, QStringLiteral("已打开文档: ") + params.title, ToastKind::Success);
   co_return true;
 }
@@ -359,16 +357,15 @@ base::Task<bool> FileOpenService::pickAndImportDocx(QPointer<QWidget> context) {
     seams::DocumentEditorParams params;
     params.filePath = path;
     params.title = documentTitleFor(path);
-    QPointer<QWidget> page = editors->createEditor(params);
+    std::unique_ptr<QWidget> page = editors->createEditor(params);
     if (!page) co_return false;
     co_await recordRecent(path);
     QPointer<engine::ui::Navigator> nav = self ? navigatorFor(context) : nullptr;
-    if (!nav || !page) {
+    if (!nav) {
       log(QStringLiteral("Navigator 未就绪"));
-      delete page.data();
       co_return false;
     }
-    nav->push(page);
+    nav->push(page.release());
     rootToast(QStringLiteral("已成功导入 Word 笔记: ") + params.title, ToastKind::Success);
     co_return true;
   } catch (const std::exception& e) {

@@ -230,9 +230,9 @@ TEST_F(NewDocumentDialogTest, WizardWordNoteCreatesTheEmptyFileAndCloudMapsUseTh
 // the user is told so, never nothing.
 TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
   struct Documents : hz::seams::DocumentEditorSeam {
-    QWidget* createEditor(hz::seams::DocumentEditorParams p) override {
+    std::unique_ptr<QWidget> createEditor(hz::seams::DocumentEditorParams p) override {
       opened << p;
-      return new QLabel(p.title);
+      return std::make_unique<QLabel>(p.title);
     }
     QList<hz::seams::DocumentEditorParams> opened;
   };
@@ -248,7 +248,7 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
       p.filePath = r.filePath;
       p.title = r.title;
       p.isLocal = r.isLocal;
-      return std::unique_ptr<QWidget>(documents.createEditor(std::move(p)));
+      return documents.createEditor(std::move(p));
     });
     WordNoteOpening words;
     if (editor) words.types = &types;

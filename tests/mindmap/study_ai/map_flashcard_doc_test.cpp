@@ -2,6 +2,8 @@
 
 #include "base/hash.h"
 #include "flashcards/card_db_fixture.h"
+#include "flashcards/core/flashcard_service.h"
+#include "platform/preference_store.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,8 @@ TEST(MapFlashcardDoc, TitleCategoryAndIdFromTheMap) {
   }
 }
 
-// Which stored document the map opens; the user's other documents of the title stay.
+// Which stored document the map opens, read from the database or through the window's
+// flashcard store; the user's other documents of the title stay.
 TEST(MapFlashcardDoc, OpensTheMapsDocumentAndDeletesNone) {
   const MapFlashcardDocTarget t = mapFlashcardDocTarget(QStringLiteral("心衰"), {}, QStringLiteral("内科学"));
   auto doc = [](const char* id, const QString& title, const char* category, int day) {
@@ -62,26 +65,34 @@ TEST(MapFlashcardDoc, OpensTheMapsDocumentAndDeletesNone) {
       {"other titles are not the map's", {doc("a", QStringLiteral("心衰治疗"), "内科学", 1)}, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    hz::test::CardDbFixture f;
-    for (hz::flashcards::FlashcardDoc d : c.stored) {
-      if (d.id == QLatin1String("x")) d.id = t.id;
-      f.clock = d.updatedAt;  // the store stamps its own time
-      f.db->saveDoc(d);
+    for (const bool viaService : {false, true}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(viaService ? "through the flashcard store" : "from the database");
+      hz::test::CardDbFixture f;
+      for (hz::flashcards::FlashcardDoc d : c.stored) {
+        if (d.id == QLatin1String("x")) d.id = t.id;
+        f.clock = d.updatedAt;  // the store stamps its own time
+        f.db->saveDoc(d);
+      }
+      hz::platform::PreferenceStore prefs(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+      hz::flashcards::FlashcardService::Options options;
+      options.clock = [&f] { return f.clock; };
+      hz::flashcards::FlashcardService service(prefs, f.scope, nullptr, nullptr, options);
+      const hz::flashcards::FlashcardDoc opened =
+          viaService ? resolveMapFlashcardDoc(service, t) : resolveMapFlashcardDoc(*f.db, t);
+      if (!c.opened) {
+        EXPECT_EQ(opened.id, t.id);
+        EXPECT_EQ(opened.title, QStringLiteral("心衰 (闪卡笔记)"));
+        EXPECT_EQ(opened.content, QStringLiteral("# 心衰\n\n"));
+        // Not stored until its editor saves it.
+        EXPECT_FALSE(f.db->getDocById(t.id));
+      } else {
+        EXPECT_EQ(opened.id, QString::fromLatin1(c.opened) == QLatin1String("x") ? t.id : QString::fromLatin1(c.opened));
+        EXPECT_EQ(opened.category, QStringLiteral("内科学"));
+      }
+      for (const hz::flashcards::FlashcardDoc& d : c.stored)
+        EXPECT_TRUE(f.db->getDocById(d.id == QLatin1String("x") ? t.id : d.id)) << d.id.toStdString();
     }
-    const hz::flashcards::FlashcardDoc opened = resolveMapFlashcardDoc(*f.db, t);
-    if (!c.opened) {
-      EXPECT_EQ(opened.id, t.id);
-      EXPECT_EQ(opened.title, QStringLiteral("心衰 (闪卡笔记)"));
-      EXPECT_EQ(opened.content, QStringLiteral("# 心衰\n\n"));
-      // Not stored until its editor saves it.
-      EXPECT_FALSE(f.db->getDocById(t.id));
-    } else {
-      EXPECT_EQ(opened.id, QString::fromLatin1(c.opened) == QLatin1String("x") ? t.id : QString::fromLatin1(c.opened));
-      EXPECT_EQ(opened.category, QStringLiteral("内科学"));
-    }
-    for (const hz::flashcards::FlashcardDoc& d : c.stored)
-      EXPECT_TRUE(f.db->getDocById(d.id == QLatin1String("x") ? t.id : d.id)) << d.id.toStdString();
   }
 }
 

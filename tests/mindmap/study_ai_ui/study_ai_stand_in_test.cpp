@@ -103,7 +103,7 @@ class StudyAi : public ai::test::AiStandIn {
       f.userId = QStringLiteral("u1");
       co_return co_await sendMapFeedback(transport, server->baseUrl(), mapFeedbackBody(f));
     };
-    t.cards = cardStore.db.get();
+    t.mapFlashcardDoc = [this](const MapFlashcardDocTarget& target) { return resolveMapFlashcardDoc(*cardStore.db, target); };
     t.openFlashcardDoc = [this](const flashcards::FlashcardDoc& doc, const QString& category) {
       openedDocs.emplace_back(doc, category);
     };
