@@ -62,6 +62,7 @@
 #include "trainers/core/abg_training_service.h"
 #include "trainers/ui/trainers_ui.h"
 
+#include <QMenu>
 #include <QApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -365,9 +366,13 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   ASSERT_TRUE(cardNodes);
   ASSERT_TRUE(waitUntil([&] { return !cardNodes->isLoading() && !cardNodes->nodes().empty(); }));
   EXPECT_FALSE(cardNodes->isInReview(cardNodes->nodes().front()));
-  hz::test::awaitTask(cardNodes->act(QStringLiteral("toggle_review"), cardNodes->nodes().front()));
-  ASSERT_TRUE(waitUntil([&] { return !cardNodes->isLoading(); }));
-  EXPECT_TRUE(cardNodes->isInReview(cardNodes->nodes().front()));
+  // Through the note's menu, a command of the page in the window's registry.
+  QMenu* more = cardNodes->nodeMenu(cardNodes->nodes().front());
+  ASSERT_NE(more, nullptr);
+  QAction* add = more->findChild<QAction*>(QStringLiteral("review_node_add_review"));
+  ASSERT_NE(add, nullptr);
+  add->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !cardNodes->isLoading() && cardNodes->isInReview(cardNodes->nodes().front()); }));
   navigator.reset();
   e.reset();
   qunsetenv("HZ_BACKEND_URL");

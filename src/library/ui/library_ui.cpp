@@ -161,6 +161,7 @@ QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QStr
   platform::PreferenceStore* prefs = &e.preferences();
   auto holder = std::make_shared<QPointer<QWidget>>();
   ReviewNodeListPage::Deps d;
+  d.commands = &e.get<engine::CommandRegistry>();
   d.loadNodes = [store](QString book, bool quiz) {
     return quiz ? store->loadNodesWithQuizzes(std::move(book)) : store->loadNodesWithFlashcards(std::move(book));
   };

@@ -1,5 +1,7 @@
 #include "library/ui/review_node_list_page.h"
 
+#include "engine/command_registry.h"
+#include "engine/ui/command_menu.h"
 #include "base/async_scope.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
@@ -86,6 +88,27 @@ ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps,
   if (!deps_.now) deps_.now = [] { return QDateTime::currentDateTime(); };
   sort_ = deps_.loadSortOrder ? deps_.loadSortOrder() : QString();
   if (sort_.isEmpty()) sort_ = kSortTimeDesc;
+  if (deps_.commands) {
+    commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("review_nodes"));
+    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled,
+                      base::Task<> (ReviewNodeListPage::*work)(notes::NodeEntry)) {
+      engine::Command c;
+      c.id = QString::fromLatin1(id);
+      c.label = label;
+      c.enabled = std::move(enabled);
+      c.run = [this, work] { scope_->spawn((this->*work)(menuNode_), this); };
+      commands_->add(std::move(c));
+    };
+    auto chosen = [this] { return menuChosen_; };
+    auto plan = [this, chosen](bool in) { return [this, chosen, in] { return !quiz_ && chosen() && isInReview(menuNode_) == in; }; };
+    auto pin = [this, chosen](bool pinned) { return [this, chosen, pinned] { return chosen() && menuNode_.isPinned == pinned; }; };
+    add("review_node_add_review", QStringLiteral("加入复习库"), plan(false), &ReviewNodeListPage::toggleReview);
+    add("review_node_remove_review", QStringLiteral("移出复习库"), plan(true), &ReviewNodeListPage::toggleReview);
+    add("review_node_pin", QStringLiteral("置顶"), pin(false), &ReviewNodeListPage::togglePin);
+    add("review_node_unpin", QStringLiteral("取消置顶"), pin(true), &ReviewNodeListPage::togglePin);
+    add("review_node_rename", QStringLiteral("重命名"), chosen, &ReviewNodeListPage::renameNode);
+    add("review_node_delete", QStringLiteral("删除"), chosen, &ReviewNodeListPage::deleteNode);
+  }
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 12, 20, 12);
@@ -133,14 +156,20 @@ QString ReviewNodeListPage::subtitleOf(const notes::NodeEntry& node) const {
   return parts.join(QStringLiteral(" · "));
 }
 
-QList<std::pair<QString, QString>> ReviewNodeListPage::menuOf(const notes::NodeEntry& node) const {
-  QList<std::pair<QString, QString>> out;
-  if (!quiz_)
-    out.append({isInReview(node) ? QStringLiteral("移出复习库") : QStringLiteral("加入复习库"), QStringLiteral("toggle_review")});
-  out.append({node.isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), QStringLiteral("pin")});
-  out.append({QStringLiteral("重命名"), QStringLiteral("rename")});
-  out.append({QStringLiteral("删除"), QStringLiteral("delete")});
+QStringList ReviewNodeListPage::menuOf(const notes::NodeEntry& node) const {
+  QStringList out;
+  if (!quiz_) out << (isInReview(node) ? QStringLiteral("review_node_remove_review") : QStringLiteral("review_node_add_review"));
+  out << (node.isPinned ? QStringLiteral("review_node_unpin") : QStringLiteral("review_node_pin"));
+  out << QStringLiteral("review_node_rename") << QStringLiteral("review_node_delete");
   return out;
+}
+
+QMenu* ReviewNodeListPage::nodeMenu(const notes::NodeEntry& node) {
+  if (!commands_) return nullptr;
+  return engine::ui::commandMenu(*commands_, menuOf(node), this, [this, node] {
+    menuNode_ = node;
+    menuChosen_ = true;
+  });
 }
 
 base::Task<> ReviewNodeListPage::load() {
@@ -196,25 +225,11 @@ void ReviewNodeListPage::rebuild() {
     more->setToolTip(QStringLiteral("更多"));
     kit::followTextColor(more, [](const kit::KitStyle& s) { return s.colors.text; });
     connect(more, &QToolButton::clicked, this, [this, more, node] {
-      auto* menu = new QMenu(this);
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      for (const auto& entry : menuOf(node)) {
-        const QString value = entry.second;
-        QAction* a = menu->addAction(entry.first, this, [this, value, node] { scope_->spawn(act(value, node), this); });
-        if (value == QLatin1String("delete")) a->setObjectName(QStringLiteral("danger"));
-      }
-      menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+      if (QMenu* menu = nodeMenu(node)) menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
     card->addTrailing(more);
     list_->insertWidget(at++, card);
   }
-}
-
-base::Task<> ReviewNodeListPage::act(QString value, notes::NodeEntry node) {
-  if (value == QLatin1String("toggle_review") && !quiz_) co_await toggleReview(std::move(node));
-  else if (value == QLatin1String("pin")) co_await togglePin(std::move(node));
-  else if (value == QLatin1String("rename")) co_await renameNode(std::move(node));
-  else if (value == QLatin1String("delete")) co_await deleteNode(std::move(node));
 }
 
 base::Task<> ReviewNodeListPage::toggleReview(notes::NodeEntry node) {

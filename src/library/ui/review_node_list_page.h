@@ -25,6 +25,13 @@ class QVBoxLayout;
 namespace hz::base { class AsyncScope; }
 namespace hz::kit { class GlassDropdownButton; }
 
+class QMenu;
+
+namespace hz::engine {
+class CommandRegistry;
+class CommandScope;
+}  // namespace hz::engine
+
 namespace hz::library {
 
 // The review lists' small dialogs and messages.
@@ -84,6 +91,8 @@ class ReviewNodeListPage : public QWidget {
     ReviewListHooks hooks;
     // Calls `changed` while `page` lives whenever the notes may have changed behind it.
     std::function<void(QWidget* page, std::function<void()> changed)> watch;
+    // The window's commands: the "more" menu's entries are commands of the page's scope.
+    engine::CommandRegistry* commands = nullptr;
   };
 
   ReviewNodeListPage(QString subject, QString kind, Deps deps, QWidget* parent = nullptr);
@@ -95,13 +104,19 @@ class ReviewNodeListPage : public QWidget {
   bool isInReview(const notes::NodeEntry& node) const;
   // The subtitle of a node as its card shows it.
   QString subtitleOf(const notes::NodeEntry& node) const;
-  // The "more" menu's entries of a node, in order, with their values.
-  QList<std::pair<QString, QString>> menuOf(const notes::NodeEntry& node) const;
+  // The "more" menu's entries of a node, in order: command ids of the page's scope.
+  QStringList menuOf(const notes::NodeEntry& node) const;
+  // That menu, built from the page's command ids; null without the window's commands.
+  QMenu* nodeMenu(const notes::NodeEntry& node);
+  engine::CommandScope* commands() const { return commands_.get(); }
 
   base::Task<> load();
   void setSortOrder(const QString& order);
-  // Runs a "more" menu entry ("toggle_review", "pin", "rename", "delete") on a node.
-  base::Task<> act(QString value, notes::NodeEntry node);
+  // What the "more" menu's commands do to a node.
+  base::Task<> toggleReview(notes::NodeEntry node);
+  base::Task<> togglePin(notes::NodeEntry node);
+  base::Task<> renameNode(notes::NodeEntry node);
+  base::Task<> deleteNode(notes::NodeEntry node);
   base::Task<> open(notes::NodeEntry node);
 
  Q_SIGNALS:
@@ -109,10 +124,6 @@ class ReviewNodeListPage : public QWidget {
 
  private:
   void rebuild();
-  base::Task<> toggleReview(notes::NodeEntry node);
-  base::Task<> togglePin(notes::NodeEntry node);
-  base::Task<> renameNode(notes::NodeEntry node);
-  base::Task<> deleteNode(notes::NodeEntry node);
   void toast(const QString& text, kit::ToastKind kind);
 
   QString subject_;
@@ -127,6 +138,10 @@ class ReviewNodeListPage : public QWidget {
   QLabel* status_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   kit::GlassDropdownButton* sortButton_ = nullptr;
+  // The node the open menu is about.
+  notes::NodeEntry menuNode_;
+  bool menuChosen_ = false;
+  std::unique_ptr<engine::CommandScope> commands_;
   std::unique_ptr<base::AsyncScope> scope_;
 };
 

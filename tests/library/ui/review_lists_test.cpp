@@ -64,6 +64,7 @@ struct World {
 
   ReviewNodeListPage::Deps nodeDeps() {
     ReviewNodeListPage::Deps d;
+    d.commands = &commands;
     d.loadNodes = [this](QString subject, bool quiz) -> base::Task<std::vector<notes::NodeEntry>> {
       ++nodeLoads;
       calls << QStringLiteral("nodes %1 %2").arg(subject, quiz ? QStringLiteral("quiz") : QStringLiteral("cards"));
@@ -262,7 +263,7 @@ TEST(ReviewSubjectList, DeletionsAndTheWayBackFromASubject) {
   ASSERT_TRUE(nodes);
   ASSERT_TRUE(waitUntil([&] { return !nodes->isLoading(); }));
   EXPECT_TRUE(w.calls.contains(QStringLiteral("nodes 外科学 cards")));
-  hz::test::awaitTask(nodes->act(QStringLiteral("delete"), nodes->nodes().front()));
+  hz::test::awaitTask(nodes->deleteNode(nodes->nodes().front()));
   delete nodes;
   ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.subjects().empty(); }));
   EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("reviewSubjectsStatus"))->text(), QStringLiteral("暂无复习内容"));
@@ -308,7 +309,8 @@ TEST(ReviewNodeList, TheReviewPlanSwitch) {
   };
   EXPECT_EQ(page.subtitleOf(find("心衰")), QStringLiteral("刚刚 · 已在复习库"));
   EXPECT_EQ(page.subtitleOf(find("空")), QString());
-  EXPECT_EQ(page.menuOf(find("心衰")).front().first, QStringLiteral("移出复习库"));
+  EXPECT_EQ(page.menuOf(find("心衰")).front(), QStringLiteral("review_node_remove_review"));
+  EXPECT_EQ(page.menuOf(find("空")).front(), QStringLiteral("review_node_add_review"));
 
   const struct {
     const char* node;
@@ -322,13 +324,49 @@ TEST(ReviewNodeList, TheReviewPlanSwitch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node);
-    hz::test::awaitTask(page.act(QStringLiteral("toggle_review"), find(c.node)));
+    hz::test::awaitTask(page.toggleReview(find(c.node)));
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(w.toasts.value(w.toasts.size() - 1), c.toast);
     EXPECT_EQ(page.isInReview(find(c.node)), c.inReviewAfter);
   }
   // The cards show what the page knows.
   EXPECT_EQ(cardTitles(page).size(), 3);
+}
+
+// A note's "more" menu is built from the page's commands in the window's registry; an entry
+// runs its command on the note it was opened on.
+TEST(ReviewNodeList, TheMoreMenuRunsThePagesCommands) {
+  World w;
+  w.books[QStringLiteral("内科学")] = {note("心衰", "2026-03-13T11:59:30Z"), note("空")};
+  w.cardsOf = {{QStringLiteral("心衰"), 3}, {QStringLiteral("空"), 0}};
+  w.inReview = {{QStringLiteral("心衰"), 3}};
+  ReviewNodeListPage page(QStringLiteral("内科学"), QStringLiteral("flashcard"), w.nodeDeps());
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+  ASSERT_NE(page.commands(), nullptr);
+  auto find = [&](const char* name) {
+    for (const auto& n : page.nodes())
+      if (n.name == QString::fromUtf8(name)) return n;
+    return notes::NodeEntry{};
+  };
+  QMenu* menu = page.nodeMenu(find("心衰"));
+  ASSERT_NE(menu, nullptr);
+  QStringList ids;
+  for (QAction* a : menu->actions()) {
+    ids << a->objectName();
+    EXPECT_TRUE(page.commands()->owns(a->objectName())) << a->objectName().toStdString();
+    EXPECT_EQ(a->text(), page.commands()->label(a->objectName()));
+    EXPECT_TRUE(a->isEnabled());
+  }
+  EXPECT_EQ(ids, (QStringList{"review_node_remove_review", "review_node_pin", "review_node_rename", "review_node_delete"}));
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("移出复习库"));
+  menu->actions().front()->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !page.isInReview(find("心衰")); }));
+  EXPECT_EQ(w.toasts.value(w.toasts.size() - 1), QStringLiteral("已移出复习库，复习进度会保留"));
+  // The entries act on their own note, not on another one.
+  EXPECT_FALSE(page.isInReview(find("空")));
+  page.nodeMenu(find("空"))->findChild<QAction*>(QStringLiteral("review_node_pin"))->trigger();
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && find("空").isPinned; }));
+  EXPECT_FALSE(find("心衰").isPinned);
 }
 
 // Pins, renames (a clash says so and changes nothing), the sort order kept for every list,
@@ -348,7 +386,7 @@ TEST(ReviewNodeList, PinsRenamesSortingAndOpening) {
   EXPECT_EQ(order(), (QStringList{"a", "b", "c"}));
   EXPECT_EQ(page.menuOf(page.nodes().front()).size(), 3);  // no review plan entry for questions
 
-  hz::test::awaitTask(page.act(QStringLiteral("pin"), page.nodes().back()));
+  hz::test::awaitTask(page.togglePin(page.nodes().back()));
   ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
   EXPECT_EQ(order(), (QStringList{"c", "a", "b"}));
   ASSERT_TRUE(waitUntil([&] {
@@ -364,11 +402,11 @@ TEST(ReviewNodeList, PinsRenamesSortingAndOpening) {
   EXPECT_EQ(w.sortPref, kSortTimeAsc);
 
   w.typed = QStringLiteral("a");
-  hz::test::awaitTask(page.act(QStringLiteral("rename"), page.nodes()[1]));
+  hz::test::awaitTask(page.renameNode(page.nodes()[1]));
   EXPECT_EQ(w.toasts.value(w.toasts.size() - 1), QStringLiteral("已存在名为「a」的导图，请换一个名字"));
   EXPECT_EQ(order(), (QStringList{"c", "b", "a"}));
   w.typed = QStringLiteral("d");
-  hz::test::awaitTask(page.act(QStringLiteral("rename"), page.nodes()[1]));
+  hz::test::awaitTask(page.renameNode(page.nodes()[1]));
   ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
   EXPECT_EQ(w.toasts.value(w.toasts.size() - 1), QStringLiteral("重命名成功"));
   EXPECT_EQ(order(), (QStringList{"c", "d", "a"}));
