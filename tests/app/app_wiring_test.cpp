@@ -33,6 +33,9 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/kit_paint.h"
 #include "library/ui/learning_page.h"
+#include "library/ui/library_ui.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "quiz/ui/quiz_player_page.h"
 #include "library/ui/review_node_list_page.h"
 #include "library/ui/review_subject_list_page.h"
 #include "mindmap/settings/mind_map_preferences.h"
@@ -410,6 +413,75 @@ TEST_F(RootFixture, APdfHandedToTheWindowOpensInTheReader) {
   ASSERT_TRUE(waitUntil([&] { return reader->view().pageCount() == 3; }));
   navigator.reset();
   e.reset();
+}
+
+// An automation opens a stored note in a composed window without any page: its map at the
+// topic, or its questions at the one named; an unknown note or arguments it cannot take
+// answer an error, and nothing opens.
+TEST_F(RootFixture, TheOpenNoteOperationOpensAStoredNoteInTheWindow) {
+  QTcpServer probe;  // no backend answers: a closed port fails every call at once
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
+  probe.close();
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  bool ready = false;
+  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+  e->start();
+  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  auto& notes = e->get<hz::notes::StorageService>();
+  hz::notes::NoteContent map;
+  map.ravel = R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"t","text":"诱因"}]}})";
+  map.hasRavel = true;
+  hz::test::awaitTask(notes.saveContent(QStringLiteral("内科学"), QStringLiteral("第三章"), QStringLiteral("心力衰竭"), map));
+  hz::notes::NoteContent questions;
+  questions.kivrel = hz::base::Json::array({hz::base::Json{{"id", "q1"}, {"questionText", "心输出量由什么决定？"}},
+                                            hz::base::Json{{"id", "q2"}, {"questionText", "前负荷指什么？"}}})
+                         .dump();
+  hz::test::awaitTask(notes.saveContent(QStringLiteral("生理学"), QString(), QStringLiteral("心输出量"), questions));
+  auto navigator = std::make_unique<hz::engine::ui::Navigator>();
+  navigator->resize(900, 700);
+  ui.setRootNavigator(navigator.get());
+  auto& ops = e->get<hz::engine::OperationRegistry>();
+  ASSERT_TRUE(ops.contains(hz::library::kOpenNoteOperation));
+
+  const hz::base::Json opened = hz::test::awaitTask(ops.call(
+      hz::library::kOpenNoteOperation,
+      hz::base::Json{{"bookTitle", "内科学"}, {"chapterTitle", "第三章"}, {"nodeTitle", "心力衰竭"}, {"topic", "诱因"}}));
+  EXPECT_EQ(opened.value("opened", std::string()), hz::base::toStd(hz::engine::ui::note_kinds::kMindMap));
+  EXPECT_EQ(opened.value("nodeTitle", std::string()), "心力衰竭");
+  ASSERT_EQ(navigator->depth(), 1);
+  auto* editor = qobject_cast<hz::mindmap::RavelMindMapEditor*>(navigator->top());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isReadOnly());
+
+  const hz::base::Json played = hz::test::awaitTask(ops.call(
+      hz::library::kOpenNoteOperation, hz::base::Json{{"bookTitle", "生理学"}, {"nodeTitle", "心输出量"}, {"question", 1}}));
+  EXPECT_EQ(played.value("opened", std::string()), hz::base::toStd(hz::engine::ui::note_kinds::kQuizPlayer));
+  ASSERT_EQ(navigator->depth(), 2);
+  auto* player = qobject_cast<hz::quiz::QuizPlayerPage*>(navigator->top());
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->questions().size(), 2u);
+  EXPECT_EQ(player->currentIndex(), 1);
+
+  const hz::base::Json refused[] = {
+      hz::base::Json{{"bookTitle", "内科学"}, {"nodeTitle", "不存在的笔记"}},
+      hz::base::Json{{"nodeTitle", "心力衰竭"}},
+      hz::base::Json{{"bookTitle", "生理学"}, {"nodeTitle", "心输出量"}, {"question", "第一题"}},
+      hz::base::Json{{"bookTitle", "生理学"}, {"nodeTitle", "心输出量"}, {"question", -1}},
+      hz::base::Json::array(),
+  };
+  for (const hz::base::Json& arguments : refused) {
+    SCOPED_TRACE(arguments.dump());
+    EXPECT_THROW(hz::test::awaitTask(ops.call(hz::library::kOpenNoteOperation, arguments)), hz::engine::OperationError);
+  }
+  EXPECT_EQ(navigator->depth(), 2);
+  navigator.reset();
+  e.reset();
+  qunsetenv("HZ_BACKEND_URL");
 }
 
 // Study progress in every main window: its own archive service and tracker, the start-up

@@ -44,6 +44,17 @@ const std::vector<HitKind>& hitKinds() {
   return all;
 }
 
+StoredNoteOpening openStoredNote(const engine::ui::DocumentTypeRegistry* types, const engine::ui::NoteOpenRequest& request,
+                                 const QString& category) {
+  const OpenPlan plan = planOpening(request.record, category);
+  const HitKind* kind = nullptr;
+  for (const HitKind& k : hitKinds())
+    if (k.plan == plan.kind) kind = &k;
+  const engine::ui::NoteOpener* opener = types && kind ? types->noteOpener(kind->kind) : nullptr;
+  if (opener && (*opener)(request)) return {kind->kind, {}};
+  return {{}, seams::notAvailableYet(kind ? kind->entry : category)};
+}
+
 namespace {
 
 const QStringList kAllCategories = {kCategoryMap, kCategoryQuestion, kCategoryQa, kCategoryCard};
@@ -499,15 +510,10 @@ base::Task<> LearningPage::openHit(SearchHit hit) {
       toast(QStringLiteral("无法加载笔记，未在本地找到。"), kit::ToastKind::Warning);
       co_return;
     }
-    const OpenPlan plan = planOpening(*record, hit.category);
-    const HitKind* kind = nullptr;
-    for (const HitKind& k : hitKinds())
-      if (k.plan == plan.kind) kind = &k;
-    const engine::ui::NoteOpener* opener = deps_.types && kind ? deps_.types->noteOpener(kind->kind) : nullptr;
     engine::ui::NoteOpenRequest request{hit.bookTitle, hit.chapterTitle, hit.nodeTitle, *record, hit.matchedQuestionIndex,
                                         hit.matchedNodeText, this};
-    if (!opener || !(*opener)(request))
-      toast(seams::notAvailableYet(kind ? kind->entry : hit.category), kit::ToastKind::Normal);
+    const StoredNoteOpening opening = openStoredNote(deps_.types, request, hit.category);
+    if (opening.openedKind.isEmpty()) toast(opening.failure, kit::ToastKind::Normal);
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("Error loading note: ") + QString::fromUtf8(e.what()));
     if (self) toast(QStringLiteral("加载笔记出错: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);

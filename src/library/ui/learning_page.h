@@ -47,6 +47,15 @@ struct HitKind {
 };
 const std::vector<HitKind>& hitKinds();
 
+// A stored note opened through the kind its record and category plan, as the kind's area
+// registered it: the kind it opened as, or the "not available" message when none did.
+struct StoredNoteOpening {
+  QString openedKind;  // empty: nothing opened
+  QString failure;     // the message for the user when nothing opened
+};
+StoredNoteOpening openStoredNote(const engine::ui::DocumentTypeRegistry* types, const engine::ui::NoteOpenRequest& request,
+                                 const QString& category);
+
 class LearningPage : public QWidget, public seams::HomeTabPage {
   Q_OBJECT
  public:

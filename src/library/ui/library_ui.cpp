@@ -5,6 +5,7 @@
 #include "docimport/ui/ai_import_entry.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -213,10 +214,52 @@ QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QStr
   return page;
 }
 
+QString textArgument(const base::Json& arguments, const char* name) {
+  auto it = arguments.find(name);
+  if (it == arguments.end() || it->is_null()) return {};
+  if (!it->is_string()) throw engine::OperationError(std::string("openNote: ") + name + " is not a text");
+  return base::toQt(it->get<std::string>());
+}
+
+// Opens a stored note in this window as the kind its record plans: at a question of its
+// list when one is named (the question player or sheet), else its map at the topic named.
+// Answers with the kind it opened as; an unknown note, or a kind no area registered, is an
+// error.
+base::Task<base::Json> openNote(engine::Engine* e, base::Json arguments) {
+  if (!arguments.is_object()) throw engine::OperationError("openNote: the arguments are not an object");
+  const QString book = textArgument(arguments, "bookTitle");
+  const QString chapter = textArgument(arguments, "chapterTitle");
+  const QString node = textArgument(arguments, "nodeTitle");
+  if (book.isEmpty() || node.isEmpty()) throw engine::OperationError("openNote: bookTitle and nodeTitle are needed");
+  const QString topic = textArgument(arguments, "topic");
+  std::optional<int> question;
+  if (auto it = arguments.find("question"); it != arguments.end() && !it->is_null()) {
+    if (!it->is_number_integer() || it->get<long long>() < 0)
+      throw engine::OperationError("openNote: question is not an index");
+    question = it->get<int>();
+  }
+  auto* store = e->find<notes::StorageService>();
+  if (!store) throw engine::OperationError("openNote: no note store");
+  const std::optional<base::Json> record = co_await store->loadContent(book, chapter, node);
+  if (!record) throw engine::OperationError("openNote: no such note: " + base::toStd(book) + " / " + base::toStd(node));
+  const engine::ui::NoteOpenRequest request{book, chapter, node, *record, question, topic, nullptr};
+  const QString category = question ? kCategoryQuestion : kCategoryMap;
+  const StoredNoteOpening opening = openStoredNote(e->tryGet<engine::ui::DocumentTypeRegistry>(), request, category);
+  if (opening.openedKind.isEmpty()) throw engine::OperationError(base::toStd(opening.failure));
+  co_return base::Json{{"opened", base::toStd(opening.openedKind)},
+                       {"bookTitle", base::toStd(book)},
+                       {"chapterTitle", base::toStd(chapter)},
+                       {"nodeTitle", base::toStd(node)}};
+}
+
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)engine;
+  engine.get<engine::OperationRegistry>().add(
+      {kOpenNoteOperation,
+       QStringLiteral("Opens a stored note {bookTitle, chapterTitle?, nodeTitle, topic?, question?} in this window: "
+                      "its map at the topic, or its questions at the question's index; answers {opened: kind}"),
+       [e = &engine](base::Json arguments) { return openNote(e, std::move(arguments)); }});
   ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
     LearningPage::Deps d;
     d.commands = &e.get<engine::CommandRegistry>();
