@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
+#include "flashcards/core/flashcard_service.h"
 #include "flashcards/core/flashcards_area.h"
 #include "notes/notes_fixture.h"
 #include "quiz/core/quiz_area.h"
@@ -39,6 +40,51 @@ TEST_F(StoreOperations, ACardAddedByAnOperationIsDueThroughAnother) {
   EXPECT_EQ(call("flashcards.dueCards", Json{{"limit", 0}}).at("cards").size(), 0u);
 }
 
+// Cards of a note added together, as the generated cards' preview stores them: each keeps
+// its id (a new one when it has none) and its progress, is a basic card of the note rather
+// than of a card document, and joins the review plan; a list with a card it cannot read
+// stores none.
+TEST_F(StoreOperations, CardsOfANoteAddedTogetherJoinTheReviewPlan) {
+  auto& store = f.engine().get<flashcards::FlashcardService>();
+  review::RecallItem old;
+  old.id = QStringLiteral("k");
+  old.question = QStringLiteral("旧问题");
+  old.cardType = QStringLiteral("basic");
+  old.repetitions = 3;
+  old.interval = 6;
+  store.insertCards({old});
+  const Json added = call("flashcards.addCards",
+                          Json{{"bookTitle", "内科"},
+                               {"nodeTitle", "心衰"},
+                               {"cards", Json::array({Json{{"id", "k"}, {"question", "新问题"}, {"answer", "感染"}},
+                                                      Json{{"question", "心衰的分级?"}, {"answer", "NYHA"}, {"cardType", "cloze"},
+                                                           {"docId", "a-doc"}, {"pathContext", "心衰 › 评估"}}})}});
+  ASSERT_EQ(added.at("ids").size(), 2u);
+  EXPECT_EQ(added.at("ids")[0], "k");
+  const QString fresh = base::toQt(added.at("ids")[1].get<std::string>());
+  EXPECT_FALSE(fresh.isEmpty());
+  const std::vector<review::RecallItem> stored = store.db().getCardsByIds({QStringLiteral("k"), fresh});
+  ASSERT_EQ(stored.size(), 2u);
+  for (const review::RecallItem& c : stored) {
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_EQ(c.bookTitle, QStringLiteral("内科"));
+    EXPECT_EQ(c.nodeTitle, QStringLiteral("心衰"));
+    EXPECT_EQ(c.cardType, QStringLiteral("basic"));
+    EXPECT_TRUE(c.docId.isEmpty());
+    EXPECT_TRUE(c.inReview);
+  }
+  EXPECT_EQ(stored[0].question, QStringLiteral("新问题"));
+  EXPECT_EQ(stored[0].repetitions, 3);
+  EXPECT_EQ(stored[0].interval, 6);
+  EXPECT_EQ(stored[1].pathContext, QStringLiteral("心衰 › 评估"));
+  EXPECT_EQ(store.db().getTotalCardsCount(), 2);
+
+  EXPECT_THROW(call("flashcards.addCards", Json{{"cards", Json::array({Json{{"id", "ok"}, {"question", "甲"}}, 7})}}),
+               engine::OperationError);
+  EXPECT_TRUE(store.db().getCardsByIds({QStringLiteral("ok")}).empty());
+  EXPECT_EQ(store.db().getTotalCardsCount(), 2);
+}
+
 TEST_F(StoreOperations, ArgumentsAnOperationCannotTakeAreRefused) {
   const struct {
     const char* id;
@@ -48,6 +94,11 @@ TEST_F(StoreOperations, ArgumentsAnOperationCannotTakeAreRefused) {
       {"flashcards.addCard", Json{{"question", 7}, {"answer", "x"}}},
       {"flashcards.addCard", Json{{"question", "  "}, {"answer", "x"}}},
       {"flashcards.dueCards", Json{{"limit", -1}}},
+      {"flashcards.addCards", Json::object()},
+      {"flashcards.addCards", Json{{"cards", "心衰"}}},
+      {"flashcards.addCards", Json{{"cards", Json::array({7})}}},
+      {"flashcards.addCards", Json{{"cards", Json::array({Json{{"id", "x"}, {"repetitions", "many"}}})}}},
+      {"flashcards.addCards", Json{{"cards", Json::array()}, {"bookTitle", 3}}},
       {"quiz.wrongQuestions", Json{{"limit", "ten"}}},
   };
   for (const auto& c : cases) EXPECT_THROW(call(c.id, c.arguments), engine::OperationError) << c.id << c.arguments.dump();

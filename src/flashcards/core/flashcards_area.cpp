@@ -29,6 +29,48 @@ QString textArgument(const Json& arguments, const char* key, bool required) {
   return base::toQt(v->get<std::string>());
 }
 
+base::Task<Json> addCard(std::function<FlashcardService&()> cards, Json arguments) {
+  RecallItem card;
+  card.question = textArgument(arguments, "question", true);
+  card.answer = textArgument(arguments, "answer", true);
+  if (card.question.trimmed().isEmpty()) throw engine::OperationError("the card has no question");
+  card.bookTitle = textArgument(arguments, "bookTitle", false);
+  card.nodeTitle = textArgument(arguments, "nodeTitle", false);
+  card.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  cards().insertCards({card}, true);
+  co_return Json{{"id", base::toStd(card.id)}};
+}
+
+// Every card is read before any is stored, so a list with one it cannot take stores none.
+base::Task<Json> addCards(std::function<FlashcardService&()> cards, Json arguments) {
+  if (!arguments.is_object() || !arguments.contains("cards") || !arguments.at("cards").is_array())
+    throw engine::OperationError("the argument cards is not a list");
+  const QString book = textArgument(arguments, "bookTitle", false);
+  const QString node = textArgument(arguments, "nodeTitle", false);
+  std::vector<RecallItem> chosen;
+  Json ids = Json::array();
+  for (const Json& c : arguments.at("cards")) {
+    if (!c.is_object()) throw engine::OperationError("the argument cards holds a value that is not a card");
+    RecallItem card;
+    try {
+      card = RecallItem::fromJson(c);
+    } catch (const std::exception& e) {
+      throw engine::OperationError(std::string("a card of the argument cards cannot be read: ") + e.what());
+    }
+    if (card.id.isEmpty()) card.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    card.bookTitle = book;
+    card.nodeTitle = node;
+    card.cardType = QStringLiteral("basic");
+    card.docId.clear();
+    card.docTitle.clear();
+    card.inReview = false;
+    ids.push_back(base::toStd(card.id));
+    chosen.push_back(std::move(card));
+  }
+  cards().insertCards(chosen, true);
+  co_return Json{{"ids", std::move(ids)}};
+}
+
 // What automations and extensions may ask of the card store without a page.
 void registerOperations(engine::Engine& engine) {
   engine::Engine* e = &engine;
@@ -77,21 +119,18 @@ void registerOperations(engine::Engine& engine) {
              auto& db = e->get<FlashcardService>().db();
              co_return Json{{"due", db.getDueCardsCount()}, {"total", db.getTotalCardsCount()}};
            }});
-  ops.add({QStringLiteral("flashcards.addCard"), QStringLiteral("adds a card to the store and the review plan"),
-           [e](Json arguments) -> base::Task<Json> {
-             RecallItem card;
-             card.question = textArgument(arguments, "question", true);
-             card.answer = textArgument(arguments, "answer", true);
-             if (card.question.trimmed().isEmpty()) throw engine::OperationError("the card has no question");
-             card.bookTitle = textArgument(arguments, "bookTitle", false);
-             card.nodeTitle = textArgument(arguments, "nodeTitle", false);
-             card.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-             e->get<FlashcardService>().insertCards({card}, true);
-             co_return Json{{"id", base::toStd(card.id)}};
-           }});
+  addCardOperations(ops, [e]() -> FlashcardService& { return e->get<FlashcardService>(); });
 }
 
 }  // namespace
+
+void addCardOperations(engine::OperationRegistry& operations, std::function<FlashcardService&()> cards) {
+  operations.add({QStringLiteral("flashcards.addCard"), QStringLiteral("adds a card to the store and the review plan"),
+                  [cards](Json arguments) { return addCard(cards, std::move(arguments)); }});
+  operations.add({kAddCardsOperation,
+                  QStringLiteral("adds cards of a note {cards, bookTitle?, nodeTitle?} to the store and the review plan"),
+                  [cards](Json arguments) { return addCards(cards, std::move(arguments)); }});
+}
 
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();

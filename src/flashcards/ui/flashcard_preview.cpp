@@ -2,7 +2,9 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "engine/operation_registry.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/flashcards_area.h"
 #include "kit/ui/tap_card.h"
 #include "richtext/ui/rich_text_views.h"
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -326,29 +329,28 @@ void FlashcardPreviewPage::refresh() {
 }
 
 void FlashcardPreviewPage::saveSelected() {
-  if (selection_.isEmpty() || !deps_.cards) return;
-  std::vector<RecallItem> chosen;
-  for (const RecallItem& c : cards_) {
-    if (!selection_.contains(c.id)) continue;
-    RecallItem s = c;
-    s.bookTitle = bookTitle_;
-    s.nodeTitle = nodeTitle_;
-    s.cardType = QStringLiteral("basic");
-    s.docId.clear();
-    s.docTitle.clear();
-    s.inReview = false;
-    chosen.push_back(std::move(s));
-  }
+  if (selection_.isEmpty() || !deps_.operations) return;
+  base::Json chosen = base::Json::array();
+  for (const RecallItem& c : cards_)
+    if (selection_.contains(c.id)) chosen.push_back(c.toJson());
+  const int n = static_cast<int>(chosen.size());
+  base::Json arguments{{"cards", std::move(chosen)}, {"bookTitle", base::toStd(bookTitle_)}, {"nodeTitle", base::toStd(nodeTitle_)}};
+  scope_.spawn(store(std::move(arguments), n), this);
+}
+
+base::Task<> FlashcardPreviewPage::store(base::Json arguments, int count) {
+  QPointer<FlashcardPreviewPage> self(this);
   try {
-    deps_.cards->insertCards(chosen, true);
+    base::Task<base::Json> adding = deps_.operations->call(kAddCardsOperation, std::move(arguments));
+    co_await std::move(adding);
   } catch (const std::exception& e) {
     // The page stays as it is, so the user may press again.
     base::logLine(QStringLiteral("[FlashcardPreview] 保存闪卡失败: ") + QString::fromUtf8(e.what()));
-    return;
+    co_return;
   }
-  const int n = static_cast<int>(chosen.size());
-  if (deps_.toast) deps_.toast(QStringLiteral("已将 %1 张卡片加入复习库").arg(n), kit::ToastKind::Success);
-  Q_EMIT saved(n);
+  if (!self) co_return;
+  if (deps_.toast) deps_.toast(QStringLiteral("已将 %1 张卡片加入复习库").arg(count), kit::ToastKind::Success);
+  Q_EMIT saved(count);
   if (deps_.close) deps_.close();
 }
 

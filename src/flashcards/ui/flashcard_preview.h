@@ -2,7 +2,9 @@
 
 // Freshly generated cards shown before they are stored: each a flip card with a check box,
 // all ticked at first; one button stores the ticked ones into the review plan.
+#include "base/async_scope.h"
 #include "base/json_fwd.h"
+#include "base/task.h"
 #include "kit/core/toast_kind.h"
 #include "review/core/recall_item.h"
 
@@ -20,11 +22,11 @@ class QStackedWidget;
 class QVariantAnimation;
 class QVBoxLayout;
 
+namespace hz::engine { class OperationRegistry; }
 namespace hz::richtext { class ColoredMarkdownBody; }
 
 namespace hz::flashcards {
 
-class FlashcardService;
 using review::RecallItem;
 
 // One card of the preview: the question in front, the answer behind; a tap turns it over,
@@ -82,7 +84,8 @@ class FlashcardPreviewPage : public QWidget {
   Q_OBJECT
  public:
   struct Deps {
-    FlashcardService* cards = nullptr;
+    // Where the ticked cards are stored: the card area's operation that adds cards.
+    engine::OperationRegistry* operations = nullptr;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // Closes the page (its navigator pops it).
     std::function<void()> close;
@@ -92,7 +95,8 @@ class FlashcardPreviewPage : public QWidget {
   // The page's JSON parameters: {cards, bookTitle, nodeTitle}; unreadable cards are skipped.
   static FlashcardPreviewPage* fromArgs(const base::Json& args, Deps deps);
 
-  // Stores the ticked cards, in list order, into the review plan.
+  // Stores the ticked cards, in list order, into the review plan (through the operation an
+  // automation would call as well).
   void saveSelected();
   void setSelected(const QString& id, bool on);
   int selectedCount() const;
@@ -111,6 +115,7 @@ class FlashcardPreviewPage : public QWidget {
 
  private:
   void refresh();
+  base::Task<> store(base::Json arguments, int count);
 
   std::vector<RecallItem> cards_;
   QString bookTitle_;
@@ -121,6 +126,7 @@ class FlashcardPreviewPage : public QWidget {
   QVBoxLayout* list_ = nullptr;
   QList<SelectableFlipCard*> built_;
   QPushButton* save_ = nullptr;
+  base::AsyncScope scope_{base::AsyncScope::loggingAs(QStringLiteral("[FlashcardPreview] "))};
 };
 
 }  // namespace hz::flashcards

@@ -41,7 +41,7 @@ std::function<void(QWidget*, const QString&, const QString&)> reportIssue(engine
 
 FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
   FlashcardPreviewPage::Deps d;
-  d.cards = &e.get<FlashcardService>();
+  d.operations = &e.get<engine::OperationRegistry>();
   d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   d.close = [holder] {
     if (QWidget* page = holder->data()) engine::ui::Navigator::popIfTop(page);

@@ -43,7 +43,7 @@ RecallItem generated(const QString& id, const QString& question = {}) {
 struct Preview {
   Preview(HubWorld& w, std::vector<RecallItem> cards) {
     FlashcardPreviewPage::Deps d;
-    d.cards = w.cards.get();
+    d.operations = &w.operations;
     d.toast = [&w](const QString& text, kit::ToastKind) { w.toast(text); };
     d.close = [this] { ++closed; };
     page = new FlashcardPreviewPage(std::move(cards), QStringLiteral("内科"), QStringLiteral("心衰"), std::move(d), &w.host);
@@ -182,7 +182,7 @@ TEST(FlashcardPreview, ThePageParametersCarryCardsAndTitles) {
   HubWorld w;
   int closed = 0;
   FlashcardPreviewPage::Deps d;
-  d.cards = w.cards.get();
+  d.operations = &w.operations;
   d.close = [&closed] { ++closed; };
   const Json args = Json::parse(R"({"cards":[{"id":"t1","front":"甲","back":"乙","path_context":"表"},
                                              {"id":"bad","repetitions":"many"},

@@ -5,7 +5,9 @@
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
 #include "flashcards/core/card_syntax.h"
+#include "engine/operation_registry.h"
 #include "flashcards/core/flashcard_service.h"
+#include "flashcards/core/flashcards_area.h"
 #include "kit/kit_test_host.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -33,6 +35,7 @@ struct HubWorld {
     };
     cards = std::make_unique<flashcards::FlashcardService>(fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(),
                                                            &fx.client(), &fx.store(), o);
+    flashcards::addCardOperations(operations, [this]() -> flashcards::FlashcardService& { return *cards; });
   }
   ~HubWorld() {
     for (const QPointer<QWidget>& w : pushed) delete w.data();
@@ -61,6 +64,8 @@ struct HubWorld {
 
   NotesFixture fx;
   std::unique_ptr<flashcards::FlashcardService> cards;
+  // The card area's operations that add cards, against this store.
+  engine::OperationRegistry operations;
   kit::test::Host host{false, QSize(1000, 800)};
   bool servePages = true;
   std::vector<Opened> opened;
