@@ -16,7 +16,15 @@ QKeyCombination plain(QKeyCombination key) {
   return QKeyCombination(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
 }
 
+constexpr Qt::KeyboardModifiers kChordModifiers =
+    Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
 }  // namespace
+
+bool KeyChord::matches(Qt::Key pressed, Qt::KeyboardModifiers modifiers) const {
+  const Qt::KeyboardModifiers held = modifiers & kChordModifiers;
+  return pressed == key && (held & required) == required && !(held & forbidden);
+}
 
 CommandRegistry::CommandRegistry(CommandPlatform platform) : platform_(platform) {
   scopes_[kWindowScope].name = QStringLiteral("window");
@@ -124,6 +132,7 @@ bool CommandRegistry::add(ScopeId scope, Command command, QString* why) {
     }
   }
   target->second.commands.push_back(std::move(command));
+  target->second.rankedStale = true;
   notifyChanged();
   return true;
 }
@@ -133,8 +142,103 @@ bool CommandRegistry::remove(ScopeId scope, const QString& id) {
   if (it == scopes_.end()) return false;
   const auto removed = std::erase_if(it->second.commands, [&](const Command& c) { return c.id == id; });
   if (removed == 0) return false;
+  it->second.rankedStale = true;
   notifyChanged();
   return true;
+}
+
+bool CommandRegistry::addCondition(ScopeId scope, const QString& name, std::function<bool()> holds) {
+  auto it = scopes_.find(scope);
+  if (it == scopes_.end() || name.isEmpty() || !holds) return false;
+  auto& conditions = it->second.conditions;
+  if (std::any_of(conditions.begin(), conditions.end(), [&](const auto& c) { return c.first == name; })) {
+    base::logLine(logPrefix() + QStringLiteral("条件已存在: ") + name);
+    return false;
+  }
+  conditions.emplace_back(name, std::move(holds));
+  it->second.rankedStale = true;
+  return true;
+}
+
+bool CommandRegistry::addKey(ScopeId scope, const QString& id, KeyBinding binding) {
+  auto it = scopes_.find(scope);
+  if (it == scopes_.end()) return false;
+  for (Command& c : it->second.commands) {
+    if (c.id != id) continue;
+    c.keys.push_back(std::move(binding));
+    it->second.rankedStale = true;
+    return true;
+  }
+  base::logLine(logPrefix() + QStringLiteral("按键绑定的命令不存在: ") + id);
+  return false;
+}
+
+bool CommandRegistry::handOn(ScopeId scope, KeyBinding binding) {
+  auto it = scopes_.find(scope);
+  if (it == scopes_.end()) return false;
+  it->second.handedOn.push_back(std::make_unique<KeyBinding>(std::move(binding)));
+  it->second.rankedStale = true;
+  return true;
+}
+
+const std::vector<CommandRegistry::RankedKey>& CommandRegistry::rankedKeys(const Scope& scope) const {
+  if (!scope.rankedStale) return scope.ranked;
+  auto resolve = [&](const KeyBinding& b) {
+    std::vector<int> out;
+    for (const QString& name : b.when) {
+      int index = -1;
+      for (size_t i = 0; i < scope.conditions.size(); ++i) {
+        if (scope.conditions[i].first == name) index = static_cast<int>(i);
+      }
+      if (index < 0) base::logLine(logPrefix() + QStringLiteral("未知的按键条件: ") + name);
+      out.push_back(index);
+    }
+    return out;
+  };
+  scope.ranked.clear();
+  for (const Command& c : scope.commands) {
+    for (const KeyBinding& b : c.keys) scope.ranked.push_back(RankedKey{c.id, &b, resolve(b)});
+  }
+  for (const auto& b : scope.handedOn) scope.ranked.push_back(RankedKey{QString(), b.get(), resolve(*b)});
+  std::stable_sort(scope.ranked.begin(), scope.ranked.end(),
+                   [](const RankedKey& a, const RankedKey& b) { return a.binding->rank < b.binding->rank; });
+  scope.rankedStale = false;
+  return scope.ranked;
+}
+
+KeyMatch CommandRegistry::matchKeyIn(ScopeId scope, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                                     bool autoRepeat) const {
+  auto it = scopes_.find(scope);
+  if (it == scopes_.end()) return {};
+  const Scope& s = it->second;
+  const auto& ranked = rankedKeys(s);
+  // Each condition is asked once per key: 0 not yet, 1 holds, 2 does not.
+  std::vector<char> known(s.conditions.size(), 0);
+  auto holds = [&](int index) {
+    if (index < 0) return false;
+    char& k = known[static_cast<size_t>(index)];
+    if (k == 0) k = s.conditions[static_cast<size_t>(index)].second() ? 1 : 2;
+    return k == 1;
+  };
+  for (const RankedKey& r : ranked) {
+    const KeyBinding& b = *r.binding;
+    if (!b.chords.empty() &&
+        std::none_of(b.chords.begin(), b.chords.end(), [&](const KeyChord& c) { return c.matches(key, modifiers); }))
+      continue;
+    if (!std::all_of(r.conditions.begin(), r.conditions.end(), holds)) continue;
+    // A held key that does not act again goes on to whoever types it.
+    if (autoRepeat && !b.held) return {};
+    return KeyMatch{r.command, r.binding};
+  }
+  return {};
+}
+
+std::vector<std::pair<QString, const KeyBinding*>> CommandRegistry::keyBindingsIn(ScopeId scope) const {
+  std::vector<std::pair<QString, const KeyBinding*>> out;
+  auto it = scopes_.find(scope);
+  if (it == scopes_.end()) return out;
+  for (const RankedKey& r : rankedKeys(it->second)) out.emplace_back(r.command, r.binding);
+  return out;
 }
 
 const Command* CommandRegistry::commandIn(const Scope& scope, const QString& id) const {
@@ -201,7 +305,20 @@ QString CommandRegistry::label(ScopeId from, const QString& id) const {
 
 QList<QKeySequence> CommandRegistry::shortcuts(ScopeId from, const QString& id) const {
   const Command* c = find(from, id);
-  return c ? keysOf(*c) : QList<QKeySequence>();
+  if (!c) return {};
+  QList<QKeySequence> keys = keysOf(*c);
+  // The user's keys (none, too) stand instead of the bindings'.
+  if (!keys.isEmpty() || custom_.contains(c->id)) return keys;
+  // The bindings in rank order, each chord once.
+  std::vector<const KeyBinding*> bindings;
+  for (const KeyBinding& b : c->keys) bindings.push_back(&b);
+  std::stable_sort(bindings.begin(), bindings.end(), [](const KeyBinding* a, const KeyBinding* b) { return a->rank < b->rank; });
+  for (const KeyBinding* b : bindings) {
+    for (const KeyChord& chord : b->chords) {
+      if (!keys.contains(chord.sequence())) keys << chord.sequence();
+    }
+  }
+  return keys;
 }
 
 QString CommandRegistry::shortcutText(ScopeId from, const QString& id) const {

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -14,6 +15,29 @@
 namespace hz::engine {
 
 enum class CommandPlatform { Linux, MacOS, Windows };
+
+// A key with the modifiers it needs; `forbidden` ones must not be held, the others may be.
+struct KeyChord {
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers required = Qt::NoModifier;
+  Qt::KeyboardModifiers forbidden = Qt::NoModifier;
+  bool matches(Qt::Key pressed, Qt::KeyboardModifiers modifiers) const;
+  // The key as menus write it, with the modifiers it needs ("Ctrl+Shift+S").
+  QKeySequence sequence() const { return QKeySequence(QKeyCombination(required, key)); }
+};
+
+// A key that starts its command while every condition it names holds (conditions of the
+// command's scope, see `CommandRegistry::addCondition`). Several commands may bind one key:
+// of a scope's bindings that apply, the one with the lowest rank decides.
+struct KeyBinding {
+  std::vector<KeyChord> chords;  // empty: every key (for keys handed on)
+  QStringList when;
+  int rank = 0;
+  // A held key acts again on each repeat the system sends; otherwise repeats are handed on.
+  bool held = false;
+  // Said to the user after the command ran from this key; empty: nothing.
+  QString note;
+};
 
 // One user action that a menu, a key, a context menu or a toolbar can start.
 struct Command {
@@ -27,6 +51,17 @@ struct Command {
   std::function<bool()> enabled;
   std::function<bool()> checked;
   std::function<void()> run;
+  // Keys that start the command only in some states of its scope. Menus show the first
+  // chord when `shortcuts` names none.
+  std::vector<KeyBinding> keys;
+};
+
+// What a key press found among a scope's bindings.
+struct KeyMatch {
+  QString command;  // empty with a binding: the key is handed on (to the focused text)
+  const KeyBinding* binding = nullptr;
+  bool found() const { return binding != nullptr; }
+  bool handsOn() const { return binding && command.isEmpty(); }
 };
 
 // The commands of one window. Commands live in scopes: the window scope always, and scopes
@@ -63,6 +98,14 @@ class CommandRegistry {
   // (the same id may shadow its parent's command with the same keys).
   bool add(ScopeId scope, Command command, QString* why = nullptr);
   bool remove(ScopeId scope, const QString& id);
+  // A named state of the scope that key bindings may require. Refused for an unknown scope
+  // or a name the scope has.
+  bool addCondition(ScopeId scope, const QString& name, std::function<bool()> holds);
+  // One more key of a command of the scope (not of a parent's); refused when it has none.
+  bool addKey(ScopeId scope, const QString& id, KeyBinding binding);
+  // Keys that belong to the focused text while the binding's conditions hold: no binding
+  // of the scope ranked after it takes them.
+  bool handOn(ScopeId scope, KeyBinding binding);
 
   // --- lookup, from the active scope or from a given one
   const Command* find(const QString& id) const { return find(activeScope(), id); }
@@ -73,13 +116,19 @@ class CommandRegistry {
   // The same in one scope alone, without its parents.
   const Command* findIn(ScopeId scope, const QString& id) const;
   QString commandForKeyIn(ScopeId scope, QKeyCombination key) const;
+  // The scope's binding (or key handed on) of the lowest rank that the key and the states
+  // of the scope's conditions meet; a condition is asked at most once. Modifiers are the
+  // pressed ones (the keypad's left out).
+  KeyMatch matchKeyIn(ScopeId scope, Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat) const;
+  // Every binding of the scope in rank order, with its command (empty: handed on).
+  std::vector<std::pair<QString, const KeyBinding*>> keyBindingsIn(ScopeId scope) const;
   bool isEnabled(const QString& id) const { return isEnabled(activeScope(), id); }
   bool isEnabled(ScopeId from, const QString& id) const;
   bool isChecked(const QString& id) const { return isChecked(activeScope(), id); }
   bool isChecked(ScopeId from, const QString& id) const;
   QString label(const QString& id) const { return label(activeScope(), id); }
   QString label(ScopeId from, const QString& id) const;
-  // The keys on this registry's platform.
+  // The keys on this registry's platform; without any, the chords of its key bindings.
   QList<QKeySequence> shortcuts(const QString& id) const { return shortcuts(activeScope(), id); }
   QList<QKeySequence> shortcuts(ScopeId from, const QString& id) const;
   // The first key as this platform's menus write it ("Ctrl+S"); empty without one.
@@ -109,11 +158,23 @@ class CommandRegistry {
   std::weak_ptr<void> lifetime() const { return alive_; }
 
  private:
+  struct RankedKey {
+    QString command;
+    const KeyBinding* binding = nullptr;
+    std::vector<int> conditions;  // indices into the scope's conditions; -1: unknown name
+  };
   struct Scope {
     QString name;
     ScopeId parent = kWindowScope;
     std::vector<Command> commands;
+    std::vector<std::pair<QString, std::function<bool()>>> conditions;
+    // Kept apart so that the ranked list may point into them.
+    std::vector<std::unique_ptr<KeyBinding>> handedOn;
+    // Rebuilt after each change of the scope's commands, conditions or keys handed on.
+    mutable std::vector<RankedKey> ranked;
+    mutable bool rankedStale = true;
   };
+  const std::vector<RankedKey>& rankedKeys(const Scope& scope) const;
   QList<QKeySequence> keysOf(const Command& c) const;
   const Command* commandIn(const Scope& scope, const QString& id) const;
   QString keyIn(const Scope& scope, QKeyCombination pressed) const;
@@ -146,6 +207,15 @@ class CommandScope {
   bool registryAlive() const { return !alive_.expired(); }
   CommandRegistry::ScopeId id() const { return id_; }
   bool add(Command command, QString* why = nullptr) { return registry_->add(id_, std::move(command), why); }
+  bool addCondition(const QString& name, std::function<bool()> holds) {
+    return registry_->addCondition(id_, name, std::move(holds));
+  }
+  bool handOn(KeyBinding binding) { return registry_->handOn(id_, std::move(binding)); }
+  bool addKey(const QString& id, KeyBinding binding) { return registry_->addKey(id_, id, std::move(binding)); }
+  KeyMatch matchKey(Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat) const {
+    return registry_->matchKeyIn(id_, key, modifiers, autoRepeat);
+  }
+  std::vector<std::pair<QString, const KeyBinding*>> keyBindings() const { return registry_->keyBindingsIn(id_); }
   void activate() { registry_->activate(id_); }
   void deactivate() { registry_->deactivate(id_); }
   bool isActive() const { return registry_->activeScope() == id_; }

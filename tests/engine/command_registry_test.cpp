@@ -270,4 +270,82 @@ TEST(CustomShortcuts, AreStoredInThePreferencesAndFollowedByTheRegistry) {
   ASSERT_TRUE(e::clearCustomShortcut(prefs, QStringLiteral("save_file")));
   EXPECT_EQ(registry.shortcutText(QStringLiteral("save_file")), QStringLiteral("Ctrl+S"));
   EXPECT_TRUE(e::readCustomShortcuts(prefs).contains(QStringLiteral("zoom_in")));
+
+TEST(CommandRegistry, KeyBindingsApplyByRankWhileTheirConditionsHold) {
+  using hz::engine::KeyBinding;
+  using hz::engine::KeyChord;
+  CommandRegistry registry;
+  CommandScope page(registry, QStringLiteral("page"));
+  bool typing = false;
+  bool selected = false;
+  int asked = 0;
+  ASSERT_TRUE(page.addCondition(QStringLiteral("typing"), [&] {
+    ++asked;
+    return typing;
+  }));
+  ASSERT_TRUE(page.addCondition(QStringLiteral("selected"), [&] { return selected; }));
+  EXPECT_FALSE(page.addCondition(QStringLiteral("typing"), [] { return true; }));  // one name once
+
+  const KeyChord escape{Qt::Key_Escape};
+  const KeyChord ctrlZ{Qt::Key_Z, Qt::ControlModifier, Qt::ShiftModifier};
+  ASSERT_TRUE(page.add(makeCommand("finish_typing", {})));
+  ASSERT_TRUE(page.add(makeCommand("clear_selection", {})));
+  ASSERT_TRUE(page.add(makeCommand("undo", {})));
+  ASSERT_TRUE(page.addKey(QStringLiteral("clear_selection"), KeyBinding{{escape}, {QStringLiteral("selected")}, 2}));
+  ASSERT_TRUE(page.addKey(QStringLiteral("finish_typing"), KeyBinding{{escape}, {QStringLiteral("typing")}, 1}));
+  // While typing every other key belongs to the text.
+  ASSERT_TRUE(page.handOn(KeyBinding{{}, {QStringLiteral("typing")}, 3}));
+  KeyBinding undoKey{{ctrlZ}, {}, 4};
+  undoKey.held = true;
+  ASSERT_TRUE(page.addKey(QStringLiteral("undo"), undoKey));
+  EXPECT_FALSE(page.addKey(QStringLiteral("no_such_command"), KeyBinding{{escape}}));
+
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool typing, selected, held;
+    const char* command;  // "" with `handsOn`, or nothing found
+    bool found;
+  };
+  const Case cases[] = {
+      {"escape ends the typing first", Qt::Key_Escape, {}, true, true, false, "finish_typing", true},
+      {"escape clears the selection", Qt::Key_Escape, {}, false, true, false, "clear_selection", true},
+      {"escape with nothing", Qt::Key_Escape, {}, false, false, false, "", false},
+      {"a held escape is handed on", Qt::Key_Escape, {}, true, false, true, "", false},
+      {"ctrl+z while typing belongs to the text", Qt::Key_Z, Qt::ControlModifier, true, false, false, "", true},
+      {"ctrl+z undoes", Qt::Key_Z, Qt::ControlModifier, false, false, false, "undo", true},
+      {"ctrl+alt+z: alt may be held", Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, false, false, false, "undo", true},
+      {"ctrl+shift+z: shift may not", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false, false, false, "", false},
+      {"z alone", Qt::Key_Z, {}, false, false, false, "", false},
+      {"a held ctrl+z undoes again", Qt::Key_Z, Qt::ControlModifier, false, false, true, "undo", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    typing = c.typing;
+    selected = c.selected;
+    asked = 0;
+    const hz::engine::KeyMatch m = page.matchKey(c.key, c.mods, c.held);
+    EXPECT_EQ(m.found(), c.found);
+    EXPECT_EQ(m.command, QString::fromLatin1(c.command));
+    EXPECT_LE(asked, 1);  // a condition is asked once a key
+  }
+  // Hints: a command without shortcuts shows its bindings' first chord.
+  EXPECT_EQ(page.shortcutText(QStringLiteral("undo")), QStringLiteral("Ctrl+Z"));
+  EXPECT_EQ(page.shortcutText(QStringLiteral("finish_typing")), QStringLiteral("Esc"));
+  // The user's keys stand instead, and so does the choice of none.
+  registry.setCustomShortcuts({{QStringLiteral("undo"), {QKeySequence(QStringLiteral("Ctrl+U"))}},
+                               {QStringLiteral("finish_typing"), {}}});
+  EXPECT_EQ(page.shortcutText(QStringLiteral("undo")), QStringLiteral("Ctrl+U"));
+  EXPECT_TRUE(page.shortcutText(QStringLiteral("finish_typing")).isEmpty());
+  registry.setCustomShortcuts({});
+  // Bindings in rank order, the one handed on among them.
+  const auto all = page.keyBindings();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].first, QStringLiteral("finish_typing"));
+  EXPECT_TRUE(all[2].first.isEmpty());
+  // A binding naming an unknown condition never applies.
+  ASSERT_TRUE(page.add(makeCommand("stray", {})));
+  ASSERT_TRUE(page.addKey(QStringLiteral("stray"), KeyBinding{{KeyChord{Qt::Key_F9}}, {QStringLiteral("nowhere")}}));
+  EXPECT_FALSE(page.matchKey(Qt::Key_F9, {}, false).found());
 }
