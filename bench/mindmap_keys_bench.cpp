@@ -1,5 +1,5 @@
-// A key press through the editor's keyboard table, up to the point where a command would
-// run: the table's decision alone, and the page's key filter on a 10,000-topic map (its
+// A key press through the editor's key bindings, up to the point where a command would
+// run: the registry's decision alone, and the page's key filter on a 10,000-topic map (its
 // state read, the table walked, the command looked up) for a key that walks every row.
 // Goal: under 0.1 ms a key.
 //
@@ -19,12 +19,23 @@ using namespace hz::mindmap;
 
 namespace {
 
-// A letter with nothing selected: no row takes it, so all of them are tried.
+// A letter with nothing selected: no binding takes it, so all of them are tried, in the
+// registry the page registers the table's rows in.
 void BM_TableDecision(benchmark::State& state) {
-  keys::KeyPress press;
-  press.key = Qt::Key_Q;
+  hz::engine::CommandRegistry registry;
+  hz::engine::CommandScope scope(registry, QStringLiteral("mind_map_editor"));
+  for (const keys::KeyRow& r : keys::editorKeyTable()) {
+    if (r.intent.isEmpty() || scope.owns(r.intent)) continue;
+    hz::engine::Command c;
+    c.id = r.intent;
+    c.run = [] {};
+    scope.add(std::move(c));
+  }
   const keys::KeyState nothing;
-  for (auto _ : state) benchmark::DoNotOptimize(keys::decideKey(press, nothing));
+  keys::bindEditorKeys(
+      scope, [&](keys::KeyCondition c) { return keys::conditionHolds(c, nothing); },
+      [&](keys::KeyPhase p) { return p != keys::KeyPhase::editing; });
+  for (auto _ : state) benchmark::DoNotOptimize(scope.matchKey(Qt::Key_Q, Qt::NoModifier, false));
 }
 BENCHMARK(BM_TableDecision);
 

@@ -1,6 +1,5 @@
 #include "mindmap/canvas/node_text_editor.h"
 
-#include "mindmap/keys/editor_key_table.h"
 
 #include "mindmap/layout/card_style.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -156,56 +155,48 @@ void NodeTextEditor::topicAction(void (*run)(NodeTextHost&, const QString&)) {
 }
 
 void NodeTextEditor::keyPressEvent(QKeyEvent* e) {
+  // The page decides its keys through its commands before the field sees them; what reaches
+  // the field is text, and the topic keys of a canvas used on its own go to its hooks (which
+  // a page points at its commands). Copy, cut, paste and select-all are the text edit's own.
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  keys::KeyPress press;
-  press.key = static_cast<Qt::Key>(e->key());
-  press.ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
-  press.shift = mods & Qt::ShiftModifier;
-  press.alt = mods & Qt::AltModifier;
-  using F = keys::FieldIntent;
-  switch (keys::nodeFieldIntent(press)) {
-    case F::addChild:
+  const bool ctrlOrAlt = mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+  const bool shift = mods & Qt::ShiftModifier;
+  const int key = e->key();
+  if (!ctrlOrAlt) {
+    if (key == Qt::Key_Tab && !shift) {
       topicAction([](NodeTextHost& c, const QString& id) {
         if (c.hooks().addChild) c.hooks().addChild(id);
         else c.logUnavailable(QStringLiteral("adding a child topic"));
       });
       return;
-    case F::addSiblingOfParent:
+    }
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) {
       topicAction([](NodeTextHost& c, const QString& id) {
         if (c.hooks().addSiblingOfParent) c.hooks().addSiblingOfParent(id);
         else c.logUnavailable(QStringLiteral("adding a topic beside the parent"));
       });
       return;
-    case F::deleteParentTheme:
+    }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && shift) {
       topicAction([](NodeTextHost& c, const QString& id) {
         if (c.hooks().deleteParentTheme) c.hooks().deleteParentTheme(id);
         else c.logUnavailable(QStringLiteral("removing a topic and keeping its children"));
       });
       return;
-    case F::finish:
+    }
+    if (key == Qt::Key_Escape && !shift) {
       c_.finishEditing();
       return;
-    case F::copy:
-    case F::cut: {
-      const QTextCursor cursor = textCursor();
-      if (cursor.hasSelection()) {
-        QGuiApplication::clipboard()->setText(cursor.selection().toPlainText());
-        if (keys::nodeFieldIntent(press) == F::cut) textCursor().removeSelectedText();
-      }
-      return;
     }
-    case F::paste: {
-      const QString text = QGuiApplication::clipboard()->text();
-      if (!text.isEmpty()) textCursor().insertText(text);
-      return;
-    }
-    case F::selectAll:
-      selectAll();
-      return;
-    case F::none:
-      break;
   }
   QTextEdit::keyPressEvent(e);
+}
+
+QMimeData* NodeTextEditor::createMimeDataFromSelection() const {
+  // Copy and cut give plain text only, as paste and drop take it.
+  auto* data = new QMimeData;
+  data->setText(textCursor().selection().toPlainText());
+  return data;
 }
 
 void NodeTextEditor::insertFromMimeData(const QMimeData* source) {

@@ -492,14 +492,18 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // A topic is being typed and no context menu names another one.
   bool commandTyping() const;
   // Keys, menu events, the guide and the tour (ravel_mind_map_editor_keys.cpp).
-  static keys::KeyPress keyPressOf(const QKeyEvent* e);
   keys::KeyState keyState() const;
-  // Whether the table's decision names a command of this page that may run now.
-  bool keyRuns(const keys::KeyDecision& d) const;
-  bool runKeyDecision(const keys::KeyDecision& d);
+  // The page's key binding for the key, the states its conditions read taken once.
+  engine::KeyMatch matchKey(const QKeyEvent* e) const;
+  // Whether the binding names a command of this page that may run now.
+  bool keyRuns(const engine::KeyMatch& m) const;
+  bool runKeyMatch(const engine::KeyMatch& m);
   // The key is one the page acts on now (it wins over window shortcuts with the same keys).
   bool keyIsMine(QKeyEvent* e) const;
   void buildKeyCommands();
+  // The keyboard table's rows as key bindings of the page's commands.
+  void bindKeys();
+  mutable keys::KeyState keyState_;
   void showEditorTour();
   // Runs a command, or asks whether it may run, for the topic a context menu was opened on.
   bool runCommandOn(const QString& id, const QString& subject);

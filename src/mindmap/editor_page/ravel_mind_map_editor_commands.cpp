@@ -19,12 +19,6 @@
 
 namespace hz::mindmap {
 
-namespace {
-
-QKeySequence key(QKeyCombination combo) { return QKeySequence(combo); }
-QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
-
-}  // namespace
 
 QString RavelMindMapEditor::commandTarget() const {
   if (!menuSubject_.isEmpty()) return menuSubject_;
@@ -74,14 +68,14 @@ void RavelMindMapEditor::buildCommands() {
   files_->buildCommands();
 
   // --- history and view
-  add("undo", QStringLiteral("撤销"), {key("Ctrl+Z")}, writable, [this] { undo(); });
-  add("redo", QStringLiteral("重做"), {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, writable, [this] { redo(); });
-  add("zoom_in", QStringLiteral("放大"), {key("Ctrl+=")}, open, [this] { canvas_->zoomIn(); });
-  add("zoom_out", QStringLiteral("缩小"), {key("Ctrl+-")}, open, [this] { canvas_->zoomOut(); });
+  add("undo", QStringLiteral("撤销"), {}, writable, [this] { undo(); });
+  add("redo", QStringLiteral("重做"), {}, writable, [this] { redo(); });
+  add("zoom_in", QStringLiteral("放大"), {}, open, [this] { canvas_->zoomIn(); });
+  add("zoom_out", QStringLiteral("缩小"), {}, open, [this] { canvas_->zoomOut(); });
   // The key and every fit button show the whole map.
-  add("zoom_reset", QStringLiteral("自适应视野居中"), {key("Ctrl+0")}, open, [this] { canvas_->fitViewToCenter(); });
-  add("find", QStringLiteral("查找..."), {key("Ctrl+F")}, writable, [this] { panels_->showFindReplace(FindReplaceTab::find); });
-  add("replace", QStringLiteral("替换..."), {key("Ctrl+Alt+F")}, writable,
+  add("zoom_reset", QStringLiteral("自适应视野居中"), {}, open, [this] { canvas_->fitViewToCenter(); });
+  add("find", QStringLiteral("查找..."), {}, writable, [this] { panels_->showFindReplace(FindReplaceTab::find); });
+  add("replace", QStringLiteral("替换..."), {}, writable,
       [this] { panels_->showFindReplace(FindReplaceTab::replace); });
 
   // --- the style row
@@ -105,7 +99,7 @@ void RavelMindMapEditor::buildCommands() {
   // The menu's and the keys' new child: with no topic selected or typed it goes under the
   // root. The ribbon's button waits for a topic.
   auto nothingChosen = [this] { return commandTarget().isEmpty() && selection_.ids().isEmpty(); };
-  add("insert_child_node", QStringLiteral("插入子主题"), {key(Qt::Key_Tab), key(Qt::Key_Insert)},
+  add("insert_child_node", QStringLiteral("插入子主题"), {},
       [onTopic, writable, nothingChosen] { return onTopic() || (writable() && nothingChosen()); },
       [this, nothingChosen] {
         const QString target = nothingChosen() ? document().rootNode.id : commandTarget();
@@ -117,23 +111,23 @@ void RavelMindMapEditor::buildCommands() {
     if (commandTyping()) finishEditing();
     addChild(target);
   });
-  add("insert_sibling_node", QStringLiteral("插入同级主题"), {key(Qt::Key_Return), key(Qt::Key_Enter)}, onTopic, [this] {
+  add("insert_sibling_node", QStringLiteral("插入同级主题"), {}, onTopic, [this] {
     const QString target = commandTarget();
     if (commandTyping()) finishEditing();
     if (target == document().rootNode.id) addChild(target);
     else addSibling(target);
   });
   add("insert_sibling_before_node", QStringLiteral("插入上级同级主题"),
-      {key(Qt::SHIFT | Qt::Key_Tab), key(Qt::SHIFT | Qt::Key_Backtab), key(Qt::Key_Backtab)}, onTopic, [this] {
+      {}, onTopic, [this] {
         const QString target = commandTarget();
         if (commandTyping()) finishEditing();
         addSiblingOfParent(target);
       });
   add("insert_parent_node", QStringLiteral("插入父主题"), {}, onTopic, [this] { addParent(commandTarget()); });
-  add("edit_topic", QStringLiteral("编辑文本"), {key(Qt::Key_F2)}, onTopicNotTyping,
+  add("edit_topic", QStringLiteral("编辑文本"), {}, onTopicNotTyping,
       [this] { startEditing(commandTarget()); });
   add("add_summary", QStringLiteral("添加概要"),
-      {key(Qt::SHIFT | Qt::Key_BracketRight), key(Qt::SHIFT | Qt::Key_BraceRight), key(Qt::Key_BraceRight)},
+      {},
       // Without a topic the button says how to choose the topics instead of doing nothing.
       [this, writable] { return writable() && !commandTyping(); }, [this] {
         if (commandTarget().isEmpty() && selection_.ids().isEmpty())
@@ -142,13 +136,13 @@ void RavelMindMapEditor::buildCommands() {
       });
 
   // --- selection, clipboard and deleting
-  add("select_all", QStringLiteral("全选"), {key("Ctrl+A")}, writable, [this] { selectAll(); });
-  add("cut", QStringLiteral("剪切"), {key("Ctrl+X")}, onTopicNotTyping, [this, many] {
+  add("select_all", QStringLiteral("全选"), {}, writable, [this] { selectAll(); });
+  add("cut", QStringLiteral("剪切"), {}, onTopicNotTyping, [this, many] {
     if (many()) return cutSelection();
     const QString target = commandTarget();
     applyEdit([this, target](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, target); });
   });
-  add("copy", QStringLiteral("复制"), {key("Ctrl+C")}, onTopicNotTyping, [this, many] {
+  add("copy", QStringLiteral("复制"), {}, onTopicNotTyping, [this, many] {
     if (many()) return copySelection();
     const QString target = commandTarget();
     applyEdit([this, target](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, target); });
@@ -158,11 +152,11 @@ void RavelMindMapEditor::buildCommands() {
     const QStringList selected = selection_.ids();
     return menuSubject_.isEmpty() && !selected.isEmpty() ? selected.front() : commandTarget();
   };
-  add("paste", QStringLiteral("粘贴为子节点"), {key("Ctrl+V")}, onTopicNotTyping,
+  add("paste", QStringLiteral("粘贴为子节点"), {}, onTopicNotTyping,
       [this, pasteTarget] { pasteOnto(pasteTarget()); });
-  add("paste_plain_text", QStringLiteral("保留纯文本"), {key("Ctrl+Shift+V")}, onTopicNotTyping,
+  add("paste_plain_text", QStringLiteral("保留纯文本"), {}, onTopicNotTyping,
       [this] { paste(PasteFormatMode::plainTextOnly); });
-  add("delete", QStringLiteral("删除主题"), {key(Qt::Key_Delete), key(Qt::Key_Backspace)},
+  add("delete", QStringLiteral("删除主题"), {},
       [this, writable, many] {
         if (!writable() || commandTyping()) return false;
         const QString target = commandTarget();
@@ -173,7 +167,7 @@ void RavelMindMapEditor::buildCommands() {
         deleteNodes({commandTarget()});
       });
   add("delete_parent", QStringLiteral("删除父主题 (提升下级)"),
-      {key(Qt::SHIFT | Qt::Key_Backspace), key(Qt::SHIFT | Qt::Key_Delete)},
+      {},
       [this, onTopic] { return onTopic() && commandTarget() != document().rootNode.id; },
       [this] {
         const QString target = commandTarget();
@@ -189,6 +183,7 @@ void RavelMindMapEditor::buildCommands() {
   toolbars_->buildCommands();
   compact_->buildCommands();
   frame_->buildCommands();
+  bindKeys();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);

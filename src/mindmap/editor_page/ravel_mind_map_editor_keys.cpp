@@ -2,6 +2,7 @@
 // the editor's keyboard table; what a key, a menu event or the guide's lines name is one of
 // the page's commands, so a read-only page is refused in one place: the commands' own
 // enabled state, which the registry checks before it runs anything.
+#include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/onboarding_coach.h"
@@ -43,17 +44,6 @@ kit::KitIcon tourIcon(const QString& name) {
 
 }  // namespace
 
-keys::KeyPress RavelMindMapEditor::keyPressOf(const QKeyEvent* e) {
-  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-  keys::KeyPress p;
-  p.key = static_cast<Qt::Key>(e->key());
-  p.ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
-  p.shift = mods & Qt::ShiftModifier;
-  p.alt = mods & Qt::AltModifier;
-  p.autoRepeat = e->isAutoRepeat();
-  return p;
-}
-
 keys::KeyState RavelMindMapEditor::keyState() const {
   keys::KeyState s;
   if (!canvas_) return s;
@@ -82,14 +72,24 @@ keys::KeyState RavelMindMapEditor::keyState() const {
   return s;
 }
 
-bool RavelMindMapEditor::keyRuns(const keys::KeyDecision& d) const {
-  return d.consumed && commands_ && commands_->owns(d.intent) && commands_->isEnabled(d.intent);
+engine::KeyMatch RavelMindMapEditor::matchKey(const QKeyEvent* e) const {
+  if (!commands_) return {};
+  // The conditions of the bindings read this one reading of the page's state.
+  keyState_ = keyState();
+  return commands_->matchKey(static_cast<Qt::Key>(e->key()), keys::bindingModifiers(e->modifiers()), e->isAutoRepeat());
 }
 
-bool RavelMindMapEditor::runKeyDecision(const keys::KeyDecision& d) {
-  if (!keyRuns(d)) return false;
-  commands_->run(d.intent);
-  if (!d.selectionToast.isEmpty()) toast(d.selectionToast, kit::ToastKind::Success);
+bool RavelMindMapEditor::keyRuns(const engine::KeyMatch& m) const {
+  return m.found() && !m.handsOn() && commands_ && commands_->isEnabled(m.command);
+}
+
+bool RavelMindMapEditor::runKeyMatch(const engine::KeyMatch& m) {
+  if (!keyRuns(m)) return false;
+  // The command may change the registry: what the binding says is read before it runs.
+  const QString id = m.command;
+  const QString note = m.binding->note;
+  commands_->run(id);
+  if (!note.isEmpty()) toast(note, kit::ToastKind::Success);
   return true;
 }
 
@@ -102,13 +102,9 @@ bool RavelMindMapEditor::handleKey(QKeyEvent* e, bool inEditor) {
   // A read-only page takes no key at all, nor does a locked one; nor does a page behind an
   // open dialog, whose keys are the dialog's even when focus stayed behind it.
   if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this) || !canvas_) return false;
-  const keys::KeyDecision d = keys::decideKey(keyPressOf(e), keyState());
-  if (runKeyDecision(d)) return true;
-  // A row that hands the key on, or a command that may not run now: whoever wants it next.
-  if (d.row != 0 || inEditor) return false;
-  // A key no row of the table takes is handed on: typing on a selected topic does not open
-  // it (F2 or Space does), so a stray key never changes a topic.
-  return false;
+  // A key no binding takes, one handed on, or a command that may not run now goes to whoever
+  // wants it next: typing on a selected topic does not open it (F2 or Space does).
+  return runKeyMatch(matchKey(e));
 }
 
 bool RavelMindMapEditor::cardFieldKey(QObject* watched, QEvent* event) {
@@ -116,11 +112,11 @@ bool RavelMindMapEditor::cardFieldKey(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
   if (readOnly_ || awaitingPassword_ || kit::GlassRoute::topRoute(this)) return false;
   auto* e = static_cast<QKeyEvent*>(event);
-  const keys::KeyDecision d = keys::decideKey(keyPressOf(e), keyState());
-  if (event->type() == QEvent::KeyPress) return runKeyDecision(d);
-  // Before any window shortcut with the same keys: what the table runs here, and what it
+  const engine::KeyMatch m = matchKey(e);
+  if (event->type() == QEvent::KeyPress) return runKeyMatch(m);
+  // Before any window shortcut with the same keys: what the page runs here, and what it
   // leaves to the field (F2, Tab, Delete, Ctrl+Shift+V … are the card's text, not the map's).
-  if (keyRuns(d) || !d.consumed) {
+  if (keyRuns(m) || !m.found() || m.handsOn()) {
     e->accept();
     return true;
   }
@@ -129,7 +125,17 @@ bool RavelMindMapEditor::cardFieldKey(QObject* watched, QEvent* event) {
 
 bool RavelMindMapEditor::keyIsMine(QKeyEvent* e) const {
   if (readOnly_ || awaitingPassword_) return false;
-  return e->key() == Qt::Key_Escape || keyRuns(keys::decideKey(keyPressOf(e), keyState()));
+  return e->key() == Qt::Key_Escape || keyRuns(matchKey(e));
+}
+
+void RavelMindMapEditor::bindKeys() {
+  const QStringList missing = keys::bindEditorKeys(
+      *commands_, [this](keys::KeyCondition c) { return keys::conditionHolds(c, keyState_); },
+      [this](keys::KeyPhase phase) {
+        return phase == keys::KeyPhase::any || (phase == keys::KeyPhase::editing) == keyState_.editingNode;
+      });
+  // Each row names a command of the page; one that does not is a fault of the table.
+  if (!missing.isEmpty()) base::logLine(QStringLiteral("[MindMapEditor] 按键绑定的命令不存在: ") + missing.join(QStringLiteral(", ")));
 }
 
 void RavelMindMapEditor::buildKeyCommands() {

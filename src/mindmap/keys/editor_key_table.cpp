@@ -32,16 +32,18 @@ std::vector<KeyChord> enterKeys(bool forbidShift) {
   if (forbidShift) for (KeyChord& c : out) c.noShift = true;
   return out;
 }
+// Menus name the first: Delete, and Shift+Backspace for the lift.
 std::vector<KeyChord> deleteKeys(bool withShift) {
-  std::vector<KeyChord> out{plain(Qt::Key_Backspace), plain(Qt::Key_Delete)};
+  std::vector<KeyChord> out = withShift ? std::vector<KeyChord>{plain(Qt::Key_Backspace), plain(Qt::Key_Delete)}
+                                        : std::vector<KeyChord>{plain(Qt::Key_Delete), plain(Qt::Key_Backspace)};
   for (KeyChord& c : out) {
     if (withShift) c.shift = true;
     else c.noShift = true;
   }
   return out;
 }
-// Shift+Tab reaches Qt as Backtab on X11.
-std::vector<KeyChord> shiftTabKeys() { return {shift(plain(Qt::Key_Tab)), plain(Qt::Key_Backtab)}; }
+// Shift+Tab reaches Qt as Backtab on X11, with Shift or without; menus take each form.
+std::vector<KeyChord> shiftTabKeys() { return {shift(plain(Qt::Key_Tab)), shift(plain(Qt::Key_Backtab)), plain(Qt::Key_Backtab)}; }
 std::vector<KeyChord> childKeys() { return {noShift(plain(Qt::Key_Tab)), noShift(plain(Qt::Key_Insert))}; }
 
 std::vector<KeyRow> buildTable() {
@@ -152,6 +154,8 @@ std::vector<KeyRow> buildTable() {
   t.push_back(row(62, deleteKeys(true), P::editing, C::editedNotRoot, "delete_parent"));
   t.push_back(row(63, {plain(Qt::Key_Escape)}, P::editing, C::always, "finish_topic_editing"));
   t.push_back(row(64, {}, P::editing, C::always, "", R::passed));
+  // The topic field's own keys act on held keys too.
+  for (KeyRow& r : t) r.held = r.phase == P::editing && (r.number == 57 || r.number == 58 || r.number == 62 || r.number == 63);
   return t;
 }
 
@@ -202,24 +206,94 @@ bool conditionHolds(KeyCondition c, const KeyState& s) {
   return false;
 }
 
-KeyDecision decideKey(const KeyPress& press, const KeyState& state) {
-  if (press.autoRepeat) return {};
-  for (const KeyRow& r : editorKeyTable()) {
-    if (r.phase == P::notEditing && state.editingNode) continue;
-    if (r.phase == P::editing && !state.editingNode) continue;
-    if (!r.chords.empty() &&
-        std::none_of(r.chords.begin(), r.chords.end(), [&](const KeyChord& c) { return chordMatches(c, press); }))
-      continue;
-    if (!conditionHolds(r.condition, state)) continue;
-    KeyDecision d;
-    d.row = r.number;
-    d.intent = r.intent;
-    d.consumed = r.result != R::passed;
-    // The toast tells about the selected topics the command went through.
-    if (!state.editingNode) d.selectionToast = r.selectionToast;
-    return d;
+engine::KeyChord registryChord(const KeyChord& c) {
+  engine::KeyChord out{c.key};
+  if (c.ctrl) out.required |= Qt::ControlModifier;
+  if (c.shift) out.required |= Qt::ShiftModifier;
+  if (c.alt) out.required |= Qt::AltModifier;
+  if (c.noCtrl) out.forbidden |= Qt::ControlModifier;
+  if (c.noShift) out.forbidden |= Qt::ShiftModifier;
+  if (c.noAlt) out.forbidden |= Qt::AltModifier;
+  return out;
+}
+
+Qt::KeyboardModifiers bindingModifiers(Qt::KeyboardModifiers pressed) {
+  Qt::KeyboardModifiers m = pressed & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  if (pressed & Qt::MetaModifier) m |= Qt::ControlModifier;
+  return m;
+}
+
+namespace {
+
+const struct {
+  KeyCondition condition;
+  const char* name;
+} kConditionNames[] = {
+    {C::always, ""},
+    {C::draggingCard, "dragging_card"},
+    {C::editingNode, "typing_topic"},
+    {C::selectionNotEmpty, "topic_typed_or_selected"},
+    {C::selected, "topic_selected"},
+    {C::selectedNotRoot, "selected_not_root"},
+    {C::manySelected, "many_selected"},
+    {C::manyOrSelectedNotRoot, "many_or_selected_not_root"},
+    {C::connectionSelected, "connection_selected"},
+    {C::cardFieldFocused, "card_field_focused"},
+    {C::cardText, "card_text_open"},
+    {C::nodeFieldFocused, "topic_field_focused"},
+    {C::otherTextFocused, "other_text_focused"},
+    {C::canUndo, "can_undo"},
+    {C::canRedo, "can_redo"},
+    {C::cardTable, "card_table_open"},
+    {C::editingCard, "card_open"},
+    {C::painterArmed, "format_painter_armed"},
+    {C::cardComposing, "card_composing"},
+    {C::nodeComposing, "topic_composing"},
+    {C::nodeBlankNotRoot, "typed_topic_blank_not_root"},
+    {C::editedNotRoot, "typed_topic_not_root"},
+};
+// Canvas keys apply while no topic is typed; field keys while one is.
+const char* const kCanvasPhase = "canvas_keys";
+const char* const kFieldPhase = "topic_field_keys";
+
+}  // namespace
+
+QStringList bindEditorKeys(engine::CommandScope& scope, std::function<bool(KeyCondition)> holds,
+                           std::function<bool(KeyPhase)> inPhase) {
+  for (const auto& [condition, name] : kConditionNames) {
+    if (condition == C::always) continue;
+    const KeyCondition c = condition;
+    scope.addCondition(QString::fromLatin1(name), [holds, c] { return holds(c); });
   }
-  return {};
+  scope.addCondition(QString::fromLatin1(kCanvasPhase), [inPhase] { return inPhase(P::notEditing); });
+  scope.addCondition(QString::fromLatin1(kFieldPhase), [inPhase] { return inPhase(P::editing); });
+  QStringList missing;
+  const std::vector<KeyRow>& table = editorKeyTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const KeyRow& r = table[i];
+    engine::KeyBinding b;
+    for (const KeyChord& c : r.chords) b.chords.push_back(registryChord(c));
+    if (r.phase == P::notEditing) b.when << QString::fromLatin1(kCanvasPhase);
+    if (r.phase == P::editing) b.when << QString::fromLatin1(kFieldPhase);
+    for (const auto& [condition, name] : kConditionNames) {
+      if (condition == r.condition && condition != C::always) b.when << QString::fromLatin1(name);
+    }
+    b.rank = static_cast<int>(i);
+    b.held = r.held;
+    b.note = r.selectionToast;
+    if (r.result == R::passed) {
+      scope.handOn(std::move(b));
+    } else if (!scope.addKey(r.intent, std::move(b)) && !missing.contains(r.intent)) {
+      missing << r.intent;
+    }
+  }
+  return missing;
+}
+
+const KeyRow* rowOfBinding(const engine::KeyBinding& binding) {
+  const std::vector<KeyRow>& table = editorKeyTable();
+  return binding.rank >= 0 && binding.rank < static_cast<int>(table.size()) ? &table[static_cast<size_t>(binding.rank)]
+                                                                             : nullptr;
 }
 
 QString chordText(const KeyChord& c) {
@@ -316,32 +390,6 @@ QString guideKeyText(const GuideEntry& entry) {
     }
   }
   return parts.join(QStringLiteral(" / "));
-}
-
-const std::vector<FieldBinding>& nodeFieldBindings() {
-  using F = FieldIntent;
-  static const std::vector<FieldBinding> kBindings = {
-      {Qt::Key_Tab, false, false, F::addChild},
-      {Qt::Key_Tab, false, true, F::addSiblingOfParent},
-      {Qt::Key_Backtab, false, true, F::addSiblingOfParent},
-      {Qt::Key_Backtab, false, false, F::addSiblingOfParent},
-      {Qt::Key_Backspace, false, true, F::deleteParentTheme},
-      {Qt::Key_Delete, false, true, F::deleteParentTheme},
-      {Qt::Key_Escape, false, false, F::finish},
-      {Qt::Key_C, true, false, F::copy},
-      {Qt::Key_X, true, false, F::cut},
-      {Qt::Key_V, true, false, F::paste},
-      {Qt::Key_A, true, false, F::selectAll},
-  };
-  return kBindings;
-}
-
-FieldIntent nodeFieldIntent(const KeyPress& p) {
-  if (p.alt) return FieldIntent::none;
-  for (const FieldBinding& b : nodeFieldBindings()) {
-    if (b.key == p.key && b.ctrl == p.ctrl && b.shift == p.shift) return b.intent;
-  }
-  return FieldIntent::none;
 }
 
 }  // namespace hz::mindmap::keys

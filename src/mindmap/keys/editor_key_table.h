@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/command_registry.h"
+
 #include <QString>
 #include <QStringList>
 #include <Qt>
 
+#include <functional>
 #include <vector>
 
 namespace hz::mindmap::keys {
@@ -89,8 +92,9 @@ enum class KeyPhase {
   editing,     // a topic is being typed
 };
 
-// One row of the editor's keyboard table: the first row whose keys, phase and condition
-// hold decides the key.
+// One key binding of the editor page's commands: of the rows whose keys, phase and condition
+// hold, the first decides the key. The page registers them with its commands; the command
+// registry decides every key.
 struct KeyRow {
   int number = 0;
   std::vector<KeyChord> chords;  // empty: every key
@@ -101,21 +105,26 @@ struct KeyRow {
   KeyResult result = KeyResult::consumed;
   // Shown after the command when it acted on selected topics (not on one being typed).
   QString selectionToast;
-};
-
-// The decision for one key.
-struct KeyDecision {
-  int row = 0;  // 0: no row applied (the key passes on)
-  QString intent;
-  bool consumed = false;
-  QString selectionToast;
+  // A held key acts again (the topic field's own keys); other rows act once and hand the
+  // repeats on to the text.
+  bool held = false;
 };
 
 const std::vector<KeyRow>& editorKeyTable();
 bool chordMatches(const KeyChord& chord, const KeyPress& press);
 bool conditionHolds(KeyCondition condition, const KeyState& state);
-// Held keys act once: a repeat passes on untouched (to a text field it types on).
-KeyDecision decideKey(const KeyPress& press, const KeyState& state);
+
+// The registry's form of a chord: Ctrl, Shift and Alt needed or forbidden.
+engine::KeyChord registryChord(const KeyChord& chord);
+// The modifiers as the bindings read them: the Meta key counts as Ctrl.
+Qt::KeyboardModifiers bindingModifiers(Qt::KeyboardModifiers pressed);
+// Registers the table in the page's scope: the conditions (asked through `holds`), each row
+// as a key of its command ranked by its place in the table, and the rows that hand keys on.
+// Returns the commands that rows name but the scope does not have.
+QStringList bindEditorKeys(engine::CommandScope& scope, std::function<bool(KeyCondition)> holds,
+                           std::function<bool(KeyPhase)> inPhase);
+// The row a binding of the table came from.
+const KeyRow* rowOfBinding(const engine::KeyBinding& binding);
 
 // The chord as a Linux desktop writes it ("Ctrl+Shift+S", "Alt+P", "F1").
 QString chordText(const KeyChord& chord);
@@ -138,16 +147,5 @@ const std::vector<GuideSection>& shortcutGuide();
 QString guideKeyText(const GuideEntry& entry);
 const KeyRow* findKeyRow(int number);
 
-// The bindings of the field a topic is typed in: each needs exactly its modifiers and also
-// acts on held keys.
-enum class FieldIntent { none, addChild, addSiblingOfParent, deleteParentTheme, finish, copy, cut, paste, selectAll };
-struct FieldBinding {
-  Qt::Key key;
-  bool ctrl = false;
-  bool shift = false;
-  FieldIntent intent = FieldIntent::none;
-};
-const std::vector<FieldBinding>& nodeFieldBindings();
-FieldIntent nodeFieldIntent(const KeyPress& press);
 
 }  // namespace hz::mindmap::keys

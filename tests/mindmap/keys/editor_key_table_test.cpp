@@ -1,3 +1,4 @@
+#include "engine/command_registry.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
 
@@ -45,6 +46,51 @@ template <typename F>
 KeyState with(KeyState s, F f) {
   f(s);
   return s;
+}
+
+// The table's decision for a key, as the registry makes it from the table's bindings: the
+// page's path without the page, its states given.
+struct KeyDecision {
+  int row = 0;  // 0: no row applied (the key passes on)
+  QString intent;
+  bool consumed = false;
+  QString selectionToast;
+};
+
+struct BoundTable {
+  hz::engine::CommandRegistry registry;
+  hz::engine::CommandScope scope{registry, QStringLiteral("mind_map_editor")};
+  KeyState state;
+  BoundTable() {
+    for (const KeyRow& r : editorKeyTable()) {
+      if (r.intent.isEmpty() || scope.owns(r.intent)) continue;
+      hz::engine::Command c;
+      c.id = r.intent;
+      c.run = [] {};
+      scope.add(std::move(c));
+    }
+    const QStringList missing = bindEditorKeys(
+        scope, [this](KeyCondition c) { return conditionHolds(c, state); },
+        [this](KeyPhase p) { return p == KeyPhase::any || (p == KeyPhase::editing) == state.editingNode; });
+    EXPECT_TRUE(missing.isEmpty());
+  }
+};
+
+KeyDecision decideKey(const KeyPress& press, const KeyState& state) {
+  static BoundTable table;
+  table.state = state;
+  Qt::KeyboardModifiers mods;
+  if (press.ctrl) mods |= Qt::ControlModifier;
+  if (press.shift) mods |= Qt::ShiftModifier;
+  if (press.alt) mods |= Qt::AltModifier;
+  const hz::engine::KeyMatch m = table.scope.matchKey(press.key, mods, press.autoRepeat);
+  KeyDecision d;
+  if (!m.found()) return d;
+  d.row = rowOfBinding(*m.binding)->number;
+  d.intent = m.command;
+  d.consumed = !m.handsOn();
+  d.selectionToast = m.binding->note;
+  return d;
 }
 
 struct Case {
@@ -283,32 +329,39 @@ TEST(EditorKeyTable, EveryGuideLineIsAKeyTheTableActsOn) {
   EXPECT_GE(lines, 25);
 }
 
-TEST(EditorKeyTable, TheTopicFieldBindsExactCombinations) {
+TEST(EditorKeyTable, TheTopicFieldsKeysAreBindingsOfThePagesCommands) {
+  // While a topic is typed: its keys run the page's commands, held ones again; the text
+  // edit keeps copy, cut, paste, select-all and whatever else is typed.
   struct FieldCase {
     KeyPress key;
     bool held;
-    FieldIntent intent;
+    const char* intent;  // "": handed on to the field
   };
   const FieldCase cases[] = {
-      {press(Qt::Key_Tab), false, FieldIntent::addChild},
-      {press(Qt::Key_Tab, "s"), false, FieldIntent::addSiblingOfParent},
-      {press(Qt::Key_Backtab, "s"), true, FieldIntent::addSiblingOfParent},
-      {press(Qt::Key_Backspace, "s"), false, FieldIntent::deleteParentTheme},
-      {press(Qt::Key_Delete, "s"), true, FieldIntent::deleteParentTheme},
-      {press(Qt::Key_Backspace), false, FieldIntent::none},
-      {press(Qt::Key_Escape), false, FieldIntent::finish},
-      {press(Qt::Key_C, "c"), true, FieldIntent::copy},
-      {press(Qt::Key_X, "c"), false, FieldIntent::cut},
-      {press(Qt::Key_V, "c"), false, FieldIntent::paste},
-      {press(Qt::Key_A, "c"), false, FieldIntent::selectAll},
-      {press(Qt::Key_C, "cs"), false, FieldIntent::none},  // exactly Ctrl
-      {press(Qt::Key_Tab, "c"), false, FieldIntent::none},
-      {press(Qt::Key_V, "ca"), false, FieldIntent::none},
+      {press(Qt::Key_Tab), false, "insert_child_node"},
+      {press(Qt::Key_Tab), true, "insert_child_node"},
+      {press(Qt::Key_Tab, "s"), false, "insert_sibling_before_node"},
+      {press(Qt::Key_Backtab, "s"), true, "insert_sibling_before_node"},
+      {press(Qt::Key_Backspace, "s"), false, "delete_parent"},
+      {press(Qt::Key_Delete, "s"), true, "delete_parent"},
+      {press(Qt::Key_Backspace), false, ""},
+      {press(Qt::Key_Escape), false, "finish_topic_editing"},
+      {press(Qt::Key_Return), true, ""},  // a held Enter adds no row of topics
+      {press(Qt::Key_C, "c"), true, ""},
+      {press(Qt::Key_X, "c"), false, ""},
+      {press(Qt::Key_V, "c"), false, ""},
+      {press(Qt::Key_A, "c"), false, ""},
+      {press(Qt::Key_C, "cs"), false, ""},
+      {press(Qt::Key_Tab, "c"), false, "insert_child_node"},
+      {press(Qt::Key_V, "ca"), false, ""},
   };
   for (const FieldCase& c : cases) {
     KeyPress p = c.key;
     p.autoRepeat = c.held;
-    EXPECT_EQ(nodeFieldIntent(p), c.intent) << chordText(KeyChord{p.key, p.ctrl, p.shift, p.alt}).toStdString();
+    SCOPED_TRACE(chordText(KeyChord{p.key, p.ctrl, p.shift, p.alt}).toStdString() + (c.held ? " held" : ""));
+    const KeyDecision d = decideKey(p, typing());
+    EXPECT_EQ(d.intent, QString::fromLatin1(c.intent));
+    EXPECT_EQ(d.consumed, *c.intent != 0);
   }
 }
 
