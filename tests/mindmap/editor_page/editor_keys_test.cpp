@@ -6,6 +6,7 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
 #include "engine/command_registry.h"
 #include "mindmap/keys_ui/shortcut_guide_dialog.h"
@@ -14,6 +15,8 @@
 #include "support/widget_input.h"
 
 #include <QTemporaryDir>
+
+#include <set>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -212,6 +215,83 @@ TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
   QTest::keyClick(canvas()->editor(), Qt::Key_Escape);
   EXPECT_TRUE(canvas()->editingId().isEmpty());
   EXPECT_EQ(node("a").text, QStringLiteral("**左心**"));
+}
+
+// Every key binding of the page is a registered command of its scope (or a key handed on to
+// the text), and every row of the keyboard table is one of them: no key is decided elsewhere.
+TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
+  open();
+  const auto bindings = page->commands().keyBindings();
+  // The table's one row whose command the page does not have yet: the guide names its key,
+  // and the key does nothing.
+  const QString notYet = QStringLiteral("add_callout");
+  EXPECT_FALSE(page->commands().owns(notYet));
+  std::set<int> rows;
+  for (const auto& [command, binding] : bindings) {
+    const keys::KeyRow* row = keys::rowOfBinding(*binding);
+    ASSERT_NE(row, nullptr);
+    rows.insert(row->number);
+    EXPECT_EQ(command, row->intent) << row->number;
+    if (command.isEmpty()) {
+      EXPECT_EQ(row->result, keys::KeyResult::passed) << row->number;
+    } else {
+      EXPECT_TRUE(page->commands().owns(command)) << command.toStdString();
+    }
+  }
+  for (const keys::KeyRow& r : keys::editorKeyTable()) {
+    if (r.intent != notYet) EXPECT_TRUE(rows.count(r.number)) << r.number;
+  }
+  // Hints come from the bindings.
+  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("shortcut_guide")), QStringLiteral("F1"));
+  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("delete")), QStringLiteral("Del"));
+  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("qelt_add_vok")), QStringLiteral("Alt+P"));
+}
+
+// One key, two states: the canvas with a selected topic, and that topic's field being typed.
+// What the key runs follows the binding's condition.
+TEST_F(KeysPage, BindingsFollowWhetherATopicIsTyped) {
+  struct Case {
+    const char* name;
+    bool typing;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    std::function<bool(KeysPage&)> check;
+  };
+  const Case cases[] = {
+      {"escape on the canvas clears the selection", false, Qt::Key_Escape, Qt::NoModifier,
+       [](KeysPage& t) { return t.canvas()->selection().ids().isEmpty(); }},
+      {"escape in the field ends the typing, the topic kept", true, Qt::Key_Escape, Qt::NoModifier,
+       [](KeysPage& t) {
+         return t.canvas()->editingId().isEmpty() && t.canvas()->selection().ids() == QStringList{QStringLiteral("b")};
+       }},
+      {"backspace on the canvas deletes the topic", false, Qt::Key_Backspace, Qt::NoModifier,
+       [](KeysPage& t) { return t.doc().findNode(QStringLiteral("b")) == nullptr; }},
+      {"backspace in the field types", true, Qt::Key_Backspace, Qt::NoModifier,
+       [](KeysPage& t) { return t.doc().findNode(QStringLiteral("b")) && t.canvas()->editingId() == QStringLiteral("b"); }},
+      {"space on the canvas opens the topic", false, Qt::Key_Space, Qt::NoModifier,
+       [](KeysPage& t) { return t.canvas()->editingId() == QStringLiteral("b"); }},
+      {"ctrl+shift+l on the canvas opens the tags overview, typing does not", true, Qt::Key_L,
+       Qt::ControlModifier | Qt::ShiftModifier, [](KeysPage& t) { return t.canvas()->editingId() == QStringLiteral("b"); }},
+      {"tab in the field adds a child being typed", true, Qt::Key_Tab, Qt::NoModifier,
+       [](KeysPage& t) {
+         return t.node("b").children.size() == 1 && t.canvas()->editingId() == t.node("b").children[0].id;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    select(ids({"b"}));
+    if (c.typing) {
+      press(Qt::Key_F2);
+      ASSERT_EQ(canvas()->editingId(), QStringLiteral("b"));
+      QTest::keyClick(canvas()->editor(), c.key, c.mods);
+    } else {
+      press(c.key, c.mods);
+    }
+    EXPECT_TRUE(c.check(*this));
+    host.layout()->removeWidget(page);
+    pages.back().reset();
+  }
 }
 
 // Typing on a selected topic (nothing being typed) is a key no row takes: the topic stays as
