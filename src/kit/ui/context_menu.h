@@ -25,6 +25,8 @@ struct ContextMenuItem {
   std::optional<QString> label;
   std::optional<QString> shortcut;   // hint at the right edge; not shown with a submenu
   std::function<void()> onTap;
+  // The id of the registered command the entry runs, for those built from commands.
+  QString command;
   QList<ContextMenuItem> submenu;
   bool enabled = true;
   bool isDestructive = false;

@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -505,9 +506,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void bindKeys();
   mutable keys::KeyState keyState_;
   void showEditorTour();
-  // Runs a command, or asks whether it may run, for the topic a context menu was opened on.
-  bool runCommandOn(const QString& id, const QString& subject);
-  bool commandEnabledOn(const QString& id, const QString& subject);
+  // Runs a command, or asks whether it may run, for the topic a context menu was opened on;
+  // what else the entry names (a tag, a point, a style) is the command's argument.
+  bool runCommandOn(const QString& id, const QString& subject, const QVariant& argument = {});
+  bool commandEnabledOn(const QString& id, const QString& subject, const QVariant& argument = {});
   // Tells the menus that what the commands answer may have changed.
   void commandsChanged();
   // The ribbon's own commands (ravel_mind_map_editor_ribbon.cpp).
@@ -639,8 +641,14 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString menuSubject_;
-  // Menus: their commands and the node menu's parts.
+  QVariant menuArgument_;
+  // Menus: their commands and the node menu's parts. Every entry is a command of the page.
   void buildMenuCommands();
+  kit::ContextMenuItem menuCommand(const QString& id, const QString& subject, const QString& label = {},
+                                   bool also = true, const QVariant& argument = {});
+  QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
+  QList<kit::ContextMenuItem> numberingEntries(const std::vector<NumberingStyle>& styles,
+                                               const std::function<QString(NumberingStyle)>& label);
   QList<kit::ContextMenuItem> nodeMenuModeEntries(const QString& x);
   kit::ContextMenuItem nodeMenuColorEntry(const QString& x, QPoint global);
   kit::ContextMenuItem nodeMenuParagraphEntry(const QString& x, bool many, int n);

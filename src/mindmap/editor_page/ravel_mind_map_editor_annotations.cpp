@@ -533,22 +533,26 @@ void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId
   }
   if (!a) return;
   const bool table = isTableCard(*a);
-  QPointer<RavelMindMapEditor> self(this);
-  auto onCard = [self, nodeId, annotationId](const char* command) {
-    return [self, nodeId, annotationId, command] {
-      if (!self) return;
-      const QString before = std::exchange(self->menuAnnotation_, annotationId);
-      self->runCommandOn(QString::fromLatin1(command), nodeId);
-      self->menuAnnotation_ = before;
+  // The card is the entries' context besides the topic.
+  auto onCard = [this, nodeId, annotationId](const char* command, const QString& label) {
+    const QString before = std::exchange(menuAnnotation_, annotationId);
+    kit::ContextMenuItem m = menuCommand(QString::fromLatin1(command), nodeId, label);
+    menuAnnotation_ = before;
+    QPointer<RavelMindMapEditor> self(this);
+    m.onTap = [self, nodeId, annotationId, id = m.command] {
+      if (!self || self->hasLeft()) return;
+      const QString was = std::exchange(self->menuAnnotation_, annotationId);
+      self->runCommandOn(id, nodeId);
+      self->menuAnnotation_ = was;
     };
+    return m;
   };
   QList<kit::ContextMenuItem> items;
-  if (a->type == QeltType::ravel) items << kit::ContextMenuItem::entry(QStringLiteral("进入/查看逻辑导图"), onCard("qelt_open_sub_map"));
-  else if (table) items << kit::ContextMenuItem::entry(QStringLiteral("编辑要点表格"), onCard("qelt_edit_card"));
-  else items << kit::ContextMenuItem::entry(QStringLiteral("编辑标注文本"), onCard("qelt_edit_card"));
+  if (a->type == QeltType::ravel) items << onCard("qelt_open_sub_map", QStringLiteral("进入/查看逻辑导图"));
+  else if (table) items << onCard("qelt_edit_card", QStringLiteral("编辑要点表格"));
+  else items << onCard("qelt_edit_card", QStringLiteral("编辑标注文本"));
   items << kit::ContextMenuItem::divider();
-  kit::ContextMenuItem remove =
-      kit::ContextMenuItem::entry(QStringLiteral("删除") + annotationDeleteLabel(*a, table), onCard("qelt_remove_card"));
+  kit::ContextMenuItem remove = onCard("qelt_remove_card", QStringLiteral("删除") + annotationDeleteLabel(*a, table));
   remove.isDestructive = true;
   items << remove;
   menu_ = kit::showContextMenu(this, items, global);

@@ -201,19 +201,23 @@ void RavelMindMapEditor::handleMenuEvent(const QString& name) {
   commands_->run(name);
 }
 
-bool RavelMindMapEditor::runCommandOn(const QString& id, const QString& subject) {
+bool RavelMindMapEditor::runCommandOn(const QString& id, const QString& subject, const QVariant& argument) {
   if (!commands_) return false;
   const QString before = std::exchange(menuSubject_, subject);
+  const QVariant beforeArgument = std::exchange(menuArgument_, argument);
   const bool ran = commands_->run(id);
   menuSubject_ = before;
+  menuArgument_ = beforeArgument;
   return ran;
 }
 
-bool RavelMindMapEditor::commandEnabledOn(const QString& id, const QString& subject) {
+bool RavelMindMapEditor::commandEnabledOn(const QString& id, const QString& subject, const QVariant& argument) {
   if (!commands_) return false;
   const QString before = std::exchange(menuSubject_, subject);
+  const QVariant beforeArgument = std::exchange(menuArgument_, argument);
   const bool enabled = commands_->isEnabled(id);
   menuSubject_ = before;
+  menuArgument_ = beforeArgument;
   return enabled;
 }
 

@@ -251,29 +251,11 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   // Commands on "the selection" act on all of it only when the menu's topic is part of it.
   const bool many = n >= 2 && selected.contains(x);
   const int copies = clipboard_.size();
-  QPointer<RavelMindMapEditor> self(this);
-  // Entries run after the menu has closed; the page may have gone by then.
-  auto run = [self](std::function<void(RavelMindMapEditor&)> f) {
-    return [self, f = std::move(f)] {
-      if (self) f(*self);
-    };
-  };
-  // An entry of a page command on the menu's topic: its label (unless given), its key, and
-  // enabled when the command may run on that topic and `also` holds.
-  auto command = [this, self, x](const char* name, bool also = true, const QString& label = QString()) {
-    const QString id = QString::fromLatin1(name);
-    const QString keyText = commands_->shortcutText(id);
-    return Item::entry(label.isEmpty() ? commands_->label(id) : label,
-                       [self, id, x] {
-                         if (self) self->runCommandOn(id, x);
-                       },
-                       also && commandEnabledOn(id, x), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
-  };
-  // Makes the menu's topic the current one, keeping a selection it belongs to.
-  auto current = [x](RavelMindMapEditor& p) {
-    if (p.selection_.primaryId() == x) return;
-    if (p.selection_.ids().contains(x)) p.selection_.set(p.selection_.ids(), x);
-    else p.canvas_->selectSingleNode(x);
+  // Every entry is a page command on the menu's topic: its label (unless given), its key,
+  // and enabled when the command may run on that topic and `also` holds. Entries run after
+  // the menu has closed, when the page is still there.
+  auto command = [this, x](const char* name, bool also = true, const QString& label = QString(), const QVariant& arg = {}) {
+    return menuCommand(QString::fromLatin1(name), x, label, also, arg);
   };
 
   QList<kit::ContextMenuItem> items;
@@ -283,23 +265,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   items << command("cut", !root, many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QString());
   items << command("copy", true, many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QString());
   items << command("paste", copies > 0, copies < 2 ? QString() : QStringLiteral("粘贴 %1 个子节点").arg(copies));
-  QList<kit::ContextMenuItem> modes;
-  const std::pair<const char*, PasteFormatMode> modeLabels[] = {
-      {"保留原格式", PasteFormatMode::keepOriginal},
-      {"匹配当前格式", PasteFormatMode::matchCurrent},
-      {"保留纯文本", PasteFormatMode::plainTextOnly},
-  };
-  const QString pasteKeys = commands_->shortcutText(QStringLiteral("paste"));
-  for (const auto& entry : modeLabels) {
-    const char* label = entry.first;
-    const PasteFormatMode mode = entry.second;
-    modes << Item::entry(QString::fromUtf8(label), run([current, mode](RavelMindMapEditor& p) {
-                           current(p);
-                           p.paste(mode);
-                         }),
-                         true, mode == PasteFormatMode::keepOriginal ? std::optional(pasteKeys) : std::nullopt);
-  }
-  items << Item::parent(QStringLiteral("选择性粘贴"), modes);
+  items << Item::parent(QStringLiteral("选择性粘贴"), pasteModeEntries(x));
   items << kit::ContextMenuItem::divider();
   items << command("insert_child_node");
   items << command("insert_sibling_node", !root);
@@ -309,12 +275,13 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   items << nodeMenuModeEntries(x);
   items << kit::ContextMenuItem::divider();
   items << nodeMenuColorEntry(x, global);
-  QList<kit::ContextMenuItem> numbering;
-  for (const NumberingStyleInfo& info : numberingStyles()) {
-    if (info.style == NumberingStyle::clear) numbering << kit::ContextMenuItem::divider();
-    const NumberingStyle style = info.style;
-    numbering << Item::entry(QString::fromUtf8(info.label), run([style](RavelMindMapEditor& p) { p.applyNumbering(style); }));
-  }
+  std::vector<NumberingStyle> styles;
+  for (const NumberingStyleInfo& info : numberingStyles()) styles.push_back(info.style);
+  const QList<kit::ContextMenuItem> numbering = numberingEntries(styles, [](NumberingStyle s) {
+    for (const NumberingStyleInfo& info : numberingStyles())
+      if (info.style == s) return QString::fromUtf8(info.label);
+    return QString();
+  });
   items << Item::parent(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
   items << nodeMenuParagraphEntry(x, many, n);
   // The menu's targets: the selection it belongs to, else the topic alone.
@@ -322,26 +289,23 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
   for (const QString& id : many ? selected : QStringList{x})
     if (document().findNode(id)) targets << id;
   items << nodeMenuTagEntries(x, many, targets);
-  items << Item::entry(QStringLiteral("超链接..."), run([x](RavelMindMapEditor& p) { p.panels().editHyperlink(x); }));
-  items << Item::entry(QStringLiteral("备注..."), run([x](RavelMindMapEditor& p) { p.panels().editTextNote(x); }));
-  items << Item::entry(QStringLiteral("插入公式..."), run([x](RavelMindMapEditor& p) { p.panels().insertEquation(x); }));
+  items << command("edit_hyperlink", true, QStringLiteral("超链接..."));
+  items << command("edit_text_note");
+  items << command("insert_equation", true, QStringLiteral("插入公式..."));
   if (!node->imageUrl) {
-    items << Item::entry(QStringLiteral("插入图片..."), run([x](RavelMindMapEditor& p) { p.panels().addImage(x); }));
+    items << command("insert_image", true, QStringLiteral("插入图片..."));
   } else {
-    items << Item::parent(QStringLiteral("图片操作"),
-                          {Item::entry(QStringLiteral("更换图片..."), run([x](RavelMindMapEditor& p) { p.panels().addImage(x); })),
-                           destructive(Item::entry(QStringLiteral("删除图片"),
-                                                   run([x](RavelMindMapEditor& p) { p.panels().removeImage(x); })))});
+    items << Item::parent(QStringLiteral("图片操作"), {command("insert_image", true, QStringLiteral("更换图片...")),
+                                                     destructive(command("remove_image"))});
   }
-  items << Item::entry(QStringLiteral("添加附件..."), run([x](RavelMindMapEditor& p) { p.panels().addAttachment(x); }));
+  items << command("add_attachment", true, QStringLiteral("添加附件..."));
   items << kit::ContextMenuItem::divider();
   items << nodeMenuAiEntries(x, many, n, static_cast<int>(targets.size()));
 
   // Study cards: written by hand, by the AI, or removed.
   const auto& cards = node->qeltAnnotations;
   auto removeEntry = [&](const QeltAnnotation& a, const QString& label) {
-    const QString id = a.id;
-    return destructive(Item::entry(label, run([x, id](RavelMindMapEditor& p) { p.removeAnnotation(x, id); })));
+    return destructive(command("remove_topic_card", true, label, a.id));
   };
   // One removal per card, and with two or more a divider and the entry that clears them all.
   auto removals = [&](const QString& clearLabel) {
@@ -350,7 +314,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
       out << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
     if (cards.size() >= 2) {
       out << kit::ContextMenuItem::divider();
-      out << destructive(Item::entry(clearLabel, run([x](RavelMindMapEditor& p) { p.clearAnnotations(x); })));
+      out << destructive(command("qelt_clear_all", true, clearLabel));
     }
     return out;
   };
@@ -384,12 +348,7 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
       const RavelNode* s = document().findNode(id);
       return s && !s->qeltAnnotations.empty();
     });
-    if (anyCards) {
-      items << destructive(Item::entry(QStringLiteral("清除选中主题的所有澜岳数联内容"),
-                                       run([selected](RavelMindMapEditor& p) {
-                                         p.clearAnnotations(selected, QStringLiteral("已清除选中主题的所有澜岳数联内容"));
-                                       })));
-    }
+    if (anyCards) items << destructive(command("clear_selection_cards"));
   }
   items << destructive(command("delete", !root, many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QString()));
   items << command("delete_parent", !root);
@@ -398,35 +357,23 @@ void RavelMindMapEditor::showNodeMenu(QPoint global, const QString& nodeId) {
 
 void RavelMindMapEditor::showCanvasMenu(QPoint global, QPointF scene) {
   if (readOnly_ || !canvas_) return;
-  QPointer<RavelMindMapEditor> self(this);
-  auto run = [self](std::function<void(RavelMindMapEditor&)> f) {
-    return [self, f = std::move(f)] {
-      if (self) f(*self);
-    };
-  };
-  // An entry of a page command as the page stands, enabled when it may run and `also` holds.
-  auto command = [this, self](const char* name, bool also = true) {
-    const QString id = QString::fromLatin1(name);
-    const QString keyText = commands_->shortcutText(id);
-    return Item::entry(commands_->label(id),
-                       [self, id] {
-                         if (self) self->commands_->run(id);
-                       },
-                       also && commands_->isEnabled(id), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
+  // An entry of a page command as the page stands, enabled when it may run and `also` holds;
+  // the point clicked is the argument of those that place something there.
+  auto command = [this](const char* name, bool also = true, const QString& label = QString(), const QVariant& arg = {}) {
+    return menuCommand(QString::fromLatin1(name), QString(), label, also, arg);
   };
   const int copies = clipboard_.size();
   QList<kit::ContextMenuItem> items;
-  items << Item::entry(QStringLiteral("新建自由主题"), run([scene](RavelMindMapEditor& p) { p.addFloatingTopic(scene); }));
+  items << command("add_topic_here", true, QString(), scene);
   items << kit::ContextMenuItem::divider();
-  // Named with the key that resets the view of this page.
-  items << Item::entry(QStringLiteral("自适应视野居中"), run([](RavelMindMapEditor& p) { p.canvas_->fitViewToCenter(); }),
-                       true, commands_->shortcutText(QStringLiteral("zoom_reset")));
+  items << command("zoom_reset");
   items << command("reset_zoom_100");
   if (copies > 0) {
     items << kit::ContextMenuItem::divider();
-    items << Item::entry(copies < 2 ? QStringLiteral("粘贴主题在此处") : QStringLiteral("在此处粘贴 %1 个主题").arg(copies),
-                         run([scene](RavelMindMapEditor& p) { p.pasteAt(scene); }), true,
-                         commands_->shortcutText(QStringLiteral("paste")));
+    kit::ContextMenuItem here = command("paste_here", true,
+                                        copies < 2 ? QString() : QStringLiteral("在此处粘贴 %1 个主题").arg(copies), scene);
+    here.shortcut = commands_->shortcutText(QStringLiteral("paste"));
+    items << here;
   }
   items << kit::ContextMenuItem::divider();
   items << command("select_all");

@@ -84,112 +84,144 @@ void RavelMindMapEditor::buildMenuCommands() {
   add("ask_ai", QStringLiteral("问一问AI..."), onTopic, later(QStringLiteral("问一问AI")));
   add("ai_mnemonic", QStringLiteral("AI 助记口诀..."), onTopic, later(QStringLiteral("AI 助记口诀")));
   add("ai_rewrite", QStringLiteral("AI 专项改写"), writable, later(QStringLiteral("AI 专项改写")));
+
+  // The topic menu's and the canvas menu's own entries. The topic is the menu's; a tag, a
+  // point, a card, a paste or numbering style is the entry's argument.
+  auto argument = [this] { return menuArgument_; };
+  // The menu's targets: the selection the topic belongs to, else the topic alone.
+  auto targets = [this] {
+    const QString x = commandTarget();
+    const QStringList selected = selection_.ids();
+    QStringList out;
+    for (const QString& id : selected.size() >= 2 && selected.contains(x) ? selected : QStringList{x})
+      if (document().findNode(id)) out << id;
+    return out;
+  };
+  // One edit of the tags of some topics, with its toast.
+  auto tagEdit = [this](const QStringList& ids, const std::function<bool(QStringList&)>& change, const QString& done) {
+    applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      bool changed = false;
+      for (const QString& id : ids)
+        if (RavelNode* n = doc.findNode(id)) changed = change(n->tags) || changed;
+      return changed ? EditOutcome::changedWith(done) : EditOutcome::none();
+    });
+  };
+  auto clearAll = [](QStringList& tags) {
+    const bool had = !tags.isEmpty();
+    tags.clear();
+    return had;
+  };
+  add("paste_with_format", QStringLiteral("选择性粘贴"), writable, [this, argument] {
+    // The menu's topic becomes the current one, in the selection it belongs to.
+    const QString x = commandTarget();
+    if (!x.isEmpty() && selection_.primaryId() != x) {
+      if (selection_.ids().contains(x)) selection_.set(selection_.ids(), x);
+      else canvas_->selectSingleNode(x);
+    }
+    paste(static_cast<PasteFormatMode>(argument().toInt()));
+  });
+  add("number_topics_as", QStringLiteral("标题编号"), writable,
+      [this, argument] { applyNumbering(static_cast<NumberingStyle>(argument().toInt())); });
+  add("topic_text_color", QStringLiteral("设置文字/主题颜色..."), onTopic,
+      [this, argument] { showTopicTextColor(argument().toPoint(), commandTarget()); });
+  add("add_tags_to_selection", QStringLiteral("为选中主题添加标签..."), onTopic,
+      [this, targets] { scope_.spawn(addTagsToTopics(targets())); });
+  add("clear_selection_tags", QStringLiteral("清除选中主题的所有标签"), onTopic,
+      [targets, tagEdit, clearAll] { tagEdit(targets(), clearAll, QStringLiteral("已清除选中主题的所有标签")); });
+  add("clear_topic_tags", QStringLiteral("清空此主题所有标签"), onTopic, [this, tagEdit, clearAll] {
+    tagEdit({commandTarget()}, clearAll, QStringLiteral("已清空此主题的所有标签"));
+  });
+  add("remove_tag", QStringLiteral("删除标签"), onTopic, [this, argument, tagEdit] {
+    const QString x = commandTarget();
+    const QString t = argument().toString();
+    const RavelNode* node = document().findNode(x);
+    // A topic's only tag is named as taken from the topic.
+    const QString done = node && node->tags.size() == 1 ? QStringLiteral("已从主题中删除「%1」标签").arg(t)
+                                                         : QStringLiteral("已删除「%1」标签").arg(t);
+    tagEdit({x}, [t](QStringList& list) { return list.removeOne(t); }, done);
+  });
+  add("edit_text_note", QStringLiteral("备注..."), onTopic, [this] { editTextNote(commandTarget()); });
+  add("remove_image", QStringLiteral("删除图片"), onTopic, [this] { removeImage(commandTarget()); });
+  add("remove_topic_card", QStringLiteral("删除标注"), onTopic,
+      [this, argument] { removeAnnotation(commandTarget(), argument().toString()); });
+  add("clear_selection_cards", QStringLiteral("清除选中主题的所有澜岳数联内容"), writable, [this] {
+    clearAnnotations(selection_.ids(), QStringLiteral("已清除选中主题的所有澜岳数联内容"));
+  });
+  add("add_topic_here", QStringLiteral("新建自由主题"), writable, [this, argument] { addFloatingTopic(argument().toPointF()); });
+  add("paste_here", QStringLiteral("粘贴主题在此处"), writable, [this, argument] { pasteAt(argument().toPointF()); });
+}
+
+kit::ContextMenuItem RavelMindMapEditor::menuCommand(const QString& id, const QString& subject, const QString& label,
+                                                     bool also, const QVariant& argument) {
+  QPointer<RavelMindMapEditor> self(this);
+  const QString keyText = commands_->shortcutText(id);
+  MenuEntry m = MenuEntry::entry(label.isEmpty() ? commands_->label(id) : label,
+                                 onMenuPage(self, [id, subject, argument](RavelMindMapEditor& p) {
+                                   p.runCommandOn(id, subject, argument);
+                                 }),
+                                 also && commandEnabledOn(id, subject, argument),
+                                 keyText.isEmpty() ? std::nullopt : std::optional(keyText));
+  m.command = id;
+  return m;
 }
 
 // --- node menu parts --------------------------------------------------------------------------
 
 QList<kit::ContextMenuItem> RavelMindMapEditor::nodeMenuModeEntries(const QString& x) {
-  QPointer<RavelMindMapEditor> self(this);
-  auto entry = [this, self, x](const char* name, const QString& label) {
-    const QString id = QString::fromLatin1(name);
-    return MenuEntry::entry(label, onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
-                            commandEnabledOn(id, x));
-  };
   QList<kit::ContextMenuItem> items;
-  items << entry("toggle_multi_select",
-                 selection_.multiSelectMode() ? QStringLiteral("退出多选模式") : QStringLiteral("多选主题"));
+  items << menuCommand(QStringLiteral("toggle_multi_select"), x,
+                       selection_.multiSelectMode() ? QStringLiteral("退出多选模式") : QStringLiteral("多选主题"));
   const RavelNode* node = document().findNode(x);
   if (node && !node->children.empty())
-    items << entry("toggle_branch", node->isExpanded ? QStringLiteral("折叠子分支") : QStringLiteral("展开子分支"));
+    items << menuCommand(QStringLiteral("toggle_branch"), x,
+                         node->isExpanded ? QStringLiteral("折叠子分支") : QStringLiteral("展开子分支"));
   return items;
 }
 
 kit::ContextMenuItem RavelMindMapEditor::nodeMenuColorEntry(const QString& x, QPoint global) {
-  QPointer<RavelMindMapEditor> self(this);
-  return MenuEntry::entry(QStringLiteral("设置文字/主题颜色..."),
-                          onMenuPage(self, [x, global](RavelMindMapEditor& p) { p.showTopicTextColor(global, x); }));
+  return menuCommand(QStringLiteral("topic_text_color"), x, {}, true, global);
 }
 
 kit::ContextMenuItem RavelMindMapEditor::nodeMenuParagraphEntry(const QString& x, bool many, int n) {
-  QPointer<RavelMindMapEditor> self(this);
-  const QString id = QStringLiteral("paragraph_layout");
-  return MenuEntry::entry(many ? QStringLiteral("段落布局 (%1)...").arg(n) : commands_->label(id),
-                          onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
-                          commandEnabledOn(id, x));
+  return menuCommand(QStringLiteral("paragraph_layout"), x, many ? QStringLiteral("段落布局 (%1)...").arg(n) : QString());
 }
 
 QList<kit::ContextMenuItem> RavelMindMapEditor::nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets) {
-  QPointer<RavelMindMapEditor> self(this);
   QList<kit::ContextMenuItem> items;
-  // One edit of the tags of some topics, with its toast.
-  auto tagEdit = [self](QStringList ids, std::function<bool(QStringList&)> change, QString done) {
-    return onMenuPage(self, [ids, change, done](RavelMindMapEditor& p) {
-      p.applyEdit([&](MindMapDocument& doc, EditSelection&) {
-        bool changed = false;
-        for (const QString& id : ids)
-          if (RavelNode* n = doc.findNode(id)) changed = change(n->tags) || changed;
-        return changed ? EditOutcome::changedWith(done) : EditOutcome::none();
-      });
-    });
-  };
   if (many) {
-    items << MenuEntry::entry(QStringLiteral("为选中主题添加标签..."),
-                              onMenuPage(self, [targets](RavelMindMapEditor& p) { p.scope_.spawn(p.addTagsToTopics(targets)); }));
+    items << menuCommand(QStringLiteral("add_tags_to_selection"), x);
     const bool anyTags = std::any_of(targets.begin(), targets.end(), [this](const QString& id) {
       const RavelNode* n = document().findNode(id);
       return n && !n->tags.isEmpty();
     });
-    if (anyTags) {
-      items << redMenuEntry(MenuEntry::entry(QStringLiteral("清除选中主题的所有标签"),
-                                             tagEdit(targets, [](QStringList& tags) {
-                                               const bool had = !tags.isEmpty();
-                                               tags.clear();
-                                               return had;
-                                             }, QStringLiteral("已清除选中主题的所有标签"))));
-    }
+    if (anyTags) items << redMenuEntry(menuCommand(QStringLiteral("clear_selection_tags"), x));
     return items;
   }
   const RavelNode* node = document().findNode(x);
   const QStringList tags = node ? node->tags : QStringList();
-  items << MenuEntry::entry(tags.isEmpty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."),
-                            onMenuPage(self, [x](RavelMindMapEditor& p) { p.editTags(x); }));
-  auto removeOne = [](QString t) {
-    return [t](QStringList& list) { return list.removeOne(t); };
-  };
+  items << menuCommand(QStringLiteral("edit_tags"), x, tags.isEmpty() ? QStringLiteral("添加标签...") : QStringLiteral("管理标签..."));
+  const QString removeTag = QStringLiteral("remove_tag");
   if (tags.size() == 1) {
     const QString t = tags.front();
-    items << redMenuEntry(MenuEntry::entry(QStringLiteral("删除标签「%1」").arg(t),
-                                           tagEdit({x}, removeOne(t), QStringLiteral("已从主题中删除「%1」标签").arg(t))));
+    items << redMenuEntry(menuCommand(removeTag, x, QStringLiteral("删除标签「%1」").arg(t), true, t));
   } else if (tags.size() >= 2) {
     QList<kit::ContextMenuItem> sub;
-    for (const QString& t : tags)
-      sub << redMenuEntry(MenuEntry::entry(QStringLiteral("删除「%1」").arg(t),
-                                           tagEdit({x}, removeOne(t), QStringLiteral("已删除「%1」标签").arg(t))));
+    for (const QString& t : tags) sub << redMenuEntry(menuCommand(removeTag, x, QStringLiteral("删除「%1」").arg(t), true, t));
     sub << kit::ContextMenuItem::divider();
-    sub << redMenuEntry(MenuEntry::entry(QStringLiteral("清空此主题所有标签"),
-                                         tagEdit({x}, [](QStringList& list) {
-                                           const bool had = !list.isEmpty();
-                                           list.clear();
-                                           return had;
-                                         }, QStringLiteral("已清空此主题的所有标签"))));
+    sub << redMenuEntry(menuCommand(QStringLiteral("clear_topic_tags"), x));
     items << redMenuEntry(MenuEntry::parent(QStringLiteral("删除标签 (%1)").arg(tags.size()), sub));
   }
   return items;
 }
 
 QList<kit::ContextMenuItem> RavelMindMapEditor::nodeMenuAiEntries(const QString& x, bool many, int n, int targets) {
-  QPointer<RavelMindMapEditor> self(this);
-  auto entry = [this, self, x](const char* name, const QString& label, bool allowed = true) {
-    const QString id = QString::fromLatin1(name);
-    return MenuEntry::entry(label, onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
-                            allowed && commandEnabledOn(id, x));
-  };
   // The menu of the root alone offers no rewrite (the ribbon's button says why instead).
   const bool rewritable = many || x != document().rootNode.id;
-  return {entry("ask_ai", many ? QStringLiteral("问一问AI (%1)...").arg(n) : QStringLiteral("问一问AI...")),
-          entry("ai_mnemonic", many ? QStringLiteral("AI 助记口诀 (%1 个节点)...").arg(targets) : QStringLiteral("AI 助记口诀...")),
-          entry("ai_rewrite", many ? QStringLiteral("AI 专项改写选中主题 (%1)").arg(n) : QStringLiteral("AI 专项改写"),
-                rewritable)};
+  return {menuCommand(QStringLiteral("ask_ai"), x, many ? QStringLiteral("问一问AI (%1)...").arg(n) : QStringLiteral("问一问AI...")),
+          menuCommand(QStringLiteral("ai_mnemonic"), x,
+                      many ? QStringLiteral("AI 助记口诀 (%1 个节点)...").arg(targets) : QStringLiteral("AI 助记口诀...")),
+          menuCommand(QStringLiteral("ai_rewrite"), x,
+                      many ? QStringLiteral("AI 专项改写选中主题 (%1)").arg(n) : QStringLiteral("AI 专项改写"), rewritable)};
 }
 
 base::Task<> RavelMindMapEditor::addTagsToTopics(QStringList targets) {
@@ -250,54 +282,62 @@ void RavelMindMapEditor::showDeleteDropdownMenu(QPoint global) {
   if (x.isEmpty() || x == document().rootNode.id) return;
   const QStringList selected = selection_.ids();
   const bool many = selected.size() >= 2 && selected.contains(x);
-  QPointer<RavelMindMapEditor> self(this);
-  auto entry = [this, self, x](const char* name, const QString& label) {
-    const QString id = QString::fromLatin1(name);
-    const QString keyText = commands_->shortcutText(id);
-    return MenuEntry::entry(label, onMenuPage(self, [id, x](RavelMindMapEditor& p) { p.runCommandOn(id, x); }),
-                            commandEnabledOn(id, x), keyText.isEmpty() ? std::nullopt : std::optional(keyText));
-  };
   QList<kit::ContextMenuItem> items;
-  items << redMenuEntry(entry("delete", many ? QStringLiteral("批量删除选中的主题 (%1)").arg(selected.size())
-                                             : QStringLiteral("删除主题分支")));
-  items << entry("delete_parent", QStringLiteral("删除父主题 (提升下级)"));
+  items << redMenuEntry(menuCommand(QStringLiteral("delete"), x,
+                                    many ? QStringLiteral("批量删除选中的主题 (%1)").arg(selected.size())
+                                         : QStringLiteral("删除主题分支")));
+  items << menuCommand(QStringLiteral("delete_parent"), x, QStringLiteral("删除父主题 (提升下级)"));
   menu_ = kit::showContextMenu(this, items, global);
 }
 
-void RavelMindMapEditor::showPasteDropdownMenu(QPoint global) {
-  if (readOnly_ || !canvas_) return;
-  QPointer<RavelMindMapEditor> self(this);
+QList<kit::ContextMenuItem> RavelMindMapEditor::pasteModeEntries(const QString& x) {
   const std::pair<const char*, PasteFormatMode> modes[] = {
       {"保留原格式", PasteFormatMode::keepOriginal},
       {"匹配当前格式", PasteFormatMode::matchCurrent},
       {"保留纯文本", PasteFormatMode::plainTextOnly},
   };
+  const QString keyText = commands_->shortcutText(QStringLiteral("paste"));
   QList<kit::ContextMenuItem> items;
   for (const auto& [label, mode] : modes) {
-    const PasteFormatMode m = mode;
-    const QString keyText = commands_->shortcutText(QStringLiteral("paste"));
-    items << MenuEntry::entry(QString::fromUtf8(label), onMenuPage(self, [m](RavelMindMapEditor& p) { p.paste(m); }), true,
-                              m == PasteFormatMode::keepOriginal && !keyText.isEmpty() ? std::optional(keyText) : std::nullopt);
+    kit::ContextMenuItem m =
+        menuCommand(QStringLiteral("paste_with_format"), x, QString::fromUtf8(label), true, static_cast<int>(mode));
+    // The plain paste's key pastes as the original.
+    m.shortcut = mode == PasteFormatMode::keepOriginal && !keyText.isEmpty() ? std::optional(keyText) : std::nullopt;
+    items << m;
   }
-  menu_ = kit::showContextMenu(this, items, global);
+  return items;
+}
+
+void RavelMindMapEditor::showPasteDropdownMenu(QPoint global) {
+  if (readOnly_ || !canvas_) return;
+  menu_ = kit::showContextMenu(this, pasteModeEntries(QString()), global);
+}
+
+QList<kit::ContextMenuItem> RavelMindMapEditor::numberingEntries(const std::vector<NumberingStyle>& styles,
+                                                                 const std::function<QString(NumberingStyle)>& label) {
+  QList<kit::ContextMenuItem> items;
+  for (NumberingStyle style : styles) {
+    if (style == NumberingStyle::clear) items << kit::ContextMenuItem::divider();
+    items << menuCommand(QStringLiteral("number_topics_as"), QString(), label(style), true, static_cast<int>(style));
+  }
+  return items;
 }
 
 void RavelMindMapEditor::showMoreNumberingMenu(QWidget* anchor) {
   if (readOnly_ || !canvas_) return;
-  QPointer<RavelMindMapEditor> self(this);
   const std::pair<const char*, NumberingStyle> styles[] = {
       {"（一）（二）（三）", NumberingStyle::chineseParen},
       {"A. B. C.", NumberingStyle::alphaDot},
       {"① ② ③", NumberingStyle::circle},
+      {"清除编号", NumberingStyle::clear},
   };
-  QList<kit::ContextMenuItem> items;
-  for (const auto& [label, style] : styles) {
-    const NumberingStyle s = style;
-    items << MenuEntry::entry(QString::fromUtf8(label), onMenuPage(self, [s](RavelMindMapEditor& p) { p.applyNumbering(s); }));
-  }
-  items << kit::ContextMenuItem::divider();
-  items << MenuEntry::entry(QStringLiteral("清除编号"),
-                            onMenuPage(self, [](RavelMindMapEditor& p) { p.applyNumbering(NumberingStyle::clear); }));
+  std::vector<NumberingStyle> list;
+  for (const auto& entry : styles) list.push_back(entry.second);
+  const QList<kit::ContextMenuItem> items = numberingEntries(list, [&styles](NumberingStyle s) {
+    for (const auto& [label, style] : styles)
+      if (style == s) return QString::fromUtf8(label);
+    return QString();
+  });
   const QPoint at = anchor && anchor->isVisible() ? anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4))
                                                   : QPoint(0, 4);
   menu_ = kit::showContextMenu(this, items, at);

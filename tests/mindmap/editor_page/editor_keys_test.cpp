@@ -2,6 +2,8 @@
 // through the window's command registry, the keyboard guide and the first-run tour.
 #include "mindmap/edit_samples.h"
 #include "kit/kit_test_host.h"
+#include "kit/menu_driver.h"
+#include "kit/ui/context_menu.h"
 #include "kit/ui/onboarding_coach.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -245,6 +247,85 @@ TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
   EXPECT_EQ(page->commands().shortcutText(QStringLiteral("shortcut_guide")), QStringLiteral("F1"));
   EXPECT_EQ(page->commands().shortcutText(QStringLiteral("delete")), QStringLiteral("Del"));
   EXPECT_EQ(page->commands().shortcutText(QStringLiteral("qelt_add_vok")), QStringLiteral("Alt+P"));
+}
+
+// Every entry of the page's context menus runs a command of the page's registry: the topic
+// menu (one topic and a selection, with tags, cards and a picture), the canvas menu, the
+// card menu and the ribbon's drop-downs.
+TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
+  open();
+  RavelNode& a = *doc().findNode(QStringLiteral("a"));
+  a.tags = {QStringLiteral("解剖"), QStringLiteral("生理")};
+  a.qeltAnnotations = {QeltAnnotation(QStringLiteral("q1"), QeltType::vok, QStringLiteral("教学样例")),
+                       QeltAnnotation(QStringLiteral("q2"), QeltType::ravel, QString())};
+  RavelNode& b = *doc().findNode(QStringLiteral("b"));
+  b.tags = {QStringLiteral("解剖")};
+  b.imageUrl = QStringLiteral("data:image/png;base64,");
+  b.qeltAnnotations = {QeltAnnotation(QStringLiteral("q3"), QeltType::tesk, QString())};
+  page->commands().run(QStringLiteral("copy"));  // the canvas menu offers to paste here
+
+  int entries = 0;
+  std::function<void(const QList<hz::kit::ContextMenuItem>&, const QString&)> walk =
+      [&](const QList<hz::kit::ContextMenuItem>& items, const QString& menu) {
+        for (const hz::kit::ContextMenuItem& i : items) {
+          if (i.isDivider) continue;
+          const QString label = i.label.value_or(QString());
+          if (i.hasSubmenu()) {
+            walk(i.submenu, QString(menu + QStringLiteral(" > ") + label));
+            continue;
+          }
+          ++entries;
+          SCOPED_TRACE(QString(menu + QStringLiteral(" > ") + label).toStdString());
+          ASSERT_FALSE(i.command.isEmpty());
+          // The AI's generators come with the AI, which registers them in the page's scope;
+          // without it their entries are there and cannot be chosen.
+          if (i.command.startsWith(QStringLiteral("qelt_ai_generate_")) && !page->commands().owns(i.command)) {
+            EXPECT_FALSE(i.enabled);
+            continue;
+          }
+          EXPECT_TRUE(page->commands().owns(i.command));
+        }
+      };
+  auto take = [&](const char* name) {
+    hz::kit::ContextMenu* m = page->openMenu();
+    if (!m) {
+      ADD_FAILURE() << "no menu: " << name;
+      return;
+    }
+    walk(m->entriesAt(0), QString::fromLatin1(name));
+    delete m;
+  };
+  const QPoint at = canvas()->mapToGlobal(QPoint(40, 40));
+  for (const QStringList& selected : {QStringList{QStringLiteral("a")}, QStringList{QStringLiteral("b")},
+                                      QStringList{QStringLiteral("a"), QStringLiteral("b")}}) {
+    select(selected);
+    page->showNodeMenu(at, selected.front());
+    take("topic menu");
+  }
+  page->showCanvasMenu(at, QPointF(10, 10));
+  take("canvas menu");
+  page->showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q1"));
+  take("card menu");
+  page->showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q2"));
+  take("logic card menu");
+  select({QStringLiteral("b")});
+  page->showDeleteDropdownMenu(at);
+  take("delete drop-down");
+  page->showPasteDropdownMenu(at);
+  take("paste drop-down");
+  page->showMoreNumberingMenu(nullptr);
+  take("numbering drop-down");
+  EXPECT_GE(entries, 100);
+
+  // An entry's argument reaches its command: the tag it names goes, with its notice.
+  select({QStringLiteral("a")});
+  page->showNodeMenu(at, QStringLiteral("a"));
+  hz::kit::ContextMenu* m = page->openMenu();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {QStringLiteral("删除标签 (2)"), QStringLiteral("删除「生理」")}));
+  waitUntil([&] { return node("a").tags.size() == 1; }, 2000);
+  EXPECT_EQ(node("a").tags, QStringList{QStringLiteral("解剖")});
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已删除「生理」标签")));
 }
 
 // One key, two states: the canvas with a selected topic, and that topic's field being typed.
