@@ -1,5 +1,7 @@
 #include "mindmap/editor_page/map_canvas_overlays.h"
 
+#include "mindmap/keys/editor_key_table.h"
+
 #include "kit/ui/widget_style.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/settings/mind_map_preferences.h"
@@ -78,6 +80,11 @@ bool MapCanvasOverlays::pillWanted() const {
   return page_.canvas->ink().tool() == DrawingTool::none;
 }
 
+void MapCanvasOverlays::keysBound() {
+  pillNodeId_.clear();
+  update();
+}
+
 void MapCanvasOverlays::update() {
   if (!pill_ || !zenExit_ || !page_.canvas) return;
   zenExit_->setVisible(zenMode_);
@@ -106,12 +113,12 @@ void MapCanvasOverlays::update() {
     };
     const kit::KitStyle s = kit::styleFor(&page_.page);
     pill_->clear();
-    pill_->addButton(QStringLiteral("↳"), QStringLiteral("添加子主题 (Tab)"), run("insert_child_node"));
-    if (!root) pill_->addButton(QStringLiteral("⊕"), QStringLiteral("添加同级主题 (Enter)"), run("insert_sibling_node"));
+    pill_->addButton(QStringLiteral("↳"), keys::withKeyHint(page_.commands.get(), QStringLiteral("添加子主题"), QStringLiteral("insert_child_node")), run("insert_child_node"));
+    if (!root) pill_->addButton(QStringLiteral("⊕"), keys::withKeyHint(page_.commands.get(), QStringLiteral("添加同级主题"), QStringLiteral("insert_sibling_node")), run("insert_sibling_node"));
     pill_->addDivider();
     pill_->addButton(QStringLiteral("⋯"), QStringLiteral("操作菜单 (模拟右键)"), run("node_action_menu"),
                      QColor(0xFF2563EB));
-    if (!root) pill_->addButton(QStringLiteral("🗑"), QStringLiteral("删除 (Delete)"), run("delete"), s.colors.danger);
+    if (!root) pill_->addButton(QStringLiteral("🗑"), keys::withKeyHint(page_.commands.get(), QStringLiteral("删除"), QStringLiteral("delete")), run("delete"), s.colors.danger);
     pill_->adjustSize();
   }
   placePill();

@@ -20,6 +20,8 @@ class MapCanvasOverlays : public QObject {
   void build();
   // Shows, fills and places them as the selection, the view and zen mode now ask.
   void update();
+  // The keys are bound: the pill names them from now on.
+  void keysBound();
   MindMapSelectionToolbar* actionPill() const;
   MindMapSelectionToolbar* zenExitButton() const;
 

@@ -1,5 +1,7 @@
 #include "mindmap/editor_page/map_floating_toolbars.h"
 
+#include "mindmap/keys/editor_key_table.h"
+
 #include "engine/command_registry.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -117,7 +119,7 @@ void MapFloatingToolbars::update() {
                              editSelectedConnection([&](RavelConnection& c) { c.colorValue = color; });
                            });
     lineBar_->addDivider();
-    lineBar_->addButton(QStringLiteral("删除"), QStringLiteral("删除此关系线 (Delete)"), [self] {
+    lineBar_->addButton(QStringLiteral("删除"), keys::withKeyHint(page_.commands.get(), QStringLiteral("删除此关系线"), QStringLiteral("delete_connection")), [self] {
       if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("delete_connection"));
     }, kit::styleFor(&page_.page).colors.danger);
     lineBar_->addButton(QStringLiteral("✕"), QStringLiteral("完成 / 取消选中"), [self] {
@@ -130,9 +132,8 @@ void MapFloatingToolbars::update() {
     multiBar_->clear();
     multiBar_->addTitle(QStringLiteral("已选 %1 个主题").arg(ids.size()), theme);
     multiBar_->addDivider();
-    const QString summaryKey = page_.commands->shortcutText(QStringLiteral("add_summary"));
     multiBar_->addButton(QStringLiteral("{ } 概要"),
-                         QStringLiteral("为选中的主题添加大括号概要 (%1)").arg(summaryKey.isEmpty() ? QStringLiteral("Shift+]") : summaryKey),
+                         keys::withKeyHint(page_.commands.get(), QStringLiteral("为选中的主题添加大括号概要"), QStringLiteral("add_summary")),
                          [self] {
                            if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("add_summary"));
                          },

@@ -56,15 +56,17 @@ std::vector<KeyRow> buildTable() {
     const char* intent;
     const char* toast;
   } cards[] = {
-      {2, 3, noShift(alt(Qt::Key_P)), "qelt_add_vok", "已添加关联延展 (Alt+P)"},
-      {4, 5, noShift(alt(Qt::Key_N)), "qelt_add_tesk", "已添加要点汇整 (Alt+N)"},
-      {4, 5, shift(alt(Qt::Key_N)), "qelt_add_tesk_table", "已添加要点表格 (Alt+Shift+N)"},
-      {6, 6, noShift(alt(Qt::Key_C)), "qelt_add_kivrel", "已添加发散构想口诀 (Alt+C)"},
-      {7, 8, noShift(alt(Qt::Key_S)), "qelt_add_ravel", "已开启推理脉络子导图 (Alt+S)"},
+      {2, 3, noShift(alt(Qt::Key_P)), "qelt_add_vok", "已添加关联延展"},
+      {4, 5, noShift(alt(Qt::Key_N)), "qelt_add_tesk", "已添加要点汇整"},
+      {4, 5, shift(alt(Qt::Key_N)), "qelt_add_tesk_table", "已添加要点表格"},
+      {6, 6, noShift(alt(Qt::Key_C)), "qelt_add_kivrel", "已添加发散构想口诀"},
+      {7, 8, noShift(alt(Qt::Key_S)), "qelt_add_ravel", "已开启推理脉络子导图"},
   };
   for (const auto& c : cards) {
     t.push_back(row(c.editingRow, {c.chord}, P::any, C::editingNode, c.intent));
-    t.push_back(row(c.selectionRow, {c.chord}, P::any, C::selected, c.intent, R::consumed, QString::fromUtf8(c.toast)));
+    // The toast names the key that was pressed.
+    const QString toast = QString::fromUtf8(c.toast) + QStringLiteral(" (") + chordText(c.chord) + QLatin1Char(')');
+    t.push_back(row(c.selectionRow, {c.chord}, P::any, C::selected, c.intent, R::consumed, toast));
   }
   t.push_back(row(9, {noAlt(noShift(ctrl(Qt::Key_S)))}, P::any, C::always, "save_file"));
   t.push_back(row(10, {shift(ctrl(Qt::Key_S))}, P::any, C::always, "save_as"));
@@ -288,6 +290,22 @@ QStringList bindEditorKeys(engine::CommandScope& scope, std::function<bool(KeyCo
     }
   }
   return missing;
+}
+
+QString bindingKeyText(const engine::KeyBinding& binding) {
+  const KeyRow* r = rowOfBinding(binding);
+  return r && !r->chords.empty() ? chordText(r->chords.front()) : QString();
+}
+
+QString withKeyHint(const engine::CommandScope* scope, const QString& label, const QString& id) {
+  if (!scope) return label;
+  // The bindings come in rank order: the first of the command's is the one it is known by.
+  for (const auto& [command, binding] : scope->keyBindings()) {
+    if (command != id) continue;
+    const QString key = bindingKeyText(*binding);
+    if (!key.isEmpty()) return label + QStringLiteral(" (") + key + QLatin1Char(')');
+  }
+  return label;
 }
 
 const KeyRow* rowOfBinding(const engine::KeyBinding& binding) {

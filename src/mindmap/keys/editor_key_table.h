@@ -125,6 +125,11 @@ QStringList bindEditorKeys(engine::CommandScope& scope, std::function<bool(KeyCo
                            std::function<bool(KeyPhase)> inPhase);
 // The row a binding of the table came from.
 const KeyRow* rowOfBinding(const engine::KeyBinding& binding);
+// The binding's first key as the guide writes it ("Delete", "Enter"); empty for a binding
+// that is not the table's.
+QString bindingKeyText(const engine::KeyBinding& binding);
+// "label (key)" with the first key the scope's command is bound to; the label alone without.
+QString withKeyHint(const engine::CommandScope* scope, const QString& label, const QString& id);
 
 // The chord as a Linux desktop writes it ("Ctrl+Shift+S", "Alt+P", "F1").
 QString chordText(const KeyChord& chord);
