@@ -4,6 +4,7 @@
 #include "kit/core/shortcut_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace hz::engine {
 
@@ -212,8 +213,15 @@ KeyMatch CommandRegistry::matchKeyIn(ScopeId scope, Qt::Key key, Qt::KeyboardMod
   if (it == scopes_.end()) return {};
   const Scope& s = it->second;
   const auto& ranked = rankedKeys(s);
-  // Each condition is asked once per key: 0 not yet, 1 holds, 2 does not.
-  std::vector<char> known(s.conditions.size(), 0);
+  // Each condition is asked once per key: 0 not yet, 1 holds, 2 does not. A page has a few
+  // dozen; the room for them is taken on the stack, keys being the hot path.
+  std::array<char, 64> few{};
+  std::vector<char> many;
+  char* known = few.data();
+  if (s.conditions.size() > few.size()) {
+    many.assign(s.conditions.size(), 0);
+    known = many.data();
+  }
   auto holds = [&](int index) {
     if (index < 0) return false;
     char& k = known[static_cast<size_t>(index)];
