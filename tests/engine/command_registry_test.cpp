@@ -270,6 +270,7 @@ TEST(CustomShortcuts, AreStoredInThePreferencesAndFollowedByTheRegistry) {
   ASSERT_TRUE(e::clearCustomShortcut(prefs, QStringLiteral("save_file")));
   EXPECT_EQ(registry.shortcutText(QStringLiteral("save_file")), QStringLiteral("Ctrl+S"));
   EXPECT_TRUE(e::readCustomShortcuts(prefs).contains(QStringLiteral("zoom_in")));
+}
 
 TEST(CommandRegistry, KeyBindingsApplyByRankWhileTheirConditionsHold) {
   using hz::engine::KeyBinding;
