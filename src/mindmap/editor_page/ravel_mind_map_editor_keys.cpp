@@ -136,6 +136,9 @@ void RavelMindMapEditor::bindKeys() {
       });
   // Each row names a command of the page; one that does not is a fault of the table.
   if (!missing.isEmpty()) base::logLine(QStringLiteral("[MindMapEditor] 按键绑定的命令不存在: ") + missing.join(QStringLiteral(", ")));
+  // A pill drawn before the keys were bound is drawn again with its hints.
+  pillNodeId_.clear();
+  updateCanvasOverlays();
 }
 
 void RavelMindMapEditor::buildKeyCommands() {
