@@ -61,12 +61,6 @@ MapFileCommands::MapFileCommands(const MapPageContext& page, const EditorPageSer
                                  const seams::MindMapEditorParams& params, PageSide side)
     : page_(page), services_(services), params_(params), side_(std::move(side)) {}
 
-namespace {
-
-QKeySequence fileKey(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
-
-}  // namespace
-
 void MapFileCommands::buildCommands() {
   const MapPageContext& p = page_;
   auto open = [&p] { return p.open(); };
@@ -75,15 +69,16 @@ void MapFileCommands::buildCommands() {
                   std::function<void()> run) {
     p.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run), {}, std::move(keys));
   };
-  add("save_file", QStringLiteral("保存"), {fileKey("Ctrl+S")}, writable, [this] { page_.scope.spawn(side_.save()); });
-  add("save_as", QStringLiteral("另存为 (.qmind)..."), {fileKey("Ctrl+Shift+S")}, open,
+  // Their keys are the page's key bindings.
+  add("save_file", QStringLiteral("保存"), {}, writable, [this] { page_.scope.spawn(side_.save()); });
+  add("save_as", QStringLiteral("另存为 (.qmind)..."), {}, open,
       [this] { page_.scope.spawn(saveAsQmind()); });
-  add("new_mind_map", QStringLiteral("新建思维导图"), {fileKey("Ctrl+N")}, writable, [this] { page_.scope.spawn(newMap()); });
-  add("open_file", QStringLiteral("打开 (.qmind)..."), {fileKey("Ctrl+O")}, writable,
+  add("new_mind_map", QStringLiteral("新建思维导图"), {}, writable, [this] { page_.scope.spawn(newMap()); });
+  add("open_file", QStringLiteral("打开 (.qmind)..."), {}, writable,
       [this] { page_.scope.spawn(openPicked(false)); });
-  add("import_markdown", QStringLiteral("导入 (.md)..."), {fileKey("Ctrl+Alt+I")}, writable,
+  add("import_markdown", QStringLiteral("导入 (.md)..."), {}, writable,
       [this] { page_.scope.spawn(importMarkdownOnly()); });
-  add("export", QStringLiteral("导出..."), {fileKey("Ctrl+E")}, writable, [this] { page_.scope.spawn(openExport()); });
+  add("export", QStringLiteral("导出..."), {}, writable, [this] { page_.scope.spawn(openExport()); });
   add("export_pdf", QStringLiteral("PDF 文档 (.pdf)..."), {}, open, [this] { page_.scope.spawn(exportPdf()); });
   add("export_markdown", QStringLiteral("Markdown 文档 (.md)..."), {}, open, [this] { page_.scope.spawn(exportMarkdown()); });
   add("export_png", QStringLiteral("PNG 高清图片 (.png)..."), {}, open, [this] { page_.scope.spawn(exportPng()); });

@@ -8,6 +8,7 @@
 #include "kit/ui/onboarding_coach.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
@@ -137,8 +138,7 @@ void RavelMindMapEditor::bindKeys() {
   // Each row names a command of the page; one that does not is a fault of the table.
   if (!missing.isEmpty()) base::logLine(QStringLiteral("[MindMapEditor] 按键绑定的命令不存在: ") + missing.join(QStringLiteral(", ")));
   // A pill drawn before the keys were bound is drawn again with its hints.
-  pillNodeId_.clear();
-  updateCanvasOverlays();
+  if (overlays_) overlays_->keysBound();
 }
 
 void RavelMindMapEditor::buildKeyCommands() {

@@ -140,8 +140,8 @@ void RavelMindMapEditor::buildMenuCommands() {
                                                          : QStringLiteral("已删除「%1」标签").arg(t);
     tagEdit({x}, [t](QStringList& list) { return list.removeOne(t); }, done);
   });
-  add("edit_text_note", QStringLiteral("备注..."), onTopic, [this] { editTextNote(commandTarget()); });
-  add("remove_image", QStringLiteral("删除图片"), onTopic, [this] { removeImage(commandTarget()); });
+  add("edit_text_note", QStringLiteral("备注..."), onTopic, [this] { panels().editTextNote(commandTarget()); });
+  add("remove_image", QStringLiteral("删除图片"), onTopic, [this] { panels().removeImage(commandTarget()); });
   add("remove_topic_card", QStringLiteral("删除标注"), onTopic,
       [this, argument] { removeAnnotation(commandTarget(), argument().toString()); });
   add("clear_selection_cards", QStringLiteral("清除选中主题的所有澜岳数联内容"), writable, [this] {
