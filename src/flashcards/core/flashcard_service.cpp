@@ -60,6 +60,12 @@ FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::A
 
 FlashcardService::~FlashcardService() { tasks_.close(); }
 
+// ---- Reads ----
+
+base::Json FlashcardService::noteCardRows(const QString& bookTitle, const QString& nodeTitle) {
+  return db_.noteCardRows(bookTitle, nodeTitle);
+}
+
 // ---- Writes ----
 
 void FlashcardService::insertCards(const std::vector<RecallItem>& cards, bool addToReview) {

@@ -55,9 +55,7 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam, publi
     return db_.getInReviewStats(bookTitle, nodeTitle, docId);
   }
   // Every row of a note's cards (column names as keys), in table order.
-  base::Json noteCardRows(const QString& bookTitle, const QString& nodeTitle) {
-    return db_.noteCardRows(bookTitle, nodeTitle);
-  }
+  base::Json noteCardRows(const QString& bookTitle, const QString& nodeTitle);
   std::vector<RecallItem> getCardsByDocId(const QString& docId) { return db_.getCardsByDocId(docId); }
   std::vector<RecallItem> getDueCards(base::Timestamp at, const QString& bookTitle, const QString& nodeTitle,
                                       bool onlyInReview) {

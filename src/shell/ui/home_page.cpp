@@ -19,6 +19,7 @@
 #include "seams/core/cloud_sync_seam.h"
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/not_available.h"
+#include "seams/core/shell_pages.h"
 #include "seams/ui/phone_binding_seam.h"
 #include "seams/ui/update_check_seam.h"
 #include "shell/ui/deep_link_service.h"
