@@ -52,24 +52,53 @@ struct NodeHit {
   QString snippet;
 };
 
+// The members of a topic the search reads (as `member` gives them), found in one pass over its
+// keys: a topic has dozens, and looking each member up compares every key again.
+struct NodeParts {
+  const Json* id = nullptr;
+  const Json* text = nullptr;
+  const Json* content = nullptr;
+  const Json* annotations = nullptr;
+  const Json* children = nullptr;
+};
+
+NodeParts partsOf(const Json& node) {
+  NodeParts parts;
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    if (it->is_null()) continue;
+    const std::string& key = it.key();
+    const Json* value = &*it;
+    switch (key.size()) {
+      case 2: if (key == "id") parts.id = value; break;
+      case 4: if (key == "text") parts.text = value; break;
+      case 7: if (key == "content") parts.content = value; break;
+      case 8: if (key == "children") parts.children = value; break;
+      case 15: if (key == "qeltAnnotations") parts.annotations = value; break;
+      default: break;
+    }
+  }
+  return parts;
+}
+
 // The first match in a topic tree, topics before their children; a snippet needs no more.
 bool firstNodeHit(const Json& node, const QString& q, std::optional<NodeHit>& out, int depth) {
   if (!node.is_object() || depth > 512) return false;
-  const QString text = textOf(member(node, "text"));
+  const NodeParts parts = partsOf(node);
+  const QString text = textOf(parts.text);
   auto found = [&](const QString& body) {
     const QString folded = searchFold(body);
     if (!folded.contains(q)) return false;
-    out = NodeHit{textOf(member(node, "id")), text, extractSnippet(body, folded, q)};
+    out = NodeHit{textOf(parts.id), text, extractSnippet(body, folded, q)};
     return true;
   };
-  if (found(text) || found(textOf(member(node, "content")))) return true;
-  if (const Json* annotations = member(node, "qeltAnnotations"); annotations && annotations->is_array()) {
+  if (found(text) || found(textOf(parts.content))) return true;
+  if (const Json* annotations = parts.annotations; annotations && annotations->is_array()) {
     for (const Json& a : *annotations) {
       const Json* body = member(a, "content");
       if (body && found(valueText(*body))) return true;
     }
   }
-  if (const Json* children = member(node, "children"); children && children->is_array())
+  if (const Json* children = parts.children; children && children->is_array())
     for (const Json& child : *children)
       if (firstNodeHit(child, q, out, depth + 1)) return true;
   return false;

@@ -157,6 +157,11 @@ TEST(LibrarySearch, HitsOfOneNote) {
        {{kCategoryQa, QStringLiteral("在标题中匹配: 书Z / 章 / 智能问答"), "智能问答", std::nullopt}}},
       {"the second question alone", {"书", "章", "题"}, full, "q2", {{kCategoryQuestion, "q2  ", "q2", 1}}},
       {"a leading space must match", {"书", "章", "题"}, full, " x", {}},
+      {"a topic's own members, whatever their order and neighbours, before its children", {"书", "章", "题"},
+       Json{{"ravel", Json{{"rootNode", {{"children", Json::array({Json{{"id", "c"}, {"text", "子X"}}})},
+                                         {"textColor", "X"}, {"contents", "X"}, {"id", "p"}, {"text", nullptr},
+                                         {"contentX", "X"}, {"content", "内容X"}}}}}},
+       "x", {{kCategoryMap, "内容X", "", std::nullopt}}},
   };
   for (const Case& c : cases) {
     const auto hits = searchNote(c.address, c.record, c.query.toLower());
