@@ -1,6 +1,5 @@
 #include "kit/ui/kit_paint.h"
 
-#include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/shadow_cache.h"
 #include "kit/ui/widget_style.h"
@@ -54,38 +53,6 @@ class ThinScrollBar : public QScrollBar {
 void useThinScrollBars(QAbstractScrollArea* area) {
   area->setVerticalScrollBar(new ThinScrollBar(Qt::Vertical));
   area->setHorizontalScrollBar(new ThinScrollBar(Qt::Horizontal));
-}
-
-bool isDark(const QWidget* w) { return themeIsDark(w); }
-
-AppColors colorsFor(const QWidget* w) { return AppColors(findThemeColorSource(w)); }
-
-QWidget* overlayHost(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget()) {
-    if (isOverlayHost(p)) return p;
-  }
-  return w ? w->window() : nullptr;
-}
-
-bool glassEnabled(const QWidget* w) {
-  for (const QWidget* p = w; p; p = p->parentWidget()) {
-    const QVariant v = p->property("hzGlassEnabled");
-    if (v.isValid()) return v.toBool();
-  }
-  return false;
-}
-
-bool shouldUseDesktopLayout(const QWidget* w) { return w && w->window()->width() > 800; }
-
-QColor pageBackground(const QWidget* w) { return w->palette().color(QPalette::Base); }
-
-QFont kitFont(double pixelSize, int weight) {
-  QFont f;
-  f.setFamilies(kitFontFamilies());
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-  if (std::abs(pixelSize - std::round(pixelSize)) > 0.01) f.setPointSizeF(pixelSize * 0.75);
-  f.setWeight(static_cast<QFont::Weight>(weight));
-  return f;
 }
 
 QPainterPath roundedPath(const QRectF& rect, double radius) {
@@ -198,8 +165,8 @@ void paintGlassBackdrop(QPainter& p, const QWidget* self, const QPainterPath& cl
 void paintKitIconShapes(QPainter& p, KitIcon icon, const QColor& color) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
+  QPen stroke(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(stroke);
   p.setBrush(Qt::NoBrush);
   auto knockout = [&](const std::function<void()>& draw) {
     // Marks inside a filled disc are cut out so they show what lies below.

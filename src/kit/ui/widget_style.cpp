@@ -1,10 +1,9 @@
 #include "kit/ui/widget_style.h"
 
-#include <QLayout>
-
-#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_theme.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
 #include <QTextDocument>
