@@ -303,12 +303,12 @@ TEST_F(PageEditor, PicturesAndNotesAreDraggedAndResizedWithinThePage) {
   ASSERT_TRUE(page->insertImage(picked));
   PdfImageItem i = doc.currentImages()[0];
   // Dragged by its middle: moves by the drag, never past the page's edges.
-  const QPointF start = i.rect().center();
+  const QPointF start = i.bounds().center();
   drag(c, start, start + QPointF(-30, 40));
   i = doc.currentImages()[0];
   EXPECT_NEAR(i.x, start.x() - 100 - 30, 1);
   EXPECT_NEAR(i.y, start.y() - 50 + 40, 1);
-  drag(c, i.rect().center(), i.rect().center() + QPointF(-2000, -2000));
+  drag(c, i.bounds().center(), i.bounds().center() + QPointF(-2000, -2000));
   i = doc.currentImages()[0];
   EXPECT_EQ(i.x, 0);
   EXPECT_EQ(i.y, 0);

@@ -610,12 +610,12 @@ TEST_F(ReaderPage, APictureIsCopiedIntoTheDocumentsFolderMovedByDraggingAndOther
   EXPECT_NEAR(item.width, 240 / page->tools().unitScaleOf(pl), 1e-9);
   EXPECT_NEAR(item.height, item.width * 0.75, 1e-9);
   QImage image = drawn(*page);
-  QColor c = at(image, pl.toOverlay(item.rect().center()));
+  QColor c = at(image, pl.toOverlay(item.bounds().center()));
   EXPECT_GT(c.blue(), 200);
   EXPECT_LT(c.red(), 60);
   // Dragging it moves it in page points, as one undo step; while the pen is armed too.
   ASSERT_TRUE(page->commands().run(PdfReaderPage::commandPen()));
-  drag(view, 1, item.rect().center(), item.rect().center() + QPointF(30, 20));
+  drag(view, 1, item.bounds().center(), item.bounds().center() + QPointF(30, 20));
   EXPECT_TRUE(doc.annotations().strokes.empty());
   const PdfImageItem moved = doc.annotations().images[0];
   EXPECT_NEAR(moved.x, item.x + 30, 1.0);
@@ -629,7 +629,7 @@ TEST_F(ReaderPage, APictureIsCopiedIntoTheDocumentsFolderMovedByDraggingAndOther
   doc.commit();
   EXPECT_FALSE(page->overlays().readable(picked));
   image = drawn(*page);
-  c = at(image, pl.toOverlay(item.rect().center() + QPointF(item.width * 0.3, 0)));
+  c = at(image, pl.toOverlay(item.bounds().center() + QPointF(item.width * 0.3, 0)));
   EXPECT_EQ(c.rgb(), QColor(0xEE, 0xEE, 0xEE).rgb()) << c.name().toStdString();
 }
 

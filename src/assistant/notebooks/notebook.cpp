@@ -42,7 +42,7 @@ qint64 integer(const Json& obj, const char* record, const char* key, qint64 fall
   return v->get<qint64>();
 }
 
-bool boolean(const Json& obj, const char* record, const char* key, bool fallback) {
+bool boolValue(const Json& obj, const char* record, const char* key, bool fallback) {
   const Json* v = member(obj, key);
   if (!v) return fallback;
   if (!v->is_boolean()) wrongType(record, key);
@@ -109,7 +109,7 @@ NotebookSourceItem NotebookSourceItem::fromJson(const Json& json) {
   s.fileSize = integer(o, kRecord, "fileSize", 0);
   s.chunkCount = static_cast<int>(integer(o, kRecord, "chunkCount", 0));
   s.status = text(o, kRecord, "status", s.status);
-  s.isSelected = boolean(o, kRecord, "isSelected", true);
+  s.isSelected = boolValue(o, kRecord, "isSelected", true);
   s.bookTitle = optionalText(o, kRecord, "bookTitle");
   s.chapterTitle = optionalText(o, kRecord, "chapterTitle");
   s.nodeTitle = optionalText(o, kRecord, "nodeTitle");
@@ -163,7 +163,7 @@ NotebookStudioArtifact NotebookStudioArtifact::fromJson(const Json& json) {
   a.content = text(o, kRecord, "content", QString());
   a.sourceCount = static_cast<int>(integer(o, kRecord, "sourceCount", 1));
   a.createdAt = timeMember(o, "createdAt");
-  a.isUnread = boolean(o, kRecord, "isUnread", false);
+  a.isUnread = boolValue(o, kRecord, "isUnread", false);
   return a;
 }
 

@@ -511,7 +511,7 @@ ExtensionDetailSheet* ExtensionStorePage::openDetail(const QString& id) {
   };
   if (deps_.openUrl)
     a.openDocs = [self](const QString& itemId) {
-      if (self) self->openDocs(itemId);
+      if (self) self->openItemDocs(itemId);
     };
   if (deps_.submitReview)
     a.submitReview = [self](const ExtensionItem& it) {
@@ -581,7 +581,7 @@ CustomSkillEditor* ExtensionStorePage::openSkillEditor(std::optional<ExtensionIt
   });
 }
 
-void ExtensionStorePage::openDocs(const QString& id) {
+void ExtensionStorePage::openItemDocs(const QString& id) {
   if (!deps_.openUrl) return;
   const QString address = deps_.siteBase + QStringLiteral("/extensions/") + id;
   try {

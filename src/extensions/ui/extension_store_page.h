@@ -77,7 +77,7 @@ class ExtensionStorePage : public QWidget {
   ExtensionDetailSheet* detailSheet() const;
   CreateCustomDialog* openCreateDialog();
   CustomSkillEditor* openSkillEditor(std::optional<ExtensionItem> item);
-  void openDocs(const QString& id);
+  void openItemDocs(const QString& id);
 
  Q_SIGNALS:
   void rebuilt();

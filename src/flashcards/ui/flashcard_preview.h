@@ -43,8 +43,8 @@ class SelectableFlipCard : public QWidget {
   bool showingFront() const { return showingFront_; }
   // The face on screen once a turn has ended (the front, or the back).
   QWidget* shownFace() const;
-  QWidget* front() const { return front_; }
-  QWidget* back() const { return back_; }
+  QWidget* frontFace() const { return front_; }
+  QWidget* backFace() const { return back_; }
   richtext::ColoredMarkdownBody* questionBody() const { return question_; }
   richtext::ColoredMarkdownBody* answerBody() const { return answer_; }
   bool isTurning() const;

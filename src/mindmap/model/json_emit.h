@@ -28,11 +28,11 @@ class DomEmitter {
   void keyText(const QString& k) { key_ = k.toStdString(); }
   void text(const QString& s) { add(Json(s.toStdString())); }
   void name(const char* s) { add(Json(s)); }
-  void boolean(bool b) { add(Json(b)); }
+  void boolValue(bool b) { add(Json(b)); }
   void integer(long long i) { add(Json(static_cast<std::int64_t>(i))); }
   void color(quint32 c) { add(Json(static_cast<std::uint64_t>(c))); }
   void real(double d) { add(Json(finiteOr0(d))); }
-  void null() { add(Json(nullptr)); }
+  void nullValue() { add(Json(nullptr)); }
   void json(const Json& v) { add(v); }
   Json take() { return std::move(root_); }
 
@@ -65,11 +65,11 @@ class TextEmitter {
   }
   void text(const QString& s);
   void name(const char* s);
-  void boolean(bool b) { sep(), out_ += b ? "true" : "false"; }
+  void boolValue(bool b) { sep(), out_ += b ? "true" : "false"; }
   void integer(long long i);
   void color(quint32 c) { integer(static_cast<long long>(c)); }
   void real(double d);
-  void null() { sep(), out_ += "null"; }
+  void nullValue() { sep(), out_ += "null"; }
   void json(const Json& v);
   QByteArray take() { return QByteArray(out_.data(), static_cast<qsizetype>(out_.size())); }
 

@@ -143,14 +143,14 @@ QeltTableEditor::~QeltTableEditor() {
 
 MindMapFloatingTextToolbar* QeltTableEditor::floatingToolbar() const { return toolbar_; }
 
-const TableGeometry& QeltTableEditor::geometry() const { return tableGeometry(table_, font_); }
+const TableGeometry& QeltTableEditor::gridGeometry() const { return tableGeometry(table_, font_); }
 
 QSize QeltTableEditor::sizeHint() const {
   const QRectF frame = frameRect();
   return {static_cast<int>(std::ceil(frame.right())), static_cast<int>(std::ceil(frame.bottom()))};
 }
 
-QRectF QeltTableEditor::frameRect() const { return toWidget(QRectF(QPointF(0, 0), geometry().frameSize())); }
+QRectF QeltTableEditor::frameRect() const { return toWidget(QRectF(QPointF(0, 0), gridGeometry().frameSize())); }
 
 QRectF QeltTableEditor::toWidget(const QRectF& table) const {
   return {origin_ + table.topLeft() * scale_, table.size() * scale_};
@@ -179,7 +179,7 @@ QTextEdit* QeltTableEditor::cellField(const QString& key) const {
 }
 
 QRectF QeltTableEditor::unitCellRect(int row, int col) const {
-  return row < 0 ? geometry().headerCellRect(col) : geometry().bodyCellRect(row, col);
+  return row < 0 ? gridGeometry().headerCellRect(col) : gridGeometry().bodyCellRect(row, col);
 }
 
 QRectF QeltTableEditor::cellRect(int row, int col) const { return toWidget(unitCellRect(row, col)); }
@@ -203,7 +203,7 @@ void QeltTableEditor::rebuildFields() {
     field->hide();
   }
   fields_.clear();
-  const TableGeometry& g = geometry();
+  const TableGeometry& g = gridGeometry();
   auto make = [&](int row, int col) {
     const QString key = row < 0 ? tableHeaderKey(col) : tableCellKey(row, col);
     if (!state_.controller(key)) return;
@@ -301,7 +301,7 @@ bool QeltTableEditor::redoTyping() {
 
 void QeltTableEditor::moveFocus(int step) {
   QStringList order;
-  const TableGeometry& g = geometry();
+  const TableGeometry& g = gridGeometry();
   for (int c = 0; c < g.columnCount(); ++c) order << tableHeaderKey(c);
   for (int r = 0; r < g.rowCount(); ++r)
     for (int c = 0; c < g.columnCount(); ++c)
@@ -388,9 +388,9 @@ void QeltTableEditor::cellTextChanged(const QString& key) {
   revertedTyping_.reset();
   // The text may need another row height: lay the table out again (the typed field keeps
   // its document).
-  const std::vector<double> before = geometry().rowHeights;
+  const std::vector<double> before = gridGeometry().rowHeights;
   refreshTable();
-  if (geometry().rowHeights != before) relayout();
+  if (gridGeometry().rowHeights != before) relayout();
 }
 
 void QeltTableEditor::cellSelectionChanged(const QString& key) {
@@ -646,11 +646,11 @@ void QeltTableEditor::paintEvent(QPaintEvent*) {
   style.drawTexts = false;
   p.translate(origin_);
   p.scale(scale_, scale_);
-  paintAnnotationTable(p, QRectF(QPointF(0, 0), geometry().frameSize()), table_, style);
+  paintAnnotationTable(p, QRectF(QPointF(0, 0), gridGeometry().frameSize()), table_, style);
 }
 
 std::optional<QeltTableEditor::Handle> QeltTableEditor::handleAt(QPointF pos) const {
-  const TableGeometry& g = geometry();
+  const TableGeometry& g = gridGeometry();
   auto near = [](double a, double b) { return std::abs(a - b) <= kHandleReach; };
   for (int c = 0; c < g.columnCount(); ++c) {
     const QRectF box = g.headerCellRect(c);
@@ -671,7 +671,7 @@ std::optional<QeltTableEditor::Handle> QeltTableEditor::handleAt(QPointF pos) co
 }
 
 std::optional<std::pair<int, int>> QeltTableEditor::hitCell(QPointF pos) const {
-  const TableGeometry& g = geometry();
+  const TableGeometry& g = gridGeometry();
   for (const double t : {0.0, 15.0}) {
     for (int c = 0; c < g.columnCount(); ++c) {
       if (g.headerCellRect(c).adjusted(-t, -t, t, t).contains(pos)) return std::pair{-1, c};

@@ -79,7 +79,7 @@ class QeltTableEditor : public QWidget {
 
   const TableEditState& state() const { return state_; }
   const AnnotationTable& shownTable() const { return table_; }
-  const TableGeometry& geometry() const;
+  const TableGeometry& gridGeometry() const;
   QTextEdit* cellField(const QString& key) const;
   // A cell's box in this widget's coordinates (row -1: header).
   QRectF cellRect(int row, int col) const;

@@ -91,7 +91,7 @@ struct PdfMaskRect {
   Argb color = 0xFFFFFFFF;
   bool isRevealed = false;
 
-  QRectF rect() const { return {x, y, width, height}; }
+  QRectF bounds() const { return {x, y, width, height}; }
   base::Json toJson() const;
   static PdfMaskRect fromJson(const base::Json& json);
   PdfMaskRect clone() const { return *this; }
@@ -107,7 +107,7 @@ struct PdfImageItem {
   QString localPath;
   std::optional<QString> cloudUrl;  // written as null when absent
 
-  QRectF rect() const { return {x, y, width, height}; }
+  QRectF bounds() const { return {x, y, width, height}; }
   base::Json toJson() const;
   static PdfImageItem fromJson(const base::Json& json);
   PdfImageItem clone() const { return *this; }

@@ -130,7 +130,7 @@ void paintPageInk(QPainter& painter, const PdfPageLocator& locator, const std::v
       }
       painter.setRenderHint(QPainter::Antialiasing, true);
       for (const PdfMaskRect& mask : masks) {
-        if (mask.pageNumber != page.pageNumber || !PdfInkGeometry::overlapsStrictly(mask.rect(), window)) continue;
+        if (mask.pageNumber != page.pageNumber || !PdfInkGeometry::overlapsStrictly(mask.bounds(), window)) continue;
         if (mask.isRevealed) {
           painter.setBrush(QColor::fromRgba(0x1A3B82F6));
           painter.setPen(QPen(QColor::fromRgba(0xFF3B82F6), 1.2 / s));
@@ -138,7 +138,7 @@ void paintPageInk(QPainter& painter, const PdfPageLocator& locator, const std::v
           painter.setBrush(QColor::fromRgba(mask.color));
           painter.setPen(QPen(QColor::fromRgba(0xFFD1D5DB), 1.0 / s));
         }
-        painter.drawRect(mask.rect());
+        painter.drawRect(mask.bounds());
       }
     });
   }

@@ -173,7 +173,7 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
   tiles_.paint(p, visible, scale_ * devicePixelRatioF());
   const double px = 1.0 / scale_;  // one view pixel in page points
   for (const PdfImageItem& image : doc_.currentImages()) {
-    const QRectF r = image.rect();
+    const QRectF r = image.bounds();
     if (const QImage* picture = pictureFor(image)) {
       const QSizeF fitted = QSizeF(picture->size()).scaled(r.size(), Qt::KeepAspectRatio);
       p.drawImage(QRectF(r.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *picture);
@@ -198,7 +198,7 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
       p.setPen(Qt::NoPen);
       p.setBrush(QColor::fromRgba(m.color));
     }
-    p.drawRect(m.rect());
+    p.drawRect(m.bounds());
   }
   if (maskDraft_) {
     p.setPen(QPen(QColor(0x3B, 0x82, 0xF6), 1.5 * px, Qt::DashLine));
@@ -310,7 +310,7 @@ QRectF PdfPageEditorCanvas::noteRect(const PdfStickyNote& n) const {
 QRectF PdfPageEditorCanvas::deleteHandle() const {
   for (const PdfImageItem& i : doc_.currentImages()) {
     if (i.id != selectedImage_) continue;
-    const QPointF corner = toView(i.rect().topRight());
+    const QPointF corner = toView(i.bounds().topRight());
     return QRectF(corner.x() + 12 - kHandle, corner.y() - 12, kHandle, kHandle);
   }
   return {};
@@ -319,7 +319,7 @@ QRectF PdfPageEditorCanvas::deleteHandle() const {
 QRectF PdfPageEditorCanvas::resizeHandle() const {
   for (const PdfImageItem& i : doc_.currentImages()) {
     if (i.id != selectedImage_) continue;
-    const QPointF corner = toView(i.rect().bottomRight());
+    const QPointF corner = toView(i.bounds().bottomRight());
     return QRectF(corner.x() + 12 - kHandle, corner.y() + 12 - kHandle, kHandle, kHandle);
   }
   return {};
@@ -330,7 +330,7 @@ QRectF PdfPageEditorCanvas::resizeHandle() const {
 std::optional<QString> PdfPageEditorCanvas::imageAt(QPointF pt) const {
   const auto images = doc_.currentImages();
   for (auto it = images.rbegin(); it != images.rend(); ++it)
-    if (it->rect().contains(pt)) return it->id;
+    if (it->bounds().contains(pt)) return it->id;
   return std::nullopt;
 }
 
@@ -344,7 +344,7 @@ std::optional<QString> PdfPageEditorCanvas::noteAt(QPointF pt) const {
 std::optional<QString> PdfPageEditorCanvas::maskAt(QPointF pt) const {
   const auto masks = doc_.currentMasks();
   for (auto it = masks.rbegin(); it != masks.rend(); ++it)
-    if (it->rect().contains(pt)) return it->id;
+    if (it->bounds().contains(pt)) return it->id;
   return std::nullopt;
 }
 

@@ -190,7 +190,7 @@ void PdfReaderOverlays::paint(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   for (const PdfImageItem& image : set.images) {
-    const QRectF box = image.rect();
+    const QRectF box = image.bounds();
     onPage(image.pageNumber, box, [&](double s) {
       if (const QImage* picture = pictureOf(image)) {
         const QSizeF fitted = QSizeF(picture->size()).scaled(box.size(), Qt::KeepAspectRatio);
@@ -243,7 +243,7 @@ std::optional<QString> PdfReaderOverlays::imageAt(QPointF pos) const {
   const auto& images = doc_.annotations().images;
   for (auto it = images.rbegin(); it != images.rend(); ++it) {
     const auto pl = view_.locator().placementOf(it->pageNumber);
-    if (pl && it->rect().contains(pl->toPage(pos))) return it->id;
+    if (pl && it->bounds().contains(pl->toPage(pos))) return it->id;
   }
   return std::nullopt;
 }
@@ -252,7 +252,7 @@ std::optional<QString> PdfReaderOverlays::maskAt(QPointF pos) const {
   const auto& masks = doc_.annotations().masks;
   for (auto it = masks.rbegin(); it != masks.rend(); ++it) {
     const auto pl = view_.locator().placementOf(it->pageNumber);
-    if (pl && it->rect().contains(pl->toPage(pos))) return it->id;
+    if (pl && it->bounds().contains(pl->toPage(pos))) return it->id;
   }
   return std::nullopt;
 }

@@ -214,7 +214,7 @@ std::optional<QString> PdfReaderTools::maskUnder(QPointF pos) const {
   if (!hit->placement.rect.contains(pos)) return std::nullopt;
   const auto& masks = doc_.annotations().masks;
   for (auto it = masks.rbegin(); it != masks.rend(); ++it)
-    if (it->pageNumber == hit->placement.pageNumber && it->rect().contains(hit->point)) return it->id;
+    if (it->pageNumber == hit->placement.pageNumber && it->bounds().contains(hit->point)) return it->id;
   return std::nullopt;
 }
 

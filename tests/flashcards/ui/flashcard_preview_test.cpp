@@ -165,9 +165,9 @@ TEST(FlashcardPreview, TurningAndTickingAreApartAndLinksStayInert) {
   QTest::mouseClick(q, Qt::LeftButton, {}, onLink);
   ASSERT_TRUE(test::waitUntil([&] { return !card->isTurning(); }, 3000));
   EXPECT_FALSE(card->showingFront());
-  EXPECT_EQ(card->shownFace(), card->back());
-  EXPECT_TRUE(card->back()->isVisible());
-  EXPECT_FALSE(card->front()->isVisible());
+  EXPECT_EQ(card->shownFace(), card->backFace());
+  EXPECT_TRUE(card->backFace()->isVisible());
+  EXPECT_FALSE(card->frontFace()->isVisible());
   EXPECT_TRUE(browser.opened.isEmpty());
 
   // A click elsewhere turns it back; the selection stays as it was.

@@ -188,7 +188,7 @@ TEST_F(TableEditorTest, AtAZoomCellsFontsAndTheMouseFollowTheScale) {
     SCOPED_TRACE(c.scale);
     open(gridTableJson(2, 2));
     editor->placeOver(c.corner, c.scale);
-    const TableGeometry& g = editor->geometry();
+    const TableGeometry& g = editor->gridGeometry();
     const QPointF at = editor->pos();
     auto expectNear = [](const QRectF& got, const QRectF& want) {
       EXPECT_NEAR(got.left(), want.left(), 1e-6);
