@@ -321,11 +321,19 @@ function(hz_library name)
   else()
     set(sheets OFF)
   endif()
+  # Threads of pools are started by base's lanes alone; other areas run jobs on those.
+  if(first STREQUAL "base")
+    set(pools ON)
+  else()
+    set(pools OFF)
+  endif()
+  set(pool_users "${PROJECT_SOURCE_DIR}/cmake/pool_users.txt")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DFILES=${files}" "-DALLOWED=${reach}"
-            -DCORE=${core} -DSHEETS=${sheets} -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
+            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools} -DPOOL_USERS=${pool_users}
+            -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake ${pool_users}
     COMMENT "Checking the layering of ${name}" VERBATIM)
   target_sources(${name} PRIVATE "${stamp}")
 

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "base/describe_exception.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "engine/command_registry.h"
@@ -19,6 +20,10 @@ Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::Bin
     : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
       scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
   process_.attach(this);
+  // The window's background lanes, made first so that they go last: every service still has
+  // them while it is destroyed, and they stop and drain when the engine goes.
+  services_.provide<base::Executor>([](Engine&) { return std::make_unique<base::Executor>(); });
+  services_.get<base::Executor>(*this);
   // Every window has its own commands: the menu bar's and those of the pages it shows, with
   // the keys the user chose in place of their defaults.
   services_.provide<CommandRegistry>([](Engine& e) {
@@ -35,6 +40,8 @@ Engine::~Engine() {
   services_.clear();
   process_.detach(this);
 }
+
+base::Executor& Engine::executor() { return get<base::Executor>(); }
 
 platform::PreferenceStore& Engine::preferences() { return process_.preferences(); }
 

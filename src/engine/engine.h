@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace hz::platform { class PreferenceStore; }
+namespace hz::base { class Executor; }
 
 namespace hz::engine {
 
@@ -47,6 +48,9 @@ class Engine : public QObject {
   // The service when this window provides it, else null, with no wiring report: for what a
   // reduced engine leaves out or a later area may add.
   template <class T> T* tryGet() { return services_.isProvided<T>() ? &services_.get<T>(*this) : nullptr; }
+
+  // The window's background lanes (also the service base::Executor).
+  base::Executor& executor();
 
   StartupSteps& startup() { return startup_; }
 

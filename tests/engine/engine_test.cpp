@@ -1,6 +1,8 @@
 #include "support/forward_messenger.h"
 #include "engine/engine.h"
 
+#include "base/lanes.h"
+
 #include "engine/process.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
@@ -11,6 +13,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -177,6 +181,57 @@ TEST_F(EngineFixture, EachEngineHasItsOwnServicesAndSharesOneStore) {
   EXPECT_EQ(b->preferences().getString(QStringLiteral("shared")), QStringLiteral("seen"));
   EXPECT_TRUE(b->isReadOnlyWindow());
   EXPECT_FALSE(a->isReadOnlyWindow());
+}
+
+namespace {
+// A service that still runs a job on its window's lanes while it is destroyed.
+struct FlushesOnALane {
+  hz::base::Lane& lane;
+  std::shared_ptr<int> flushed;
+  ~FlushesOnALane() { *flushed = lane.run([] { return 9; }).result(); }
+};
+}  // namespace
+
+TEST_F(EngineFixture, EachWindowHasItsOwnLanesThatStopAndDrainWhenItsEngineGoes) {
+  auto a = makeEngine({});
+  auto b = makeEngine({QStringLiteral("multi_window"), QStringLiteral("2"), QStringLiteral(R"({"type":"main"})")});
+  EXPECT_NE(&a->executor(), &b->executor());
+  EXPECT_EQ(&a->executor(), &a->get<hz::base::Executor>());
+
+  auto flushed = std::make_shared<int>(0);
+  a->services().provide<FlushesOnALane>([flushed](Engine& e) {
+    return std::unique_ptr<FlushesOnALane>(new FlushesOnALane{e.executor().io(), flushed});
+  });
+  (void)a->get<FlushesOnALane>();
+
+  // A job holds the one-worker backups lane; a second waits behind it.
+  QMutex mutex;
+  QWaitCondition changed;
+  bool started = false, open = false;
+  hz::base::Lane& backups = a->executor().backups();
+  ASSERT_EQ(backups.size(), 1);
+  QFuture<int> held = backups.run([&] {
+    QMutexLocker lock(&mutex);
+    started = true;
+    changed.wakeAll();
+    while (!open) changed.wait(&mutex);
+    return 1;
+  });
+  QFuture<int> queued = backups.run([] { return 2; });
+  {
+    QMutexLocker lock(&mutex);
+    while (!started) changed.wait(&mutex);
+    EXPECT_FALSE(queued.isFinished());
+    open = true;
+    changed.wakeAll();
+  }
+  a.reset();
+  EXPECT_TRUE(held.isFinished());
+  ASSERT_TRUE(queued.isFinished()) << "the engine's lanes drain what they took before they go";
+  EXPECT_EQ(queued.result(), 2);
+  EXPECT_EQ(*flushed, 9) << "services go while the lanes still run";
+  EXPECT_FALSE(b->executor().io().isStopped()) << "another window's lanes go on";
+  EXPECT_EQ(b->executor().io().run([] { return 3; }).result(), 3);
 }
 
 TEST_F(EngineFixture, ReadOnlyRootBlocksPointerInputAndShowsTheChip) {
