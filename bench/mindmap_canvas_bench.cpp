@@ -6,6 +6,7 @@
 //                                          process's peak resident memory
 
 #include "canvas_samples.h"
+#include "base/lanes.h"
 #include "mindmap/model/document_reader.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -96,8 +97,9 @@ struct OpenMap {
     canvas.setDocument(&doc);
     paintFrame(canvas);
   }
+  hz::base::Executor lanes;  // a window's lanes: its paint bands share out whole frames
   MindMapDocument doc;
-  MindMapCanvas canvas;
+  MindMapCanvas canvas{CanvasServices{.paintBands = &lanes.paintBands()}};
 };
 
 // One frame after a pan step, at 100 % and zoomed out to 35 %.
@@ -153,6 +155,26 @@ void BM_ZoomSharpFrame(benchmark::State& state) {
   state.counters["bands"] = map.canvas.lastPageBands();
 }
 BENCHMARK(BM_ZoomSharpFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sharp frames of a small map dense with dashed relationship lines: each whole page is
+// shared out in bands over the paint lane's workers.
+void BM_DenseDashesSharpFrame(benchmark::State& state) {
+  OpenMap map(400, 1200);
+  qint64 now = 0;
+  map.canvas.setClock([&now] { return now; });
+  map.canvas.setViewTransform(hz::scene::viewport::centerOn({0.6, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+                                                 QSizeF(kWindow), 0.2, 3.5));
+  paintFrame(map.canvas);
+  int step = 0;
+  for (auto _ : state) {
+    now += 1'000'000;
+    const double factor = (step++ / 10) % 2 ? 0.95 : 1.05;
+    if (auto t = hz::scene::viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
+    paintFrame(map.canvas);
+  }
+  state.counters["bands"] = map.canvas.lastPageBands();
+}
+BENCHMARK(BM_DenseDashesSharpFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One typed character in a topic of a 5,000 to 50,000-topic map: the controller, the
 // node's markup, the layout of its path, and the repainted frame.

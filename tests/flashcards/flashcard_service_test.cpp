@@ -1,4 +1,5 @@
 #include "accounts/core/account_scope.h"
+#include "base/lanes.h"
 #include "base/json.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
@@ -9,6 +10,8 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QSemaphore>
 
 using namespace hz;
 using namespace hz::flashcards;
@@ -279,4 +282,52 @@ TEST_F(CardService, PagesReadTheStoreThroughTheService) {
   EXPECT_EQ(cards->getDocInReviewCounts(), (std::map<QString, int>{{heart.id, 1}}));
   EXPECT_EQ(cards->getInReviewStats({}, {}, heart.id), (InReviewStats{1, 1}));
   EXPECT_EQ(cards->getReviewedTodayCount(), 0);
+}
+
+namespace {
+// Holds a one-worker lane with a job until released (at the latest when it goes).
+struct HeldLane {
+  hz::base::Lane lane{QStringLiteral("io"), 1};
+  QSemaphore gate;
+  HeldLane() {
+    (void)lane.run([this] { gate.acquire(); });
+  }
+  void release() {
+    if (!released) gate.release();
+    released = true;
+  }
+  ~HeldLane() { release(); }
+  bool released = false;
+};
+}  // namespace
+
+TEST_F(CardService, ARatingCommitsOnItsLaneWhileTheWindowsThreadGoesOn) {
+  HeldLane held;
+  FlashcardService::Options o = options();
+  o.commits = &held.lane;
+  cards = std::make_unique<FlashcardService>(fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(),
+                                             &fx.store(), o);
+  cards->insertCards({card(QStringLiteral("r1"), QStringLiteral("外科"), QStringLiteral("无此笔记"))});
+  const RecallItem before = cards->db().getCardsByIds({QStringLiteral("r1")}).at(0);
+
+  base::AsyncScope scope;
+  std::optional<RecallItem> rated;
+  scope.spawn([](FlashcardService* s, RecallItem c, std::optional<RecallItem>& out) -> base::Task<> {
+    base::Task<RecallItem> committing = s->commitRating(c, review::ReviewGrade::easy);
+    out = co_await std::move(committing);
+  }(cards.get(), before, rated));
+  // The commit waits behind the held job on the lane: nothing is stored yet, and the
+  // window's thread is free (it reads the store meanwhile).
+  EXPECT_FALSE(rated);
+  EXPECT_EQ(cards->db().getCardsByIds({QStringLiteral("r1")}).at(0).repetitions, before.repetitions);
+
+  held.release();
+  ASSERT_TRUE(test::waitUntil([&] { return rated.has_value(); }));
+  EXPECT_EQ(rated->repetitions, 1);
+  const RecallItem stored = cards->db().getCardsByIds({QStringLiteral("r1")}).at(0);
+  EXPECT_EQ(stored.repetitions, 1);
+  EXPECT_EQ(stored.nextReview.toLocalIso8601(), rated->nextReview.toLocalIso8601());
+  EXPECT_NEAR(stored.easinessFactor, rated->easinessFactor, 1e-9);
+  EXPECT_TRUE(cards->pushPending()) << "the commit asks for a snapshot pass";
+  cards.reset();  // before the lane it commits on
 }

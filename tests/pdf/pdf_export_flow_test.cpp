@@ -44,7 +44,8 @@ class ReaderExport : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
-  PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfScrollAnnotationStore store{lane, dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
   test::NotesFixture notes;  // the cloud copies go to its content API, as user "u1"
   PdfExportAgreementService agreements{{&prefs, &notes.cloud(), {}}};
   void SetUp() override { notes.signIn(); }
@@ -266,6 +267,7 @@ TEST_F(ReaderExport, AWatermarkUnderWayShowsItsProgressAndCanBeCancelled) {
   std::atomic<bool> started{false};
   QString lastShown;
   PdfExportController::Deps d;
+  d.lane = &lane;
   d.agreements = &agreements;
   d.userId = [] { return QStringLiteral("u1"); };
   d.pickSavePath = [this](QWidget*, const QString&) {

@@ -37,7 +37,7 @@ class TwoComputers : public ::testing::Test {
 
   struct Computer {
     test::NotesFixture f{test::NotesFixture::RealBackend{server->config()}};
-    PdfPageEditorStore store{f.dir.filePath(QStringLiteral("valuable_annotations")), &f.cloud()};
+    PdfPageEditorStore store{f.engine().executor().pdfTiles(), f.dir.filePath(QStringLiteral("valuable_annotations")), &f.cloud()};
   };
 
   static void signIn(Computer& c, const QString& email) {

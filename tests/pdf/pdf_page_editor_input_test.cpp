@@ -51,8 +51,9 @@ class PageEditorInput : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
   std::unique_ptr<PdfPageEditorStore> store =
-      std::make_unique<PdfPageEditorStore>(dir.filePath(QStringLiteral("valuable_annotations")), nullptr);
+      std::make_unique<PdfPageEditorStore>(lane, dir.filePath(QStringLiteral("valuable_annotations")), nullptr);
 
   ink::ApplePencilService pencil;
   qint64 nowMs = 10000;

@@ -52,7 +52,8 @@ class PageEditor : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
-  std::unique_ptr<PdfPageEditorStore> store = std::make_unique<PdfPageEditorStore>(dir.filePath(QStringLiteral("valuable_annotations")), nullptr);
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  std::unique_ptr<PdfPageEditorStore> store = std::make_unique<PdfPageEditorStore>(lane, dir.filePath(QStringLiteral("valuable_annotations")), nullptr);
   QString pictures = dir.filePath(QStringLiteral("valuable_pdf_images"));
   QString picked;
   bool closed = false;

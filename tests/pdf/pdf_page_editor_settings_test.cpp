@@ -39,7 +39,8 @@ class EditorSettings : public ::testing::Test {
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
-  PdfPageEditorStore store{dir.filePath(QStringLiteral("valuable_annotations")), nullptr};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfPageEditorStore store{lane, dir.filePath(QStringLiteral("valuable_annotations")), nullptr};
 
   std::unique_ptr<PdfPageEditorPage> open(int pages = 3) {
     if (!QFile::exists(pdf)) {

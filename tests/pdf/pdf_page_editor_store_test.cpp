@@ -89,7 +89,8 @@ TEST(PageEditorFile, AnEmptyPictureTakesThisFilesDefaults) {
 class PageEditorStore : public ::testing::Test {
  protected:
   QTemporaryDir dir;
-  PdfPageEditorStore store{dir.filePath(QStringLiteral("valuable_annotations")), nullptr};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfPageEditorStore store{lane, dir.filePath(QStringLiteral("valuable_annotations")), nullptr};
 };
 
 TEST_F(PageEditorStore, SavesLoadAndTheEmptyDefault) {

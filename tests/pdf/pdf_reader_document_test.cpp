@@ -28,7 +28,8 @@ class ReaderDocument : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
-  PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfScrollAnnotationStore store{lane, dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
   const QString key = QStringLiteral("chapter.pdf");
 
   std::unique_ptr<PdfReaderDocument> open(int saveDelayMs = 20) {

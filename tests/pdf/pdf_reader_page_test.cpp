@@ -69,7 +69,8 @@ class ReaderPage : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
-  PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfScrollAnnotationStore store{lane, dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
   QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
   const QString key = QStringLiteral("fn_sample.pdf");
   bool closed = false;

@@ -63,7 +63,7 @@ TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   test::declareKitUnwired(e.services());
   const QString folder = dir.filePath(QStringLiteral("pdf_scroll_annotations"));
   e.services().provide<PdfScrollAnnotationStore>(
-      [folder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(folder, &en.preferences()); });
+      [folder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(en.executor().pdfTiles(), folder, &en.preferences()); });
   engine::ui::WindowUi ui(e);
   registerUi(e, ui);
   QWidget host;
@@ -127,9 +127,9 @@ TEST(PdfReaderWindow, ACatalogDocumentSwitchesToTheSinglePageEditorAfterSaving) 
   test::declareKitUnwired(e.services());
   const QString readerFolder = dir.filePath(QStringLiteral("pdf_scroll_annotations"));
   e.services().provide<PdfScrollAnnotationStore>(
-      [readerFolder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(readerFolder, &en.preferences()); });
+      [readerFolder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(en.executor().pdfTiles(), readerFolder, &en.preferences()); });
   const QString editorFolder = dir.filePath(QStringLiteral("valuable_annotations"));
-  e.services().provide<PdfPageEditorStore>([editorFolder](engine::Engine&) { return std::make_unique<PdfPageEditorStore>(editorFolder, nullptr); });
+  e.services().provide<PdfPageEditorStore>([editorFolder](engine::Engine& e) { return std::make_unique<PdfPageEditorStore>(e.executor().pdfTiles(), editorFolder, nullptr); });
   engine::ui::WindowUi ui(e);
   registerUi(e, ui);
   QWidget host;
@@ -197,7 +197,7 @@ TEST(PdfReaderWindow, ALocalPdfOpensInTheReaderByItsExtension) {
   test::declareKitUnwired(e.services());
   const QString folder = dir.filePath(QStringLiteral("pdf_scroll_annotations"));
   e.services().provide<PdfScrollAnnotationStore>(
-      [folder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(folder, &en.preferences()); });
+      [folder](engine::Engine& en) { return std::make_unique<PdfScrollAnnotationStore>(en.executor().pdfTiles(), folder, &en.preferences()); });
   e.services().provide<engine::ui::DocumentTypeRegistry>(
       [](engine::Engine&) { return std::make_unique<engine::ui::DocumentTypeRegistry>(); });
   engine::ui::WindowUi ui(e);
@@ -270,7 +270,7 @@ TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   seams::declareUiSeams(e.services());
   test::declareKitUnwired(e.services());
   const QString folder = dir.filePath(QStringLiteral("valuable_annotations"));
-  e.services().provide<PdfPageEditorStore>([folder](engine::Engine&) { return std::make_unique<PdfPageEditorStore>(folder, nullptr); });
+  e.services().provide<PdfPageEditorStore>([folder](engine::Engine& e) { return std::make_unique<PdfPageEditorStore>(e.executor().pdfTiles(), folder, nullptr); });
   engine::ui::WindowUi ui(e);
   registerUi(e, ui);
   QWidget host;
@@ -322,7 +322,7 @@ TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
     p.drawText(QPointF(50, 50), QStringLiteral("教学样例 2"));
   }
   e.services().provide<PdfScrollAnnotationStore>([folder = dir.filePath(QStringLiteral("pdf_scroll_annotations"))](engine::Engine& en) {
-    return std::make_unique<PdfScrollAnnotationStore>(folder, &en.preferences());
+    return std::make_unique<PdfScrollAnnotationStore>(en.executor().pdfTiles(), folder, &en.preferences());
   });
   auto* editor = qobject_cast<PdfPageEditorPage*>(
       ui.createPage(kPdfPageEditorPage, base::Json{{"itemId", "hw_two"}, {"title", "手写笔记"}, {"pdfFilePath", base::toStd(two)}}));

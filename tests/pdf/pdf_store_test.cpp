@@ -40,7 +40,8 @@ class PdfStore : public ::testing::Test {
  protected:
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
-  PdfScrollAnnotationStore store{dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfScrollAnnotationStore store{lane, dir.filePath(QStringLiteral("pdf_scroll_annotations")), &prefs};
   const QString key = QStringLiteral("生理学 第1章.pdf");
 
   QString file() const { return store.filePath(key); }

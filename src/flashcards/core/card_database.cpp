@@ -215,13 +215,26 @@ bool CardDatabase::insertCards(const std::vector<RecallItem>& cards, bool addToR
   return true;
 }
 
-void CardDatabase::updateCardState(const RecallItem& card) {
-  sqlite3* db = handle();
-  const QString now = nowText();
+namespace {
+void writeCardState(sqlite3* db, const RecallItem& card, const QString& now) {
   SqlStatement st(db, "UPDATE flashcards SET repetitions = ?, interval = ?, easiness_factor = ?, next_review = ?, "
                       "last_reviewed = ?, updated_at = ? WHERE id = ?");
   st.bind(1, qint64(card.repetitions)).bind(2, qint64(card.interval)).bindValue(3, card.easinessFactor);
   st.bind(4, card.nextReview.toLocalIso8601()).bind(5, now).bind(6, now).bind(7, card.id).run();
+}
+}  // namespace
+
+void CardDatabase::updateCardState(const RecallItem& card) { writeCardState(handle(), card, nowText()); }
+
+void CardDatabase::updateCardStateAt(const QString& path, const RecallItem& card, const QString& now) {
+  sqlite3* db = review::openStudyDbFile(path);
+  try {
+    writeCardState(db, card, now);
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  sqlite3_close_v2(db);
 }
 
 void CardDatabase::deleteMapCards(const QString& bookTitle, const QString& nodeTitle) {

@@ -70,6 +70,9 @@ class CardDatabase {
   // False when the list was empty (nothing written).
   bool insertCards(const std::vector<RecallItem>& cards, bool addToReview = false);
   void updateCardState(const RecallItem& card);
+  // The same through a connection of its own to `path` (an existing file), opened and closed
+  // here: for a worker, while the store's connection stays on its thread.
+  static void updateCardStateAt(const QString& path, const RecallItem& card, const QString& now);
   void deleteMapCards(const QString& bookTitle, const QString& nodeTitle);
   void renameNodeTitle(const QString& bookTitle, const QString& newNodeTitle, const QString& oldNodeTitle);
   std::vector<RecallItem> getCardsByIds(const std::vector<QString>& ids);

@@ -154,6 +154,23 @@ int FlashcardService::getTodayQueueCount() { return db_.getTodayQueueCount(getRe
 RecallItem FlashcardService::rateCard(const RecallItem& card, review::ReviewGrade grade) {
   const RecallItem next = review::SM2Algorithm::calculateNextState(card, review::qualityOf(grade), db_.now());
   updateCardState(next);
+  writeBackAfterRating(card);
+  return next;
+}
+
+base::Task<RecallItem> FlashcardService::commitRating(RecallItem card, review::ReviewGrade grade) {
+  if (!options_.commits) co_return rateCard(card, grade);
+  const RecallItem next = review::SM2Algorithm::calculateNextState(card, review::qualityOf(grade), db_.now());
+  const QString path = db_.openFile();
+  const QString now = db_.nowText();
+  QFuture<void> writing = options_.commits->run([path, next, now] { CardDatabase::updateCardStateAt(path, next, now); });
+  co_await base::waitFor(std::move(writing));
+  pushToCloud();
+  writeBackAfterRating(card);
+  co_return next;
+}
+
+void FlashcardService::writeBackAfterRating(const RecallItem& card) {
   if (card.docId.isEmpty() && !card.bookTitle.isEmpty() && !card.nodeTitle.isEmpty()) {
     tasks_.spawn([](FlashcardService* s, QString book, QString node) -> base::Task<> {
       try {
@@ -163,7 +180,6 @@ RecallItem FlashcardService::rateCard(const RecallItem& card, review::ReviewGrad
       }
     }(this, card.bookTitle, card.nodeTitle));
   }
-  return next;
 }
 
 base::Task<bool> FlashcardService::writeBackToNote(QString bookTitle, QString nodeTitle) {

@@ -4,6 +4,7 @@
 // with its write-back into the note, card documents with their mirror notes, the shipped
 // medical-English deck, and the debounced cloud snapshot.
 #include "base/async_scope.h"
+#include "base/lanes.h"
 #include "base/task.h"
 #include "flashcards/core/card_database.h"
 #include "review/core/recall_item.h"
@@ -35,6 +36,7 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam, publi
     CardDatabase::Clock clock;                       // default: the system clock
     std::chrono::milliseconds pushDelay{3000};       // the debounce of the snapshot push
     std::function<QByteArray()> loadDeckFile;        // default: the shipped deck
+    base::Lane* commits = nullptr;                   // where ratings commit; this thread without
   };
   // `client` and `notes` may be null (no cloud snapshot, no note write-back).
   FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope, net::BackendClient* client,
@@ -99,6 +101,9 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam, publi
   // Applies the SM-2 step for `grade`, stores the new state and, for a card of a note,
   // writes the note's card list back (not awaited). Returns the rated card.
   RecallItem rateCard(const RecallItem& card, review::ReviewGrade grade);
+  // The same with the new state committed on the commits lane through a connection of its
+  // own, so the window's thread does not wait for the disk; done once the state is stored.
+  base::Task<RecallItem> commitRating(RecallItem card, review::ReviewGrade grade);
   // Writes the note's cards into its `flashcards` part. The note is found by its stored
   // titles; nothing happens when the account has no such note.
   base::Task<bool> writeBackToNote(QString bookTitle, QString nodeTitle);
@@ -136,6 +141,7 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam, publi
 
  private:
   base::Task<> markMirrorDeleted(QString category, QString title, QString keepForDocId);
+  void writeBackAfterRating(const RecallItem& card);
 
   platform::PreferenceStore& prefs_;
   accounts::AccountScopedDb& scope_;

@@ -135,8 +135,11 @@ void addCardOperations(engine::OperationRegistry& operations, std::function<Flas
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   services.provide<FlashcardService>([](engine::Engine& e) {
+    FlashcardService::Options options;
+    options.commits = &e.executor().io();  // ratings commit off the window's thread
     return std::make_unique<FlashcardService>(e.preferences(), e.get<accounts::AccountScopedDb>(),
-                                              &e.get<net::BackendClient>(), &e.get<notes::StorageService>());
+                                              &e.get<net::BackendClient>(), &e.get<notes::StorageService>(),
+                                              std::move(options));
   });
   services.provideAs<seams::FlashcardStoreSeam, FlashcardService>();
   services.provideAs<seams::CardReviewPlanSeam, FlashcardService>();

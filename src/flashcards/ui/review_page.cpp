@@ -68,7 +68,8 @@ class ReviewPage::RatingRecords : public practice::PracticeRecords {
   base::Task<> save(practice::PracticeResult) override {
     ReviewPage& p = page_;
     try {
-      p.rescheduled_ = p.deps_.cards->rateCard(p.ratedCard_, p.ratedGrade_);
+      base::Task<RecallItem> committing = p.deps_.cards->commitRating(p.ratedCard_, p.ratedGrade_);
+      p.rescheduled_ = co_await std::move(committing);
       if (p.mode_ == ReviewMode::note && p.request_.bookTitle && p.request_.nodeTitle)
         p.lastFlashcardsJson_ = base::dumpJsonText(p.deps_.cards->noteCardRows(*p.request_.bookTitle, *p.request_.nodeTitle));
       if (p.request_.onSaved) {

@@ -64,7 +64,7 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   // The other editors (Word notes) ask the same leases through the editing frame.
   services.provideAs<editing::EditLeaseClient, MindMapEditLease>();
   services.provide<MindMapBackupService>([](engine::Engine& e) {
-    return std::make_unique<MindMapBackupService>(MindMapBackupService::defaultRoot(), e.preferences());
+    return std::make_unique<MindMapBackupService>(e.executor().backups(), MindMapBackupService::defaultRoot(), e.preferences());
   });
   services.provide<BackupFlush>(
       [](engine::Engine& e) { return std::make_unique<BackupFlush>(e.get<MindMapBackupService>()); });

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "accounts/core/account_scope.h"
+#include "base/lanes.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/navigator.h"
@@ -75,6 +76,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   // Its handlers of the menu bar's events, and the editor's first-run tour.
   s.showTour = true;
   s.canvas.formulas = engine_.tryGet<richtext::FormulaRenderer>();
+  s.canvas.paintBands = &engine_.executor().paintBands();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();
   s.messenger = &engine_.messenger();

@@ -29,7 +29,7 @@ constexpr double kMinInterimRatio = 0.8;
 constexpr double kMaxInterimRatio = 2.5;
 }
 
-CanvasPainter::CanvasPainter(CanvasPaintSource& canvas) : c_(canvas) {
+CanvasPainter::CanvasPainter(CanvasPaintSource& canvas, base::Lane* bands) : c_(canvas), bandLane_(bands) {
   // The frame after a zoom gesture's last step is painted sharp.
   settle_.setSingleShot(true);
   settle_.setInterval(kZoomSettleMs);

@@ -12,12 +12,13 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRegion>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+namespace hz::base { class Lane; }
 
 namespace hz::richtext {
 class NodeTextLayout;
@@ -36,7 +37,8 @@ class CanvasPainter {
   // How long after a zoom gesture's last step its sharp frame follows.
   static constexpr int kZoomSettleMs = 150;
 
-  explicit CanvasPainter(CanvasPaintSource& canvas);
+  // `bands`: the lane a whole frame's page is shared out over; one painter does it all without.
+  explicit CanvasPainter(CanvasPaintSource& canvas, base::Lane* bands = nullptr);
   ~CanvasPainter();
 
   void paint(QPainter& p, const QRect& dirty);
@@ -199,10 +201,10 @@ class CanvasPainter {
   std::vector<RelationStroke> strokes_;  // kept with their buffers between frames
   size_t strokeCount_ = 0;
   size_t dashCount_ = 0;
-  // The bands of a whole frame's page, each with room above and below, and the threads
-  // that paint all but the first.
+  // The bands of a whole frame's page, each with room above and below, and the lane whose
+  // workers paint all but the first.
   std::vector<QImage> bands_;
-  QThreadPool bandThreads_;
+  base::Lane* bandLane_;
   int lastPageBands_ = 1;
   // Where opaque cards hide the page in the part being painted: the parts of their boxes
   // that every pixel of which they fill whole, bucketed by a coarse grid of the scene.

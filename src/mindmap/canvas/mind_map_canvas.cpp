@@ -66,7 +66,7 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   grabGesture(Qt::PinchGesture);
   monotonic_.start();
-  painter_ = std::make_unique<CanvasPainter>(*this);
+  painter_ = std::make_unique<CanvasPainter>(*this, services_.paintBands);
   wireAnnotationCards();
   connect(selection_, &editing::SelectionOwner::selectionChanged, this, &MindMapCanvas::selectionOwnerChanged);
 

@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+namespace hz::base { class Lane; }
+
 namespace hz::richtext {
 class FormulaRenderer;
 class MarkdownColorTextEditingController;
@@ -47,6 +49,7 @@ struct CanvasServices {
   NodePictureSource* pictures = nullptr;          // pictures show their placeholders without
   platform::PreferenceStore* prefs = nullptr;     // ink settings stay in memory without
   editing::SelectionOwner* selection = nullptr;   // the document's selection; the canvas keeps its own without
+  base::Lane* paintBands = nullptr;               // a whole frame is painted by one thread without
 };
 
 // The mind-map canvas: one widget that lays out the document's trees (only what changed

@@ -4,8 +4,7 @@
 #include "mindmap/canvas/canvas_painter.h"
 
 #include <QPainterPath>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include "base/lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +34,8 @@ bool CanvasPainter::dashesAsLines(const SceneRelation& r, const Frame& f) const 
 }
 
 bool CanvasPainter::paintPageInBands(const Frame& f, const QRect& dirty) {
-  const int threads = std::min(kMaxPageBands, QThread::idealThreadCount());
+  // This thread paints one band, the lane's workers the others.
+  const int threads = bandLane_ ? std::min(kMaxPageBands, bandLane_->size() + 1) : 1;
   const int height = frame_.height();
   lastPageBands_ = 1;
   if (!c_.paintedDocument() || threads < 2 || height < threads * kMinBandRows) return false;
@@ -53,7 +53,6 @@ bool CanvasPainter::paintPageInBands(const Frame& f, const QRect& dirty) {
   const int room = static_cast<int>(std::ceil(kDashRoom * f.view.s * f.dpr)) + 2;
   const int rows = (height + threads - 1) / threads;
   bands_.resize(static_cast<size_t>(threads));
-  bandThreads_.setMaxThreadCount(threads - 1);
   uchar* const frameBits = frame_.bits();
   const qsizetype frameLine = frame_.bytesPerLine();
   const qsizetype rowBytes = qsizetype(frame_.width()) * 4;
@@ -77,7 +76,7 @@ bool CanvasPainter::paintPageInBands(const Frame& f, const QRect& dirty) {
                   static_cast<size_t>(rowBytes));
   };
   std::vector<QFuture<void>> others;
-  for (int band = 1; band < threads; ++band) others.push_back(QtConcurrent::run(&bandThreads_, paintBand, band));
+  for (int band = 1; band < threads; ++band) others.push_back(bandLane_->run(paintBand, band));
   paintBand(0);
   for (QFuture<void>& band : others) band.waitForFinished();
   lastPageBands_ = threads;

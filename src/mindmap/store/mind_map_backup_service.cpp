@@ -3,43 +3,39 @@
 #include "platform/app_paths.h"
 #include "platform/preference_store.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace hz::mindmap {
 
-MindMapBackupService::MindMapBackupService(QString root, platform::PreferenceStore& prefs)
-    : store_(std::make_unique<MindMapBackupStore>(std::move(root))), prefs_(prefs) {
-  worker_.setMaxThreadCount(1);
-}
+MindMapBackupService::MindMapBackupService(base::Lane& lane, QString root, platform::PreferenceStore& prefs)
+    : store_(std::make_unique<MindMapBackupStore>(std::move(root))), prefs_(prefs), worker_(lane) {}
 
-MindMapBackupService::~MindMapBackupService() { worker_.waitForDone(); }
+MindMapBackupService::~MindMapBackupService() { worker_.drain(); }
 
 QString MindMapBackupService::defaultRoot() { return platform::AppPaths::dataDir() + QStringLiteral("/mind_map_backups"); }
 
 QFuture<std::vector<MindMapBackupEntry>> MindMapBackupService::list(const QString& scope) {
   MindMapBackupStore* store = store_.get();
-  return QtConcurrent::run(&worker_, [store, scope]() { return store->list(scope); });
+  return worker_.run([store, scope]() { return store->list(scope); });
 }
 
 QFuture<std::optional<MindMapBackup>> MindMapBackupService::read(const MindMapBackupEntry& entry) {
   MindMapBackupStore* store = store_.get();
-  return QtConcurrent::run(&worker_, [store, entry]() { return store->read(entry); });
+  return worker_.run([store, entry]() { return store->read(entry); });
 }
 
 QFuture<MindMapBackupStore::SaveResult> MindMapBackupService::save(const base::Json& content, const QString& scope) {
   MindMapBackupStore* store = store_.get();
   const MindMapBackupPreferences prefs = preferences(scope);
-  return QtConcurrent::run(&worker_, [store, content, scope, prefs]() { return store->save(content, scope, prefs); });
+  return worker_.run([store, content, scope, prefs]() { return store->save(content, scope, prefs); });
 }
 
 QFuture<void> MindMapBackupService::maintain(const QString& scope) {
   MindMapBackupStore* store = store_.get();
   const MindMapBackupPreferences prefs = preferences(scope);
-  return QtConcurrent::run(&worker_, [store, scope, prefs]() { store->maintain(scope, prefs); });
+  return worker_.run([store, scope, prefs]() { store->maintain(scope, prefs); });
 }
 
 QFuture<void> MindMapBackupService::flushPending() {
-  return QtConcurrent::run(&worker_, []() {});
+  return worker_.run([]() {});
 }
 
 QString MindMapBackupService::directoryPath(const QString& scope) { return store_->directoryPath(scope); }

@@ -2,8 +2,9 @@
 
 #include "mindmap/store/mind_map_backup_store.h"
 
+#include "base/lanes.h"
+
 #include <QFuture>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -11,13 +12,13 @@ namespace hz::platform { class PreferenceStore; }
 
 namespace hz::mindmap {
 
-// One window's access to the versioned backups: every file operation runs on one worker of
-// its own, in the order asked, so operations on one note never overlap and the UI thread
+// One window's access to the versioned backups: every file operation runs on the window's
+// backups lane, one at a time in the order asked, so operations on one note never overlap and the UI thread
 // never waits for the disk.
 class MindMapBackupService {
  public:
   // `root`: the folder of every account's backups.
-  MindMapBackupService(QString root, platform::PreferenceStore& prefs);
+  MindMapBackupService(base::Lane& lane, QString root, platform::PreferenceStore& prefs);
   // Waits for the operations already asked for.
   ~MindMapBackupService();
 
@@ -38,7 +39,7 @@ class MindMapBackupService {
  private:
   std::unique_ptr<MindMapBackupStore> store_;
   platform::PreferenceStore& prefs_;
-  QThreadPool worker_;
+  base::Strand worker_;  // last: waited for before the rest goes
 };
 
 }  // namespace hz::mindmap

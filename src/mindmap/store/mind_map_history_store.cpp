@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -90,10 +89,9 @@ MindMapHistoryKey MindMapHistoryKey::forFile(const QString& scope, const QString
 
 QString MindMapHistoryStore::fnv1a64Hex(const QByteArray& bytes) { return base::fnv1a64Hex(bytes); }
 
-MindMapHistoryStore::MindMapHistoryStore(QString folder, platform::PreferenceStore* prefs, QObject* parent,
-                                         int delayMs)
-    : QObject(parent), folder_(std::move(folder)), prefs_(prefs), delayMs_(delayMs) {
-  worker_.setMaxThreadCount(1);
+MindMapHistoryStore::MindMapHistoryStore(base::Lane& lane, QString folder, platform::PreferenceStore* prefs,
+                                         QObject* parent, int delayMs)
+    : QObject(parent), folder_(std::move(folder)), prefs_(prefs), delayMs_(delayMs), worker_(lane) {
   if (!folder_.isEmpty() && (!QDir().mkpath(folder_) || !QFileInfo(folder_).isWritable())) {
     base::logLine(kTag, QStringLiteral("历史目录不可用: ") + folder_);
     folder_.clear();
@@ -104,7 +102,7 @@ MindMapHistoryStore::MindMapHistoryStore(QString folder, platform::PreferenceSto
 MindMapHistoryStore::~MindMapHistoryStore() {
   const QStringList ids = pending_.keys();
   for (const QString& id : ids) write(id);
-  worker_.waitForDone();
+  worker_.drain();
 }
 
 QString MindMapHistoryStore::filePath(const MindMapHistoryKey& key) const {
@@ -139,7 +137,7 @@ void MindMapHistoryStore::dropPending(const QString& id) {
 
 QFuture<void> MindMapHistoryStore::write(const QString& id) {
   auto it = pending_.find(id);
-  if (it == pending_.end()) return QtConcurrent::run(&worker_, [] {});  // after the writes asked for
+  if (it == pending_.end()) return worker_.run([] {});  // after the writes asked for
   const QStringList stack = it->stack;
   dropPending(id);
   const MindMapHistoryKey key = keys_.value(id);
@@ -150,7 +148,7 @@ QFuture<void> MindMapHistoryStore::write(const QString& id) {
     return QtFuture::makeReadyFuture();
   }
   const QString path = filePath(key);
-  return QtConcurrent::run(&worker_, [path, key, stack] { writeFile(path, key, stack); });
+  return worker_.run([path, key, stack] { writeFile(path, key, stack); });
 }
 
 QFuture<void> MindMapHistoryStore::flush(const MindMapHistoryKey& key) { return write(key.id()); }
@@ -164,7 +162,7 @@ QFuture<std::optional<QStringList>> MindMapHistoryStore::load(const MindMapHisto
     return QtFuture::makeReadyFuture(stack);
   }
   const QString path = filePath(key);
-  return QtConcurrent::run(&worker_, [path, key] { return readFile(path, key); });
+  return worker_.run([path, key] { return readFile(path, key); });
 }
 
 QFuture<void> MindMapHistoryStore::rename(const MindMapHistoryKey& from, const MindMapHistoryKey& to, bool keepOld) {
@@ -183,7 +181,7 @@ QFuture<void> MindMapHistoryStore::rename(const MindMapHistoryKey& from, const M
   }
   const QString fromPath = filePath(from);
   const QString toPath = filePath(to);
-  return QtConcurrent::run(&worker_, [=] {
+  return worker_.run([=] {
     const auto stack = pendingFrom ? pendingFrom : readFile(fromPath, from);
     if (!stack) return;
     if (!pendingTo && !readFile(toPath, to)) writeFile(toPath, to, *stack);
@@ -196,7 +194,7 @@ QFuture<void> MindMapHistoryStore::remove(const MindMapHistoryKey& key) {
   if (prefs_) prefs_->remove(preferenceKey(key));
   if (folder_.isEmpty()) return QtFuture::makeReadyFuture();
   const QString path = filePath(key);
-  return QtConcurrent::run(&worker_, [path] { QFile::remove(path); });
+  return worker_.run([path] { QFile::remove(path); });
 }
 
 QFuture<void> MindMapHistoryStore::removeAccount(const QString& scope) {
@@ -211,7 +209,7 @@ QFuture<void> MindMapHistoryStore::removeAccount(const QString& scope) {
   }
   if (folder_.isEmpty()) return QtFuture::makeReadyFuture();
   const QString dir = folderOf(folder_, scope);
-  return QtConcurrent::run(&worker_, [dir] { QDir(dir).removeRecursively(); });
+  return worker_.run([dir] { QDir(dir).removeRecursively(); });
 }
 
 }  // namespace hz::mindmap

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "base/lanes.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <optional>
 
@@ -30,15 +31,15 @@ struct MindMapHistoryKey {
 };
 
 // Keeps each map's undo stack (document JSON texts, oldest first) across editor visits and
-// restarts. A stack is written 800 ms after the last change to it, or at once on flush, by
-// one background worker of this store, so writes never block the caller and run in the
-// order they were asked for; reads queue behind them. Files are replaced crash-safely.
+// restarts. A stack is written 800 ms after the last change to it, or at once on flush, on
+// the history lane one at a time, so writes never block the caller and run in the order
+// they were asked for; reads queue behind them. Files are replaced crash-safely.
 class MindMapHistoryStore : public QObject {
   Q_OBJECT
  public:
   // `folder`: the history folder; empty when there is none, and stacks then live in `prefs`
   // (without either, nothing is kept).
-  MindMapHistoryStore(QString folder, platform::PreferenceStore* prefs, QObject* parent = nullptr,
+  MindMapHistoryStore(base::Lane& lane, QString folder, platform::PreferenceStore* prefs, QObject* parent = nullptr,
                       int delayMs = 800);
   // Writes what is still pending and waits for the worker.
   ~MindMapHistoryStore() override;
@@ -72,7 +73,7 @@ class MindMapHistoryStore : public QObject {
   QString folder_;
   platform::PreferenceStore* prefs_;
   int delayMs_;
-  QThreadPool worker_;
+  base::Strand worker_;
   QHash<QString, Pending> pending_;
   QHash<QString, MindMapHistoryKey> keys_;
 };

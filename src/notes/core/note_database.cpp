@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -273,12 +272,10 @@ std::optional<Json> StoredNote::record() const {
   return value;
 }
 
-NoteDatabase::NoteDatabase(accounts::AccountScopedDb& scope, QString fileName)
-    : scope_(scope), fileName_(std::move(fileName)), statements_(kStatementCount, nullptr) {
-  readWorker_.setMaxThreadCount(1);
-  // The thread stays, so that the connection it holds stays on it.
-  readWorker_.setExpiryTimeout(-1);
-}
+// The reading connection is opened without SQLite's own mutex: the strand's jobs use it one
+// at a time, whichever worker of the lane runs them.
+NoteDatabase::NoteDatabase(base::Lane& lane, accounts::AccountScopedDb& scope, QString fileName)
+    : scope_(scope), fileName_(std::move(fileName)), statements_(kStatementCount, nullptr), readWorker_(lane) {}
 
 NoteDatabase::~NoteDatabase() { close(); }
 
@@ -291,7 +288,13 @@ QString NoteDatabase::pathFor(const QString& scope) const {
 void NoteDatabase::close() {
   if (readerUsed_) {
     // The reading connection closes on its own thread, after any job still running.
-    QtConcurrent::run(&readWorker_, [this] { reader_.reset(); }).waitForFinished();
+    QFuture<void> closing = readWorker_.run([this] { reader_.reset(); });
+    try {
+      closing.waitForFinished();
+    } catch (const base::LaneStopped&) {
+      readWorker_.drain();  // no job of the strand runs any more: closed here
+      reader_.reset();
+    }
     readerUsed_ = false;
   }
   for (auto& st : statements_) {
@@ -776,7 +779,7 @@ QFuture<void> NoteDatabase::read(std::function<void(NoteReader&)> job) {
   const QString path = openFile();
   const quint64 opens = opens_;
   readerUsed_ = true;
-  return QtConcurrent::run(&readWorker_, [this, path, opens, job = std::move(job)] {
+  return readWorker_.run([this, path, opens, job = std::move(job)] {
     if (!reader_ || reader_->path() != path || reader_->opens() != opens) {
       reader_.reset();
       reader_ = std::make_unique<NoteReader>(path, opens);

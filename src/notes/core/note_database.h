@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/lanes.h"
+
 // The per-account SQLite database of note records: one row per note with the record's JSON
 // text and the metadata columns that listings read, so a listing never parses a record.
 #include "notes/core/note_record.h"
@@ -7,7 +9,6 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -75,7 +76,7 @@ struct PreparedRow : NoteColumns {
   static PreparedRow from(const Json& record);
 };
 
-// A read-only connection of the store's reading worker, used only on that thread.
+// A read-only connection of the store's reading worker, used by one of its jobs at a time.
 class NoteReader {
  public:
   NoteReader(const QString& path, quint64 opens);
@@ -102,7 +103,8 @@ class NoteDatabase {
   static constexpr int kSchemaVersion = 3;
 
   // `fileName` is the per-account base name ("notes.db": "<scope>_notes.db").
-  explicit NoteDatabase(accounts::AccountScopedDb& scope, QString fileName = QStringLiteral("notes.db"));
+  // `lane`: where the reading worker's jobs run, one at a time.
+  NoteDatabase(base::Lane& lane, accounts::AccountScopedDb& scope, QString fileName = QStringLiteral("notes.db"));
   ~NoteDatabase();
   NoteDatabase(const NoteDatabase&) = delete;
   NoteDatabase& operator=(const NoteDatabase&) = delete;
@@ -169,8 +171,8 @@ class NoteDatabase {
                                                   const std::atomic<bool>* cancelled = nullptr);
 
   // Runs `job` on the store's reading worker with that worker's connection to the open file:
-  // one thread that keeps its connection (and the connection its cache) from one job to the
-  // next. The connection is opened there, opened again once the file has been closed, and
+  // jobs one at a time, on the lane's workers, that keep the connection (and its cache) from
+  // one job to the next. The connection is opened there, opened again once the file has been closed, and
   // closed there when the store closes the file.
   QFuture<void> read(std::function<void(NoteReader&)> job);
 
@@ -199,7 +201,7 @@ class NoteDatabase {
   // Touched only by jobs of `readWorker_`.
   std::unique_ptr<NoteReader> reader_;
   bool readerUsed_ = false;
-  QThreadPool readWorker_;  // last: joined before the rest goes
+  base::Strand readWorker_;  // last: waited for before the rest goes
 };
 
 }  // namespace hz::notes

@@ -131,7 +131,7 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   services.provide<StorageService>([](engine::Engine& e) {
     StorageService::Neighbours n{lookup<seams::FlashcardStoreSeam>(e), lookup<seams::QuizStoreSeam>(e),
                                  lookup<seams::MindMapHistorySeam>(e)};
-    return std::make_unique<StorageService>(e.preferences(), e.get<accounts::AccountScopedDb>(),
+    return std::make_unique<StorageService>(e.executor().io(), e.preferences(), e.get<accounts::AccountScopedDb>(),
                                             e.get<NoteAliasService>(), e.get<CloudStorageService>(), std::move(n));
   });
   services.provide<SyncService>([lifecycle](engine::Engine& e) {

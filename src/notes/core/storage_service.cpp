@@ -8,7 +8,6 @@
 #include "platform/preference_store.h"
 #include "seams/core/flashcard_store_seam.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -78,11 +77,11 @@ Json buildRecord(const NoteAddress& a, const NoteContent& c, const std::optional
 NoteKeyConflictError::NoteKeyConflictError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
-StorageService::StorageService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
+StorageService::StorageService(base::Lane& lane, platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
                                NoteAliasService& aliases, CloudStorageService& cloud, Neighbours neighbours,
                                QObject* parent)
     : QObject(parent), prefs_(prefs), scope_(scope), aliases_(aliases), cloud_(cloud),
-      neighbours_(std::move(neighbours)), db_(scope) {}
+      neighbours_(std::move(neighbours)), lane_(lane), db_(lane, scope) {}
 
 StorageService::~StorageService() = default;
 
@@ -227,7 +226,7 @@ base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QSt
       std::optional<MergedRecord> merged;
       QString error;
     };
-    QFuture<Read> reading = QtConcurrent::run([path, key, shared, address, updatedAt] {
+    QFuture<Read> reading = lane_.run([path, key, shared, address, updatedAt] {
       Read r;
       try {
         r.stored = NoteDatabase::readOnce(path, key);
@@ -258,7 +257,7 @@ base::Task<> StorageService::mergeSaveContent(QString book, QString chapter, QSt
       bool written = false;
       QString error;
     };
-    QFuture<Write> writing = QtConcurrent::run([path, key, address, row = read.merged->row, expected] {
+    QFuture<Write> writing = lane_.run([path, key, address, row = read.merged->row, expected] {
       Write w;
       try {
         w.written = NoteDatabase::putIfUnchanged(path, key, address, row, expected);

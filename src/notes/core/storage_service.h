@@ -118,8 +118,10 @@ class StorageService : public QObject {
     std::function<seams::MindMapHistorySeam*()> history;
   };
 
-  StorageService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope, NoteAliasService& aliases,
-                 CloudStorageService& cloud, Neighbours neighbours, QObject* parent = nullptr);
+  // `lane`: where reading, merging and committing large records run, off the window's thread.
+  StorageService(base::Lane& lane, platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope,
+                 NoteAliasService& aliases, CloudStorageService& cloud, Neighbours neighbours,
+                 QObject* parent = nullptr);
   ~StorageService() override;
 
   NoteDatabase& database() { return db_; }
@@ -271,6 +273,7 @@ class StorageService : public QObject {
   NoteAliasService& aliases_;
   CloudStorageService& cloud_;
   Neighbours neighbours_;
+  base::Lane& lane_;
   NoteDatabase db_;
   QHash<QString, int> openInEditor_;
   KeyedTurns pushChains_;

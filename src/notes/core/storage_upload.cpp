@@ -5,7 +5,6 @@
 #include "notes/core/storage_service.h"
 
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::notes {
 
@@ -98,7 +97,7 @@ base::Task<CloudSyncResult> StorageService::pushOnce(QString book, QString chapt
     // A small record is read at once: a job would cost more than it saves.
     if (auto stored = db_.get(key)) read.record = stored->record();
   } else {
-    QFuture<Read> reading = QtConcurrent::run([path = db_.openFile(), key] {
+    QFuture<Read> reading = lane_.run([path = db_.openFile(), key] {
       Read r;
       try {
         if (auto stored = NoteDatabase::readOnce(path, key)) r.record = stored->record();

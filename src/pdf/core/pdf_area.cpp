@@ -20,7 +20,7 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
   const QString appData = appDataDir.isEmpty() ? platform::AppPaths::dataDir() : appDataDir;
   services.provide<PdfScrollAnnotationStore>([appData](engine::Engine& e) {
     return std::make_unique<PdfScrollAnnotationStore>(
-        QDir(appData).filePath(QString::fromLatin1(PdfScrollAnnotationStore::kFolderName)), &e.preferences());
+        e.executor().pdfTiles(), QDir(appData).filePath(QString::fromLatin1(PdfScrollAnnotationStore::kFolderName)), &e.preferences());
   });
   services.provide<AnnotationService>([](engine::Engine& e) {
     AnnotationService::Deps d;
@@ -33,7 +33,7 @@ void registerCore(engine::Engine& engine, const QString& appDataDir) {
   services.provide<PdfPageEditorStore>([appData](engine::Engine& e) {
     notes::CloudStorageService* cloud =
         e.tryGet<notes::CloudStorageService>();
-    return std::make_unique<PdfPageEditorStore>(QDir(appData).filePath(QString::fromLatin1(PdfPageEditorStore::kFolderName)), cloud);
+    return std::make_unique<PdfPageEditorStore>(e.executor().pdfTiles(), QDir(appData).filePath(QString::fromLatin1(PdfPageEditorStore::kFolderName)), cloud);
   });
   // The pen's gestures, one per window (no other area provides them yet).
   if (!services.isProvided<ink::ApplePencilService>())

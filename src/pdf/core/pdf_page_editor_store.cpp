@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -92,14 +91,12 @@ PdfAnnotationSet readPageEditorFile(const Json& file, base::Timestamp now) {
   return set;
 }
 
-PdfPageEditorStore::PdfPageEditorStore(QString folder, notes::CloudStorageService* cloud)
-    : folder_(std::move(folder)), cloud_(cloud) {
-  writer_.setMaxThreadCount(1);
-}
+PdfPageEditorStore::PdfPageEditorStore(base::Lane& lane, QString folder, notes::CloudStorageService* cloud)
+    : folder_(std::move(folder)), cloud_(cloud), writer_(lane) {}
 
 PdfPageEditorStore::~PdfPageEditorStore() {
   background_.close();
-  writer_.waitForDone();
+  writer_.drain();
 }
 
 QString PdfPageEditorStore::filePath(const QString& itemId) const {
@@ -122,7 +119,7 @@ base::Task<PdfPageEditorStore::SaveResult> PdfPageEditorStore::save(QString item
     if (!base::writeFileAtomic(path, bytes, &error, options)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
     return {};
   };
-  QFuture<QString> writing = QtConcurrent::run(&writer_, work);
+  QFuture<QString> writing = writer_.run(work);
   const QString error = co_await base::waitFor(writing);
   result.saved = error.isEmpty();
   result.error = error;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "base/async_scope.h"
+#include "base/lanes.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "base/time.h"
 #include "pdf/core/pdf_annotation_models.h"
 
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -37,7 +37,8 @@ class PdfPageEditorStore {
   static constexpr const char* kCloudBook = "__valuable_pdf_annotations__";
 
   // `cloud` may be null: nothing leaves the computer.
-  PdfPageEditorStore(QString folder, notes::CloudStorageService* cloud);
+  // `lane`: where the files are written, one at a time.
+  PdfPageEditorStore(base::Lane& lane, QString folder, notes::CloudStorageService* cloud);
   ~PdfPageEditorStore();
 
   const QString& folder() const { return folder_; }
@@ -67,11 +68,13 @@ class PdfPageEditorStore {
   std::function<base::Timestamp()> now = [] { return base::Timestamp::now(); };
   // Tests stop a write before its rename.
   std::function<bool()> beforeRename;
+  // The lane the store writes on, for the work of its pages.
+  base::Lane& lane() const { return writer_.lane(); }
 
  private:
   QString folder_;
   notes::CloudStorageService* cloud_;
-  QThreadPool writer_;  // one thread: writes land in the order they were started
+  base::Strand writer_;  // one at a time: writes land in the order they were started
   base::AsyncScope background_;  // cloud pushes that outlive the page asking for them
 };
 

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <limits>
@@ -113,8 +112,8 @@ std::optional<QString> PdfScrollAnnotationLoad::legacyRaw() const {
   return QString::fromUtf8(base::dumpJson(*map));
 }
 
-PdfScrollAnnotationStore::PdfScrollAnnotationStore(QString folder, platform::PreferenceStore* prefs)
-    : folder_(std::move(folder)), prefs_(prefs) {}
+PdfScrollAnnotationStore::PdfScrollAnnotationStore(base::Lane& lane, QString folder, platform::PreferenceStore* prefs)
+    : lane_(lane), folder_(std::move(folder)), prefs_(prefs) {}
 
 QString PdfScrollAnnotationStore::fileStem(const QString& key) {
   QString stem;
@@ -176,7 +175,7 @@ base::Task<PdfScrollAnnotationStore::SaveResult> PdfScrollAnnotationStore::save(
     return writeFiles(folder, stem, bytes, legacyRaw, keepAside, hook);
   };
   ++writing_;
-  QFuture<Written> writing = QtConcurrent::run(work);
+  QFuture<Written> writing = lane_.run(work);
   const Written written = co_await base::waitFor(writing);
   --writing_;
   SaveResult result{written.ok, written.error, written.keptAside};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/async_scope.h"
+#include "base/lanes.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "notes/core/task_turns.h"
@@ -34,8 +35,9 @@ class PdfScrollAnnotationStore {
  public:
   static constexpr const char* kFolderName = "pdf_scroll_annotations";
 
-  // `folder` is the store's own folder (made when a save needs it); `prefs` may be null.
-  PdfScrollAnnotationStore(QString folder, platform::PreferenceStore* prefs);
+  // `folder` is the store's own folder (made when a save needs it); `prefs` may be null; the
+  // files are written on `lane`.
+  PdfScrollAnnotationStore(base::Lane& lane, QString folder, platform::PreferenceStore* prefs);
 
   static QString fileStem(const QString& documentKey);
   static QString legacyPrefsKey(const QString& documentKey) { return QStringLiteral("qelt_scroll_pdf_") + documentKey; }
@@ -66,8 +68,11 @@ class PdfScrollAnnotationStore {
   // Runs on the writing thread after the temporary file is complete and before the rename;
   // false stops the save there (tests stop a save half-way with it).
   std::function<bool()> beforeRename;
+  // The lane the store writes on, for the work of its pages.
+  base::Lane& lane() const { return lane_; }
 
  private:
+  base::Lane& lane_;
   QString folder_;
   platform::PreferenceStore* prefs_;
   notes::KeyedTurns turns_;

@@ -1,5 +1,7 @@
 #include "pdf/ui/pdf_export_controller.h"
 
+#include "base/lanes.h"
+
 #include "base/await.h"
 #include "base/describe_exception.h"
 #include "kit/ui/app_toast.h"
@@ -16,7 +18,6 @@
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <memory>
@@ -141,7 +142,7 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
       }
       return out;
     };
-    QFuture<Marked> future = QtConcurrent::run(std::move(work));
+    QFuture<Marked> future = d.lane ? d.lane->run(std::move(work)) : QtFuture::makeReadyFuture(work());
     auto waiting = base::waitFor(std::move(future));
     Marked marked = co_await std::move(waiting);
     if (marked.cancelled || cancelled->load()) {

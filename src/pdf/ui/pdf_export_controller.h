@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace hz::base { class Lane; }
+
 class QLabel;
 class QProgressBar;
 
@@ -46,6 +48,7 @@ class PdfExportController {
     std::function<void(const QString&, int kind)> shown;
     // The watermark, run on a worker (PdfWatermarkService::applyWatermarks when empty).
     std::function<QByteArray(const WatermarkInput&, const WatermarkControl&)> watermark;
+    base::Lane* lane = nullptr;  // where the watermark runs; this thread without
   };
   using BytesProvider = std::function<base::Task<QByteArray>(PdfExportAgreement)>;
 

@@ -36,7 +36,6 @@
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +162,7 @@ base::Task<> PdfPageEditorPage::runInit(bool forceRedownload) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   };
-  QFuture<QByteArray> reading = QtConcurrent::run(readAll);
+  QFuture<QByteArray> reading = d_.store->lane().run(readAll);
   QByteArray bytes = co_await base::waitFor(std::move(reading));
   file_ = file;
   pdfBytes_ = std::move(bytes);
@@ -526,6 +525,7 @@ void PdfPageEditorPage::exportPdfDirectly() {
     return;
   }
   PdfExportController::Deps deps;
+  deps.lane = &d_.store->lane();
   deps.agreements = d_.agreements;
   deps.userId = d_.userId;
   deps.accountNumber = d_.accountNumber;

@@ -491,6 +491,7 @@ void PdfReaderPage::exportPdfDirectly() {
   }
   const QByteArray bytes = file.readAll();
   PdfExportController::Deps deps;
+  deps.lane = d_.store ? &d_.store->lane() : nullptr;
   deps.agreements = d_.agreements;
   deps.userId = d_.userId;
   deps.accountNumber = d_.accountNumber;

@@ -95,7 +95,10 @@ base::Task<> saveQuestionSet(engine::OperationRegistry& operations, std::vector<
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
   services.provide<QuizService>([](engine::Engine& e) {
-    return std::make_unique<QuizService>(e.get<accounts::AccountScopedDb>(), &e.get<net::BackendClient>());
+    QuizService::Options options;
+    options.commits = &e.executor().io();  // answers commit off the window's thread
+    return std::make_unique<QuizService>(e.get<accounts::AccountScopedDb>(), &e.get<net::BackendClient>(),
+                                         std::move(options));
   });
   services.provideAs<seams::QuizStoreSeam, QuizService>();
   services.provideAs<seams::QuizBookSeam, QuizService>();

@@ -527,15 +527,32 @@ void QuizDatabase::renameNodeTitle(const QString& bookTitle, const QString& newT
 
 // ---- Answer records ----
 
-void QuizDatabase::insertRecordRow(const QuizRecord& r) {
-  SqlStatement st(db_, "INSERT OR REPLACE INTO user_records (id, questionId, selectedAnswer, isCorrect, isFavorited, "
+namespace {
+void writeRecordRow(sqlite3* db, const QuizRecord& r) {
+  SqlStatement st(db, "INSERT OR REPLACE INTO user_records (id, questionId, selectedAnswer, isCorrect, isFavorited, "
                        "status, updatedAt) VALUES (?,?,?,?,?,?,?)");
   st.bind(1, r.id).bind(2, r.questionId);
   if (r.selectedAnswer) st.bind(3, *r.selectedAnswer);
   else st.bindNull(3);
   st.bind(4, qint64(r.isCorrect ? 1 : 0)).bind(5, qint64(r.isFavorited ? 1 : 0)).bind(6, qint64(r.status));
   st.bind(7, r.updatedAt).run();
-  forget("record", r.id);
+  SqlStatement(db, "DELETE FROM quiz_deletions WHERE id = ? AND kind = ?").bind(1, r.id).bind(2, QLatin1String("record")).run();
+}
+}  // namespace
+
+void QuizDatabase::insertRecordRow(const QuizRecord& r) { writeRecordRow(db_, r); }
+
+void QuizDatabase::insertUserRecordsAt(const QString& path, const std::vector<QuizRecord>& records) {
+  sqlite3* db = review::openStudyDbFile(path);
+  try {
+    SqlTransaction tx(db);
+    for (const auto& r : records) writeRecordRow(db, r);
+    tx.commit();
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  sqlite3_close_v2(db);
 }
 
 void QuizDatabase::dropOtherRecords(const QString& questionId, const QString& keptId) {

@@ -56,6 +56,9 @@ class QuizDatabase {
   sqlite3* handle();
   // The file of the current scope, opened when not open yet.
   QString openFile();
+  // Answer records stored through a connection of its own to `path` (an existing file),
+  // opened and closed here: for a worker, while the store's connection stays on its thread.
+  static void insertUserRecordsAt(const QString& path, const std::vector<QuizRecord>& records);
   void close();
   QString pathFor(const QString& scope) const;
   qint64 now() const;

@@ -82,6 +82,18 @@ void QuizService::insertUserRecords(const std::vector<QuizRecord>& records) {
     if (r.isWrong()) Q_EMIT wrongAnswer(r);
 }
 
+base::Task<> QuizService::commitUserRecord(QuizRecord record) {
+  if (!options_.commits) {
+    insertUserRecord(record);
+    co_return;
+  }
+  const QString path = db_.openFile();
+  QFuture<void> writing = options_.commits->run([path, record] { QuizDatabase::insertUserRecordsAt(path, {record}); });
+  co_await base::waitFor(std::move(writing));
+  pushToCloud();
+  if (record.isWrong()) Q_EMIT wrongAnswer(record);
+}
+
 void QuizService::deleteUserRecord(const QString& questionId) {
   db_.deleteUserRecord(questionId);
   pushToCloud();

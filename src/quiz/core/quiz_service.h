@@ -4,6 +4,8 @@
 // questions, the wrong-answer events, and the debounced cloud snapshot. Pages read and write
 // through the service (writes ask for a snapshot pass after each one); the SQL stays in the
 // database.
+#include "base/lanes.h"
+#include "base/task.h"
 #include "quiz/core/quiz_database.h"
 #include "review/core/snapshot_sync.h"
 #include "seams/core/quiz_book_seam.h"
@@ -23,6 +25,7 @@ class QuizService : public QObject, public seams::QuizStoreSeam, public seams::Q
   struct Options {
     QuizDatabase::Clock clock;                   // default: the system clock
     std::chrono::milliseconds pushDelay{3000};   // the quiet time before a snapshot pass
+    base::Lane* commits = nullptr;               // where answers commit; this thread without
   };
   // `client` may be null: no cloud snapshot.
   QuizService(accounts::AccountScopedDb& scope, net::BackendClient* client, Options options);
@@ -59,6 +62,9 @@ class QuizService : public QObject, public seams::QuizStoreSeam, public seams::Q
   void deleteQuestions(const std::vector<QString>& ids);
   void insertUserRecord(const QuizRecord& record);
   void insertUserRecords(const std::vector<QuizRecord>& records);
+  // An answer's record committed on the commits lane through a connection of its own, so the
+  // window's thread does not wait for the disk; done once it is stored.
+  base::Task<> commitUserRecord(QuizRecord record);
   void deleteUserRecord(const QString& questionId);
   void resetUserRecordsForQuestions(const std::vector<QString>& questionIds);
 

@@ -187,7 +187,8 @@ class QuizPlayerPage::AnswerRecords : public practice::PracticeRecords {
   explicit AnswerRecords(QuizPlayerPage& page) : page_(page) {}
   base::Task<> save(practice::PracticeResult result) override {
     try {
-      page_.deps_.quizzes->insertUserRecord(page_.pendingRecord_);
+      base::Task<> committing = page_.deps_.quizzes->commitUserRecord(page_.pendingRecord_);
+      co_await std::move(committing);
       if (page_.args_.onSaved) {
         base::Task<> followUp = page_.args_.onSaved(result.itemId);
         co_await std::move(followUp);

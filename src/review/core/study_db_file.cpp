@@ -23,6 +23,8 @@ sqlite3* openStudyDbFile(const QString& path) {
     sqlite3_close_v2(db);
     throw StudyDbError("open " + path.toStdString() + ": " + error);
   }
+  // A commit through a worker's connection may hold the file for a moment.
+  sqlite3_busy_timeout(db, 5000);
   try {
     execSql(db, "PRAGMA journal_mode=WAL");
     // A commit survives a crash of the process; after a power loss the snapshot in the

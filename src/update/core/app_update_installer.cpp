@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "base/hash.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "channel/method_channel.h"
 #include "engine/engine.h"
@@ -10,7 +11,6 @@
 
 #include <QCborMap>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::update {
 
@@ -41,7 +41,7 @@ base::Task<> installAppUpdate(engine::Engine& engine, DownloadedAppUpdate update
 
   // 4. The bytes are still the ones that were verified.
   const QString path = update.file;
-  QFuture<QString> hashing = QtConcurrent::run([path]() { return base::sha256FileHex(path); });
+  QFuture<QString> hashing = engine.executor().io().run([path]() { return base::sha256FileHex(path); });
   const QString digest = co_await base::waitFor(std::move(hashing));
   if (digest != update.sha256) throw AppUpdateException(QStringLiteral("安装包已变化，请重新下载"), true);
 

@@ -27,7 +27,7 @@ namespace {
 class BackupNoteStoreTest : public ::testing::Test {
  protected:
   hz::test::NotesFixture f;
-  MindMapBackupService backups{f.dir.filePath(QStringLiteral("mind_map_backups")), f.prefs()};
+  MindMapBackupService backups{f.engine().executor().backups(), f.dir.filePath(QStringLiteral("mind_map_backups")), f.prefs()};
   hz::kit::test::Host host{false, QSize(700, 800)};
   QList<QPair<QString, bool>> toasts;
 

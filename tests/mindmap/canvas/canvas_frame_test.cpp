@@ -2,6 +2,7 @@
 // no stale pixel may survive an edit made before, during or after a pan.
 
 #include "canvas_samples.h"
+#include "base/lanes.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
 
@@ -56,8 +57,9 @@ struct Shown {
   }
   QImage frame() { return canvas.grab().toImage(); }
 
+  base::Lane bands{QStringLiteral("paint bands"), 3};  // a whole frame is shared out over these
   MindMapDocument doc;
-  MindMapCanvas canvas;
+  MindMapCanvas canvas{CanvasServices{.paintBands = &bands}};
 };
 
 using Action = std::function<void(Shown&)>;

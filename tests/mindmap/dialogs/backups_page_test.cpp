@@ -33,7 +33,8 @@ class BackupsPageTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
   hz::platform::PreferenceStore prefs{tmp.filePath(QStringLiteral("p.sqlite"))};
-  MindMapBackupService backups{tmp.filePath(QStringLiteral("mind_map_backups")), prefs};
+  hz::base::Lane lane{QStringLiteral("backups"), 1};
+  MindMapBackupService backups{lane, tmp.filePath(QStringLiteral("mind_map_backups")), prefs};
   hz::kit::test::Host host{false, QSize(700, 800)};
   QString scope = QStringLiteral("u1");
   std::vector<MindMapBackupCopy> saved;

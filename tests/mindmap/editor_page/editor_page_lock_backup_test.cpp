@@ -388,7 +388,8 @@ namespace {
 struct BackupHost {
   QTemporaryDir dir;
   hz::platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.db"))};
-  MindMapBackupService backups{dir.filePath(QStringLiteral("backups")), prefs};
+  hz::base::Lane lane{QStringLiteral("backups"), 1};
+  MindMapBackupService backups{lane, dir.filePath(QStringLiteral("backups")), prefs};
   std::vector<LeaveBackupRequest> requests;
 
   std::function<void(LeaveBackupRequest)> starter() {

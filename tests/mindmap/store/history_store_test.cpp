@@ -25,7 +25,8 @@ class HistoryStore : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
   QString folder = tmp.filePath(QStringLiteral("mindmap_history"));
-  MindMapHistoryStore store{folder, nullptr, nullptr, 50};
+  hz::base::Lane lane{QStringLiteral("history"), 2};
+  MindMapHistoryStore store{lane, folder, nullptr, nullptr, 50};
   const MindMapHistoryKey heart = MindMapHistoryKey::forNote(QStringLiteral("u1"), QStringLiteral("内科"),
                                                              QStringLiteral("循环"), QStringLiteral("心脏"));
 };
@@ -123,11 +124,12 @@ TEST(HistoryStoreWithoutFolder, StacksLiveInThePreferenceStore) {
   QTemporaryDir dir;
   hz::platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
   const auto key = MindMapHistoryKey::forFile(QStringLiteral("guest"), QStringLiteral("/home/u/a.qmind"));
+  hz::base::Lane lane(QStringLiteral("history"), 2);
   {
-    MindMapHistoryStore store(QString(), &prefs, nullptr, 50);
+    MindMapHistoryStore store(lane, QString(), &prefs, nullptr, 50);
     store.save(key, {QStringLiteral("s1"), QStringLiteral("s2")});
   }  // closing writes what is pending
-  MindMapHistoryStore reopened(QString(), &prefs, nullptr, 50);
+  MindMapHistoryStore reopened(lane, QString(), &prefs, nullptr, 50);
   EXPECT_EQ(result(reopened.load(key)), (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
   EXPECT_FALSE(result(reopened.load(MindMapHistoryKey::forFile(QStringLiteral("u1"), QStringLiteral("/home/u/a.qmind")))));
   reopened.removeAccount(QStringLiteral("guest")).waitForFinished();

@@ -1,4 +1,5 @@
 #include "accounts/core/account_scope.h"
+#include "base/lanes.h"
 #include "base/json.h"
 #include "notes/notes_fixture.h"
 #include "quiz/core/mistake_book.h"
@@ -6,6 +7,7 @@
 #include "quiz/core/quiz_service.h"
 #include "support/await_task.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -156,4 +158,36 @@ TEST_F(QuizStore, TheMistakeBookReadsTheBankThroughTheService) {
   EXPECT_EQ(got[QuizMistakeSource::mindMap], QStringList{QStringLiteral("m1")});
   EXPECT_TRUE(got[QuizMistakeSource::automation].isEmpty());
   EXPECT_EQ(got.size(), 5u);
+}
+
+TEST_F(QuizStore, AnAnswerCommitsOnItsLaneWhileTheWindowsThreadGoesOn) {
+  hz::base::Lane lane(QStringLiteral("io"), 1);
+  QSemaphore gate;
+  (void)lane.run([&gate] { gate.acquire(); });
+  QuizService::Options o = options();
+  o.commits = &lane;
+  quizzes = std::make_unique<QuizService>(scope, &fx.client(), o);
+  quizzes->insertQuestion(test::QuizDbFixture::question(QStringLiteral("q1")));
+  QSignalSpy wrong(quizzes.get(), &QuizService::wrongAnswer);
+
+  base::AsyncScope tasks;
+  bool done = false;
+  tasks.spawn([](QuizService* q, QuizRecord r, bool& done) -> base::Task<> {
+    base::Task<> committing = q->commitUserRecord(r);
+    co_await std::move(committing);
+    done = true;
+  }(quizzes.get(), test::QuizDbFixture::answer(QStringLiteral("r1"), QStringLiteral("q1"), false, 7), done));
+  // Held behind the lane's first job: not stored yet, and the window's thread reads on.
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(quizzes->db().getUserRecord(QStringLiteral("q1")));
+  EXPECT_EQ(wrong.count(), 0);
+
+  gate.release();
+  ASSERT_TRUE(test::waitUntil([&] { return done; }));
+  const std::optional<QuizRecord> stored = quizzes->db().getUserRecord(QStringLiteral("q1"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->id, QStringLiteral("r1"));
+  EXPECT_FALSE(stored->isCorrect);
+  EXPECT_EQ(wrong.count(), 1) << "a wrong answer is reported once it is stored";
+  quizzes.reset();  // before the lane it commits on
 }
