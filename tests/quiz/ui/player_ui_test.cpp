@@ -68,8 +68,11 @@ TEST(QuizPlayerUi, TheWindowOpensThePlayerOverTheCallerWithItsAiHelp) {
   auto* section = page->findChild<QLabel*>(QStringLiteral("aiSection"));
   ASSERT_NE(section, nullptr);
   EXPECT_EQ(section->text(), QStringLiteral("AI q1"));
-  // The bank holds the answer.
-  EXPECT_TRUE(fx.engine().get<QuizService>().db().getUserRecord(QStringLiteral("q1"))->isWrong());
+  // The bank holds the answer once its commit, off the window's thread, is done.
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto record = fx.engine().get<QuizService>().db().getUserRecord(QStringLiteral("q1"));
+    return record && record->isWrong();
+  }));
   // The back arrow closes the page.
   test::click(page->findChild<QWidget*>(QStringLiteral("quizBack")));
   EXPECT_TRUE(test::waitUntil([&] { return nav->depth() == 1; }));
