@@ -13,7 +13,9 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -101,6 +103,68 @@ class Lane {
   QMutex gate_;  // a job is taken or refused, never both while the lane stops
   QThreadPool pool_;
 };
+
+// Runs `fn` on `lane`, or at once on this thread when there is none (what a caller outside
+// a window gets, as a test): either way its future carries the result or what it threw.
+template <class F>
+auto runOn(Lane* lane, F fn) -> QFuture<std::invoke_result_t<F&>> {
+  using R = std::invoke_result_t<F&>;
+  if (lane) return lane->run(std::move(fn));
+  QPromise<R> promise;
+  QFuture<R> future = promise.future();
+  promise.start();
+  detail::settle(promise, fn);
+  return future;
+}
+
+// Runs `work(worker, i)` for every i below `count`: on this thread (worker 0) and on up to
+// `helpers` jobs of `lane` (workers 1 and on; none without a lane). Helpers take the pieces
+// this thread has not reached yet, so a busy lane only slows the run, never holds it: a
+// helper that starts after the last piece was taken does nothing. Returns once every piece
+// is done and no helper still runs; rethrows the first failure then.
+template <class Work>
+void forEachPiece(Lane* lane, int helpers, std::size_t count, Work&& work) {
+  struct State {
+    std::atomic<std::size_t> next{0};
+    QMutex mutex;
+    QWaitCondition idle;
+    bool closed = false;
+    int active = 0;
+    std::exception_ptr failed;
+  };
+  auto state = std::make_shared<State>();
+  auto loop = [&work, count](State& s, int worker) {
+    try {
+      for (std::size_t i = s.next++; i < count; i = s.next++) work(worker, i);
+    } catch (...) {
+      s.next = count;
+      QMutexLocker lock(&s.mutex);
+      if (!s.failed) s.failed = std::current_exception();
+    }
+  };
+  if (lane && count > 1) {
+    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(helpers, 0)), count - 1));
+    for (int h = 1; h <= n; ++h) {
+      // `loop` lives on this frame: a helper reaches it only while the run is open.
+      auto* run = &loop;
+      lane->post([state, run, h] {
+        {
+          QMutexLocker lock(&state->mutex);
+          if (state->closed) return;
+          ++state->active;
+        }
+        (*run)(*state, h);
+        QMutexLocker lock(&state->mutex);
+        if (--state->active == 0) state->idle.wakeAll();
+      });
+    }
+  }
+  loop(*state, 0);
+  QMutexLocker lock(&state->mutex);
+  state->closed = true;
+  while (state->active > 0) state->idle.wait(&state->mutex);
+  if (state->failed) std::rethrow_exception(state->failed);
+}
 
 // Jobs that run one at a time in the order they were started, on the workers of a lane: a
 // store's writes land in order without a thread of its own. Going away, it waits for its own

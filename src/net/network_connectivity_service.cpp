@@ -1,6 +1,7 @@
 #include "net/network_connectivity_service.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "net/http_transport.h"
 
@@ -8,7 +9,6 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QTcpSocket>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <memory>
@@ -78,7 +78,7 @@ QStringList SystemNetworkEnvironment::listInterfaceNames() {
 base::Task<std::optional<QStringList>> SystemNetworkEnvironment::interfaceNames(int timeoutMs) {
   auto settle = std::make_unique<Settle>(timeoutMs);
   auto watcher = std::make_unique<QFutureWatcher<QStringList>>();
-  QFuture<QStringList> future = QtConcurrent::run(&SystemNetworkEnvironment::listInterfaceNames);
+  QFuture<QStringList> future = lane_.run(&SystemNetworkEnvironment::listInterfaceNames);
   Settle* s = settle.get();
   QObject::connect(watcher.get(), &QFutureWatcherBase::finished, s, [s] { s->finish(true); });
   watcher->setFuture(future);

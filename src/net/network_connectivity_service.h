@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace hz::base { class Lane; }
+
 namespace hz::net {
 
 class HttpTransport;
@@ -32,12 +34,17 @@ class NetworkEnvironment {
 // The real network of this computer.
 class SystemNetworkEnvironment : public NetworkEnvironment {
  public:
+  // `lane`: where the interfaces are listed, off the caller's thread.
+  explicit SystemNetworkEnvironment(base::Lane& lane) : lane_(lane) {}
   QStringList currentInterfaceNames() override;
   base::Task<std::optional<QStringList>> interfaceNames(int timeoutMs) override;
   base::Task<bool> resolves(QString host, int timeoutMs) override;
   base::Task<bool> connects(QString address, quint16 port, int timeoutMs) override;
   // Runs on a worker: touches nothing of an instance, which may be gone by the time it ends.
   static QStringList listInterfaceNames();
+
+ private:
+  base::Lane& lane_;
 };
 
 // Where the reachability probe looks, stage by stage.

@@ -248,3 +248,59 @@ TEST(Lanes, AnExecutorHasItsNamedLanesWithinTheirBounds) {
   executor.stop();
   for (const Case& c : cases) EXPECT_TRUE(c.lane.isStopped()) << c.name;
 }
+
+TEST(Lanes, PiecesAreEachDoneOnceOverTheCallerAndTheLanesHelpers) {
+  Lane lane(QStringLiteral("layout"), 3);
+  std::vector<std::atomic<int>> done(500);
+  std::atomic<int> outOfRange{0};
+  hz::base::forEachPiece(&lane, 3, done.size(), [&](int worker, std::size_t i) {
+    ++done[i];
+    if (worker < 0 || worker > 3) ++outOfRange;
+  });
+  for (std::size_t i = 0; i < done.size(); ++i) ASSERT_EQ(done[i].load(), 1) << i;
+  EXPECT_EQ(outOfRange.load(), 0) << "workers are the caller (0) and at most three helpers";
+
+  // Without a lane the caller does them all.
+  std::vector<int> alone(40, 0);
+  hz::base::forEachPiece(nullptr, 3, alone.size(), [&](int worker, std::size_t i) { alone[i] += worker == 0 ? 1 : 100; });
+  EXPECT_EQ(std::count(alone.begin(), alone.end(), 1), 40);
+}
+
+TEST(Lanes, ABusyLaneLeavesEveryPieceToTheCallerAndItsLateHelpersDoNothing) {
+  Lane lane(QStringLiteral("layout"), 1);
+  Gate gate;
+  (void)lane.run([&gate] {
+    gate.note(QStringLiteral("busy"));
+    gate.pass();
+  });
+  gate.waitFor(QStringLiteral("busy"));
+  std::vector<int> workers(64, -1);
+  hz::base::forEachPiece(&lane, 2, workers.size(), [&](int worker, std::size_t i) { workers[i] = worker; });
+  EXPECT_EQ(std::count(workers.begin(), workers.end(), 0), 64) << "the held lane ran none of them";
+  // The helpers queued behind the held job start once it ends, and find the run closed.
+  workers.assign(workers.size(), -2);
+  gate.open();
+  lane.drain();
+  EXPECT_EQ(std::count(workers.begin(), workers.end(), -2), 64);
+}
+
+TEST(Lanes, APieceThatFailsIsRethrownOnceEveryHelperHasEnded) {
+  Lane lane(QStringLiteral("layout"), 2);
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapAfterReturn{false};
+  try {
+    hz::base::forEachPiece(&lane, 2, 300, [&](int, std::size_t i) {
+      ++running;
+      if (i == 17) {
+        --running;
+        throw std::runtime_error("piece 17");
+      }
+      --running;
+    });
+    ADD_FAILURE() << "the failure was lost";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "piece 17");
+    if (running.load() != 0) overlapAfterReturn = true;
+  }
+  EXPECT_FALSE(overlapAfterReturn.load()) << "a helper still ran a piece after the run returned";
+}

@@ -1,5 +1,6 @@
 // The late study-field hub: what a run shows while it goes, what it withdraws at the end,
 // and the final merge into a stored map that the user changed meanwhile.
+#include "base/lanes.h"
 #include "docimport/core/late_fields_hub.h"
 
 #include "ai/core/ai_gateway.h"
@@ -298,7 +299,8 @@ TEST(LateFieldsHub, TheMergedDocumentKeepsItsShape) {
 TEST(LateFieldsHub, TheMergeCanRunOnAWorker) {
   LateFieldsResult result;
   result.fields = Json::parse(R"({"a1":{"kivrel":"口诀"}})");
-  const QString merged = awaitTask(LateFieldsHub::applyFinalInBackground(storedMap(sampleTree()), result));
+  hz::base::Lane lane(QStringLiteral("io"), 1);
+  const QString merged = awaitTask(LateFieldsHub::applyFinalInBackground(lane, storedMap(sampleTree()), result));
   EXPECT_EQ(cards(*rootOf(merged).findNode(QStringLiteral("a1"))), QStringList{"*kivrel:口诀"});
 }
 

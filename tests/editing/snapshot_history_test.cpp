@@ -149,11 +149,12 @@ QStringList textsOf(const History& h) {
 }
 
 TEST(SnapshotHistoryTest, StackIsPersistedThroughItsStore) {
+  hz::base::Lane lane(QStringLiteral("history"), 2);
   QObject context;
   auto store = std::make_shared<FakeStore>();
   History h(10);
   h.reset(state(QStringLiteral("o")), true);
-  hz::editing::SnapshotHistoryWriter<TextState> writer(&context, [](const TextState& s) { return s.text; });
+  hz::editing::SnapshotHistoryWriter<TextState> writer(&lane, &context, [](const TextState& s) { return s.text; });
 
   // Without a store nothing is written.
   writer.write(h.undoStack());
@@ -179,12 +180,32 @@ TEST(SnapshotHistoryTest, StackIsPersistedThroughItsStore) {
   EXPECT_EQ(store->writes.back(), (QStringList{"o", "a", "b"}));
 }
 
+// Without a lane there is no worker: each write reaches the store at once, on this thread.
+TEST(SnapshotHistoryTest, WithoutALaneEachWriteIsStoredAtOnce) {
+  QObject context;
+  auto store = std::make_shared<FakeStore>();
+  History h(10);
+  h.reset(state(QStringLiteral("o")), true);
+  hz::editing::SnapshotHistoryWriter<TextState> writer(nullptr, &context, [](const TextState& s) { return s.text; });
+  writer.setStore(store);
+  h.record(state(QStringLiteral("a")));
+  writer.write(h.undoStack());
+  ASSERT_EQ(store->writes.size(), 1u);
+  EXPECT_EQ(store->writes.back(), (QStringList{"o", "a"}));
+  h.record(state(QStringLiteral("b")));
+  writer.write(h.undoStack());
+  writer.wait();
+  ASSERT_EQ(store->writes.size(), 2u);
+  EXPECT_EQ(store->writes.back(), (QStringList{"o", "a", "b"}));
+}
+
 // A write still on its way when the writer goes is dropped, not delivered to a dead writer.
 TEST(SnapshotHistoryTest, WriteAfterTheWriterWentIsDropped) {
+  hz::base::Lane lane(QStringLiteral("history"), 2);
   QObject context;
   auto store = std::make_shared<FakeStore>();
   {
-    hz::editing::SnapshotHistoryWriter<TextState> writer(&context, [](const TextState& s) { return s.text; });
+    hz::editing::SnapshotHistoryWriter<TextState> writer(&lane, &context, [](const TextState& s) { return s.text; });
     writer.setStore(store);
     writer.write({state(QStringLiteral("o"))});
     writer.wait();  // the texts are made; the delivery is queued on the context

@@ -2,6 +2,7 @@
 // with their downloads, and the confirmations, with recorded openers in place of the editor
 // and the reader.
 #include "base/await.h"
+#include "base/lanes.h"
 #include "kit/ui/glass_dialog.h"
 #include "materials/core/catalog_paths.h"
 #include "materials/core/material_files.h"
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -84,6 +84,7 @@ class PagesTest : public ::testing::Test {
   std::vector<std::unique_ptr<QWidget>> pushed;
   std::vector<std::pair<QString, QString>> reports;
   std::unique_ptr<ValuablePdfService> valuable;
+  hz::base::Lane lane{QStringLiteral("io"), 2};  // the scans the pages start off the window's thread
 
   void SetUp() override {
     download.body = hz::test::samplePdf(QStringLiteral("示例大表"));
@@ -100,11 +101,12 @@ class PagesTest : public ::testing::Test {
     pushed.clear();
     openedPages.clear();
     scope.close();
-    QThreadPool::globalInstance()->waitForDone();
+    lane.drain();
   }
   MaterialsContext context() {
     MaterialsContext c;
     c.valuable = valuable.get();
+    c.lane = &lane;
     c.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts.emplace_back(t, k); };
     c.push = [this](QWidget*, QWidget* page) { pushed.emplace_back(page); };
     c.openEditor = [this](QWidget*, const ValuablePdfItem& item, const QString& path, const hz::base::Json& source) -> QWidget* {

@@ -1,3 +1,4 @@
+#include "base/lanes.h"
 #include "base/task.h"
 #include "channel/method_channel.h"
 #include "net/backend_client.h"
@@ -209,7 +210,8 @@ TEST(NetworkPolicy, InterfaceNamesDecideTheConnectionKind) {
 // resolves, a reserved name that never exists does not, and both end before their time
 // limit; a lookup whose wait has ended leaves nothing behind for its answer.
 TEST(SystemNetwork, HostLookupsAnswerAndEndInTime) {
-  SystemNetworkEnvironment env;
+  hz::base::Lane lane(QStringLiteral("io"), 1);
+  SystemNetworkEnvironment env(lane);
   QElapsedTimer clock;
   clock.start();
   EXPECT_TRUE(hz::test::awaitTask(env.resolves(QStringLiteral("localhost"), 5000)));

@@ -3,6 +3,7 @@
 #include "base/await.h"
 #include "base/json_depth.h"
 #include "base/json_members.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "mindmap/qelt_ai/qelt_late_merge.h"
 
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -208,16 +208,17 @@ QString LateFieldsHub::applyFinalToJson(const QString& storedMapJson, const Late
 
 namespace {
 
-QFuture<QString> mergeOnWorker(QString storedMapJson, LateFieldsResult result) {
-  return QtConcurrent::run(
+QFuture<QString> mergeOnWorker(base::Lane& lane, QString storedMapJson, LateFieldsResult result) {
+  return lane.run(
       [stored = std::move(storedMapJson), r = std::move(result)] { return LateFieldsHub::applyFinalToJson(stored, r); });
 }
 
 }  // namespace
 
-base::Task<QString> LateFieldsHub::applyFinalInBackground(QString storedMapJson, LateFieldsResult result) {
+base::Task<QString> LateFieldsHub::applyFinalInBackground(base::Lane& lane, QString storedMapJson,
+                                                         LateFieldsResult result) {
   // Started here, in a plain function: the worker owns its copies before the frame waits.
-  QFuture<QString> merging = mergeOnWorker(std::move(storedMapJson), std::move(result));
+  QFuture<QString> merging = mergeOnWorker(lane, std::move(storedMapJson), std::move(result));
   co_return co_await base::waitFor(std::move(merging));
 }
 

@@ -22,6 +22,8 @@ namespace hz::engine {
 class Engine;
 }
 
+namespace hz::base { class Lane; }
+
 namespace hz::docimport {
 
 // The outcome of one study-field pass over a map.
@@ -72,7 +74,7 @@ class LateFieldsHub : public QObject {
   // `subMaps`. Never fails: text it cannot merge into comes back unchanged.
   static QString applyFinalToJson(const QString& storedMapJson, const LateFieldsResult& result);
   // The same on a worker, for large maps: the event loop does not wait for the merge.
-  static base::Task<QString> applyFinalInBackground(QString storedMapJson, LateFieldsResult result);
+  static base::Task<QString> applyFinalInBackground(base::Lane& lane, QString storedMapJson, LateFieldsResult result);
 
   // "关联 <a>、要点 <b>、推理 <c>": nodes with a vok text, with a tesk text, with a ravel.
   static QString summary(const LateFieldsResult& result);

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "base/lanes.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,7 +124,8 @@ class SnapshotStore {
 };
 
 // Writes a history's undo stack to its store off the editor's thread: the texts are made on
-// a worker and handed to the store on the thread of `context`. While a write runs, later
+// a lane's worker, one write at a time, and handed to the store on the thread of `context`
+// (without a lane, they are made and stored at once, on this thread). While a write runs, later
 // requests collapse into one write of the newest stack. A write that arrives after the
 // writer has gone is dropped.
 template <class Snapshot>
@@ -130,13 +133,13 @@ class SnapshotHistoryWriter {
  public:
   using Ptr = std::shared_ptr<const Snapshot>;
   // `textOf` must be safe on any thread.
-  SnapshotHistoryWriter(QObject* context, std::function<QString(const Snapshot&)> textOf)
+  SnapshotHistoryWriter(base::Lane* lane, QObject* context, std::function<QString(const Snapshot&)> textOf)
       : context_(context), textOf_(std::move(textOf)), alive_(std::make_shared<bool>(true)) {
-    worker_.setMaxThreadCount(1);
+    if (lane) worker_.emplace(*lane);
   }
   ~SnapshotHistoryWriter() {
     *alive_ = false;
-    worker_.waitForDone();
+    if (worker_) worker_->drain();
   }
 
   void setStore(std::shared_ptr<SnapshotStore> store) { store_ = std::move(store); }
@@ -144,6 +147,10 @@ class SnapshotHistoryWriter {
 
   void write(std::vector<Ptr> stack) {
     if (!store_) return;
+    if (!worker_) {
+      flush(stack);
+      return;
+    }
     ++generation_;
     latest_ = std::move(stack);
     if (running_) {
@@ -160,14 +167,16 @@ class SnapshotHistoryWriter {
     store_->store(textsOf(stack));
   }
   // Waits for the worker (tests, closing).
-  void wait() { worker_.waitForDone(); }
+  void wait() {
+    if (worker_) worker_->drain();
+  }
 
  private:
   void start() {
     running_ = true;
     const unsigned long long generation = generation_;
     std::weak_ptr<bool> alive = alive_;
-    worker_.start([this, stack = latest_, generation, alive] {
+    (void)worker_->run([this, stack = latest_, generation, alive] {
       QStringList texts = textsOf(stack);
       // The destructor joins this worker, so the writer outlives the post; not the delivery.
       QMetaObject::invokeMethod(
@@ -204,7 +213,7 @@ class SnapshotHistoryWriter {
   bool running_ = false;
   bool again_ = false;
   unsigned long long generation_ = 0;
-  QThreadPool worker_;  // last: joined before the rest goes
+  std::optional<base::Strand> worker_;  // last: waited for before the rest goes
 };
 
 }  // namespace hz::editing

@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "base/hash.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "package/package_archive.h"
 #include "package/package_signature.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -145,7 +145,7 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   if (size > maxBytes) throw ContentPackError(tooLarge);
   {
     const QString path = part.path();
-    QFuture<QString> hashing = QtConcurrent::run([path]() { return base::sha256FileHex(path); });
+    QFuture<QString> hashing = base::runOn(ports_.lane, [path]() { return base::sha256FileHex(path); });
     const QString digest = co_await base::waitFor(std::move(hashing));
     if (digest.compare(*ticket->sha256, Qt::CaseInsensitive) != 0) throw ContentPackError(badPackage);
   }
@@ -161,7 +161,7 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   const QString archive = part.path();
   const QString dest = fresh.path();
   QFuture<std::optional<QString>> unpacking =
-      QtConcurrent::run([archive, dest, limits]() { return package::extractPackage(archive, dest, limits); });
+      base::runOn(ports_.lane, [archive, dest, limits]() { return package::extractPackage(archive, dest, limits); });
   const std::optional<QString> failure = co_await base::waitFor(std::move(unpacking));
   if (failure) throw ContentPackError(QStringLiteral("扩展包包含非法路径条目：") + *failure);
   if (!hasManifest(fresh.path())) throw ContentPackError(QStringLiteral("扩展包格式损坏：未在 .pext 中找到 manifest.json"));

@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace hz::base { class Lane; }
+
 namespace hz::extensions {
 
 struct ContentPackTicket {
@@ -48,6 +50,8 @@ class ContentPackInstaller : public QObject {
     QByteArray trustedKey;
     // The largest package downloaded, and the most its unpacked files may take.
     qint64 maxPackageBytes = 512LL << 20;
+    // Where packages are hashed and unpacked; on this thread without.
+    base::Lane* lane = nullptr;
   };
   // `root` is "<application support>/extensions".
   ContentPackInstaller(QString root, Ports ports, QObject* parent = nullptr);

@@ -1,14 +1,13 @@
 #include "extensions/core/knowledge_absorber.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "mindmap/model/map_event_reader.h"
 
 #include <QFuture>
 #include <QHash>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 
 #include <algorithm>
@@ -328,7 +327,7 @@ std::optional<LocalHit> scoreLocally(const LocalQuery& q, const FlatItem& item, 
 }
 
 void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& notes, const std::vector<FlatItem>& items,
-                  const QStringList& entities, const QStringList& words, Candidates& out) {
+                  const QStringList& entities, const QStringList& words, Candidates& out, base::Lane* lane) {
   static const QStringList causalWords = {"是因为", "由于", "导致", "引起", "破坏", "减少", "增加", "受损", "排出"};
   static const QStringList mechanismWords = {"机制", "病理", "病因", "吸收", "生理"};
   const Needles needles(entities, words, mechanismWords);
@@ -336,8 +335,8 @@ void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& note
   q.causal = std::any_of(causalWords.begin(), causalWords.end(), [&](const QString& w) { return fragment.contains(w); });
   for (QChar c : QStringLiteral("->→=~"))
     if (fragment.contains(c)) q.causal = true;
-  // Whole notes in blocks spread over the pool (the calling thread takes part, so this also
-  // finishes when the pool is busy); the hits are then kept in topic order.
+  // Whole notes in blocks spread over the lane (the calling thread takes part, so this also
+  // finishes when the lane is busy); the hits are then kept in topic order.
   constexpr size_t kBlock = 2048;
   std::vector<std::pair<size_t, size_t>> blocks;
   for (size_t from = 0; from < items.size();) {
@@ -376,8 +375,9 @@ void matchLocally(const QString& fragment, const std::vector<AbsorberNote>& note
     }
     return hits;
   };
-  const QList<Hits> scored = blocks.size() > 1 ? QtConcurrent::blockingMapped<QList<Hits>>(blocks, scoreBlock)
-                                               : QList<Hits>{blocks.empty() ? Hits{} : scoreBlock(blocks.front())};
+  std::vector<Hits> scored(blocks.size());
+  base::forEachPiece(lane, lane ? lane->size() : 0, blocks.size(),
+                     [&](int, size_t i) { scored[i] = scoreBlock(blocks[i]); });
   size_t total = 0;
   for (const Hits& hits : scored) total += hits.size();
   out.reserve(total);
@@ -526,7 +526,8 @@ std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString,
   return out;
 }
 
-std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records) {
+std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records,
+                                                     base::Lane* lane) {
   using Record = std::tuple<QString, QString, QString, base::Json>;
   constexpr size_t kPiece = 32;
   if (records.size() <= kPiece) return notesFromListing(records);
@@ -535,14 +536,15 @@ std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tupl
   const std::function<std::vector<AbsorberNote>(const std::pair<size_t, size_t>&)> read = [&records](const std::pair<size_t, size_t>& p) {
     return notesFromListing(std::vector<Record>(records.begin() + p.first, records.begin() + p.second));
   };
-  const QList<std::vector<AbsorberNote>> parts = QtConcurrent::blockingMapped<QList<std::vector<AbsorberNote>>>(pieces, read);
+  std::vector<std::vector<AbsorberNote>> parts(pieces.size());
+  base::forEachPiece(lane, lane ? lane->size() : 0, pieces.size(), [&](int, size_t i) { parts[i] = read(pieces[i]); });
   std::vector<AbsorberNote> out;
   for (const std::vector<AbsorberNote>& piece : parts) out.insert(out.end(), piece.begin(), piece.end());
   return out;
 }
 
 std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vector<AbsorberNote>& notes,
-                                      const std::vector<RetrievedChunk>& chunks) {
+                                      const std::vector<RetrievedChunk>& chunks, base::Lane* lane) {
   const QString fragment = rawFragment.trimmed();
   if (fragment.isEmpty()) return {};
   const std::vector<FlatItem> items = flatten(notes);
@@ -550,7 +552,7 @@ std::vector<KnowledgeCandidate> match(const QString& rawFragment, const std::vec
   const QStringList words = keywords(fragment);
   Candidates found;
   if (!chunks.empty()) alignChunks(fragment, notes, items, chunks, entities, found);
-  matchLocally(fragment, notes, items, entities, words, found);
+  matchLocally(fragment, notes, items, entities, words, found, lane);
 
   const std::vector<Candidates::Entry>& list = found.entries();
   const auto strong = [&entities](const Candidates::Entry& c) {
@@ -665,11 +667,12 @@ base::Task<std::vector<KnowledgeCandidate>> KnowledgeAbsorberService::findCandid
     }
   }
   // Every map is read and every node compared: off the window's thread.
-  auto job = [text, records = std::move(records), chunks]() {
-    const std::vector<AbsorberNote> notes = absorber::notesFromListingInParallel(records);
-    return absorber::match(text, notes, chunks);
+  base::Lane* lane = ports_.lane;
+  auto job = [text, records = std::move(records), chunks, lane]() {
+    const std::vector<AbsorberNote> notes = absorber::notesFromListingInParallel(records, lane);
+    return absorber::match(text, notes, chunks, lane);
   };
-  QFuture<std::vector<KnowledgeCandidate>> matching = QtConcurrent::run(std::move(job));  // moved: no copy of the maps here
+  QFuture<std::vector<KnowledgeCandidate>> matching = base::runOn(lane, std::move(job));  // moved: no copy of the maps here
   std::vector<KnowledgeCandidate> found = co_await base::waitFor(std::move(matching));
   co_return found;
 }

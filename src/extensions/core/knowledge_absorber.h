@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+namespace hz::base { class Lane; }
+
 namespace hz::extensions {
 
 struct AbsorberNote {
@@ -59,11 +61,13 @@ QStringList keywords(const QString& fragment);
 // The notes of a listing with a readable map: deleted notes and unreadable maps left out.
 std::vector<AbsorberNote> notesFromListing(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records);
 // The same, the records read in pieces spread over the pool; the notes keep the records' order.
-std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records);
+// Spread over `lane` beside the calling thread (this thread alone without).
+std::vector<AbsorberNote> notesFromListingInParallel(const std::vector<std::tuple<QString, QString, QString, base::Json>>& records,
+                                                     base::Lane* lane = nullptr);
 
 // At most 5 ranked candidates, or at most 3 from the title fallback; none for blank text.
 std::vector<KnowledgeCandidate> match(const QString& fragment, const std::vector<AbsorberNote>& notes,
-                                      const std::vector<RetrievedChunk>& chunks);
+                                      const std::vector<RetrievedChunk>& chunks, base::Lane* lane = nullptr);
 
 // Writes the text into the node of `root` by the tag; false when the node is not there or the
 // text is blank. `newId` makes the ids of a new child node or annotation.
@@ -87,6 +91,8 @@ class KnowledgeAbsorberService : public QObject {
     // Stores the note's map part only (its other parts stay as stored); throws on failure.
     std::function<base::Task<>(QString book, QString chapter, QString title, base::Json ravel)> saveMap;
     std::function<QString()> newId;
+    // Where the maps are read and compared; on this thread without.
+    base::Lane* lane = nullptr;
   };
   explicit KnowledgeAbsorberService(Ports ports, QObject* parent = nullptr);
 

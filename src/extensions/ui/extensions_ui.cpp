@@ -2,6 +2,7 @@
 
 #include "assistant/chat/skill_engine.h"
 #include "extensions/ui/automation_run_hook.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "seams/core/extension_seam.h"
 #include "seams/core/featured_notes_update_seam.h"
@@ -261,6 +262,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           co_return out;
         };
       }
+      p.lane = &e.executor().io();
       return std::make_unique<KnowledgeAbsorberService>(std::move(p));
     });
   }

@@ -47,7 +47,7 @@ FlashcardService::FlashcardService(platform::PreferenceStore& prefs, accounts::A
       db_(scope, options_.clock),
       sync_(client, kSnapshotObject, QStringLiteral("[FlashcardDb]"),
             {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); },
-             [&scope] { return scope.currentScope(); }},
+             [&scope] { return scope.currentScope(); }, options_.commits},
             options_.pushDelay),
       tasks_([](std::exception_ptr e) { base::logLine(QStringLiteral("[FlashcardDb] ") + base::describeException(e)); }) {
   connect(&sync_, &review::SnapshotSync::revisionChanged, this, &FlashcardService::syncRevisionChanged);

@@ -36,7 +36,7 @@ class FlashcardService : public QObject, public seams::FlashcardStoreSeam, publi
     CardDatabase::Clock clock;                       // default: the system clock
     std::chrono::milliseconds pushDelay{3000};       // the debounce of the snapshot push
     std::function<QByteArray()> loadDeckFile;        // default: the shipped deck
-    base::Lane* commits = nullptr;                   // where ratings commit; this thread without
+    base::Lane* commits = nullptr;                   // where ratings commit and snapshots are read; this thread without
   };
   // `client` and `notes` may be null (no cloud snapshot, no note write-back).
   FlashcardService(platform::PreferenceStore& prefs, accounts::AccountScopedDb& scope, net::BackendClient* client,

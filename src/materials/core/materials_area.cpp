@@ -14,7 +14,7 @@
 #include "base/await.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
-#include <QtConcurrent/QtConcurrentRun>
+#include "base/lanes.h"
 
 #include <QNetworkAccessManager>
 
@@ -52,12 +52,12 @@ std::unique_ptr<Service> makeNotes(engine::Engine& e, NotesCollection collection
 // The handwritten notes with a local copy, counted off the window's thread.
 class HandwrittenCount : public seams::HandwrittenNotesSeam {
  public:
-  explicit HandwrittenCount(HandwrittenNotesService& notes) : notes_(notes) {}
+  HandwrittenCount(HandwrittenNotesService& notes, base::Lane& lane) : notes_(notes), lane_(lane) {}
   base::Task<std::optional<int>> cachedNoteCount() override {
     const std::vector<NoteCategoryGroup> categories = notes_.loadCatalog();
     const QString cache = notes_.cacheDir();
     const QString seed = notes_.seedDir();
-    QFuture<int> counting = QtConcurrent::run([categories, cache, seed]() {
+    QFuture<int> counting = lane_.run([categories, cache, seed]() {
       return int(cachedNoteRelPaths(categories, cache, seed).size());
     });
     try {
@@ -70,6 +70,7 @@ class HandwrittenCount : public seams::HandwrittenNotesSeam {
 
  private:
   HandwrittenNotesService& notes_;
+  base::Lane& lane_;
 };
 
 // A content update's featured-notes catalog, handed to the window's featured notes.
@@ -123,7 +124,7 @@ void registerCore(engine::Engine& engine, const QString& supportDirArg) {
                                               shippedHandwrittenCatalog());
   });
   services.provide<HandwrittenCount>(
-      [](engine::Engine& e) { return std::make_unique<HandwrittenCount>(e.get<HandwrittenNotesService>()); });
+      [](engine::Engine& e) { return std::make_unique<HandwrittenCount>(e.get<HandwrittenNotesService>(), e.executor().io()); });
   services.provideAs<seams::HandwrittenNotesSeam, HandwrittenCount>();
   services.provide<FeaturedNotesService>([supportDir](engine::Engine& e) {
     return makeNotes<FeaturedNotesService>(e, NotesCollection::featured, supportDir, "HZ_SEED_FEATURED", shippedFeaturedCatalog());

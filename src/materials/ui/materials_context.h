@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace hz::base { class Lane; }
+
 class QObject;
 class QWidget;
 
@@ -35,8 +37,8 @@ struct MaterialsContext {
   std::function<void(QWidget* from, const QString& module, const QString& itemTitle)> report;
   // Runs page work; it ends with the owner.
   std::function<void(base::Task<>, QObject* owner)> spawn;
-  // Work off the window's thread (local-copy scans); the default runs it in the thread pool.
-  bool scanOffThread = true;
+  // Where work off the window's thread runs (local-copy scans); on this thread without.
+  base::Lane* lane = nullptr;
 };
 
 }  // namespace hz::materials

@@ -2,6 +2,7 @@
 
 #include "accounts/core/current_account.h"
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "engine/engine.h"
@@ -20,7 +21,6 @@
 
 #include <QFileDialog>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::materials {
 
@@ -105,6 +105,7 @@ IssueReportContext issueReportContext(engine::Engine& e, engine::ui::WindowUi& u
 MaterialsContext materialsContext(engine::Engine& e, engine::ui::WindowUi& ui) {
   MaterialsContext c;
   c.valuable = e.find<ValuablePdfService>();
+  c.lane = &e.executor().io();
   engine::ui::WindowUi* w = &ui;
   engine::Engine* engine = &e;
   c.toast = [w](const QString& text, kit::ToastKind kind) { w->showToast(text, kind); };
@@ -165,10 +166,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     hooks->add([e] {
       ValuablePdfService* service = e->find<ValuablePdfService>();
       if (!service) return;
-      e->spawn([](ValuablePdfService* s) -> base::Task<> {
-        QFuture<void> importing = QtConcurrent::run([s] { s->preloadAvailableSeedFiles(); });
+      e->spawn([](ValuablePdfService* s, base::Lane* lane) -> base::Task<> {
+        QFuture<void> importing = lane->run([s] { s->preloadAvailableSeedFiles(); });
         co_await base::waitFor(std::move(importing));
-      }(service));
+      }(service, &e->executor().io()));
     });
   }
 }

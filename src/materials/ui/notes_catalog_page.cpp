@@ -3,6 +3,7 @@
 #include "materials/core/material_files.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
 #include "kit/ui/kit_paint.h"
@@ -22,7 +23,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::materials {
 
@@ -126,9 +126,9 @@ base::Task<> NotesCatalogPage::runLoad() {
   std::vector<NoteCategoryGroup> categories = service_->loadCatalog();
   QSet<QString> paths;
   try {
-    if (ctx_.scanOffThread) {
+    if (ctx_.lane) {
       Scan scan = scan_;
-      QFuture<QSet<QString>> future = QtConcurrent::run([scan, categories]() { return scan(categories); });
+      QFuture<QSet<QString>> future = ctx_.lane->run([scan, categories]() { return scan(categories); });
       paths = co_await base::waitFor(std::move(future));
     } else {
       paths = scan_(categories);

@@ -3,6 +3,7 @@
 #include "materials/core/material_files.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/widget_style.h"
@@ -17,7 +18,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::materials {
 
@@ -41,15 +41,15 @@ QScrollArea* scrollColumn(QWidget* page, QVBoxLayout** inner) {
 QPushButton* actionButton(const QString& text, QWidget* parent, bool filled) { return new PillButton(text, parent, filled); }
 
 // Which items have a downloaded copy, checked off the window's thread.
-base::Task<QSet<QString>> downloadedOf(ValuablePdfService* service, std::vector<ValuablePdfItem> items, bool offThread) {
+base::Task<QSet<QString>> downloadedOf(ValuablePdfService* service, std::vector<ValuablePdfItem> items, base::Lane* lane) {
   auto scan = [service, items]() {
     QSet<QString> ids;
     for (const ValuablePdfItem& item : items)
       if (service->hasDownloadedCopy(item)) ids.insert(item.id);
     return ids;
   };
-  if (!offThread) co_return scan();
-  QFuture<QSet<QString>> future = QtConcurrent::run(scan);
+  if (!lane) co_return scan();
+  QFuture<QSet<QString>> future = lane->run(scan);
   co_return co_await base::waitFor(std::move(future));
 }
 
@@ -216,7 +216,7 @@ void ValuableSubjectDetailPage::refreshDownloaded() {
 
 base::Task<> ValuableSubjectDetailPage::runRefresh() {
   const int generation = ++refreshGeneration_;
-  auto scanning = downloadedOf(ctx_.valuable, items_, ctx_.scanOffThread);
+  auto scanning = downloadedOf(ctx_.valuable, items_, ctx_.lane);
   QSet<QString> ids;
   try {
     ids = co_await scanning;

@@ -55,7 +55,10 @@ MindMapDocument documentFromTitle(const LoadOptions& options) {
   return doc;
 }
 
-EditorDocumentState::EditorDocumentState(QObject* parent) : QObject(parent) { history_.reset(record(nullptr), true); }
+EditorDocumentState::EditorDocumentState(base::Lane* history, QObject* parent)
+    : QObject(parent), writer_(history, this, [](const DocumentSnapshot& s) { return QString::fromUtf8(s.text()); }) {
+  history_.reset(record(nullptr), true);
+}
 
 EditorDocumentState::~EditorDocumentState() = default;
 

@@ -87,7 +87,10 @@ class EditorDocumentState : public QObject {
   static constexpr int kMaxUndo = 50;
   using HistorySink = std::function<void(const QStringList& stack)>;
 
-  explicit EditorDocumentState(QObject* parent = nullptr);
+  // Without a lane the undo stack is written on this thread, at once.
+  explicit EditorDocumentState(QObject* parent = nullptr) : EditorDocumentState(nullptr, parent) {}
+  // `history`: where the undo stack's texts are made before they go to the store.
+  EditorDocumentState(base::Lane* history, QObject* parent);
   ~EditorDocumentState() override;
 
   MindMapDocument& document() { return document_; }
@@ -182,9 +185,8 @@ class EditorDocumentState : public QObject {
   mutable SnapshotPtr lastWrittenState_;
   mutable QByteArray lastWrittenText_;
 
-  // Last: its worker is joined before the rest goes.
-  editing::SnapshotHistoryWriter<DocumentSnapshot> writer_{
-      this, [](const DocumentSnapshot& s) { return QString::fromUtf8(s.text()); }};
+  // Last: its jobs are waited for before the rest goes.
+  editing::SnapshotHistoryWriter<DocumentSnapshot> writer_;
 };
 
 }  // namespace hz::mindmap

@@ -93,7 +93,7 @@ QToolButton* RavelMindMapEditor::barButton(const QString& text, const QString& t
 
 RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services,
                                        QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), services_(std::move(services)) {
+    : QWidget(parent), params_(std::move(params)), services_(std::move(services)), state_(services_.history, nullptr) {
   setObjectName(QStringLiteral("RavelMindMapEditor"));
   setFocusPolicy(Qt::StrongFocus);
   title_ = params_.title;

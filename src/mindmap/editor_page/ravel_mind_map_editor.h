@@ -103,6 +103,7 @@ enum class NumberingStyle;
 // What the page uses from its window; every entry may be missing.
 struct EditorPageServices {
   CanvasServices canvas;
+  base::Lane* history = nullptr;  // where the undo stack is made ready for its store; at once without
   platform::PreferenceStore* prefs = nullptr;  // the last view of each map
   channel::BinaryMessenger* messenger = nullptr;  // the host's save panel
   // Toasts; without one they go to the kit's toast of the page.

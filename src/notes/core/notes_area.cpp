@@ -103,7 +103,7 @@ base::Task<> finishUploadsBeforeExit(StorageService* store) { co_await store->fi
 void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   auto& services = engine.services();
   std::shared_ptr<net::NetworkEnvironment> network =
-      overrides.network ? overrides.network : std::shared_ptr<net::NetworkEnvironment>(std::make_shared<net::SystemNetworkEnvironment>());
+      overrides.network ? overrides.network : std::shared_ptr<net::NetworkEnvironment>(std::make_shared<net::SystemNetworkEnvironment>(engine.executor().io()));
   const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
   const QString documents = overrides.documentsDir.isEmpty() ? platform::AppPaths::documentsDir() : overrides.documentsDir;
   const std::optional<net::ReachabilityTargets> reachability = overrides.reachability;

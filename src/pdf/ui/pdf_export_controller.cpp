@@ -142,7 +142,7 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
       }
       return out;
     };
-    QFuture<Marked> future = d.lane ? d.lane->run(std::move(work)) : QtFuture::makeReadyFuture(work());
+    QFuture<Marked> future = base::runOn(d.lane, std::move(work));
     auto waiting = base::waitFor(std::move(future));
     Marked marked = co_await std::move(waiting);
     if (marked.cancelled || cancelled->load()) {

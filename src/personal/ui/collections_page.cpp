@@ -1,6 +1,7 @@
 #include "personal/ui/collections_page.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_text_field.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace hz::personal {
 
@@ -149,7 +149,7 @@ base::Task<> CollectionDetailPage::load() {
   // Decoding every map is the long part: it runs on a worker.
   const QString module = moduleKey_;
   auto gather = [module, notes = std::move(notes)] { return gatherCollection(module, notes); };
-  QFuture<std::vector<CollectionEntry>> gathering = QtConcurrent::run(std::move(gather));
+  QFuture<std::vector<CollectionEntry>> gathering = engine_.executor().io().run(std::move(gather));
   std::vector<CollectionEntry> gathered = co_await base::waitFor(gathering);
   if (!self) co_return;
   entries_ = std::move(gathered);

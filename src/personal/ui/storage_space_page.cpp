@@ -1,6 +1,7 @@
 #include "personal/ui/storage_space_page.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/kit_paint.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace hz::personal {
 
@@ -199,7 +199,7 @@ base::Task<> StorageSpacePage::scan() {
   showSizes();
   const StorageRoots roots = roots_;
   auto work = [roots] { return scanCache(roots); };
-  QFuture<CacheSizes> future = QtConcurrent::run(work);
+  QFuture<CacheSizes> future = engine_.executor().io().run(work);
   CacheSizes sizes{};
   bool ok = true;
   try {
@@ -234,7 +234,7 @@ base::Task<> StorageSpacePage::runClear(CacheCategory c) {
   const int i = idx(c);
   const StorageRoots roots = roots_;
   auto work = [roots, c] { return clearCategory(roots, c); };
-  QFuture<ClearOutcome> future = QtConcurrent::run(work);
+  QFuture<ClearOutcome> future = engine_.executor().io().run(work);
   std::optional<ClearOutcome> outcome;
   QString error;
   try {
@@ -282,7 +282,7 @@ base::Task<> StorageSpacePage::runClearAll() {
   if (forgetImages_) forgetImages_();
   const StorageRoots roots = roots_;
   auto work = [roots] { return clearAllCaches(roots); };
-  QFuture<ClearOutcome> future = QtConcurrent::run(work);
+  QFuture<ClearOutcome> future = engine_.executor().io().run(work);
   std::optional<ClearOutcome> outcome;
   QString error;
   try {

@@ -17,7 +17,7 @@ QuizService::QuizService(accounts::AccountScopedDb& scope, net::BackendClient* c
     : options_(std::move(options)), db_(scope, options_.clock),
       sync_(client, kQuizSnapshotObject, QStringLiteral("[QuizDb]"),
             {[this] { return db_.beginSnapshotMerge(); }, [this] { return db_.exportBytes(); },
-             [&scope] { return scope.currentScope(); }},
+             [&scope] { return scope.currentScope(); }, options_.commits},
             options_.pushDelay) {
   connect(&sync_, &review::SnapshotSync::revisionChanged, this, &QuizService::syncRevisionChanged);
 }

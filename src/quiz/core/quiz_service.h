@@ -25,7 +25,7 @@ class QuizService : public QObject, public seams::QuizStoreSeam, public seams::Q
   struct Options {
     QuizDatabase::Clock clock;                   // default: the system clock
     std::chrono::milliseconds pushDelay{3000};   // the quiet time before a snapshot pass
-    base::Lane* commits = nullptr;               // where answers commit; this thread without
+    base::Lane* commits = nullptr;               // where answers commit and snapshots are read; this thread without
   };
   // `client` may be null: no cloud snapshot.
   QuizService(accounts::AccountScopedDb& scope, net::BackendClient* client, Options options);

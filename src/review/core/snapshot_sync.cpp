@@ -2,13 +2,13 @@
 
 #include "base/await.h"
 #include "base/describe_exception.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "net/auth_types.h"
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 #include "review/core/snapshot_reader.h"
 
-#include <QtConcurrent>
 
 namespace hz::review {
 
@@ -103,7 +103,7 @@ base::Task<bool> SnapshotSync::runOnce() {
     if (!bytes.isEmpty()) {
       job = store_.beginMerge();
       // Reading a large or hostile snapshot takes long: never on the window's thread.
-      QFuture<QString> reading = QtConcurrent::run(&readSnapshot, job, bytes);
+      QFuture<QString> reading = base::runOn(store_.lane, [job, bytes] { return readSnapshot(job, bytes); });
       readError = co_await base::waitFor(std::move(reading));
       if (!readError.isEmpty()) throw StudyDbError(readError.toStdString());
       // Signed out or switched meanwhile: these rows belong to another account.

@@ -17,6 +17,8 @@
 
 namespace hz::net { class BackendClient; }
 
+namespace hz::base { class Lane; }
+
 namespace hz::review {
 
 class SnapshotMergeJob;
@@ -31,6 +33,8 @@ class SnapshotSync : public QObject {
     std::function<QByteArray()> exportBytes;
     // The account scope whose file the store reads and writes now; none: the user alone decides.
     std::function<QString()> scope;
+    // Where the bytes are read; on this thread without.
+    base::Lane* lane = nullptr;
   };
   // `objectName` is the path below the user's folder ("quiz/quiz_backup.json"); `logTag`
   // starts every log line ("[QuizDb]"). `client` may be null: no snapshot then.

@@ -1,5 +1,6 @@
 #include "trainers/area/trainers_area.h"
 
+#include "base/lanes.h"
 #include "base/time.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
@@ -158,6 +159,7 @@ void registerCore(engine::Engine& engine) {
       ports.download = [&e](QString url, QString file, std::function<void(qint64, qint64)> progress) {
         return streamUrlToFile(e, url, file, progress);
       };
+      ports.lane = &e.executor().io();
       return std::make_unique<extensions::ContentPackInstaller>(extensionsRoot(), ports);
     });
   }

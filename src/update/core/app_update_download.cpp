@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/await.h"
 #include "base/hash.h"
+#include "base/lanes.h"
 #include "net/http_stream.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,8 +30,8 @@ bool isRedirect(int status) {
 
 // The digest is computed on a worker. (The future is made before the co_await: GCC 12 would
 // destroy a temporary inside the awaited expression twice.)
-base::Task<QString> hashFile(QString path) {
-  QFuture<QString> digest = QtConcurrent::run([path]() { return base::sha256FileHex(path); });
+base::Task<QString> hashFile(QString path, base::Lane* lane) {
+  QFuture<QString> digest = base::runOn(lane, [path]() { return base::sha256FileHex(path); });
   co_return co_await base::waitFor(std::move(digest));
 }
 
@@ -134,7 +134,7 @@ base::Task<DownloadedAppUpdate> AppUpdateDownloadService::download(QString targe
     const bool present = QFileInfo(target).isFile();
     QString presentDigest;
     if (present) {
-      presentDigest = co_await hashFile(target);
+      presentDigest = co_await hashFile(target, options_.lane);
     }
     if (present && presentDigest == pkg.sha256) {
       throwIfCancelled();
@@ -173,7 +173,7 @@ base::Task<DownloadedAppUpdate> AppUpdateDownloadService::download(QString targe
       throw AppUpdateException(QStringLiteral("安装包下载不完整，请重试"));
     progress(received, total);
     if (onVerifying) onVerifying();
-    const QString digest = co_await hashFile(part.file().fileName());
+    const QString digest = co_await hashFile(part.file().fileName(), options_.lane);
     if (digest != pkg.sha256) throw AppUpdateException(QStringLiteral("安装包校验失败，请重新下载"));
     throwIfCancelled();
     co_await fetchSignature(signatureUrl, target + kSignatureSuffix);

@@ -14,6 +14,8 @@
 class QNetworkAccessManager;
 
 
+namespace hz::base { class Lane; }
+
 namespace hz::update {
 
 // A downloaded package whose digest matched the manifest, with its detached signature
@@ -41,6 +43,7 @@ class AppUpdateDownloadService {
     int headTimeoutMs = 20000;
     int idleTimeoutMs = 30000;
     int progressIntervalMs = 80;
+    base::Lane* lane = nullptr;  // where downloads are hashed; this thread without
   };
   using Progress = std::function<void(qint64 received, qint64 total)>;
 

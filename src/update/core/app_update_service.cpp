@@ -60,6 +60,7 @@ std::unique_ptr<AppUpdateController> AppUpdateService::makeController(const QStr
   AppUpdateDownloadService::Options o;
   o.config = options_.config;
   o.directory = options_.downloadDir;
+  o.lane = options_.lane;
   if (options_.tuneDownload) options_.tuneDownload(o);
   return std::make_unique<AppUpdateController>(
       targetVersion, [o]() { return std::make_unique<AppUpdateDownloadService>(o); }, options_.installer);

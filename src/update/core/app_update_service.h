@@ -28,6 +28,7 @@ class AppUpdateService {
     AppUpdateController::Installer installer;  // the install request
     // Overrides of the download service's limits (tests).
     std::function<void(AppUpdateDownloadService::Options&)> tuneDownload;
+    base::Lane* lane = nullptr;  // where downloads are hashed; this thread without
   };
 
   AppUpdateService(net::HttpTransport& transport, platform::PreferenceStore& prefs, Options options);

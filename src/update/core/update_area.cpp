@@ -1,5 +1,6 @@
 #include "update/core/update_area.h"
 
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "net/backend_client.h"
 #include "platform/app_paths.h"
@@ -20,6 +21,7 @@ void registerCore(engine::Engine& engine, UpdateOverrides overrides) {
                                           return installAppUpdate(*self, std::move(u));
                                         });
     o.tuneDownload = overrides.tuneDownload;
+    o.lane = &e.executor().io();
     return std::make_unique<AppUpdateService>(e.get<net::HttpTransport>(), e.preferences(), std::move(o));
   });
 }
