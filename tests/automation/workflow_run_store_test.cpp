@@ -21,7 +21,10 @@ class RunStoreFixture : public ::testing::Test {
   std::unique_ptr<WorkflowRunStore> open(const QString& file = {}) {
     return std::make_unique<WorkflowRunStore>(file.isEmpty() ? path() : file, [] { return qint64(1700000000000); });
   }
-  static bool settle(const QFuture<void>& f) { return hz::test::waitUntil([&] { return f.isFinished(); }); }
+  // A guard, not a time limit: fifty-one durable writes in a row can take seconds on a busy disk.
+  static bool settle(const QFuture<void>& f) {
+    return hz::test::waitUntil([&] { return f.isFinished(); }, 120000);
+  }
   void writeFile(const QByteArray& text) {
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
