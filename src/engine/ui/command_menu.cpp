@@ -34,4 +34,14 @@ QMenu* commandMenu(CommandScope& scope, const QStringList& ids, QWidget* parent,
   return menu;
 }
 
+bool addMenuCommand(CommandScope& scope, const char* id, const QString& label, std::function<bool()> enabled,
+                    std::function<void()> run) {
+  Command c;
+  c.id = QString::fromLatin1(id);
+  c.label = label;
+  c.enabled = std::move(enabled);
+  c.run = std::move(run);
+  return scope.add(std::move(c));
+}
+
 }  // namespace hz::engine::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -19,5 +20,9 @@ namespace hz::engine::ui {
 // before each state is read and before an entry runs: it tells the commands what the menu
 // is about (the row it was opened on). The menu deletes itself when closed.
 QMenu* commandMenu(CommandScope& scope, const QStringList& ids, QWidget* parent, std::function<void()> prepare = {});
+
+// Adds a menu entry's command to the scope: its id, label, when it is enabled and what it runs.
+bool addMenuCommand(CommandScope& scope, const char* id, const QString& label, std::function<bool()> enabled,
+                    std::function<void()> run);
 
 }  // namespace hz::engine::ui

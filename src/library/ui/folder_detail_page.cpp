@@ -121,13 +121,8 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   setObjectName(QStringLiteral("FolderDetailPage"));
   if (deps_.commands) {
     commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("folder_files"));
-    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-      engine::Command c;
-      c.id = QString::fromLatin1(id);
-      c.label = label;
-      c.enabled = std::move(enabled);
-      c.run = std::move(run);
-      commands_->add(std::move(c));
+    auto add = [this](auto&&... entry) {
+      engine::ui::addMenuCommand(*commands_, std::forward<decltype(entry)>(entry)...);
     };
     auto chosen = [this] { return menuRow_ >= 0 && menuRow_ < static_cast<int>(files_.size()); };
     auto pinned = [this] { return files_[static_cast<std::size_t>(menuRow_)].isPinned; };

@@ -98,13 +98,8 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   prefs_ = folders_.prefs();
   if (deps_.commands) {
     commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("learning_folders"));
-    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-      engine::Command c;
-      c.id = QString::fromLatin1(id);
-      c.label = label;
-      c.enabled = std::move(enabled);
-      c.run = std::move(run);
-      commands_->add(std::move(c));
+    auto add = [this](auto&&... entry) {
+      engine::ui::addMenuCommand(*commands_, std::forward<decltype(entry)>(entry)...);
     };
     auto chosen = [this] { return menuEntry_.is_object(); };
     auto pinned = [this] { return prefs_.pinned.contains(folderKey(menuEntry_)); };

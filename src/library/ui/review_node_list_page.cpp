@@ -92,12 +92,8 @@ ReviewNodeListPage::ReviewNodeListPage(QString subject, QString kind, Deps deps,
     commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("review_nodes"));
     auto add = [this](const char* id, const QString& label, std::function<bool()> enabled,
                       base::Task<> (ReviewNodeListPage::*work)(notes::NodeEntry)) {
-      engine::Command c;
-      c.id = QString::fromLatin1(id);
-      c.label = label;
-      c.enabled = std::move(enabled);
-      c.run = [this, work] { scope_->spawn((this->*work)(menuNode_), this); };
-      commands_->add(std::move(c));
+      engine::ui::addMenuCommand(*commands_, id, label, std::move(enabled),
+                                 [this, work] { scope_->spawn((this->*work)(menuNode_), this); });
     };
     auto chosen = [this] { return menuChosen_; };
     auto plan = [this, chosen](bool in) { return [this, chosen, in] { return !quiz_ && chosen() && isInReview(menuNode_) == in; }; };

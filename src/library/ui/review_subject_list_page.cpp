@@ -42,13 +42,8 @@ ReviewSubjectListPage::ReviewSubjectListPage(QString kind, Deps deps, QWidget* p
   list_ = body_.list;
   if (deps_.commands) {
     commands_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("review_subjects"));
-    auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-      engine::Command c;
-      c.id = QString::fromLatin1(id);
-      c.label = label;
-      c.enabled = std::move(enabled);
-      c.run = std::move(run);
-      commands_->add(std::move(c));
+    auto add = [this](auto&&... entry) {
+      engine::ui::addMenuCommand(*commands_, std::forward<decltype(entry)>(entry)...);
     };
     auto chosen = [this] { return !menuSubject_.name.isEmpty(); };
     add("review_subject_pin", QStringLiteral("置顶"), [this, chosen] { return chosen() && !menuSubject_.isPinned; },

@@ -92,7 +92,9 @@ class ProgressStandIn : public ::testing::Test {
 
 TEST_F(ProgressStandIn, StudyReportGivesXpLeagueAndPromotionsInOrder) {
   MetadataCloud cloud(*client);
-  base::Timestamp now = base::Timestamp::now();
+  // Today at noon: thirty minutes from the real time would cross midnight in the last half hour of a day.
+  const QDate today = base::Timestamp::now().localDate();
+  base::Timestamp now = base::Timestamp::fromLocal(today.year(), today.month(), today.day(), 12);
   StudyArchivesService archives(prefs, [] { return QStringLiteral("acc"); }, &cloud, [&now] { return now; });
   std::vector<StudyEvents> celebrated;
   StudyActivityTracker::Deps d;
