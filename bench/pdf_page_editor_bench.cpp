@@ -7,6 +7,7 @@
 // - one frame of the tall page panned over cached tiles with 300 strokes on it (goal
 //   under 8 ms);
 // - slicing a 12,000 × 5,000 pt page: opening it, its plan and its tiles (goal under 1 s).
+#include "base/lanes.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_page_slicing.h"
@@ -103,7 +104,8 @@ struct Editor {
     if (frame.size() != c.size()) frame = QImage(c.size(), QImage::Format_ARGB32_Premultiplied);
     c.render(&frame);
   }
-  PdfPageEditorStore store{folder().filePath(QStringLiteral("annotations")), nullptr};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
+  PdfPageEditorStore store{lane, folder().filePath(QStringLiteral("annotations")), nullptr};
   std::unique_ptr<PdfPageEditorPage> page;
   QImage frame;
 };

@@ -8,6 +8,7 @@
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/edit/edit_tags.h"
 #include "mindmap/edit/edit_text_color.h"
+#include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
 #include "mindmap/settings/mind_map_preferences.h"
