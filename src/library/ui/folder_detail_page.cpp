@@ -246,6 +246,8 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   scope_.spawn(reload());
 }
 
+FolderDetailPage::~FolderDetailPage() = default;
+
 void FolderDetailPage::onImportsChanged() {
   // A note newly stored in this folder by a finished import shows at once.
   bool mine = false;

@@ -88,6 +88,7 @@ class FolderDetailPage : public QWidget {
   // The documents the AI import takes (without the dot).
   static QStringList importExtensions();
   FolderDetailPage(QString folderName, Deps deps, QWidget* parent = nullptr);
+  ~FolderDetailPage() override;
 
   base::Task<> reload();
   void setSortMode(const QString& mode);
