@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,42 @@ TEST_F(PageEditor, PicturesAndNotesAreDraggedAndResizedWithinThePage) {
   // Each gesture was one step: undo walks them back to where the note was.
   key(*page, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_NEAR(doc.currentNotes()[0].x, 300, 1);
+}
+
+// The bar's tooltips and the messages that name the undo key take it from its binding: a
+// custom key shows in both, and undo left without a key names none.
+TEST_F(PageEditor, KeyHintsFollowTheBindingAndACustomShortcut) {
+  auto page = open();
+  PdfPageEditorCanvas& c = page->canvas();
+  engine::CommandRegistry& registry = page->commands().registry();
+  auto* undo = page->findChild<QToolButton*>(QStringLiteral("pdfEditorUndo"));
+  auto* save = page->findChild<QToolButton*>(QStringLiteral("pdfEditorSave"));
+  ASSERT_TRUE(undo && save);
+  EXPECT_EQ(undo->toolTip(), QStringLiteral("撤销 (Ctrl+Z)"));
+  EXPECT_EQ(save->toolTip(), QStringLiteral("立即保存批注与遮挡并同步至云端 (Ctrl+S)"));
+  struct Case {
+    QList<QKeySequence> undoKeys;
+    QString tip;
+    QString message;
+  };
+  const Case cases[] = {
+      {{QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U)}, QStringLiteral("撤销 (Ctrl+Alt+U)"),
+       QStringLiteral("已清空笔画 (可按 Ctrl+Alt+U 撤销)")},
+      {{}, QStringLiteral("撤销"), QStringLiteral("已清空笔画")},
+  };
+  for (const Case& k : cases) {
+    registry.setCustomShortcuts({{PdfPageEditorPage::commandUndo(), k.undoKeys}});
+    EXPECT_EQ(undo->toolTip(), k.tip);
+    key(*page, Qt::Key_P);
+    drag(c, {50, 100}, {150, 120});
+    ASSERT_TRUE(page->commands().run(PdfPageEditorPage::commandClearStrokes()));
+    EXPECT_EQ(page->lastMessage(), k.message);
+  }
+  // The custom key undoes.
+  registry.setCustomShortcuts({{PdfPageEditorPage::commandUndo(), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U)}}});
+  EXPECT_TRUE(page->document().currentStrokes().empty());
+  key(*page, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(page->document().currentStrokes().empty());
 }
 
 TEST_F(PageEditor, ClearingCommandsActOnTheirPageAndAPageChangeStartsAFreshHistory) {

@@ -689,6 +689,8 @@ void DocxEditorPage::buildCommands() {
     addCommand(QStringLiteral("docx_numbering_") + id, id, {}, [this, id] { applyNumberingStyle(id); }, writable);
   }
   buildInsertCommands();
+  showKeyHints();
+  hintListener_ = registry.onChanged([this] { showKeyHints(); });
 }
 
 }  // namespace hz::document

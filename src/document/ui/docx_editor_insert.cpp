@@ -116,21 +116,25 @@ void DocxEditorPage::selectAllText() {
 void DocxEditorPage::showContextMenu(const QPoint& globalPos) {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("DocxContextMenu"));
-  const auto entry = [this](QMenu* m, const QString& id, const QString& label, const QString& shown = {}) {
-    QAction* a = m->addAction(shown.isEmpty() ? label : label + QLatin1Char('\t') + shown);
+  // The key beside an entry is its command's binding as it is now; `shown` is a typed form.
+  const auto entry = [this](QMenu* m, const QString& id, const QString& label, const QString& shown = {},
+                            const QString& keyOf = {}) {
+    const QString keys = commands_->shortcutText(keyOf.isEmpty() ? id : keyOf);
+    const QString side = keys.isEmpty() ? shown : keys;
+    QAction* a = m->addAction(side.isEmpty() ? label : label + QLatin1Char('\t') + side);
     a->setEnabled(commands_->isEnabled(id));
     connect(a, &QAction::triggered, this, [this, id] { commands_->run(id); });
   };
-  entry(&menu, QStringLiteral("cut"), QStringLiteral("剪切"), QStringLiteral("Ctrl+X"));
-  entry(&menu, QStringLiteral("copy"), QStringLiteral("复制"), QStringLiteral("Ctrl+C"));
-  entry(&menu, QStringLiteral("paste"), QStringLiteral("粘贴"), QStringLiteral("Ctrl+V"));
-  entry(&menu, QStringLiteral("docx_paste_plain"), QStringLiteral("保留纯文本粘贴"), QStringLiteral("Ctrl+Shift+V"));
-  entry(&menu, QStringLiteral("select_all"), QStringLiteral("全选"), QStringLiteral("Ctrl+A"));
+  entry(&menu, QStringLiteral("cut"), QStringLiteral("剪切"));
+  entry(&menu, QStringLiteral("copy"), QStringLiteral("复制"));
+  entry(&menu, QStringLiteral("paste"), QStringLiteral("粘贴"));
+  entry(&menu, QStringLiteral("docx_paste_plain"), QStringLiteral("保留纯文本粘贴"));
+  entry(&menu, QStringLiteral("select_all"), QStringLiteral("全选"));
   menu.addSeparator();
   QMenu* styles = menu.addMenu(QStringLiteral("字体与样式"));
-  entry(styles, QStringLiteral("docx_bold"), QStringLiteral("加粗"), QStringLiteral("Ctrl+B"));
-  entry(styles, QStringLiteral("docx_italic"), QStringLiteral("斜体"), QStringLiteral("Ctrl+I"));
-  entry(styles, QStringLiteral("docx_underline"), QStringLiteral("下划线"), QStringLiteral("Ctrl+U"));
+  entry(styles, QStringLiteral("docx_bold"), QStringLiteral("加粗"));
+  entry(styles, QStringLiteral("docx_italic"), QStringLiteral("斜体"));
+  entry(styles, QStringLiteral("docx_underline"), QStringLiteral("下划线"));
   entry(styles, QStringLiteral("docx_strike"), QStringLiteral("删除线"));
   entry(styles, QStringLiteral("docx_sup"), QStringLiteral("上标"));
   entry(styles, QStringLiteral("docx_sub"), QStringLiteral("下标"));
@@ -152,9 +156,9 @@ void DocxEditorPage::showContextMenu(const QPoint& globalPos) {
   entry(inserts, QStringLiteral("docx_insert_image"), QStringLiteral("本地图片..."));
   entry(inserts, QStringLiteral("docx_insert_link"), QStringLiteral("超链接..."));
   menu.addSeparator();
-  entry(&menu, QStringLiteral("docx_find_open"), QStringLiteral("查找与替换"), QStringLiteral("Ctrl+F"));
-  entry(&menu, QStringLiteral("undo"), QStringLiteral("撤销"), QStringLiteral("Ctrl+Z"));
-  entry(&menu, QStringLiteral("redo"), QStringLiteral("重做"), QStringLiteral("Ctrl+Shift+Z"));
+  entry(&menu, QStringLiteral("docx_find_open"), QStringLiteral("查找与替换"), {}, QStringLiteral("docx_find"));
+  entry(&menu, QStringLiteral("undo"), QStringLiteral("撤销"));
+  entry(&menu, QStringLiteral("redo"), QStringLiteral("重做"));
   menu.exec(globalPos);
 }
 
@@ -180,7 +184,7 @@ void DocxEditorPage::buildInsertCommands() {
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->insertEquation(); }), writable);
   addCommand(QStringLiteral("docx_insert_image"), QStringLiteral("图片"), {},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->insertImage(); }), writable);
-  addCommand(QStringLiteral("docx_insert_link"), QStringLiteral("超链接"), {},
+  addCommand(QStringLiteral("docx_insert_link"), QStringLiteral("超链接"), {QKeySequence(Qt::CTRL | Qt::Key_K)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->insertHyperlink(); }), writable);
   addCommand(QStringLiteral("docx_insert_table"), QStringLiteral("表格"), {}, [this] { insertTable(); }, writable);
   addCommand(QStringLiteral("docx_insert_divider"), QStringLiteral("分割线"), {}, [this] { insertDivider(); }, writable);

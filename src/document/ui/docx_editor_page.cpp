@@ -149,6 +149,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
 }
 
 DocxEditorPage::~DocxEditorPage() {
+  if (commands_ && commands_->registryAlive()) commands_->registry().removeListener(hintListener_);
   commands_.reset();
   historyTimer_.reset();
   cardTimer_.reset();

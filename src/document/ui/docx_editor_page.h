@@ -304,6 +304,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                   std::function<bool()> enabled = {}, std::function<bool()> checked = {});
   QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
+  // Each button's tooltip with its command's key as bound now.
+  void showKeyHints();
   void applyTheme();
   void applyBaseFont();
   void singleSpacePictures();
@@ -412,6 +414,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QWidget* paperBack_ = nullptr;
   QTextEdit* editor_ = nullptr;
   QList<QToolButton*> buttons_;
+  quint64 hintListener_ = 0;
   std::unique_ptr<ink::InkController> ink_;
   DocxInkOverlay* inkOverlay_ = nullptr;
   DocxHighlighter* highlighter_ = nullptr;

@@ -74,6 +74,8 @@ QToolButton* DocxEditorPage::commandButton(QWidget* parent, const QString& id, c
   auto* b = new QToolButton(parent);
   b->setText(text);
   b->setToolTip(kit::plainToolTip(tip));
+  // The key is added from the command's binding (see showKeyHints), so a custom key shows.
+  b->setProperty("tipText", tip);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
@@ -84,6 +86,18 @@ QToolButton* DocxEditorPage::commandButton(QWidget* parent, const QString& id, c
   });
   buttons_ << b;
   return b;
+}
+
+void DocxEditorPage::showKeyHints() {
+  if (!commands_) return;
+  for (QToolButton* b : std::as_const(buttons_)) {
+    // These tooltips follow the page's state (refreshChrome) and name no key.
+    if (b == cloud_ || b == cardButton_ || b == themeButton_) continue;
+    const QString text = b->property("tipText").toString();
+    if (text.isEmpty()) continue;
+    const QString hint = kit::plainToolTip(commands_->withShortcut(text, b->property("commandId").toString()));
+    if (b->toolTip() != hint) b->setToolTip(hint);
+  }
 }
 
 void DocxEditorPage::buildUi() {
@@ -245,8 +259,8 @@ QWidget* DocxEditorPage::buildFileTab() {
   auto* w = new QWidget(this);
   auto* row = rowOf(w);
   row->addStretch(1);
-  row->addWidget(commandButton(w, QStringLiteral("save_file"), QStringLiteral("保存"), QStringLiteral("保存文档至本地或云端 (Ctrl+S / ⌘S)")));
-  row->addWidget(commandButton(w, QStringLiteral("docx_new"), QStringLiteral("新建"), QStringLiteral("新建 Word 笔记 (Ctrl+N / ⌘N)")));
+  row->addWidget(commandButton(w, QStringLiteral("save_file"), QStringLiteral("保存"), QStringLiteral("保存文档至本地或云端")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_new"), QStringLiteral("新建"), QStringLiteral("新建 Word 笔记")));
   row->addWidget(commandButton(w, QStringLiteral("docx_open"), QStringLiteral("打开"), QStringLiteral("打开本地 Word/Markdown 笔记")));
   row->addWidget(commandButton(w, QStringLiteral("docx_open"), QStringLiteral("导入"), QStringLiteral("导入外部 .docx 文档")));
   row->addWidget(commandButton(w, QStringLiteral("docx_save_as"), QStringLiteral("另存为"), QStringLiteral("另存为新文档")));
@@ -279,8 +293,8 @@ QWidget* DocxEditorPage::buildHomeTab() {
   auto* w = new QWidget(this);
   auto* row = rowOf(w);
   row->addStretch(1);
-  row->addWidget(commandButton(w, QStringLiteral("undo"), QStringLiteral("撤销"), QStringLiteral("撤销上一步操作 (⌘Z)")));
-  row->addWidget(commandButton(w, QStringLiteral("redo"), QStringLiteral("重做"), QStringLiteral("重做 (⇧⌘Z / Ctrl+Y)")));
+  row->addWidget(commandButton(w, QStringLiteral("undo"), QStringLiteral("撤销"), QStringLiteral("撤销上一步操作")));
+  row->addWidget(commandButton(w, QStringLiteral("redo"), QStringLiteral("重做"), QStringLiteral("重做")));
   painterButton_ = commandButton(w, QStringLiteral("docx_format_painter"), QStringLiteral("格式刷"), QStringLiteral("格式刷 (双击可连续格式化)"));
   // A double click is the continuous painter (its first click armed the single one).
   painterButton_->installEventFilter(this);
@@ -308,15 +322,15 @@ QWidget* DocxEditorPage::buildHomeTab() {
   row->addWidget(commandButton(w, QStringLiteral("docx_cloze"), QStringLiteral("闪卡挖空"),
                                QStringLiteral("为选中文字快速添加或剔除闪卡挖空 ({{...}})")));
   row->addWidget(vline(w));
-  auto* bold = commandButton(w, QStringLiteral("docx_bold"), QStringLiteral("B"), QStringLiteral("加粗 (⌘B)"));
+  auto* bold = commandButton(w, QStringLiteral("docx_bold"), QStringLiteral("B"), QStringLiteral("加粗"));
   kit::setFontWeight(bold, QFont::Bold);
   row->addWidget(bold);
-  auto* italic = commandButton(w, QStringLiteral("docx_italic"), QStringLiteral("I"), QStringLiteral("斜体 (⌘I)"));
+  auto* italic = commandButton(w, QStringLiteral("docx_italic"), QStringLiteral("I"), QStringLiteral("斜体"));
   QFont itf = italic->font();
   itf.setItalic(true);
   italic->setFont(itf);
   row->addWidget(italic);
-  auto* under = commandButton(w, QStringLiteral("docx_underline"), QStringLiteral("U"), QStringLiteral("下划线 (⌘U)"));
+  auto* under = commandButton(w, QStringLiteral("docx_underline"), QStringLiteral("U"), QStringLiteral("下划线"));
   QFont uf = under->font();
   uf.setUnderline(true);
   under->setFont(uf);
@@ -381,7 +395,7 @@ QWidget* DocxEditorPage::buildHomeTab() {
   row->addWidget(numbers);
   row->addWidget(commandButton(w, QStringLiteral("docx_tasks"), QStringLiteral("待办项"), QStringLiteral("插入待办复选框 [ ]")));
   row->addWidget(vline(w));
-  row->addWidget(commandButton(w, QStringLiteral("docx_find"), QStringLiteral("查找替换"), QStringLiteral("查找与替换 (Ctrl+F / ⌘F)")));
+  row->addWidget(commandButton(w, QStringLiteral("docx_find"), QStringLiteral("查找替换"), QStringLiteral("查找与替换")));
   row->addWidget(commandButton(w, QStringLiteral("docx_outline"), QStringLiteral("导航大纲"), QStringLiteral("展示/隐藏左侧大纲目录")));
   row->addStretch(1);
   return w;
@@ -403,7 +417,7 @@ QWidget* DocxEditorPage::buildInsertTab() {
       {"docx_insert_divider", {"分割线", "插入段落横向分割线 (---)"}},
       {"docx_quote", {"引用块", "插入重点医学引言或机制引述 (> )"}},
       {"docx_insert_code", {"代码块", "插入多行代码或固定格式块"}},
-      {"docx_insert_link", {"超链接", "插入外部参考链接 (Ctrl+K / ⌘K)"}},
+      {"docx_insert_link", {"超链接", "插入外部参考链接"}},
       {"docx_insert_date", {"时间戳", "插入当前日期与时间"}},
   };
   for (const auto& [id, label] : buttons) {

@@ -360,7 +360,7 @@ void PdfPageEditorCanvas::deleteImage(const QString& id) {
   if (images.size() == before) return;
   if (selectedImage_ == id) selectedImage_.reset();
   doc_.commit();
-  Q_EMIT message(QStringLiteral("已删除图片 (Ctrl+Z 可撤销)"));
+  Q_EMIT message(QStringLiteral("已删除图片") + (undoHint ? undoHint(QStringLiteral(" (%1 可撤销)")) : QString()));
 }
 
 // ---- input

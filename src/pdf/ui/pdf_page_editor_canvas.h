@@ -52,6 +52,8 @@ class PdfPageEditorCanvas : public QWidget {
   QPointF toView(QPointF page) const { return page * scale_ + offset_; }
   QRectF visiblePageRect() const;
   double scrollSensitivity = 0.45;
+  // The undo key's hint for the canvas's messages (see PdfPageEditorPage::undoHint).
+  std::function<QString(const QString& form)> undoHint;
 
   // --- tool settings
   EditorToolMode tool() const { return tool_; }

@@ -76,6 +76,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   column->addWidget(kit::thinDivider(this));
   buildCommands();
   canvas_ = new PdfPageEditorCanvas(*doc_, *tiles_, this);
+  canvas_->undoHint = [this](const QString& form) { return undoHint(form); };
   ribbon_ = new PdfPageEditorRibbon(*this);
   column->addWidget(ribbon_);
   loadingView_ = new PdfEditorLoadingView(this);
@@ -103,8 +104,27 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   connect(nav_, &PdfEditorPageNavigation::next, this, [this] { commands_->run(commandNextPage()); });
   connect(nav_, &PdfEditorPageNavigation::jump, this, [this] { commands_->run(commandJump()); });
   kit::onThemeChange(this, [this] { applyTheme(); });
+  showKeyHints();
+  hintListener_ = commands_->registry().onChanged([this] { showKeyHints(); });
   loadWidths();
   initPdfAndAnnotations(false);
+}
+
+QString PdfPageEditorPage::undoHint(const QString& form) const {
+  const QString key = commands_ ? commands_->shortcutText(commandUndo()) : QString();
+  return key.isEmpty() ? QString() : form.arg(key);
+}
+
+void PdfPageEditorPage::showKeyHints() {
+  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) {
+    const QString hint = commands_->withShortcut(text, id);
+    if (b->toolTip() != hint) b->setToolTip(hint);
+  };
+  tip(undo_, QStringLiteral("撤销"), commandUndo());
+  tip(redo_, QStringLiteral("重做"), commandRedo());
+  tip(save_, QStringLiteral("立即保存批注与遮挡并同步至云端"), commandSave());
+  // The ribbon names the undo key too; it is built again when its state (the key with it) changed.
+  if (!ribbonState_.isEmpty() && !ribbonState_.endsWith(QLatin1Char('|') + undoHint(QStringLiteral("%1")))) refresh();
 }
 
 void PdfPageEditorPage::initPdfAndAnnotations(bool forceRedownload) {
@@ -194,6 +214,7 @@ void PdfPageEditorPage::opened(QList<QSizeF> sizes, QString error) {
 }
 
 PdfPageEditorPage::~PdfPageEditorPage() {
+  if (commands_ && commands_->registryAlive()) commands_->registry().removeListener(hintListener_);
   scope_->close();
   canvas_->commitActiveNote();
   doc_->flushOnExit();
@@ -225,13 +246,13 @@ void PdfPageEditorPage::buildTopBar(QWidget* bar) {
   pageChip_->setToolTip(QStringLiteral("跳转页面"));
   connect(pageChip_, &QPushButton::clicked, this, [this] { commands_->run(commandJump()); });
   row->addWidget(pageChip_);
-  undo_ = barButton(QStringLiteral("↶"), QStringLiteral("撤销 (Ctrl+Z / Cmd+Z)"), "pdfEditorUndo", bar);
+  undo_ = barButton(QStringLiteral("↶"), QStringLiteral("撤销"), "pdfEditorUndo", bar);
   connect(undo_, &QToolButton::clicked, this, [this] { commands_->run(commandUndo()); });
   row->addWidget(undo_);
-  redo_ = barButton(QStringLiteral("↷"), QStringLiteral("重做 (Ctrl+Y / Cmd+Shift+Z)"), "pdfEditorRedo", bar);
+  redo_ = barButton(QStringLiteral("↷"), QStringLiteral("重做"), "pdfEditorRedo", bar);
   connect(redo_, &QToolButton::clicked, this, [this] { commands_->run(commandRedo()); });
   row->addWidget(redo_);
-  save_ = barButton(QStringLiteral("💾"), QStringLiteral("立即保存批注与遮挡并同步至云端 (Cmd+S)"), "pdfEditorSave", bar);
+  save_ = barButton(QStringLiteral("💾"), QStringLiteral("立即保存批注与遮挡并同步至云端"), "pdfEditorSave", bar);
   connect(save_, &QToolButton::clicked, this, [this] { commands_->run(commandSave()); });
   row->addWidget(save_);
   export_ = new QPushButton(QStringLiteral("📄 导出"), bar);
@@ -356,10 +377,10 @@ void PdfPageEditorPage::buildCommands() {
   }, ready);
   // Each clearing command acts on the page it names.
   add(commandClearStrokes(), QStringLiteral("清空笔画"), {}, [this] {
-    if (doc_->clearPageStrokes()) say(QStringLiteral("已清空笔画 (可按 Ctrl+Z 撤销)"));
+    if (doc_->clearPageStrokes()) say(QStringLiteral("已清空笔画") + undoHint(QStringLiteral(" (可按 %1 撤销)")));
   }, [this] { return !doc_->currentStrokes().empty(); });
   add(commandClearMasks(), QStringLiteral("清空遮挡"), {}, [this] {
-    if (doc_->clearPageMasks()) say(QStringLiteral("已清空当前页遮挡矩形 (可按 Ctrl+Z 撤销)"));
+    if (doc_->clearPageMasks()) say(QStringLiteral("已清空当前页遮挡矩形") + undoHint(QStringLiteral(" (可按 %1 撤销)")));
   }, [this] { return !doc_->currentMasks().empty(); });
   for (int i = 0; i < 5; ++i) {
     const Argb ink = PdfReaderRibbon::kInkPresets[i].color;
@@ -403,7 +424,7 @@ void PdfPageEditorPage::buildCommands() {
     canvas_->commitActiveNote();
     canvas_->selectImage(std::nullopt);
     doc_->clearPage();
-    say(QStringLiteral("已清除当前页批注与图片 (可按 Ctrl+Z 撤销)"));
+    say(QStringLiteral("已清除当前页批注与图片") + undoHint(QStringLiteral(" (可按 %1 撤销)")));
   }, ready);
 }
 
@@ -628,7 +649,8 @@ void PdfPageEditorPage::refresh() {
                             .arg(doc_->currentStrokes().empty())
                             .arg(doc_->annotations().masks.empty())
                             .arg(doc_->currentMasks().empty())
-                            .arg(allMasksRevealed());
+                            .arg(allMasksRevealed()) +
+                        QLatin1Char('|') + undoHint(QStringLiteral("%1"));
   if (state != ribbonState_) {
     ribbonState_ = state;
     ribbon_->rebuild();

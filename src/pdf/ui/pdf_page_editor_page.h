@@ -130,6 +130,8 @@ class PdfPageEditorPage : public QWidget {
   PdfPageEditorCanvas& canvas() { return *canvas_; }
   PdfTileRenderer& tiles() { return *tiles_; }
   engine::CommandScope& commands() { return *commands_; }
+  // `form` with the undo key as bound now in place of %1; empty while undo has no key.
+  QString undoHint(const QString& form) const;
   bool isLoading() const { return loading_; }
   const QString& errorMessage() const { return error_; }
   int pageCount() const { return static_cast<int>(sizes_.size()); }
@@ -188,6 +190,8 @@ class PdfPageEditorPage : public QWidget {
   void armTool(int tool);
   void say(const QString& text, bool warning = false, bool info = false);
   void removeUnusedPictures();
+  // The bar's tooltips with their commands' keys as bound now.
+  void showKeyHints();
 
   Deps d_;
   std::unique_ptr<PdfPageEditorDocument> doc_;
@@ -217,6 +221,7 @@ class PdfPageEditorPage : public QWidget {
   bool annotationsLoaded_ = false;
   QString lastExportPath_;
   QString ribbonState_;  // what the ribbon was built from last
+  quint64 hintListener_ = 0;
   int toolBeforeEraser_ = 1;
   QString lastMessage_;
   QStringList knownPictures_;  // every copied picture this page has seen

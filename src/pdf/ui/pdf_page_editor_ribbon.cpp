@@ -286,6 +286,7 @@ void PdfPageEditorRibbon::openPalette(bool mask) {
 void PdfPageEditorRibbon::askClearPage() {
   QPointer<PdfPageEditorPage> page(&editor_);
   kit::openAppGlassDialog(page_, [page](kit::GlassDialogRoute& route) -> QWidget* {
+    const QString undo = page ? page->undoHint(QStringLiteral("此操作可通过 %1 撤销。")) : QString();
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(); });
     auto* confirm = new kit::AppGlassDialogAction(
         QStringLiteral("确认清空"),
@@ -296,7 +297,7 @@ void PdfPageEditorRibbon::askClearPage() {
         false, true);
     auto* dialog = new kit::AppGlassAlertDialog(
         QStringLiteral("清空当前页批注与画笔"),
-        QStringLiteral("是否清除当前页面上的所有手绘笔画、打字文本与插入图片？此操作可通过 Ctrl+Z 撤销。"), {cancel, confirm});
+        QStringLiteral("是否清除当前页面上的所有手绘笔画、打字文本与插入图片？") + undo, {cancel, confirm});
     dialog->setObjectName(QStringLiteral("pdfEditorClearPageDialog"));
     return dialog;
   });
@@ -330,7 +331,7 @@ void PdfPageEditorRibbon::buildAnnotationTab(QHBoxLayout* row) {
                                 QStringLiteral("思维导图同款调色板（支持所有颜色与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空本页"), run(commandAskClearPage()), {},
-                                false, false, false, QStringLiteral("清空当前大表的所有批注、图片与手绘（可按 Ctrl+Z 撤销）")});
+                                false, false, false, QStringLiteral("清空当前大表的所有批注、图片与手绘") + editor_.undoHint(QStringLiteral("（可按 %1 撤销）"))});
   row->addWidget(ribbonDivider(parent));
   place(row, zoomBox_);
   row->addWidget(ribbonDivider(parent));
@@ -382,12 +383,12 @@ void PdfPageEditorRibbon::buildDrawingTab(QHBoxLayout* row) {
                                 run(commandInkPalette()), false, true, true, QStringLiteral("思维导图同款调色板（支持全色板与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
   kit::RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
-                        QStringLiteral("撤销上一笔（Ctrl+Z / Cmd+Z，支持所有笔迹与荧光笔）")};
+                        QStringLiteral("撤销上一笔（") + editor_.undoHint(QStringLiteral("%1，")) + QStringLiteral("支持所有笔迹与荧光笔）")};
   if (doc.canUndo()) undo.onTap = run(PdfPageEditorPage::commandUndo());
   addRibbonButton(row, parent, undo);
   // Like the other clearing commands, this one acts on the page shown.
   kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
-                         QStringLiteral("一键清空本页所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）")};
+                         QStringLiteral("一键清空本页所有手绘与荧光笔迹") + editor_.undoHint(QStringLiteral("（可按 %1 撤销）"))};
   if (!doc.currentStrokes().empty()) clear.onTap = run(PdfPageEditorPage::commandClearStrokes());
   addRibbonButton(row, parent, clear);
   row->addWidget(ribbonDivider(parent));
@@ -419,7 +420,7 @@ void PdfPageEditorRibbon::buildMaskTab(QHBoxLayout* row) {
   if (!doc.annotations().masks.empty()) toggle.onTap = run(PdfPageEditorPage::commandToggleMasks());
   addRibbonButton(row, parent, toggle);
   kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
-                         QStringLiteral("清空当前页的所有遮挡矩形（可按 Ctrl+Z 撤销）")};
+                         QStringLiteral("清空当前页的所有遮挡矩形") + editor_.undoHint(QStringLiteral("（可按 %1 撤销）"))};
   if (!doc.currentMasks().empty()) clear.onTap = run(PdfPageEditorPage::commandClearMasks());
   addRibbonButton(row, parent, clear);
   row->addWidget(ribbonDivider(parent));

@@ -1253,7 +1253,7 @@ TEST_F(DocxEditor, TheInsertTabOffersItsCommandsInOrderWithTheirCaptions) {
                        QStringLiteral("分割线 | 插入段落横向分割线 (---)"),
                        QStringLiteral("引用块 | 插入重点医学引言或机制引述 (> )"),
                        QStringLiteral("代码块 | 插入多行代码或固定格式块"),
-                       QStringLiteral("超链接 | 插入外部参考链接 (Ctrl+K / ⌘K)"),
+                       QStringLiteral("超链接 | 插入外部参考链接 (Ctrl+K)"),
                        QStringLiteral("时间戳 | 插入当前日期与时间"),
                    };
   for (QString& e : expected) {
@@ -1267,6 +1267,41 @@ TEST_F(DocxEditor, TheInsertTabOffersItsCommandsInOrderWithTheirCaptions) {
   test::typeText(page->editor(), QStringLiteral("强心"));
   page->findChild<QToolButton*>(QStringLiteral("docx_quote"))->click();
   EXPECT_EQ(lines(*page).first(), QStringLiteral("> 强心"));
+}
+
+// A button's tooltip names its command's key as bound now: a custom key replaces it, and a
+// command left without a key shows the text alone.
+TEST_F(DocxEditor, AKeyHintFollowsTheBindingAndACustomShortcut) {
+  auto page = openCloud(QStringLiteral("键"), QStringLiteral("强心"));
+  const auto tip = [&](const char* id) {
+    return page->findChild<QToolButton*>(QString::fromLatin1(id))->toolTip();
+  };
+  struct Case {
+    const char* id;
+    QString text;
+    QString bound;  // the hint with the page's own key
+  };
+  const Case cases[] = {
+      {"save_file", QStringLiteral("保存文档至本地或云端"), QStringLiteral("保存文档至本地或云端 (Ctrl+S)")},
+      {"docx_bold", QStringLiteral("加粗"), QStringLiteral("加粗 (Ctrl+B)")},
+      {"docx_find", QStringLiteral("查找与替换"), QStringLiteral("查找与替换 (Ctrl+F)")},
+      {"docx_insert_link", QStringLiteral("插入外部参考链接"), QStringLiteral("插入外部参考链接 (Ctrl+K)")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tip(c.id), kit::plainToolTip(c.bound)) << c.id;
+
+  engine::CommandRegistry& registry = page->commands().registry();
+  registry.setCustomShortcuts({{QStringLiteral("docx_bold"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}},
+                               {QStringLiteral("docx_find"), {}}});
+  EXPECT_EQ(tip("docx_bold"), kit::plainToolTip(QStringLiteral("加粗 (Ctrl+Shift+J)")));
+  EXPECT_EQ(tip("docx_find"), kit::plainToolTip(QStringLiteral("查找与替换")));
+  EXPECT_EQ(tip("save_file"), kit::plainToolTip(QStringLiteral("保存文档至本地或云端 (Ctrl+S)")));
+  // The custom key starts the command the hint names.
+  page->editor()->setFocus();
+  page->editor()->selectAll();
+  key(*page, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(page->markup().trimmed(), QStringLiteral("**强心**"));
+  registry.setCustomShortcuts({});
+  for (const Case& c : cases) EXPECT_EQ(tip(c.id), kit::plainToolTip(c.bound)) << c.id;
 }
 
 // A picture's line is as high as the picture: the text's line spacing stretched it to 1.6 of
