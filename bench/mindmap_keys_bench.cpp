@@ -39,8 +39,8 @@ void BM_TableDecision(benchmark::State& state) {
 }
 BENCHMARK(BM_TableDecision);
 
-// Ctrl+Shift+M on a selected topic: the last rows, decided, and the command looked up (the
-// page has no callout command, so none runs and the map stays as it is).
+// Ctrl+Shift+J on a selected topic: every row of the page is asked and none takes the key, so
+// nothing runs and the map stays as it is.
 void BM_PageKeyFilter(benchmark::State& state) {
   hz::seams::MindMapEditorParams p;
   p.content = QString::fromUtf8(samples::generatedMap(10000).toJsonText());
@@ -52,7 +52,7 @@ void BM_PageKeyFilter(benchmark::State& state) {
   MindMapCanvas* canvas = page.canvas();
   const QString id = page.document().rootNode.children.front().id;
   canvas->selection().set({id}, id);
-  QKeyEvent e(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  QKeyEvent e(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
   for (auto _ : state) {
     e.setAccepted(false);
     QApplication::sendEvent(canvas, &e);

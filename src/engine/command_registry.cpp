@@ -198,7 +198,25 @@ const std::vector<CommandRegistry::RankedKey>& CommandRegistry::rankedKeys(const
   };
   scope.ranked.clear();
   for (const Command& c : scope.commands) {
-    for (const KeyBinding& b : c.keys) scope.ranked.push_back(RankedKey{c.id, &b, resolve(b)});
+    const auto custom = custom_.constFind(c.id);
+    std::vector<KeyChord> chords;
+    if (custom != custom_.constEnd()) {
+      // The key exactly as the user set it: its modifiers held, no other.
+      for (const QKeySequence& seq : *custom) {
+        if (seq.isEmpty()) continue;
+        const QKeyCombination k = seq[0];
+        chords.push_back(KeyChord{k.key(), k.keyboardModifiers() & kChordModifiers,
+                                  kChordModifiers & ~(k.keyboardModifiers() & kChordModifiers)});
+      }
+    }
+    for (const KeyBinding& b : c.keys) {
+      RankedKey r{c.id, &b, resolve(b)};
+      if (custom != custom_.constEnd()) {
+        r.customKeys = true;
+        r.chords = chords;
+      }
+      scope.ranked.push_back(std::move(r));
+    }
   }
   for (const auto& b : scope.handedOn) scope.ranked.push_back(RankedKey{QString(), b.get(), resolve(*b)});
   std::stable_sort(scope.ranked.begin(), scope.ranked.end(),
@@ -230,8 +248,10 @@ KeyMatch CommandRegistry::matchKeyIn(ScopeId scope, Qt::Key key, Qt::KeyboardMod
   };
   for (const RankedKey& r : ranked) {
     const KeyBinding& b = *r.binding;
-    if (!b.chords.empty() &&
-        std::none_of(b.chords.begin(), b.chords.end(), [&](const KeyChord& c) { return c.matches(key, modifiers); }))
+    const std::vector<KeyChord>& chords = r.customKeys ? r.chords : b.chords;
+    if (r.customKeys && chords.empty()) continue;
+    if (!chords.empty() &&
+        std::none_of(chords.begin(), chords.end(), [&](const KeyChord& c) { return c.matches(key, modifiers); }))
       continue;
     if (!std::all_of(r.conditions.begin(), r.conditions.end(), holds)) continue;
     // A held key that does not act again goes on to whoever types it.
@@ -342,6 +362,8 @@ QString CommandRegistry::withShortcut(ScopeId from, const QString& text, const Q
 
 void CommandRegistry::setCustomShortcuts(QHash<QString, QList<QKeySequence>> keys) {
   custom_ = std::move(keys);
+  // The bindings' keys follow the user's.
+  for (auto& [id, scope] : scopes_) scope.rankedStale = true;
   notifyChanged();
 }
 

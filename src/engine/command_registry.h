@@ -162,6 +162,10 @@ class CommandRegistry {
     QString command;
     const KeyBinding* binding = nullptr;
     std::vector<int> conditions;  // indices into the scope's conditions; -1: unknown name
+    // The user's own keys of the command stand in place of the binding's chords (none: the
+    // binding takes no key).
+    bool customKeys = false;
+    std::vector<KeyChord> chords;
   };
   struct Scope {
     QString name;

@@ -339,7 +339,36 @@ TEST(CommandRegistry, KeyBindingsApplyByRankWhileTheirConditionsHold) {
                                {QStringLiteral("finish_typing"), {}}});
   EXPECT_EQ(page.shortcutText(QStringLiteral("undo")), QStringLiteral("Ctrl+U"));
   EXPECT_TRUE(page.shortcutText(QStringLiteral("finish_typing")).isEmpty());
+  // ... and the keys follow the hints: the user's key starts the command under the binding's
+  // conditions, exactly as set, while the default key and a key taken away start nothing.
+  struct UserCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool typing, selected;
+    const char* command;
+    bool found;
+  };
+  const UserCase userCases[] = {
+      {"ctrl+u undoes", Qt::Key_U, Qt::ControlModifier, false, false, "undo", true},
+      {"ctrl+alt+u is not the user's key", Qt::Key_U, Qt::ControlModifier | Qt::AltModifier, false, false, "", false},
+      {"ctrl+z no longer undoes", Qt::Key_Z, Qt::ControlModifier, false, false, "", false},
+      {"ctrl+u while typing belongs to the text", Qt::Key_U, Qt::ControlModifier, true, false, "", true},
+      {"escape while typing: no key ends it, the text has it", Qt::Key_Escape, {}, true, false, "", true},
+      {"escape still clears the selection", Qt::Key_Escape, {}, false, true, "clear_selection", true},
+  };
+  for (const UserCase& c : userCases) {
+    SCOPED_TRACE(c.name);
+    typing = c.typing;
+    selected = c.selected;
+    const hz::engine::KeyMatch m = page.matchKey(c.key, c.mods, false);
+    EXPECT_EQ(m.found(), c.found);
+    EXPECT_EQ(m.command, QString::fromLatin1(c.command));
+  }
   registry.setCustomShortcuts({});
+  typing = false;
+  selected = false;
+  EXPECT_EQ(page.matchKey(Qt::Key_Z, Qt::ControlModifier, false).command, QStringLiteral("undo"));
   // Bindings in rank order, the one handed on among them.
   const auto all = page.keyBindings();
   ASSERT_EQ(all.size(), 4u);

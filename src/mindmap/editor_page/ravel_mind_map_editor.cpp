@@ -4,6 +4,8 @@
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_keys_module.h"
+#include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_study_commands.h"
 #include "mindmap/editor_page/map_learning_commands.h"
@@ -14,6 +16,7 @@
 #include "mindmap/settings/mind_map_preferences.h"
 
 #include "base/log.h"
+#include "editing/core/editor_leave.h"
 #include "engine/command_registry.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
@@ -113,7 +116,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   const bool ahead = !openedText_.isNull();
   const QString opened = ahead ? std::exchange(openedText_, {}) : QString::fromUtf8(state_.currentText());
   buildDocumentSession(opened, ahead ? std::exchange(openedTextVersion_, {}) : QString());
-  buildSessionSide();
+  sessionSide_->build();
   session_->start();
   // Until the lease is granted the page is read-only.
   readOnly_ = session_->isReadOnly();
@@ -207,8 +210,28 @@ void RavelMindMapEditor::buildModules() {
       *context_, services_, params_,
       MapFileCommands::PageSide{title_, [this] { return currentText(); },
                                 [this](MindMapDocument doc) { replaceDocument(std::move(doc), false); },
-                                [this] { return saveCommand(); }, [this] { return handleDocumentEncryption(); },
-                                [this] { return isPasswordLocked(); }});
+                                [this] { return saveCommand(); }, [this] { return sessionSide_->encrypt(); },
+                                [this] { return sessionSide_->isLocked(); }});
+  keys_ = std::make_unique<MapKeysModule>(
+      *context_,
+      MapKeysModule::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, lastAddedTags_,
+                              [this] { applyLastAddedTags(); },
+                              [this] { return session_ && session_->isComposing(); }, [this] { return canUndo(); },
+                              [this] { return canRedo(); }, [this] { return painter_.active; },
+                              [this] { escapeFormatPainter(); }, [this] { finishEditingAnnotation(); },
+                              [this] { return dropFreshTopic(); },
+                              [this](const QStringList& ids) { deleteNodes(ids); },
+                              [this](const AddResult& added) { placeNewTopic(added); },
+                              [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& f) {
+                                return applyCardTextFormat(f);
+                              },
+                              [this] { overlays_->keysBound(); }, [this] { return static_cast<QWidget*>(undoButton_); },
+                              services_.showTour, services_.prefs});
+  sessionSide_ = std::make_unique<MapSessionSide>(
+      *context_, MapSessionSide::PageSide{awaitingPassword_, openError_, params_.focusNodeText,
+                                          [this] { return session_.get(); }, [this] { updateChrome(); },
+                                          [this] { leave(); }, [this] { return hasUnsavedWork(); },
+                                          [this] { return restoreView(); }, [this] { keys_->showEditorTour(); }});
 }
 
 void RavelMindMapEditor::editTags(const QString& nodeId) { panels_->editTags(nodeId); }
@@ -431,7 +454,7 @@ void RavelMindMapEditor::showEvent(QShowEvent* event) {
   if (commands_) commands_->activate();
   if (viewRestored_) return;
   viewRestored_ = true;
-  startFirstFrame();
+  sessionSide_->startFirstFrame();
 }
 
 void RavelMindMapEditor::hideEvent(QHideEvent* event) {
@@ -858,22 +881,64 @@ EditOutcome RavelMindMapEditor::applyEdit(
 
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
 
+// --- saving -----------------------------------------------------------------------------------
+
+base::Task<bool> RavelMindMapEditor::save(bool showToast) {
+  const editing::SaveOutcome outcome = co_await session_->save(false, showToast);
+  co_return outcome == editing::SaveOutcome::Saved;
+}
+
+base::Task<> RavelMindMapEditor::emergencyFlush() {
+  if (readOnly_ || !params_.store || left_) co_return;
+  if (!hasUnsavedWork()) co_return;
+  co_await session_->save(true, false);
+}
+
+base::Task<> RavelMindMapEditor::handleExitAttempt() {
+  // Held in a local before it is awaited: no temporary lives across the wait.
+  base::Task<editing::LeaveOutcome> flow = session_->handleExitAttempt();
+  co_await std::move(flow);
+}
+
+void RavelMindMapEditor::leave() {
+  if (left_) return;
+  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
+  left_ = true;
+  session_->leave();
+  Q_EMIT left();
+  if (services_.close) services_.close(this);
+  else if (window() == this) close();
+}
+
+// --- replacing the document -------------------------------------------------------------------
+
+void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote) {
+  if (!selection_.editingId().isEmpty()) canvas_->finishEditing();
+  if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
+  else doc.title = title_;
+  // An opened file or an import is not in the note yet: it stays modified until saved.
+  state_.replaceDocument(std::move(doc), savedIntoNote ? SavedState::saved : SavedState::unsaved);
+  canvas_->selectSingleNode(document().rootNode.id);
+  canvas_->fitViewToCenter();
+  updateChrome();
+}
+
 // --- keys -------------------------------------------------------------------------------------
 
 void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
-  if (!handleKey(event, false)) QWidget::keyPressEvent(event);
+  if (!keys_->handleKey(event, false)) QWidget::keyPressEvent(event);
 }
 
 bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (!canvas_) return QWidget::eventFilter(watched, event);
   const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
   if (cardTypingKey(watched, event)) return true;
-  if (cardFieldKey(watched, event)) return true;
-  if (inEditor && event->type() == QEvent::InputMethod) trackComposition(event);
+  if (keys_->cardFieldKey(watched, event)) return true;
+  if (inEditor && event->type() == QEvent::InputMethod) sessionSide_->trackComposition(event);
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {
     // The page's own commands (and Escape) win over window shortcuts with the same keys.
     auto* e = static_cast<QKeyEvent*>(event);
-    if (keyIsMine(e)) {
+    if (keys_->keyIsMine(e)) {
       e->accept();
       return true;
     }
@@ -882,7 +947,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == canvas_ && event->type() == QEvent::FocusIn && commands_) commands_->activate();
   if (watched == canvas_ && event->type() == QEvent::Resize) panels_->placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
-    if (handleKey(static_cast<QKeyEvent*>(event), inEditor && !selection_.editingId().isEmpty())) return true;
+    if (keys_->handleKey(static_cast<QKeyEvent*>(event), inEditor && !selection_.editingId().isEmpty())) return true;
   }
   return QWidget::eventFilter(watched, event);
 }

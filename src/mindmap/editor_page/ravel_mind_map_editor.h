@@ -90,6 +90,8 @@ class MapCanvasOverlays;
 class MapStudyCommands;
 class MapCompactPart;
 class MapFramePart;
+class MapKeysModule;
+class MapSessionSide;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -330,6 +332,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapCompactPart& compact() const { return *compact_; }
   // The title bar's theme switch, save button and an AI preview's two buttons.
   MapFramePart& frame() const { return *frame_; }
+  // The keys, the commands only keys start, the keyboard guide and the first-run tour.
+  MapKeysModule& keys() const { return *keys_; }
+  // The access password, the first frame and the input method's compositions.
+  MapSessionSide& sessionSide() const { return *sessionSide_; }
 
   // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
   // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
@@ -397,8 +403,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // shown (open_file, save_file, undo, insert_child_node, …); an id the page has no command
   // for does nothing.
   void handleMenuEvent(const QString& name);
-  // The keyboard guide over the page's window, drawn from the editor's keyboard table.
-  void showShortcutGuide();
   // The page's commands (ravel_mind_map_editor_commands.cpp): what its menu events, keys and
   // context menus run.
   engine::CommandScope& commands() const { return *commands_; }
@@ -406,10 +410,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void storeView();
   bool restoreView();
 
-  // --- session side (ravel_mind_map_editor_session.cpp) ---------------------------------------
-  // Sets the map's access password, or offers to remove it (the 文件 menu's entry).
-  base::Task<> handleDocumentEncryption();
-  bool isPasswordLocked() const;
+  // --- session side -------------------------------------------------------------------------
   // A locked map waits for its password: nothing of it is shown or changed until then.
   bool isAwaitingPassword() const { return awaitingPassword_; }
   // The watcher of newer cloud versions of the open note; null when the page watches none.
@@ -417,9 +418,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   notes::NoteVersionWatch* cloudFreshness() const;
   // An input-method composition is open (or just closed) in the topic being typed.
   bool isImeComposing() const { return session_->isComposing(); }
-  // The topic that best matches `text` expanded into view, selected and centred; false
-  // when nothing resembles it.
-  bool focusNodeByText(const QString& text);
 
   // --- chrome, for tests ---------------------------------------------------------------------
   QAbstractButton* backButton() const { return back_; }
@@ -482,7 +480,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showCardTextMenu(QPoint global);
   void wireCanvas();
   void openContent();
-  bool handleKey(QKeyEvent* e, bool inEditor);
   // Commands (ravel_mind_map_editor_commands.cpp).
   void buildCommands();
   // One command of the page, into the page's scope of the registry.
@@ -493,20 +490,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString commandTarget() const;
   // A topic is being typed and no context menu names another one.
   bool commandTyping() const;
-  // Keys, menu events, the guide and the tour (ravel_mind_map_editor_keys.cpp).
-  keys::KeyState keyState() const;
-  // The page's key binding for the key, the states its conditions read taken once.
-  engine::KeyMatch matchKey(const QKeyEvent* e) const;
-  // Whether the binding names a command of this page that may run now.
-  bool keyRuns(const engine::KeyMatch& m) const;
-  bool runKeyMatch(const engine::KeyMatch& m);
-  // The key is one the page acts on now (it wins over window shortcuts with the same keys).
-  bool keyIsMine(QKeyEvent* e) const;
-  void buildKeyCommands();
-  // The keyboard table's rows as key bindings of the page's commands.
-  void bindKeys();
-  mutable keys::KeyState keyState_;
-  void showEditorTour();
   // Runs a command, or asks whether it may run, for the topic a context menu was opened on;
   // what else the entry names (a tag, a point, a style) is the command's argument.
   bool runCommandOn(const QString& id, const QString& subject, const QVariant& argument = {});
@@ -548,12 +531,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void leave();
   base::Task<> saveCommand();
   void recordTextStep();
-  // Session side (ravel_mind_map_editor_session.cpp).
-  void buildSessionSide();
-  void startFirstFrame();
-  void runFirstFrame();
-  base::Task<> askPasswordOnOpen();
-  void trackComposition(QEvent* event);
 
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
@@ -602,7 +579,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QAbstractButton* fileButton_ = nullptr;
   QAbstractButton* moreButton_ = nullptr;
   // Session side.
-  std::unique_ptr<EditorPasswordLock> lock_;
   bool awaitingPassword_ = false;
 
   // The tags the tag dialog added last (the panels' and the topic menu's).
@@ -683,9 +659,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // sibling of an edited table's, which takes the same keys for its cells).
   std::unique_ptr<engine::CommandScope> cardCommands_;
   bool cardTypingKey(QObject* watched, QEvent* event);
-  // The keyboard table for the card field being typed: its commands run first, the keys it
-  // leaves to the field reach the field before any window shortcut.
-  bool cardFieldKey(QObject* watched, QEvent* event);
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
   std::unique_ptr<MapLearningCommands> learning_;
@@ -699,6 +672,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapStudyCommands> study_;
   std::unique_ptr<MapCompactPart> compact_;
   std::unique_ptr<MapFramePart> frame_;
+  std::unique_ptr<MapKeysModule> keys_;
+  std::unique_ptr<MapSessionSide> sessionSide_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -2,6 +2,7 @@
 // page's keys and its context menus. The page registers them in its scope of the window's
 // command registry and makes that scope the active one while it is shown.
 #include "engine/command_registry.h"
+#include "engine/custom_shortcuts.h"
 #include "mindmap/edit/edit_delete_cut.h"
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/panels/find_panel_model.h"
@@ -11,6 +12,7 @@
 #include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_keys_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
@@ -44,7 +46,11 @@ void RavelMindMapEditor::addPageCommand(QString id, QString label, std::function
 }
 
 void RavelMindMapEditor::buildCommands() {
-  if (!services_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
+  if (!services_.commands) {
+    ownCommands_ = std::make_unique<engine::CommandRegistry>();
+    // The user's own keys hold on a page outside a window too.
+    if (services_.prefs) engine::followCustomShortcuts(*services_.prefs, *ownCommands_, this);
+  }
   engine::CommandRegistry& registry = services_.commands ? *services_.commands : *ownCommands_;
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("mind_map_editor"));
 
@@ -177,13 +183,13 @@ void RavelMindMapEditor::buildCommands() {
 
   buildAnnotationCommands();
   buildRibbonCommands();
-  buildKeyCommands();
+  keys_->buildCommands();
   outline_->buildCommands();
   buildMenuCommands();
   toolbars_->buildCommands();
   compact_->buildCommands();
   frame_->buildCommands();
-  bindKeys();
+  keys_->bindKeys();
 
   // The menus follow the page's selection, the topic being typed and its history.
   connect(&selection_, &editing::SelectionOwner::selectionChanged, this, &RavelMindMapEditor::commandsChanged);

@@ -15,6 +15,7 @@
 #include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_canvas_overlays.h"
+#include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_study_commands.h"
@@ -138,7 +139,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("edit_hyperlink"), s("超链接"), onTopic, [this] { panels_->editHyperlink(commandTarget()); });
   add(s("add_voice_memo"), s("语音备注"), onTopic, [this] { panels_->addVoiceMemo(commandTarget()); });
   add(s("add_attachment"), s("附件"), onTopic, [this] { panels_->addAttachment(commandTarget()); });
-  add(s("document_password"), s("加密"), writable, [this] { scope_.spawn(handleDocumentEncryption()); });
+  add(s("document_password"), s("加密"), writable, [this] { scope_.spawn(sessionSide_->encrypt()); });
 
   // --- study tools: questions and cards from the whole map (问 AI, 助记口诀 and AI 改写 are
   // the topic menu's commands)

@@ -2,6 +2,7 @@
 // dark theme (a tool for looking at them, not part of the product): editor_keys_shots <out dir>
 #include "kit/kit_test_host.h"
 #include "kit/ui/onboarding_coach.h"
+#include "mindmap/editor_page/map_keys_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "platform/preference_store.h"
 
@@ -42,7 +43,7 @@ void shoot(bool dark, const QString& path, bool tour) {
       for (int i = 0; i < 3; ++i) r->overlay()->nextStep();  // the step with the long text
     }
   } else {
-    page->showShortcutGuide();
+    page->keys().showShortcutGuide();
   }
   QTest::qWait(700);
   host.grab().save(path);

@@ -11,6 +11,7 @@
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
 #include "engine/command_registry.h"
+#include "engine/custom_shortcuts.h"
 #include "mindmap/keys_ui/shortcut_guide_dialog.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
@@ -63,6 +64,8 @@ class KeysPage : public ::testing::Test {
   QStringList toasts;
   std::vector<std::unique_ptr<RavelMindMapEditor>> pages;
   RavelMindMapEditor* page = nullptr;
+  // Without it the page makes a registry of its own.
+  bool windowCommands = true;
 
   void SetUp() override {
     for (const QString& id : menuEntries()) {
@@ -78,7 +81,7 @@ class KeysPage : public ::testing::Test {
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.copyText = [](const QString&) {};
     s.close = [](QWidget*) {};
-    s.commands = &commands;
+    s.commands = windowCommands ? &commands : nullptr;
     s.prefs = &prefs;
     s.showTour = tour;
     hz::seams::MindMapEditorParams p;
@@ -161,6 +164,14 @@ TEST_F(KeysPage, KeysRunTheCommandsTheTableNames) {
        [](KeysPage& t) { return t.canvas()->editingId() == QStringLiteral("c") && t.node("c").text == QStringLiteral("血管"); }},
       {"escape clears the selection", ids({"a"}), Qt::Key_Escape, Qt::NoModifier, false,
        [](KeysPage& t) { return t.canvas()->selection().ids().isEmpty(); }},
+      {"ctrl+shift+m adds a callout being typed", ids({"b"}), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, false,
+       [](KeysPage& t) {
+         const auto& kids = t.node("b").children;
+         return kids.size() == 1 && kids[0].text == QStringLiteral("标注") && kids[0].shape == QStringLiteral("callout") &&
+                t.canvas()->editingId() == kids[0].id;
+       }},
+      {"ctrl+shift+m with nothing selected passes", {}, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, false,
+       [](KeysPage& t) { return !t.page->canUndo(); }},
       {"backspace on the root passes", ids({"r"}), Qt::Key_Backspace, Qt::NoModifier, false,
        [](KeysPage& t) { return t.doc().rootNode.children.size() == 3 && !t.page->canUndo(); }},
   };
@@ -224,10 +235,6 @@ TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
 TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
   open();
   const auto bindings = page->commands().keyBindings();
-  // The table's one row whose command the page does not have yet: the guide names its key,
-  // and the key does nothing.
-  const QString notYet = QStringLiteral("add_callout");
-  EXPECT_FALSE(page->commands().owns(notYet));
   std::set<int> rows;
   for (const auto& [command, binding] : bindings) {
     const keys::KeyRow* row = keys::rowOfBinding(*binding);
@@ -240,9 +247,7 @@ TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
       EXPECT_TRUE(page->commands().owns(command)) << command.toStdString();
     }
   }
-  for (const keys::KeyRow& r : keys::editorKeyTable()) {
-    if (r.intent != notYet) EXPECT_TRUE(rows.count(r.number)) << r.number;
-  }
+  for (const keys::KeyRow& r : keys::editorKeyTable()) EXPECT_TRUE(rows.count(r.number)) << r.number;
   // Hints come from the bindings.
   EXPECT_EQ(page->commands().shortcutText(QStringLiteral("shortcut_guide")), QStringLiteral("F1"));
   EXPECT_EQ(page->commands().shortcutText(QStringLiteral("delete")), QStringLiteral("Del"));
@@ -508,6 +513,8 @@ TEST_F(KeysPage, MenuEventsChangeNothingOnAReadOnlyPage) {
 
 TEST_F(KeysPage, TheGuideShowsTheTableAndCloses) {
   open();
+  // A page without the command of a line: here one taken out of its scope.
+  ASSERT_TRUE(page->commands().registry().remove(page->commands().id(), QStringLiteral("apply_last_tags")));
   press(Qt::Key_F1, Qt::ShiftModifier);
   ShortcutGuideView* guide = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (guide = host.findChild<ShortcutGuideView*>()) != nullptr; }));
@@ -516,8 +523,10 @@ TEST_F(KeysPage, TheGuideShowsTheTableAndCloses) {
   EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+Z\t撤销操作")));
   EXPECT_TRUE(rows.contains(QStringLiteral("Tab / Insert\t插入子主题")));
   EXPECT_TRUE(rows.contains(QStringLiteral("Alt+Shift+N\t添加 要（要点表格）")));
+  // Ctrl+Shift+M adds a callout on this page.
+  EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+Shift+M\t添加主题标注气泡")));
   // A line whose command this page lacks is left out.
-  for (const QString& r : rows) EXPECT_FALSE(r.contains(QStringLiteral("标注气泡"))) << r.toStdString();
+  for (const QString& r : rows) EXPECT_FALSE(r.contains(QStringLiteral("上一次添加的标签"))) << r.toStdString();
   EXPECT_EQ(guide->size(), shortcutGuideSize(host.size()));
   // Keys belong to the guide while it is open.
   select(ids({"b"}));
@@ -544,4 +553,32 @@ TEST_F(KeysPage, TheTourShowsOnceAndIsRemembered) {
   open(false, true);
   QTest::qWait(1200);
   EXPECT_FALSE(AppOnboardingManager::of(page).hasActiveOnboarding());
+}
+
+// The user's own key stands in place of the table's, in the window's registry and in a page's
+// own one alike: the old key does nothing, the new one runs the command, and the hint says so.
+TEST_F(KeysPage, TheUsersOwnKeysReplaceTheTablesKeys) {
+  ASSERT_TRUE(hz::engine::storeCustomShortcut(prefs, QStringLiteral("add_callout"), {QKeySequence(Qt::Key_F8)}));
+  // The window's registry follows the preferences as the window's engine makes it do.
+  hz::engine::followCustomShortcuts(prefs, commands, &host);
+  for (const bool inWindow : {true, false}) {
+    SCOPED_TRACE(inWindow ? "the window's registry" : "the page's own registry");
+    pages.clear();
+    windowCommands = inWindow;
+    open();
+    select(ids({"b"}));
+    EXPECT_EQ(page->commands().shortcutText(QStringLiteral("add_callout")), QStringLiteral("F8"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(node("b").children.empty());
+    press(Qt::Key_F8);
+    ASSERT_EQ(node("b").children.size(), 1u);
+    EXPECT_EQ(node("b").children[0].shape, QStringLiteral("callout"));
+  }
+  // Given back: the table's key again.
+  ASSERT_TRUE(hz::engine::clearCustomShortcut(prefs, QStringLiteral("add_callout")));
+  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("add_callout")), QStringLiteral("Ctrl+Shift+M"));
+  page->finishEditing();
+  select(ids({"c"}));
+  press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(node("c").children.size(), 1u);
 }

@@ -10,6 +10,7 @@
 #include "editing/core/editor_leave.h"
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
@@ -155,7 +156,7 @@ TEST(EditorPagePassword, LockFromTheMenuThenReopeningAsksFirst) {
     h.field("passwordField")->setText(QStringLiteral(" abcd "));
     h.field("confirmField")->setText(QStringLiteral("abcd"));
     ASSERT_TRUE(h.press(PasswordLockTexts::setConfirm()));
-    ASSERT_TRUE(waitUntil([&] { return page->isPasswordLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->sessionSide().isLocked(); }));
     EXPECT_EQ(page->document().passwordHash, passwordDigest(QStringLiteral("abcd")));
     EXPECT_TRUE(page->isModified());
     ASSERT_TRUE(h.dialogGone());
@@ -216,7 +217,7 @@ TEST(EditorPagePassword, LockFromTheMenuThenReopeningAsksFirst) {
       ASSERT_TRUE(waitUntil([&] { return !page->isAwaitingPassword() && page->canvas()->isVisible(); }));
       EXPECT_FALSE(page->hasLeft());
       // Unlocked for this opening only: the map keeps its password.
-      EXPECT_TRUE(page->isPasswordLocked());
+      EXPECT_TRUE(page->sessionSide().isLocked());
       EXPECT_FALSE(page->hasUnsavedWork());
     } else {
       ASSERT_TRUE(waitUntil([&] { return page->hasLeft(); }));
@@ -295,7 +296,7 @@ TEST(EditorPagePassword, OpeningALockedFileAsksForItsPassword) {
     }
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(page->document().rootNode.text, c.rootText);
-    EXPECT_EQ(page->isPasswordLocked(), c.password != nullptr);
+    EXPECT_EQ(page->sessionSide().isLocked(), c.password != nullptr);
     EXPECT_FALSE(page->hasLeft());
     h.dialogGone();
   }
