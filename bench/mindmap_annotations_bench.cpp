@@ -1,6 +1,7 @@
 // Annotation cards at scale: a map where 30 % of the topics carry two text cards and 5 % a
 // summary table of six rows by five columns, laid out from nothing and again with nothing
 // changed, opened to its first frame, and panned with over a thousand cards in view.
+#include "base/lanes.h"
 #include "canvas_samples.h"
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/canvas/mind_map_canvas.h"
@@ -68,23 +69,27 @@ class CardsOnly : public CardContent {
   Picture picture(const RavelNode&) override { return {}; }
   Formula formula(const QString&, double) override { return {}; }
   QSizeF annotationColumn(const RavelNode& node) override { return boxes.size(node, {}); }
+  void annotationTexts(const RavelNode& node, std::vector<TextRequest>& out) override {
+    collectAnnotationTextRequests(node, boxes.plainText(), out);
+  }
   quint64 stamp(const RavelNode&) override { return 0; }
   AnnotationBoxMeasurer boxes;
 };
 
-// Every block built, every text measured.
+// Every block built, every text measured (a share of them on the window's layout lane).
 void BM_CardsFullLayout(benchmark::State& state) {
   const MindMapDocument doc = cardMap(static_cast<int>(state.range(0)));
+  hz::base::Executor lanes;  // a window's lanes
   for (auto _ : state) {
     QtTextMeasure text;
     CardsOnly content(text);
-    CardMeasurer sizer(text, content);
+    CardMeasurer sizer(text, content, nullptr, &lanes.layout());
     TreeLayout layout(sizer);
     layout.update(doc, LayoutState{});
     benchmark::DoNotOptimize(layout.root());
   }
 }
-BENCHMARK(BM_CardsFullLayout)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsFullLayout)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Nothing changed: every block reused under its signature.
 void BM_CardsCachedRebuild(benchmark::State& state) {
@@ -115,11 +120,12 @@ void paintFrame(MindMapCanvas& canvas) {
 // The document set on a new canvas and painted once.
 void BM_CardsFirstFrame(benchmark::State& state) {
   const MindMapDocument source = cardMap(static_cast<int>(state.range(0)));
+  hz::base::Executor lanes;  // a window's lanes
   for (auto _ : state) {
     state.PauseTiming();
     MindMapDocument doc = source;
     state.ResumeTiming();
-    MindMapCanvas canvas;
+    MindMapCanvas canvas{CanvasServices{.paintBands = &lanes.paintBands(), .layout = &lanes.layout()}};
     canvas.resize(kWindow);
     canvas.setDocument(&doc);
     paintFrame(canvas);
@@ -129,7 +135,7 @@ void BM_CardsFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CardsFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CardsFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A map of step-by-step chains: `chains` topics below the root, each the head of a chain of
 // `length` topics. Its topics stand in a grid of rows, so a zoomed-out view holds many of them
@@ -157,7 +163,8 @@ MindMapDocument chainMap(int chains, int length) {
 void BM_CardsPanFrame(benchmark::State& state) {
   MindMapDocument doc = chainMap(120, 40);
   addCards(doc, 10, 0);
-  MindMapCanvas canvas;
+  hz::base::Executor lanes;  // a window's lanes
+  MindMapCanvas canvas{CanvasServices{.paintBands = &lanes.paintBands(), .layout = &lanes.layout()}};
   canvas.resize(kWindow);
   canvas.setDocument(&doc);
   const double scale = state.range(0) / 100.0;

@@ -99,7 +99,7 @@ struct OpenMap {
   }
   hz::base::Executor lanes;  // a window's lanes: its paint bands share out whole frames
   MindMapDocument doc;
-  MindMapCanvas canvas{CanvasServices{.paintBands = &lanes.paintBands()}};
+  MindMapCanvas canvas{CanvasServices{.paintBands = &lanes.paintBands(), .layout = &lanes.layout()}};
 };
 
 // One frame after a pan step, at 100 % and zoomed out to 35 %.

@@ -1,6 +1,7 @@
 // The canvas's side of the annotation cards: their measured boxes, the card field of the
 // card being edited, and the pointer on cards (clicks, the card menu, logic chips, and
 // dragging a card to another topic).
+#include "base/lanes.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/annotations/card_drag_rules.h"
 #include "mindmap/canvas/annotation_text_editor.h"
@@ -33,6 +34,9 @@ const QeltAnnotation* annotationOf(const RavelNode& node, const QString& id) {
 void MindMapCanvas::wireAnnotationCards() {
   annotations_ = std::make_unique<AnnotationBoxMeasurer>(textMeasure_);
   pictures_->setAnnotationSizer([this](const RavelNode& n) { return annotations_->size(n, annotationEditing_); });
+  pictures_->setAnnotationTexts([this](const RavelNode& n, std::vector<TextRequest>& out) {
+    collectAnnotationTextRequests(n, annotations_->plainText(), out);
+  });
   cardHoldTimer_.setSingleShot(true);
   cardHoldTimer_.setInterval(carddrag::kHoldMs);
   connect(&cardHoldTimer_, &QTimer::timeout, this, &MindMapCanvas::cardHoldFired);
@@ -43,6 +47,8 @@ void MindMapCanvas::wireAnnotationCards() {
 
 void MindMapCanvas::measureMapAhead(bool topicsMeasured) {
   if (!doc_) return;
+  // Laid out from nothing, the layout measures every card's texts ahead itself; after a
+  // layout made ahead (which leaves annotation cards to the canvas) their texts are left.
   std::vector<TextRequest> texts;
   std::vector<TableCardRef> tables;
   size_t shown = 0;
@@ -53,7 +59,7 @@ void MindMapCanvas::measureMapAhead(bool topicsMeasured) {
     stack.pop_back();
     ++shown;
     if (!n->qeltAnnotations.empty()) {
-      collectAnnotationTextRequests(*n, annotations_->plainText(), texts);
+      if (topicsMeasured) collectAnnotationTextRequests(*n, annotations_->plainText(), texts);
       for (const QeltAnnotation& a : n->qeltAnnotations)
         if (isTableCard(a)) tables.push_back({n, &a});
     }
@@ -61,11 +67,10 @@ void MindMapCanvas::measureMapAhead(bool topicsMeasured) {
       for (const RavelNode& c : n->children) stack.push_back(&c);
   }
   if (shown < kMeasureAheadCards) return;
-  if (!topicsMeasured) collectCardTextRequests(*doc_, texts);
   std::erase_if(texts, [this](const TextRequest& r) { return textMeasure_.holds(r.markup, r.font, r.maxWidth); });
   const int threads = std::max(1, QThread::idealThreadCount() - 1);
   measureTableCardsAhead(tables, threads);
-  measureTextsAhead(texts, textMeasure_, threads);
+  if (!texts.empty()) measureTextsAhead(texts, textMeasure_, services_.layout, services_.layout ? services_.layout->size() : 0);
 }
 
 const AnnotationBoxGeometry* MindMapCanvas::annotationBox(const RavelNode& node) const {

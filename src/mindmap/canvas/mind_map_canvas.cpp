@@ -56,7 +56,7 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
       selection_(services.selection ? services.selection : ownSelection_.get()),
       ownPictures_(services.pictures ? nullptr : std::make_unique<NodePictureSource>(QString(), nullptr)),
       pictures_(std::make_unique<PictureCache>(services.pictures ? *services.pictures : *ownPictures_)),
-      measurer_(std::make_unique<CardMeasurer>(textMeasure_, *pictures_)),
+      measurer_(std::make_unique<CardMeasurer>(textMeasure_, *pictures_, nullptr, services.layout)),
       layout_(*measurer_),
       controller_(std::make_unique<richtext::MarkdownColorTextEditingController>()),
       ink_(std::make_unique<InkController>(services.prefs)) {

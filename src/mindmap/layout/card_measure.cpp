@@ -1,10 +1,10 @@
 #include "mindmap/layout/card_measure.h"
 
+#include "base/lanes.h"
 #include "mindmap/model/mind_map_document.h"
 #include "richtext/core/rich_text_layout.h"
 
 #include <QFontMetricsF>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
@@ -19,8 +19,48 @@ constexpr double kMinCardHeight = 44;
 constexpr double kLoadingCardMinWidth = 140;
 constexpr double kToolbarHeight = 24;
 constexpr double kChipFontPx = 10;
+// Texts one piece of a shared measuring run takes: taking a piece costs little beside them.
+constexpr size_t kTextsPerPiece = 16;
+// Fewer texts than this are measured on the asking thread alone: handing them out would not pay.
+constexpr size_t kMinSharedTexts = 256;
+
+// A copy of `font` with a private of its own. A font resolves its engines for the thread that
+// uses it, under the font database's lock: a font made per text resolves them once per text,
+// and one private used on two threads gives them up in turn.
+QFont ownFont(const QFont& font) {
+  QFont own = font;
+  const QFont::StyleStrategy strategy = font.styleStrategy();
+  own.setStyleStrategy(static_cast<QFont::StyleStrategy>(strategy ^ QFont::PreferQuality));  // a change detaches
+  own.setStyleStrategy(strategy);
+  own.setResolveMask(font.resolveMask());
+  return own;
+}
+
+// Visits every card a layout shows: every tree's top and the children of expanded topics.
+template <class Visit>
+size_t forEachShownCard(const MindMapDocument& document, Visit&& visit) {
+  std::vector<std::pair<const RavelNode*, bool>> stack{{&document.rootNode, true}};
+  for (const RavelNode& f : document.floatingNodes) stack.emplace_back(&f, true);
+  size_t cards = 0;
+  while (!stack.empty()) {
+    const auto [node, top] = stack.back();
+    stack.pop_back();
+    ++cards;
+    visit(*node, top);
+    if (!node->isExpanded) continue;
+    for (const RavelNode& c : node->children) stack.emplace_back(&c, false);
+  }
+  return cards;
+}
 
 }  // namespace
+
+void TextMeasure::measureAhead(std::vector<TextRequest>, base::Lane*, int) {}
+
+void QtTextMeasure::measureAhead(std::vector<TextRequest> requests, base::Lane* lane, int helpers) {
+  std::erase_if(requests, [this](const TextRequest& r) { return holds(r.markup, r.font, r.maxWidth); });
+  measureTextsAhead(requests, *this, lane, helpers);
+}
 
 QFont cardLabelFont(double px, int weight, const QFont& base) {
   QFont f = base;
@@ -155,50 +195,61 @@ void QtTextMeasure::adopt(QtTextMeasure& other) {
 }
 
 size_t collectCardTextRequests(const MindMapDocument& document, std::vector<TextRequest>& out) {
-  // The cards a layout shows: every tree's top and the children of expanded topics.
-  std::vector<std::pair<const RavelNode*, bool>> stack{{&document.rootNode, true}};
-  for (const RavelNode& f : document.floatingNodes) stack.emplace_back(&f, true);
-  size_t cards = 0;
-  while (!stack.empty()) {
-    const auto [node, top] = stack.back();
-    stack.pop_back();
-    ++cards;
+  return forEachShownCard(document, [&out](const RavelNode& node, bool top) {
     CardState state;
     state.rootOrFloating = top;
-    if (auto r = cardTextRequest(*node, state)) out.push_back({std::move(r->shown.markup), std::move(r->font), r->maxWidth});
-    if (!node->isExpanded) continue;
-    for (const RavelNode& c : node->children) stack.emplace_back(&c, false);
-  }
-  return cards;
+    if (auto r = cardTextRequest(node, state)) out.push_back({std::move(r->shown.markup), std::move(r->font), r->maxWidth});
+  });
 }
 
-void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, int threads) {
-  threads = std::clamp(threads, 1, 8);
-  if (requests.size() < 2000) threads = 1;
+void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, base::Lane* lane, int helpers) {
+  if (!lane || requests.size() < kMinSharedTexts) helpers = 0;
+  helpers = std::clamp(helpers, 0, 7);
+  // This thread measures into `into`; each helper into a measure of its own (even a lookup
+  // reorders a cache), joined afterwards.
   std::vector<std::unique_ptr<QtTextMeasure>> parts;
-  for (int i = 0; i < threads; ++i) {
+  for (int i = 0; i < helpers; ++i) {
     parts.push_back(std::make_unique<QtTextMeasure>());
-    parts.back()->fitToMap(static_cast<qsizetype>(requests.size() / static_cast<size_t>(threads) + 1));
+    parts.back()->fitToMap(static_cast<qsizetype>(requests.size()));
   }
-  auto measureShare = [&](int share) {
-    QtTextMeasure& part = *parts[static_cast<size_t>(share)];
-    for (size_t i = static_cast<size_t>(share); i < requests.size(); i += static_cast<size_t>(threads))
-      part.measure(requests[i].markup, requests[i].font, requests[i].maxWidth);
-  };
-  std::vector<QFuture<void>> workers;
-  for (int i = 1; i < threads; ++i) workers.push_back(QtConcurrent::run(measureShare, i));
-  measureShare(0);
-  for (QFuture<void>& w : workers) w.waitForFinished();
+  // Each worker measures in fonts of its own, one per distinct font.
+  std::vector<QHash<QFont, QFont>> fonts(static_cast<size_t>(helpers) + 1);
+  const size_t pieces = (requests.size() + kTextsPerPiece - 1) / kTextsPerPiece;
+  base::forEachPiece(lane, helpers, pieces, [&](int worker, size_t piece) {
+    QtTextMeasure& measure = worker == 0 ? into : *parts[static_cast<size_t>(worker - 1)];
+    QHash<QFont, QFont>& own = fonts[static_cast<size_t>(worker)];
+    const size_t end = std::min(requests.size(), (piece + 1) * kTextsPerPiece);
+    for (size_t i = piece * kTextsPerPiece; i < end; ++i) {
+      const TextRequest& r = requests[i];
+      auto font = own.constFind(r.font.font);
+      if (font == own.constEnd()) font = own.insert(r.font.font, ownFont(r.font.font));
+      NodeFontSpec spec = r.font;
+      spec.font = *font;
+      measure.measure(r.markup, spec, r.maxWidth);
+    }
+  });
   for (auto& part : parts) into.adopt(*part);
 }
 
-bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards) {
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, base::Lane* lane, int helpers,
+                           size_t minCards) {
   std::vector<TextRequest> texts;
   const size_t cards = collectCardTextRequests(document, texts);
   if (cards < minCards) return false;
   into.fitToMap(static_cast<qsizetype>(cards));
-  measureTextsAhead(texts, into, threads);
+  measureTextsAhead(texts, into, lane, helpers);
   return true;
+}
+
+void CardMeasurer::measureAhead(const MindMapDocument& document) {
+  std::vector<TextRequest> texts;
+  forEachShownCard(document, [&](const RavelNode& node, bool top) {
+    CardState state;
+    state.rootOrFloating = top;
+    if (auto r = cardTextRequest(node, state)) texts.push_back({std::move(r->shown.markup), std::move(r->font), r->maxWidth});
+    if (!node.qeltAnnotations.empty()) content_.annotationTexts(node, texts);
+  });
+  text_.measureAhead(std::move(texts), lane_, lane_ ? lane_->size() : 0);
 }
 
 CardParts CardMeasurer::measure(const RavelNode& node, const CardState& state) {

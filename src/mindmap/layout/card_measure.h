@@ -13,7 +13,13 @@
 #include <optional>
 #include <vector>
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::mindmap {
+
+struct TextRequest;
 
 // Measures texts the way cards draw them.
 class TextMeasure {
@@ -24,6 +30,9 @@ class TextMeasure {
   virtual QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) = 0;
   // One line of plain text (labels, chips, badges).
   virtual QSizeF plainSize(const QString& text, const QFont& font) = 0;
+  // The texts a layout is about to ask for, measured ahead where that is quicker (on this
+  // thread and up to `helpers` jobs of `lane`); a measure without a cache does nothing.
+  virtual void measureAhead(std::vector<TextRequest> requests, base::Lane* lane, int helpers);
 };
 
 // The text measure of the running system: the rich-text layout, results cached by text and
@@ -35,6 +44,8 @@ class QtTextMeasure : public TextMeasure {
   QtTextMeasure() : cache_(std::make_unique<QCache<Key, QSizeF>>(kCacheLimit)) {}
   QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override;
   QSizeF plainSize(const QString& text, const QFont& font) override;
+  // Measures those not kept yet (all on this thread for a few).
+  void measureAhead(std::vector<TextRequest> requests, base::Lane* lane, int helpers) override;
   int cacheSize() const { return static_cast<int>(cache_->size()); }
   int capacity() const { return static_cast<int>(cache_->maxCost()); }
   // Whether the size of that text is kept (without counting as a use).
@@ -89,6 +100,8 @@ class CardContent {
   virtual Formula formula(const QString& tex, double fontPx) = 0;
   // The node's annotation column; empty while no annotation feature draws one.
   virtual QSizeF annotationColumn(const RavelNode&) { return {}; }
+  // The texts the node's annotation column measures, so they can be measured ahead.
+  virtual void annotationTexts(const RavelNode&, std::vector<TextRequest>&) {}
   // Changes whenever an answer above changes for this node; part of its layout signature.
   virtual quint64 stamp(const RavelNode& node) = 0;
 };
@@ -128,6 +141,9 @@ class CardSizer {
   // The child-count badge's circle.
   virtual double badgeDiameter(int count) = 0;
   virtual quint64 stamp(const RavelNode& node) = 0;
+  // Called before a layout builds every shown card of the document (nothing laid out yet):
+  // what is measured once per card may be measured ahead, all together.
+  virtual void measureAhead(const MindMapDocument&) {}
 };
 
 // Picture sizes of the card: the loading box, the failure boxes and the amber placeholder.
@@ -170,14 +186,16 @@ class CardFonts {
 
 class CardMeasurer : public CardSizer {
  public:
-  // With `fonts`, the card fonts come from it (for a measurer of one layout).
-  CardMeasurer(TextMeasure& text, CardContent& content, CardFonts* fonts = nullptr)
-      : text_(text), content_(content), fonts_(fonts) {}
+  // With `fonts`, the card fonts come from it (for a measurer of one layout). With `lane`,
+  // a whole map's texts are measured ahead on its workers too.
+  CardMeasurer(TextMeasure& text, CardContent& content, CardFonts* fonts = nullptr, base::Lane* lane = nullptr)
+      : text_(text), content_(content), fonts_(fonts), lane_(lane) {}
 
   CardParts measure(const RavelNode& node, const CardState& state) override;
   QSizeF annotationColumn(const RavelNode& node) override { return content_.annotationColumn(node); }
   double badgeDiameter(int count) override;
   quint64 stamp(const RavelNode& node) override { return content_.stamp(node); }
+  void measureAhead(const MindMapDocument& document) override;
 
   TextMeasure& text() { return text_; }
 
@@ -190,6 +208,7 @@ class CardMeasurer : public CardSizer {
   TextMeasure& text_;
   CardContent& content_;
   CardFonts* fonts_;
+  base::Lane* lane_;
 };
 
 // The text part of a card: what is laid out, in which font, within which width (negative:
@@ -210,12 +229,13 @@ struct TextRequest {
 // Appends the texts of every shown card of a document as its layout will ask for them (nothing
 // selected or edited); returns how many cards are shown.
 size_t collectCardTextRequests(const MindMapDocument& document, std::vector<TextRequest>& out);
-// Measures `requests` into `into`, spread over `threads` workers (one for a few texts); safe on
-// any thread that owns `into`.
-void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, int threads);
+// Measures `requests` into `into`, on this thread and up to `helpers` jobs of `lane` (this
+// thread alone without a lane, or for a few texts); safe on any thread that owns `into`.
+void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, base::Lane* lane, int helpers);
 // Measures the texts of every shown card of a document the way its layout will, into
-// `into`, spread over `threads` workers; safe on any thread. A large map opens with its texts
-// measured while nothing is shown yet. Measures nothing (false) for fewer than `minCards`.
-bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, int threads, size_t minCards = 0);
+// `into`, shared as above; safe on any thread. A large map opens with its texts measured
+// while nothing is shown yet. Measures nothing (false) for fewer than `minCards`.
+bool measureCardTextsAhead(const MindMapDocument& document, QtTextMeasure& into, base::Lane* lane, int helpers,
+                           size_t minCards = 0);
 
 }  // namespace hz::mindmap

@@ -349,6 +349,9 @@ void TreeLayout::endWalk(std::optional<quint32> kept) {
 }
 
 void TreeLayout::update(const MindMapDocument& doc, const LayoutState& state) {
+  // Nothing laid out yet: every shown card is built below, so its texts are measured first,
+  // all together (on several threads where the sizer has them).
+  if (cache_.isEmpty()) sizer_.measureAhead(doc);
   beginWalk(doc, state);
   layTrees(doc);
   endWalk();

@@ -47,12 +47,20 @@ class PictureCache : public media::PictureCache, public CardContent {
   // The annotation column of a topic comes from the sizer the canvas sets (none: no column).
   QSizeF annotationColumn(const RavelNode& node) override { return annotations_ ? annotations_(node) : QSizeF(); }
   void setAnnotationSizer(std::function<QSizeF(const RavelNode&)> sizer) { annotations_ = std::move(sizer); }
+  // The texts of that column, from the collector the canvas sets (none: nothing ahead).
+  void annotationTexts(const RavelNode& node, std::vector<TextRequest>& out) override {
+    if (annotationTexts_) annotationTexts_(node, out);
+  }
+  void setAnnotationTexts(std::function<void(const RavelNode&, std::vector<TextRequest>&)> collect) {
+    annotationTexts_ = std::move(collect);
+  }
 
  private:
   NodePictureSource& source_;
   std::function<Formula(const QString&, double)> formulas_;
   std::function<quint64(const QString&)> formulaStamp_;
   std::function<QSizeF(const RavelNode&)> annotations_;
+  std::function<void(const RavelNode&, std::vector<TextRequest>&)> annotationTexts_;
 };
 
 }  // namespace hz::mindmap

@@ -878,3 +878,51 @@ TEST(CanvasZoomGesture, SlowStepsArePaintedAfreshAndAGestureSettlesByItself) {
 
 }  // namespace
 }  // namespace hz::mindmap
+
+namespace hz::mindmap {
+namespace {
+
+// A canvas given the window's layout lane measures a new map's texts (its topics' and their
+// annotation cards') ahead, shared with the lane: every card stands where a canvas without
+// the lane puts it, and the frames show the same pixels.
+TEST(CanvasLayoutLane, AMapMeasuredAheadOnTheLaneIsPlacedAndDrawnAsWithout) {
+  MindMapDocument source = samples::generatedMap(1500, 40);
+  int index = 0;
+  std::vector<RavelNode*> stack{&source.rootNode};
+  while (!stack.empty()) {
+    RavelNode* n = stack.back();
+    stack.pop_back();
+    if (++index % 4 == 0)
+      n->qeltAnnotations.push_back(QeltAnnotation::create(QeltType::tesk, QStringLiteral("要点 %1 **注释**").arg(index)));
+    for (RavelNode& c : n->children) stack.push_back(&c);
+  }
+  base::Lane layout(QStringLiteral("layout"), 3);
+  MindMapDocument laneDoc = source, plainDoc = source;
+  MindMapCanvas withLane{CanvasServices{.layout = &layout}};
+  MindMapCanvas without;
+  for (MindMapCanvas* c : {&withLane, &without}) c->resize(kView);
+  withLane.setDocument(&laneDoc);
+  without.setDocument(&plainDoc);
+
+  const auto& a = withLane.scene().cards();
+  const auto& b = without.scene().cards();
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 1000u);
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].node->id != b[i].node->id || a[i].cardRect() != b[i].cardRect() || a[i].origin != b[i].origin ||
+        a[i].block->annotation != b[i].block->annotation)
+      ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  for (const double scale : {1.0, 0.4}) {
+    SCOPED_TRACE(scale);
+    for (MindMapCanvas* c : {&withLane, &without})
+      c->setViewTransform(hz::scene::viewport::centerOn({scale, 0, 0}, c->nodeSceneRect(QStringLiteral("n1"))->center(),
+                                                        QSizeF(kView), 0.2, 3.5));
+    EXPECT_TRUE(withLane.grab().toImage() == without.grab().toImage());
+  }
+}
+
+}  // namespace
+}  // namespace hz::mindmap

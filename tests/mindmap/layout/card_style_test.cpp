@@ -1,3 +1,4 @@
+#include "base/lanes.h"
 #include "mindmap/layout/card_measure.h"
 #include "mindmap/layout/card_style.h"
 #include "mindmap/model/mind_map_document.h"
@@ -387,7 +388,8 @@ class MissCounter : public TextMeasure {
 
 // Texts measured ahead on workers are the ones the first layout asks for, with the sizes it
 // would measure itself: the layout runs without measuring a text and places every card alike.
-TEST(CardMeasure, TextsMeasuredAheadServeTheFirstLayoutUnchanged) {
+// Thirty chapters of seventy topics, some of fixed width, the last chapter folded.
+MindMapDocument chapterMap() {
   MindMapDocument doc;
   doc.rootNode = RavelNode("root", "心血管系统 **root**");
   for (int i = 0; i < 30; ++i) {
@@ -403,10 +405,15 @@ TEST(CardMeasure, TextsMeasuredAheadServeTheFirstLayoutUnchanged) {
     doc.rootNode.children.push_back(std::move(branch));
   }
   doc.floatingNodes.push_back(RavelNode("f", "floating 浮动"));
+  return doc;
+}
 
+TEST(CardMeasure, TextsMeasuredAheadServeTheFirstLayoutUnchanged) {
+  const MindMapDocument doc = chapterMap();
+  base::Lane lane(QStringLiteral("layout"), 2);
   QtTextMeasure ahead;
-  ASSERT_TRUE(measureCardTextsAhead(doc, ahead, 3));
-  EXPECT_FALSE(measureCardTextsAhead(doc, ahead, 3, 1000000));  // too few cards for that bound
+  ASSERT_TRUE(measureCardTextsAhead(doc, ahead, &lane, 2));
+  EXPECT_FALSE(measureCardTextsAhead(doc, ahead, &lane, 2, 1000000));  // too few cards for that bound
 
   FakeContent content;
   QtTextMeasure adopted, fresh;
@@ -431,6 +438,106 @@ TEST(CardMeasure, TextsMeasuredAheadServeTheFirstLayoutUnchanged) {
       EXPECT_EQ(adopted.measure(request->shown.markup, request->font, request->maxWidth),
                 fresh.measure(request->shown.markup, request->font, request->maxWidth));
     }
+  }
+}
+
+// A measure that counts the texts it had to lay out itself and hands texts to be measured
+// ahead on to the canvas's measure.
+class AheadCounter : public TextMeasure {
+ public:
+  explicit AheadCounter(QtTextMeasure& inner) : inner_(inner) {}
+  QSizeF measure(const QString& markup, const NodeFontSpec& font, double maxWidth) override {
+    if (!inner_.holds(markup, font, maxWidth)) ++misses;
+    return inner_.measure(markup, font, maxWidth);
+  }
+  QSizeF plainSize(const QString& text, const QFont& font) override { return inner_.plainSize(text, font); }
+  void measureAhead(std::vector<TextRequest> requests, base::Lane* lane, int helpers) override {
+    ++aheadRuns;
+    inner_.measureAhead(std::move(requests), lane, helpers);
+  }
+  int misses = 0;
+  int aheadRuns = 0;
+
+ private:
+  QtTextMeasure& inner_;
+};
+
+// Every fifth topic carries an annotation column of one text card, measured through the
+// same measure (as the canvas's cards are).
+class AnnotatedContent : public FakeContent {
+ public:
+  explicit AnnotatedContent(TextMeasure& text) : text_(text) {}
+  QSizeF annotationColumn(const RavelNode& node) override {
+    if (!annotated(node)) return {};
+    const TextRequest r = request(node);
+    return text_.measure(r.markup, r.font, r.maxWidth);
+  }
+  void annotationTexts(const RavelNode& node, std::vector<TextRequest>& out) override {
+    if (annotated(node)) out.push_back(request(node));
+  }
+  static void annotate(MindMapDocument& doc) {
+    for (RavelNode& branch : doc.rootNode.children)
+      for (size_t j = 0; j < branch.children.size(); j += 5)
+        branch.children[j].qeltAnnotations.push_back(QeltAnnotation::create(QeltType::tesk, "note"));
+  }
+
+ private:
+  static bool annotated(const RavelNode& node) { return !node.qeltAnnotations.empty(); }
+  static TextRequest request(const RavelNode& node) {
+    return {"注释 " + node.text, nodeFont(node, false), 200};
+  }
+  TextMeasure& text_;
+};
+
+// A layout made from nothing measures every shown card's texts and annotation texts ahead,
+// shared with its lane (a stopped lane leaves them all to the laying thread), so its walk
+// measures none itself; the cards are those measured one by one, and a later walk over kept
+// blocks measures nothing ahead again.
+TEST(CardMeasure, ALayoutFromNothingMeasuresItsTextsAheadWithItsLane) {
+  MindMapDocument doc = chapterMap();
+  AnnotatedContent::annotate(doc);
+  QtTextMeasure plainSizes;
+  AnnotatedContent plainContent(plainSizes);
+  CardMeasurer plainSizer(plainSizes, plainContent);
+  TreeLayout plain(plainSizer);
+  plain.update(doc, LayoutState{});
+  ASSERT_TRUE(plain.root());
+
+  base::Lane open(QStringLiteral("layout"), 3), stopped(QStringLiteral("layout"), 3);
+  stopped.stop();
+  const struct {
+    const char* name;
+    base::Lane* lane;
+  } cases[] = {{"on a lane", &open}, {"a stopped lane", &stopped}, {"no lane", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QtTextMeasure sizes;
+    AheadCounter counter(sizes);
+    AnnotatedContent content(counter);
+    CardMeasurer sizer(counter, content, nullptr, c.lane);
+    TreeLayout layout(sizer);
+    layout.update(doc, LayoutState{});
+    EXPECT_EQ(counter.aheadRuns, 1);
+    EXPECT_EQ(counter.misses, 0);
+    ASSERT_TRUE(layout.root());
+    EXPECT_EQ(layout.root()->size, plain.root()->size);
+    ASSERT_EQ(layout.floating().size(), 1u);
+    EXPECT_EQ(layout.floating()[0]->size, plain.floating()[0]->size);
+    for (const RavelNode& branch : doc.rootNode.children) {
+      for (const RavelNode& leaf : branch.children) {
+        const auto request = cardTextRequest(leaf, CardState{});
+        ASSERT_TRUE(request);
+        EXPECT_EQ(sizes.measure(request->shown.markup, request->font, request->maxWidth),
+                  plainSizes.measure(request->shown.markup, request->font, request->maxWidth));
+        if (leaf.qeltAnnotations.empty()) continue;
+        EXPECT_EQ(content.annotationColumn(leaf), plainContent.annotationColumn(leaf));
+      }
+    }
+    doc.rootNode.children[3].children[4].text = "改过 changed";
+    layout.update(doc, LayoutState{});
+    EXPECT_EQ(counter.aheadRuns, 1);
+    EXPECT_EQ(layout.lastStats().built, 3);  // the topic, its chapter and the root
+    doc.rootNode.children[3].children[4].text = "topic 3-4 血压";
   }
 }
 

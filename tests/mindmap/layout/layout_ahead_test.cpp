@@ -1,3 +1,4 @@
+#include "base/lanes.h"
 #include "mindmap/layout/layout_ahead.h"
 #include "mindmap/layout/map_scene.h"
 
@@ -94,7 +95,8 @@ TEST(LayoutAhead, TakenByACanvasItEqualsTheLayoutMadeThere) {
     MindMapDocument doc = sampleMap();
     std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&doc] {
       auto sizes = std::make_unique<QtTextMeasure>();
-      EXPECT_TRUE(measureCardTextsAhead(doc, *sizes, 2));
+      base::Lane lane(QStringLiteral("layout"), 1);
+      EXPECT_TRUE(measureCardTextsAhead(doc, *sizes, &lane, 1));
       return std::make_unique<LayoutAhead>(doc, std::move(sizes));
     }).takeResult();
     c.changeAfterReading(doc);

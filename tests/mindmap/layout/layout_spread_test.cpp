@@ -216,7 +216,7 @@ TEST(LayoutSpread, LaidOutAheadItKeepsEveryTextItMeasured) {
     const MindMapDocument& doc = c.doc;
     LayoutAhead spread(doc, std::make_unique<QtTextMeasure>(), 4);
     auto measured = std::make_unique<QtTextMeasure>();
-    ASSERT_TRUE(measureCardTextsAhead(doc, *measured, 1));
+    ASSERT_TRUE(measureCardTextsAhead(doc, *measured, nullptr, 0));
     LayoutAhead one(doc, std::move(measured), 1);
     expectSameLayout(spread.layout(), one.layout());
 
