@@ -1,6 +1,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 
 #include "engine/command_registry.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "mindmap/chrome/style_gallery.h"
@@ -174,6 +175,8 @@ struct MindMapRibbon::Item {
   kit::Glyph glyph;
   bool dropdown = false;
   QString arrowId;  // a split button: the command of its arrow
+  // The command whose keys the tooltip names; empty: the button's own.
+  QString keysOf;
   // Shown and hidden by a button beside it: it keeps its room while hidden, so that the
   // centred row does not move under the pointer.
   bool keepsPlace = false;
@@ -325,9 +328,19 @@ QStringList MindMapRibbon::buttonTexts() const {
   QStringList out;
   for (const kit::RibbonToolbarButton* button : buttons_) {
     const QString id = button->property("command").toString();
-    out << (host_.caption ? host_.caption(id) : QString()) << (host_.tooltip ? host_.tooltip(id) : QString());
+    out << (host_.caption ? host_.caption(id) : QString()) << tooltipOf(button);
   }
   return out;
+}
+
+QString MindMapRibbon::tooltipOf(const kit::RibbonToolbarButton* button) const {
+  const QString id = button->property("command").toString();
+  const QString tip = host_.tooltip ? host_.tooltip(id) : QString();
+  if (!tip.isEmpty()) return tip;
+  // The key as bound now (the user's own included), not as written down.
+  const QString fixed = button->property("fixedTooltip").toString();
+  const QList<QKeySequence> keys = commands_.shortcuts(button->property("keysOf").toString());
+  return fixed.isEmpty() || keys.isEmpty() ? fixed : kit::withShortcut(fixed, keys.first());
 }
 
 void MindMapRibbon::refreshButtons() {
@@ -340,10 +353,7 @@ void MindMapRibbon::refreshButtons() {
       const QString caption = host_.caption(id);
       spec.label = caption.isEmpty() ? button->property("fixedLabel").toString() : caption;
     }
-    if (host_.tooltip) {
-      const QString tip = host_.tooltip(id);
-      spec.tooltip = tip.isEmpty() ? button->property("fixedTooltip").toString() : tip;
-    }
+    spec.tooltip = tooltipOf(button);
     spec.onTap = enabledCommand(id) ? std::function<void()>([this, id] { run(id); }) : std::function<void()>();
     spec.isSelected = commands_.isChecked(id);
     button->setSpec(spec);
@@ -480,6 +490,7 @@ void MindMapRibbon::rebuildRow() {
         b->setProperty("command", item.id);
         b->setProperty("fixedLabel", item.label);
         b->setProperty("fixedTooltip", item.tooltip);
+        b->setProperty("keysOf", item.keysOf.isEmpty() ? item.id : item.keysOf);
         buttons_ << b;
         row->addWidget(b);
         if (hidden) {
@@ -514,6 +525,10 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
     i.arrowId = QString::fromLatin1(arrow);
     return i;
   };
+  auto keysOf = [](Item i, const char* id) {
+    i.keysOf = QString::fromLatin1(id);
+    return i;
+  };
   auto keep = [](Item i) {
     i.keepsPlace = true;
     return i;
@@ -521,41 +536,41 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
   const Item div{Item::divider, {}, {}, {}, {}, false};
   switch (tab) {
     case RibbonTab::file:
-      return {b("new_mind_map", "新建", "新建思维导图 (Ctrl+N)", m("+")),
-              b("open_file", "打开", "打开 .qmind 文件 (Ctrl+O)", m("↗")),
-              b("import_markdown", "导入", "导入 Markdown 大纲 (Ctrl+Alt+I)", m("MD")),
+      return {b("new_mind_map", "新建", "新建思维导图", m("+")),
+              b("open_file", "打开", "打开 .qmind 文件", m("↗")),
+              b("import_markdown", "导入", "导入 Markdown 大纲", m("MD")),
               div,
-              b("save_file", "保存", "保存 (Ctrl+S)", m("S")),
-              b("save_as", "另存为", "另存为 .qmind 文件 (Ctrl+Shift+S)", m("S+")),
+              b("save_file", "保存", "保存", m("S")),
+              b("save_as", "另存为", "另存为 .qmind 文件", m("S+")),
               div,
-              b("export", "导出", "导出为图片、PDF 或 Markdown (Ctrl+E)", m("↓")),
+              b("export", "导出", "导出为图片、PDF 或 Markdown", m("↓")),
               b("export_png", "PNG", "导出 PNG 高清图片", m("P")),
               b("export_pdf", "PDF", "导出 PDF 文档", m("D")),
               b("export_markdown", "Markdown", "导出 Markdown 文档", m("M")),
               div,
               b("document_password", "加密", "设置或移除导图访问密码", m("🔒"))};
     case RibbonTab::home:
-      return {split(b("paste", "粘贴", "粘贴节点 (Ctrl+V)", m("V")), "paste_menu"),
+      return {split(b("paste", "粘贴", "粘贴节点", m("V")), "paste_menu"),
               div,
-              b("insert_sibling_node", "同级主题", "插入同级主题 (Enter)", m("="), true),
-              b("insert_child_topic", "子主题", "插入子主题 (Tab / Insert)", m("↳")),
-              b("insert_parent_node", "父主题", "插入父主题 (Shift+Tab / Shift+Enter)", m("↰")),
+              b("insert_sibling_node", "同级主题", "插入同级主题", m("="), true),
+              keysOf(b("insert_child_topic", "子主题", "插入子主题", m("↳")), "insert_child_node"),
+              b("insert_parent_node", "父主题", "插入父主题", m("↰")),
               b("ai_rewrite", "AI 改写", "框选若干主题后，写一句要求让 AI 专项重做这一部分", m("AI")),
               b("add_floating_topic", "浮动主题", "添加浮动主题", m("◇")),
               b("add_multiple_topics", "多个主题", "批量添加多个主题", m("≡")),
-              split(b("delete", "删除", "删除选中分支 (Delete / Backspace)", m("✕")), "delete_menu"),
+              split(b("delete", "删除", "删除选中分支", m("✕")), "delete_menu"),
               div,
               b("relation_line", "关系线", "添加主题关联线", m("⤳"), true),
-              b("add_summary", "概要", "添加括号概要 (Shift+] / Ctrl+})", m("}"))};
+              b("add_summary", "概要", "添加括号概要", m("}"))};
     case RibbonTab::insert:
       return {b("edit_tags", "添加标签", "为节点添加/管理分类标签 (支持一键选用历史标签)", m("#")),
-              b("tags_overview", "标签总览", "查看导图所有标签及关联节点 (Ctrl+Shift+L)", m("≡")),
+              b("tags_overview", "标签总览", "查看导图所有标签及关联节点", m("≡")),
               div,
               b("insert_image", "图片", "插入本地图片", m("▣")),
               b("insert_table", "表格", "插入/编辑结构化对比表格", m("▦")),
               b("insert_equation", "公式", "插入数学与医学公式 (LaTeX)", m("∑")),
               div,
-              b("edit_hyperlink", "超链接", "插入超链接 (Ctrl+K)", m("⛓")),
+              b("edit_hyperlink", "超链接", "插入超链接", m("⛓")),
               b("add_voice_memo", "语音备注", "录制并附加语音备注", m("♪")),
               b("add_attachment", "附件", "关联本地参考附件文档", m("📎"))};
     case RibbonTab::drawing:
@@ -582,7 +597,7 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               div,
               Item{Item::layoutChips, {}, {}, {}, {}, false}};
     case RibbonTab::view:
-      return {b("zoom_reset", "适应画布", "缩放并居中，完整显示整张导图 (Ctrl+0)", m("⤢")),
+      return {b("zoom_reset", "适应画布", "缩放并居中，完整显示整张导图", m("⤢")),
               b("scroll_to_top", "回到顶部", "视野平滑回到导图顶部起始位置", m("⤒")),
               b("zoom_out", "缩小", "以当前屏幕中心为基准缩小视野 (-20%)", m("−")),
               Item{Item::zoom, {}, {}, {}, {}, false},

@@ -87,6 +87,8 @@ class MindMapRibbon : public QWidget {
   QList<bool> commandStates() const;
   // The captions and tooltips the buttons would show now.
   QStringList buttonTexts() const;
+  // The host's tooltip for the button, else its own text with the key its command is bound to.
+  QString tooltipOf(const kit::RibbonToolbarButton* button) const;
   // Which of the open tab's buttons are offered now.
   QList<bool> shownStates() const;
   bool runsInTable(const QString& id) const;

@@ -8,6 +8,8 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "kit/ui/ribbon_toolbar_button.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
 #include "engine/command_registry.h"
@@ -581,4 +583,23 @@ TEST_F(KeysPage, TheUsersOwnKeysReplaceTheTablesKeys) {
   select(ids({"c"}));
   press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(node("c").children.size(), 1u);
+}
+
+// The ribbon's tooltips name the keys their commands are bound to, the user's own included,
+// and a button whose command has no key names none.
+TEST_F(KeysPage, TheRibbonsTooltipsNameTheBoundKeys) {
+  open();
+  ASSERT_TRUE(page->ribbon());
+  auto tip = [&](const char* label) {
+    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+    return b ? b->toolTip() : QStringLiteral("no button");
+  };
+  EXPECT_EQ(tip("粘贴"), QStringLiteral("粘贴节点 (Ctrl+V)"));
+  EXPECT_EQ(tip("子主题"), QStringLiteral("插入子主题 (Tab)"));
+  EXPECT_EQ(tip("删除"), QStringLiteral("删除选中分支 (Del)"));
+  EXPECT_EQ(tip("父主题"), QStringLiteral("插入父主题"));
+  commands.setCustomShortcuts({{QStringLiteral("paste"), {QKeySequence(QStringLiteral("Ctrl+Alt+V"))}},
+                               {QStringLiteral("insert_child_node"), {}}});
+  EXPECT_TRUE(waitUntil([&] { return tip("粘贴") == QStringLiteral("粘贴节点 (Ctrl+Alt+V)"); }, 2000));
+  EXPECT_EQ(tip("子主题"), QStringLiteral("插入子主题"));
 }
