@@ -65,17 +65,10 @@ void MapCompactPart::showMoreMenu(QAbstractButton* moreButton) {
   if (!moreButton) return;
   const QString primary = page_.selection.primaryId();
   const QString subject = primary.isEmpty() ? page_.document().rootNode.id : primary;
-  QPointer<MapCompactPart> self(this);
   QList<kit::ContextMenuItem> items;
-  items << kit::ContextMenuItem::entry(favorite_ ? QStringLiteral("移出书签栏") : QStringLiteral("加入书签栏"), [self] {
-    if (self) self->page_.runOn(QStringLiteral("toggle_favorite"), {});
-  }, page_.enabledOn(QStringLiteral("toggle_favorite"), subject));
-  for (const CompactMenuEntry& entry : compactMoreMenu()) {
-    const QString id = entry.command;
-    items << kit::ContextMenuItem::entry(entry.label, [self, id, subject] {
-      if (self) self->page_.runOn(id, subject);
-    }, page_.enabledOn(id, subject));
-  }
+  items << page_.menuEntry(QStringLiteral("toggle_favorite"), subject,
+                           favorite_ ? QStringLiteral("移出书签栏") : QStringLiteral("加入书签栏"), {});
+  for (const CompactMenuEntry& entry : compactMoreMenu()) items << page_.menuEntry(entry.command, subject, entry.label, {});
   // Under the button, its right edge kept 12 from the window's.
   constexpr int kMenuWidth = 220;
   const QPoint corner = moreButton->mapToGlobal(QPoint(moreButton->width(), moreButton->height() + 6));

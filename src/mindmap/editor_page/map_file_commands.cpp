@@ -78,7 +78,10 @@ void MapFileCommands::buildCommands() {
       [this] { page_.scope.spawn(openPicked(false)); });
   add("import_markdown", QStringLiteral("导入 (.md)..."), {}, writable,
       [this] { page_.scope.spawn(importMarkdownOnly()); });
-  add("export", QStringLiteral("导出..."), {}, writable, [this] { page_.scope.spawn(openExport()); });
+  // Exporting changes nothing: a read-only page exports too.
+  add("export", QStringLiteral("导出..."), {}, open, [this] { page_.scope.spawn(openExport()); });
+  add("import_mind_map", QStringLiteral("导入外部思维导图"), {}, writable, [this] { page_.scope.spawn(openPicked(true)); });
+  add("send_email", QStringLiteral("发送邮件"), {}, open, [this] { sendEmail(); });
   add("export_pdf", QStringLiteral("PDF 文档 (.pdf)..."), {}, open, [this] { page_.scope.spawn(exportPdf()); });
   add("export_markdown", QStringLiteral("Markdown 文档 (.md)..."), {}, open, [this] { page_.scope.spawn(exportMarkdown()); });
   add("export_png", QStringLiteral("PNG 高清图片 (.png)..."), {}, open, [this] { page_.scope.spawn(exportPng()); });
@@ -391,41 +394,43 @@ base::Task<> MapFileCommands::exportPng() {
 }
 
 void MapFileCommands::showMenu(QAbstractButton* anchor) {
+  if (!page_.commands) return;
+  engine::CommandScope& commands = *page_.commands;
   auto* menu = new QMenu(&page_.page);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  const bool writable = !page_.readOnly;
-  const auto add = [&](const QString& label, const QString& tip, bool enabled, std::function<base::Task<>()> run) {
+  // Every entry runs a command of the page, named after it; its key comes from the binding.
+  const auto add = [&](const char* id, const QString& label, const QString& tip) {
+    const QString command = QString::fromLatin1(id);
     QAction* a = menu->addAction(label);
+    a->setObjectName(command);
     a->setToolTip(tip);
-    a->setEnabled(enabled);
-    connect(a, &QAction::triggered, this, [this, run] { page_.scope.spawn(run()); });
+    a->setEnabled(commands.isEnabled(command));
+    connect(a, &QAction::triggered, this, [this, command] {
+      if (page_.commands) page_.commands->run(command);
+    });
+    return a;
   };
-  add(QStringLiteral("保存"), kit::withShortcut(QStringLiteral("保存导图"), QKeySequence(Qt::CTRL | Qt::Key_S)), writable,
-      [this] { return side_.save(); });
-  add(QStringLiteral("新建"), kit::withShortcut(QStringLiteral("新建导图"), QKeySequence(Qt::CTRL | Qt::Key_N)), writable, [this] { return newMap(); });
-  add(QStringLiteral("打开"), kit::withShortcut(QStringLiteral("打开本地思维簿"), QKeySequence(Qt::CTRL | Qt::Key_O)), writable,
-      [this] { return openPicked(false); });
-  add(QStringLiteral("导入"), QStringLiteral("导入外部思维导图"), writable, [this] { return openPicked(true); });
+  const auto keyed = [&](const QString& text, const char* id) { return commands.withShortcut(text, QString::fromLatin1(id)); };
+  add("save_file", QStringLiteral("保存"), keyed(QStringLiteral("保存导图"), "save_file"));
+  add("new_mind_map", QStringLiteral("新建"), keyed(QStringLiteral("新建导图"), "new_mind_map"));
+  add("open_file", QStringLiteral("打开"), keyed(QStringLiteral("打开本地思维簿"), "open_file"));
+  add("import_mind_map", QStringLiteral("导入"), QStringLiteral("导入外部思维导图"));
   menu->addSeparator();
-  add(QStringLiteral("另存为"), QStringLiteral("另存为思维簿工程 (") + kit::shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)) + QStringLiteral(" / 仅支持 .qmind)"), true,
-      [this] { return saveAsQmind(); });
-  add(QStringLiteral("导出"), QStringLiteral("导出思维导图 (默认 PDF，支持 PNG/Markdown/JSON 等)"), true,
-      [this] { return openExport(); });
+  const QString saveAsKey = commands.shortcutText(QStringLiteral("save_as"));
+  add("save_as", QStringLiteral("另存为"),
+      QStringLiteral("另存为思维簿工程 (") + (saveAsKey.isEmpty() ? QString() : saveAsKey + QStringLiteral(" / ")) +
+          QStringLiteral("仅支持 .qmind)"));
+  add("export", QStringLiteral("导出"), QStringLiteral("导出思维导图 (默认 PDF，支持 PNG/Markdown/JSON 等)"));
   menu->addSeparator();
-  QAction* mail = menu->addAction(QStringLiteral("发送邮件"));
-  mail->setToolTip(QStringLiteral("邮件分享思维导图"));
-  connect(mail, &QAction::triggered, this, &MapFileCommands::sendEmail);
+  add("send_email", QStringLiteral("发送邮件"), QStringLiteral("邮件分享思维导图"));
   menu->addSeparator();
   // The access password guards opening in this application; it encrypts nothing, so the
   // entry does not speak of encryption.
   const bool locked = side_.locked();
-  QAction* lock = menu->addAction(locked ? QStringLiteral("文档受密码保护") : QStringLiteral("设置访问密码"));
-  lock->setObjectName(QStringLiteral("passwordLockAction"));
-  lock->setToolTip(locked ? QStringLiteral("当前文档受密码保护 (点击管理/解除)") : QStringLiteral("设置导图访问密码"));
+  QAction* lock = add("document_password", locked ? QStringLiteral("文档受密码保护") : QStringLiteral("设置访问密码"),
+                      locked ? QStringLiteral("当前文档受密码保护 (点击管理/解除)") : QStringLiteral("设置导图访问密码"));
   lock->setCheckable(true);
   lock->setChecked(locked);
-  lock->setEnabled(writable);
-  connect(lock, &QAction::triggered, this, [this] { page_.scope.spawn(side_.setPassword()); });
   menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 

@@ -32,9 +32,8 @@ class MapFileCommands : public QObject {
     std::function<QByteArray()> currentText;
     // An opened or imported map in place of the open one, not yet stored.
     std::function<void(MindMapDocument doc)> replace;
-    // The file menu's save and access password entries.
+    // The file menu's save entry, and whether its access password entry shows the map locked.
     std::function<base::Task<>()> save;
-    std::function<base::Task<>()> setPassword;
     std::function<bool()> locked;
   };
   MapFileCommands(const MapPageContext& page, const EditorPageServices& services,

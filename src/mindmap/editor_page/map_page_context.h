@@ -8,6 +8,7 @@
 #include "editing/core/selection_owner.h"
 #include "engine/command_registry.h"
 #include "kit/core/toast_kind.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/editor/editor_document_state.h"
 
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -77,6 +79,14 @@ struct MapPageContext {
   std::function<bool()> typing;
   // Whether a command may run for the topic a menu names.
   std::function<bool(const QString& id, const QString& subject)> enabledOn;
+  // A menu entry that runs the page's command for the topic it names, with what else it names
+  // (a colour, a style) as the command's argument: the command's label unless one is given,
+  // its key, and whether it may run.
+  std::function<kit::ContextMenuItem(const QString& id, const QString& subject, const QString& label,
+                                     const QVariant& argument)>
+      menuEntry;
+  // What the menu entry running now names beside its topic; invalid when none.
+  std::function<QVariant()> argument;
 
   MindMapDocument& document() const { return state.document(); }
   // Files, exports and the view also serve a read-only page; edits do not.

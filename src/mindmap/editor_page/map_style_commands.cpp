@@ -90,8 +90,10 @@ void MapStyleCommands::applyStylePreset(const StylePreset& preset, bool wholeMap
 void MapStyleCommands::showStyleMenu(QWidget* anchor, int which) {
   if (page_.readOnly || !anchor) return;
   const RavelNode* current = page_.document().findNode(page_.selection.primaryId());
-  // Without a selection an option styles the whole map.
-  auto nothingSelected = [this] { return page_.selection.primaryId().isEmpty() && page_.selection.ids().isEmpty(); };
+  const QString subject = page_.selection.primaryId();
+  auto entry = [&](const char* id, const QString& label, const QVariant& argument = {}) {
+    return page_.menuEntry(QString::fromLatin1(id), subject, label, argument);
+  };
   QList<kit::ContextMenuItem> items;
   if (which == 0 || which == 1) {
     const bool shapes = which == 0;
@@ -99,50 +101,32 @@ void MapStyleCommands::showStyleMenu(QWidget* anchor, int which) {
                                : currentConnector(page_.document(), page_.selection.primaryId());
     for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
       const QString value = QString::fromLatin1(c.value);
-      kit::ContextMenuItem item;
-      item.label = QString::fromUtf8(c.label);
+      kit::ContextMenuItem item = entry(shapes ? "apply_shape" : "apply_connector", QString::fromUtf8(c.label), value);
       if (value == now) item.icon = styleCheckIcon(&page_.page);
-      item.onTap = [this, value, shapes, nothingSelected] {
-        if (shapes) applyShape(value, nothingSelected());
-        else applyConnectorStyle(value, nothingSelected());
-      };
       items << item;
     }
     items << kit::ContextMenuItem::divider();
-    kit::ContextMenuItem all;
     if (shapes) {
-      all.label = QStringLiteral("将当前形状同步至全图所有节点");
       const QString value = current && current->shape ? *current->shape : QStringLiteral("rounded");
-      all.onTap = [this, value] { applyShape(value, true); };
-      items << all;
-      kit::ContextMenuItem reset;
-      reset.label = QStringLiteral("重置为默认形状");
-      reset.onTap = [this, nothingSelected] { applyShape(std::nullopt, nothingSelected()); };
-      items << reset;
+      items << entry("apply_shape_to_all", QStringLiteral("将当前形状同步至全图所有节点"), value)
+            << entry("reset_shape", QStringLiteral("重置为默认形状"));
     } else {
-      all.label = QStringLiteral("将当前连线形态同步至全图所有节点");
       const QString value =
           current && !current->connectorStyle.isEmpty() ? current->connectorStyle : QStringLiteral("bezier");
-      all.onTap = [this, value] { applyConnectorStyle(value, true); };
-      items << all;
+      items << entry("apply_connector_to_all", QStringLiteral("将当前连线形态同步至全图所有节点"), value);
     }
   } else {
     kit::ContextMenuItem branches;
     branches.label = QStringLiteral("仅应用至选中分支");
-    for (const StylePreset& p : editorStylePresets()) {
-      kit::ContextMenuItem whole;
-      whole.label = p.displayName;
-      whole.onTap = [this, p] { applyStylePreset(p, true); };
-      items << whole;
-      kit::ContextMenuItem part;
-      part.label = p.displayName;
-      part.onTap = [this, p] { applyStylePreset(p, false); };
-      branches.submenu << part;
+    const QList<StylePreset>& presets = editorStylePresets();
+    for (int i = 0; i < presets.size(); ++i) {
+      items << entry("apply_style_preset", presets[i].displayName, i);
+      branches.submenu << entry("apply_style_preset_to_branch", presets[i].displayName, i);
     }
     branches.enabled = current != nullptr;
     items << kit::ContextMenuItem::divider() << branches;
   }
-  kit::showContextMenu(&page_.page, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  page_.menu = kit::showContextMenu(&page_.page, items, anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
 }
 
 void MapStyleCommands::openColorPopup(QWidget* anchor) {
@@ -180,6 +164,32 @@ void MapStyleCommands::buildCommands() {
   const MapPageContext& p = page_;
   auto writable = [&p] { return p.writable(); };
   p.add(QStringLiteral("style_gallery"), QStringLiteral("风格画廊"), writable, [this] { showStyleGallery(); });
+  // The style row's menus: what an entry names is the command's argument; without a selected
+  // topic an option styles the whole map.
+  auto nothingSelected = [&p] { return p.selection.primaryId().isEmpty() && p.selection.ids().isEmpty(); };
+  p.add(QStringLiteral("apply_shape"), QStringLiteral("节点形状"), writable,
+        [this, &p, nothingSelected] { applyShape(p.argument().toString(), nothingSelected()); });
+  p.add(QStringLiteral("apply_shape_to_all"), QStringLiteral("将当前形状同步至全图所有节点"), writable,
+        [this, &p] { applyShape(p.argument().toString(), true); });
+  p.add(QStringLiteral("reset_shape"), QStringLiteral("重置为默认形状"), writable,
+        [this, nothingSelected] { applyShape(std::nullopt, nothingSelected()); });
+  p.add(QStringLiteral("apply_connector"), QStringLiteral("连线形态"), writable,
+        [this, &p, nothingSelected] { applyConnectorStyle(p.argument().toString(), nothingSelected()); });
+  p.add(QStringLiteral("apply_connector_to_all"), QStringLiteral("将当前连线形态同步至全图所有节点"), writable,
+        [this, &p] { applyConnectorStyle(p.argument().toString(), true); });
+  auto preset = [&p]() -> const StylePreset* {
+    const QList<StylePreset>& presets = editorStylePresets();
+    bool ok = false;
+    const int i = p.argument().toInt(&ok);
+    return ok && i >= 0 && i < presets.size() ? &presets[i] : nullptr;
+  };
+  p.add(QStringLiteral("apply_style_preset"), QStringLiteral("风格"), writable, [this, preset] {
+    if (const StylePreset* s = preset()) applyStylePreset(*s, true);
+  });
+  p.add(QStringLiteral("apply_style_preset_to_branch"), QStringLiteral("仅应用至选中分支"),
+        [&p, writable] { return writable() && !p.selection.primaryId().isEmpty(); }, [this, preset] {
+          if (const StylePreset* s = preset()) applyStylePreset(*s, false);
+        });
   p.add(QStringLiteral("shape_picker"), QStringLiteral("节点形状"), writable, [this] { showShapePicker(); });
   p.add(QStringLiteral("connector_picker"), QStringLiteral("连线形态"), writable, [this] { showConnectorPicker(); });
   p.add(QStringLiteral("rainbow_branches"), QStringLiteral("彩虹分支"), writable, [this, &p] {

@@ -165,7 +165,11 @@ void RavelMindMapEditor::buildModules() {
       },
       [this] { return session_ ? session_->saveSession().lastSavedContent() : QString(); },
       [this] { return commandTarget(); }, [this] { return commandTyping(); },
-      [this](const QString& id, const QString& subject) { return commandEnabledOn(id, subject); }});
+      [this](const QString& id, const QString& subject) { return commandEnabledOn(id, subject); },
+      [this](const QString& id, const QString& subject, const QString& label, const QVariant& argument) {
+        return menuCommand(id, subject, label, true, argument);
+      },
+      [this] { return menuArgument_; }});
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
     if (ribbon_) ribbon_->refresh();
   });
@@ -210,8 +214,7 @@ void RavelMindMapEditor::buildModules() {
       *context_, services_, params_,
       MapFileCommands::PageSide{title_, [this] { return currentText(); },
                                 [this](MindMapDocument doc) { replaceDocument(std::move(doc), false); },
-                                [this] { return saveCommand(); }, [this] { return sessionSide_->encrypt(); },
-                                [this] { return sessionSide_->isLocked(); }});
+                                [this] { return saveCommand(); }, [this] { return sessionSide_->isLocked(); }});
   keys_ = std::make_unique<MapKeysModule>(
       *context_,
       MapKeysModule::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, lastAddedTags_,

@@ -194,6 +194,12 @@ void RavelMindMapEditor::buildRibbonCommands() {
     commandsChanged();
   });
   add(s("canvas_color"), s("画布纯色"), writable, [this] { showCanvasColorMenu(); });
+  // The colour menu's tiles: the colour is the entry's argument, none the theme's.
+  add(s("set_canvas_color"), s("画布颜色"), writable, [this] {
+    const QVariant color = menuArgument_;
+    style_->setCanvasColor(color.isValid() ? std::optional<Argb>(color.value<Argb>()) : std::nullopt);
+    commandsChanged();
+  });
 
   if (ribbon_) ribbon_->setCommands(&commands_->registry(), commands_->id());
 }
@@ -203,20 +209,15 @@ void RavelMindMapEditor::showCanvasColorMenu() {
   const QColor theme = QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba()));
   QList<kit::ContextMenuItem> items;
   for (const CanvasTile& tile : kCanvasTiles) {
-    kit::ContextMenuItem item;
-    item.label = QString::fromUtf8(tile.label);
+    kit::ContextMenuItem item = menuCommand(QStringLiteral("set_canvas_color"), {}, QString::fromUtf8(tile.label), true,
+                                            tile.color ? QVariant::fromValue<Argb>(*tile.color) : QVariant());
     item.icon = swatchIcon(tile.color, document().canvasCustomBgColor == tile.color, theme);
-    const std::optional<Argb> color = tile.color;
-    item.onTap = [this, color] {
-      style_->setCanvasColor(color);
-      commandsChanged();
-    };
     items << item;
   }
   kit::RibbonToolbarButton* anchor = ribbon_->button(QStringLiteral("画布纯色"));
   if (!anchor) anchor = ribbon_->button(QStringLiteral("自选背景"));
   const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : mapToGlobal(QPoint(width() / 2, 200));
-  kit::showContextMenu(this, items, at);
+  menu_ = kit::showContextMenu(this, items, at);
 }
 
 }  // namespace hz::mindmap

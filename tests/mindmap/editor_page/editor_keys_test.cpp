@@ -10,6 +10,9 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_file_commands.h"
+#include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
 #include "engine/command_registry.h"
@@ -19,6 +22,7 @@
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <set>
@@ -322,7 +326,28 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   take("paste drop-down");
   page->showMoreNumberingMenu(nullptr);
   take("numbering drop-down");
+  for (int which : {0, 1, 2}) {
+    page->style().showStyleMenu(canvas(), which);
+    take("style menu");
+  }
+  page->showCanvasColorMenu();
+  take("canvas colour menu");
+  page->compact().showMoreMenu(page->compactMoreButton());
+  take("compact more menu");
   EXPECT_GE(entries, 100);
+  // The 文件 menu under its button.
+  page->files().showMenu(page->fileButton());
+  QMenu* fileMenu = page->findChild<QMenu*>();
+  ASSERT_TRUE(fileMenu);
+  int fileEntries = 0;
+  for (QAction* a : fileMenu->actions()) {
+    if (a->isSeparator()) continue;
+    ++fileEntries;
+    SCOPED_TRACE(a->text().toStdString());
+    EXPECT_TRUE(page->commands().owns(a->objectName()));
+  }
+  EXPECT_EQ(fileEntries, 8);
+  delete fileMenu;
 
   // An entry's argument reaches its command: the tag it names goes, with its notice.
   select({QStringLiteral("a")});

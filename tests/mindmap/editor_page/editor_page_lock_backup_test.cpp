@@ -125,7 +125,7 @@ QAction* lockEntry(RavelMindMapEditor& page) {
   QTest::mouseClick(page.fileButton(), Qt::LeftButton);
   QMenu* menu = nullptr;
   waitUntil([&] { return (menu = page.findChild<QMenu*>()) != nullptr && menu->isVisible(); });
-  return menu ? menu->findChild<QAction*>(QStringLiteral("passwordLockAction")) : nullptr;
+  return menu ? menu->findChild<QAction*>(QStringLiteral("document_password")) : nullptr;
 }
 
 void closeMenus(RavelMindMapEditor& page) {
