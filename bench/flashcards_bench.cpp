@@ -10,7 +10,9 @@
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -182,3 +184,100 @@ static void BM_SnapshotMergeOnly100k(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(db.mergeSnapshotBytes(bytes));
 }
 BENCHMARK(BM_SnapshotMergeOnly100k)->Unit(benchmark::kMillisecond);
+
+// ---- The same deck as a peer's ----
+// HZ_BENCH_CARDS_TSV names a `front<TAB>back` file (bench/compare_queue.sh passes the one the
+// peer imports). Its plan is the peer's: four in five cards studied, one in fifty of all due
+// within the last 20 hours, the other studied ones due in 1 to 60 days, the rest new (outside
+// the plan). Timed is what a user waits for: the card store opened on its file, and the day's
+// queue counted and read, at the default daily limit and with none.
+namespace {
+
+std::unique_ptr<Store> g_tsvDeck;
+int g_tsvCards = 0;
+
+Store* tsvDeck() {
+  if (g_tsvDeck) return g_tsvDeck.get();
+  const QByteArray path = qgetenv("HZ_BENCH_CARDS_TSV");
+  if (path.isEmpty()) return nullptr;
+  QFile file(QString::fromLocal8Bit(path));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  g_store.reset();  // one fixture at a time
+  g_million.reset();
+  g_tsvDeck = std::make_unique<Store>();
+  Store& s = *g_tsvDeck;
+  s.fx.signIn();
+  FlashcardService::Options o;
+  o.pushDelay = std::chrono::hours(1);
+  s.cards = std::make_unique<FlashcardService>(s.fx.prefs(), s.fx.engine().get<accounts::AccountScopedDb>(),
+                                               &s.fx.client(), &s.fx.store(), o);
+  std::vector<RecallItem> all;
+  const base::Timestamp now = base::Timestamp::now();
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    if (tab < 0) continue;
+    RecallItem c;
+    c.id = QStringLiteral("tsv_%1").arg(all.size());
+    c.question = line.left(tab);
+    c.answer = line.mid(tab + 1);
+    c.bookTitle = QStringLiteral("导入");
+    c.nodeTitle = QStringLiteral("卡组");
+    all.push_back(std::move(c));
+  }
+  const int n = static_cast<int>(all.size());
+  const int learned = n * 8 / 10, due = n / 50;
+  // Spread over the deck as the peer's shuffled ids are: a fixed stride through it.
+  for (int k = 0; k < learned; ++k) {
+    RecallItem& c = all[static_cast<size_t>((static_cast<qint64>(k) * 7919) % n)];
+    c.inReview = true;
+    c.repetitions = 1 + k % 8;
+    c.interval = 1 + k % 40;
+    c.nextReview = k < due ? now + std::chrono::seconds(-(k * 37 % (20 * 3600)))
+                           : now + std::chrono::hours(24 + k % (59 * 24));
+  }
+  s.cards->insertCards(all);
+  g_tsvCards = n;
+  return g_tsvDeck.get();
+}
+
+void todayQueueOfTsvDeck(benchmark::State& state, int dailyLimit) {
+  Store* deck = tsvDeck();
+  if (!deck) {
+    state.SkipWithError("HZ_BENCH_CARDS_TSV names no readable file");
+    return;
+  }
+  deck->cards->setDailyLimit(dailyLimit);  // each iteration opens the store itself
+  int count = 0;
+  size_t shown = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    FlashcardService::Options o;
+    o.pushDelay = std::chrono::hours(1);
+    auto cards = std::make_unique<FlashcardService>(deck->fx.prefs(), deck->fx.engine().get<accounts::AccountScopedDb>(),
+                                                    &deck->fx.client(), &deck->fx.store(), o);
+    count = cards->getTodayQueueCount();
+    const std::vector<RecallItem> queue = cards->getTodayQueue();
+    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    shown = queue.size();
+    if (queue.empty() || static_cast<size_t>(count) != shown) state.SkipWithError("the queue and its count differ");
+  }
+  state.counters["cards"] = g_tsvCards;
+  state.counters["queue"] = static_cast<double>(count);
+  state.counters["daily_limit"] = dailyLimit;
+}
+
+}  // namespace
+
+// Only with a deck named: without one there is nothing to compare.
+[[maybe_unused]] static const bool g_tsvRegistered = [] {
+  if (qEnvironmentVariableIsEmpty("HZ_BENCH_CARDS_TSV")) return false;
+  benchmark::RegisterBenchmark("BM_TodayQueueOfTsvDeck", [](benchmark::State& s) { todayQueueOfTsvDeck(s, 20); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("BM_TodayQueueOfTsvDeckNoLimit", [](benchmark::State& s) { todayQueueOfTsvDeck(s, 0); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
+  return true;
+}();
