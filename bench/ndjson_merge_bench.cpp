@@ -2,6 +2,7 @@
 // 16 kB network pieces through the hub, one piece per turn of the event loop, then the final
 // merge into the stored map (goal: under 100 ms in all, and no turn of the event loop over
 // 16 ms). The final line is parsed on a worker, and so is the merge in the application.
+// BM_Merge5000Nodes times the final merge alone (goal: under 100 ms).
 #include "ai/core/qelt_stream.h"
 #include "base/async_scope.h"
 #include "base/await.h"
@@ -133,5 +134,33 @@ void BM_StreamAndMerge5000Nodes(benchmark::State& state) {
   state.counters["pieces"] = static_cast<double>(pieces.size());
 }
 BENCHMARK(BM_StreamAndMerge5000Nodes)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The final merge alone, as the benchmark's time: the stream's own final result merged into
+// the stored map, what saving the note waits for once the stream has ended.
+void BM_Merge5000Nodes(benchmark::State& state) {
+  std::vector<QString> ids;
+  const RavelNode root = makeTree(&ids);
+  const std::vector<QByteArray> pieces = makeStream(ids);
+  const QString stored = hz::base::dumpJsonText(Json{{"rootNode", root.toJson()}, {"layout", "treeRight"}});
+  hz::docimport::LateFieldsHub hub([&pieces](Json, QString, hz::ai::QeltPartialFn p, hz::ai::QeltStageFn s,
+                                             hz::ai::QeltStartFn st, QString, QString) {
+    return play(&pieces, std::move(p), std::move(s), std::move(st));
+  });
+  std::optional<hz::docimport::LateFieldsResult> result;
+  hz::base::AsyncScope scope;
+  scope.spawn([](hz::docimport::LateFieldsHub* h, RavelNode r,
+                 std::optional<hz::docimport::LateFieldsResult>* out) -> hz::base::Task<> {
+    out->emplace(co_await h->run(std::move(r), QStringLiteral("心力衰竭"), {}, QStringLiteral("内科学")));
+  }(&hub, root, &result));
+  while (!result) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qsizetype mergedSize = 0;
+  for (auto _ : state) {
+    const QString merged = hz::docimport::LateFieldsHub::applyFinalToJson(stored, *result);
+    mergedSize = merged.size();
+  }
+  if (mergedSize == stored.size()) state.SkipWithError("nothing was merged");
+  state.counters["merged_MB"] = static_cast<double>(mergedSize) * 2 / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Merge5000Nodes)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -138,16 +138,17 @@ int LateFieldsHub::retractFromTree(RavelNode& node, const Json& retract) {
 namespace {
 
 // A value's compact text, as the whole document's dump writes it.
-void appendDump(QByteArray& out, const Json& value) {
-  const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  out.append(s.data(), static_cast<qsizetype>(s.size()));
+void appendDump(std::string& out, const Json& value) {
+  out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // The document's compact text with its root written from the tree: the document is not
 // rebuilt as JSON values only to be dumped, which for a large map costs more than the merge.
-QByteArray documentText(const Json& doc, const RavelNode& tree, qsizetype expectedSize) {
-  QByteArray out;
-  out.reserve(expectedSize);
+// One text is written, in room made for it at once: each copy or regrowth of megabytes also
+// touches fresh pages.
+std::string documentText(const Json& doc, const RavelNode& tree, size_t room) {
+  std::string out;
+  out.reserve(room);
   out += '{';
   bool first = true;
   for (const auto& [key, value] : doc.get_ref<const Json::object_t&>()) {
@@ -155,7 +156,7 @@ QByteArray documentText(const Json& doc, const RavelNode& tree, qsizetype expect
     first = false;
     appendDump(out, Json(key));
     out += ':';
-    if (key == "rootNode") out += tree.toJsonText();
+    if (key == "rootNode") tree.appendJsonText(out);
     else appendDump(out, value);
   }
   out += '}';
@@ -166,7 +167,8 @@ QByteArray documentText(const Json& doc, const RavelNode& tree, qsizetype expect
 
 QString LateFieldsHub::applyFinalToJson(const QString& storedMapJson, const LateFieldsResult& result) {
   try {
-    std::optional<Json> doc = base::parseDocumentJson(storedMapJson);
+    const QByteArray storedUtf8 = storedMapJson.toUtf8();
+    std::optional<Json> doc = base::parseDocumentJson(storedUtf8);
     if (!doc || !doc->is_object()) return storedMapJson;
     const auto root = doc->find("rootNode");
     if (root == doc->end() || !root->is_object()) return storedMapJson;
@@ -199,7 +201,12 @@ QString LateFieldsHub::applyFinalToJson(const QString& storedMapJson, const Late
         }
       }
     }
-    return QString::fromUtf8(documentText(*doc, tree, storedMapJson.size() * 2));
+    // Room for the stored text and what was added: a generous guess costs only address
+    // space, the pages are touched as they are written.
+    size_t room = static_cast<size_t>(storedUtf8.size()) + 1024 * static_cast<size_t>(added) + 4096;
+    for (const auto& [id, mapText] : subMaps) room += 3 * static_cast<size_t>(mapText.size()) + 64;
+    const std::string text = documentText(*doc, tree, room);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   } catch (...) {
     // The stored map stays as it is rather than losing it to a merge that went wrong.
     return storedMapJson;

@@ -50,6 +50,8 @@ class TextEmitter {
   // `expectedSize`: room reserved at once, so a large map's text is not copied while it
   // grows (each copy of megabytes also touches fresh pages).
   explicit TextEmitter(qsizetype expectedSize = 4096) { out_.reserve(static_cast<size_t>(expectedSize)); }
+  // Goes on writing at the end of `out`, whose room the caller made.
+  explicit TextEmitter(std::string&& out) : out_(std::move(out)) {}
   void beginObject() { open('{'); }
   void beginArray() { open('['); }
   void end() {
@@ -72,6 +74,7 @@ class TextEmitter {
   void nullValue() { sep(), out_ += "null"; }
   void json(const Json& v);
   QByteArray take() { return QByteArray(out_.data(), static_cast<qsizetype>(out_.size())); }
+  std::string takeText() { return std::move(out_); }
 
  private:
   void open(char c) {

@@ -284,6 +284,11 @@ QByteArray MindMapDocument::toJsonText() const {
 QByteArray RavelNode::toJsonText() const {
   return compact(expectedSize(countNodes(*this)), [&](TextEmitter& e) { emitNode(e, *this, nullptr); });
 }
+void RavelNode::appendJsonText(std::string& utf8) const {
+  TextEmitter e(std::move(utf8));
+  emitNode(e, *this, nullptr);
+  utf8 = e.takeText();
+}
 
 QByteArray compactJsonText(const base::Json& json) {
   const std::string s = json.dump(-1, ' ', false, base::Json::error_handler_t::replace);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hz::mindmap {
@@ -91,6 +92,9 @@ struct RavelNode {
   // The node and its subtree, keys in the fixed order.
   base::Json toJson() const;
   QByteArray toJsonText() const;  // the same, as compact UTF-8 text
+  // The same text written at the end of `utf8`: a caller writing a larger text around the
+  // node's copies nothing.
+  void appendJsonText(std::string& utf8) const;
   // Reads a node and its subtree strictly: any key of another JSON type than its field
   // allows throws ReadError; a partial node is never returned.
   static RavelNode fromJson(const base::Json& json);

@@ -71,6 +71,9 @@ int mergeNode(RavelNode& node, const LateIndex& fields, std::vector<std::pair<QS
   const size_t before = node.qeltAnnotations.size();
   if (const Json* entry = entryOf(fields, node.id); entry && entry->is_object()) {
     const Json& p = *entry;
+    // Room for every card the entry can add: growing one at a time moves the node's cards.
+    const Json* more = base::jsonMember(p, "tesk_more");
+    node.qeltAnnotations.reserve(before + 4 + (more && more->is_array() ? more->size() : 0));
     const QString vok = base::jsonFieldText(p, "vok").trimmed();
     if (!vok.isEmpty() && !hasAutoOfKind(node, QeltType::vok)) {
       QeltAnnotation a = generated(QeltType::vok, vok);
@@ -80,7 +83,7 @@ int mergeNode(RavelNode& node, const LateIndex& fields, std::vector<std::pair<QS
     }
     const QString tesk = teskText(p);
     if (!tesk.isEmpty() && !hasTeskWith(node, tesk)) node.qeltAnnotations.push_back(teskAnnotation(tesk));
-    if (const Json* more = base::jsonMember(p, "tesk_more"); more && more->is_array()) {
+    if (more && more->is_array()) {
       for (const Json& item : *more) {
         if (!item.is_object()) continue;
         const QString t = teskText(item);
