@@ -23,6 +23,9 @@ constexpr double kChipFontPx = 10;
 constexpr size_t kTextsPerPiece = 16;
 // Fewer texts than this are measured on the asking thread alone: handing them out would not pay.
 constexpr size_t kMinSharedTexts = 256;
+// At most this many helpers measure beside it: Qt looks up a font's engines under one lock of
+// the whole process, and on a busy machine more helpers made the run slower, not faster.
+constexpr int kMaxMeasureHelpers = 3;
 
 // A copy of `font` with a private of its own. A font resolves its engines for the thread that
 // uses it, under the font database's lock: a font made per text resolves them once per text,
@@ -204,7 +207,7 @@ size_t collectCardTextRequests(const MindMapDocument& document, std::vector<Text
 
 void measureTextsAhead(const std::vector<TextRequest>& requests, QtTextMeasure& into, base::Lane* lane, int helpers) {
   if (!lane || requests.size() < kMinSharedTexts) helpers = 0;
-  helpers = std::clamp(helpers, 0, 7);
+  helpers = std::clamp(helpers, 0, kMaxMeasureHelpers);
   // This thread measures into `into`; each helper into a measure of its own (even a lookup
   // reorders a cache), joined afterwards.
   std::vector<std::unique_ptr<QtTextMeasure>> parts;
