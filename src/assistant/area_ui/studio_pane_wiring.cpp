@@ -134,7 +134,7 @@ base::Task<> openStudioQuiz(std::shared_ptr<StudioFlows> f, NotebookStudioArtifa
   }
   if (list.empty() && a.refId && !a.refId->isEmpty()) {
     if (auto* bank = f->engine->tryGet<quiz::QuizService>())
-      for (const quiz::QuizQuestion& q : bank->db().getQuestionsForCollection(*a.refId)) list.push_back(q.toMap());
+      for (const quiz::QuizQuestion& q : bank->getQuestionsForCollection(*a.refId)) list.push_back(q.toMap());
   }
   if (!f->page) co_return;
   if (list.empty()) {

@@ -86,7 +86,7 @@ base::Task<> AssistantChat::followUpQuiz(quint64 answerSerial, QString sessionId
     const qint64 nowMs = now();
     std::optional<quiz::AiCollection> set;
     try {
-      for (const quiz::AiCollection& c : deps_.quizBank->db().getCollections(quiz::kSetQuiz))
+      for (const quiz::AiCollection& c : deps_.quizBank->getCollections(quiz::kSetQuiz))
         if (c.name == kQuizNode && c.bookTitle == subject) {
           set = c;
           break;

@@ -58,7 +58,7 @@ SubjectSources subjectSourcesFrom(notes::StorageService* notes, flashcards::Flas
       co_return books;
     };
   }
-  if (cards) s.cardCategories = [cards] { return cards->db().getAllCategories(); };
+  if (cards) s.cardCategories = [cards] { return cards->getAllCategories(); };
   return s;
 }
 

@@ -182,7 +182,7 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateFlashcards(Notebook space,
 
     std::optional<flashcards::FlashcardDoc> existing;
     const QString joined = subject + QStringLiteral(" · ") + setTitle;
-    for (const flashcards::FlashcardDoc& d : deps_.cards->db().getAllDocs(subject))
+    for (const flashcards::FlashcardDoc& d : deps_.cards->getAllDocs(subject))
       if (d.title == setTitle || d.title == joined) {
         existing = d;
         break;
@@ -303,7 +303,7 @@ base::Task<StudioRunOutcome> StudioCardsQuiz::generateQuiz(int count, Notebook s
 
     std::optional<quiz::AiCollection> set;
     try {
-      for (const quiz::AiCollection& c : deps_.quizBank->db().getCollections(quiz::kSetQuiz))
+      for (const quiz::AiCollection& c : deps_.quizBank->getCollections(quiz::kSetQuiz))
         if (c.name == setTitle && c.bookTitle == subject) {
           set = c;
           break;
