@@ -9,7 +9,7 @@
 #include "assistant/page_ui/composer.h"
 #include "assistant/page_ui/tovik_page.h"
 #include "assistant/panes_ui/chat_history_list.h"
-#include "assistant/ui/assistant_tab_world.h"
+#include "assistant_tab_world.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"

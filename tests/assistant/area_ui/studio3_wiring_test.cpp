@@ -4,7 +4,7 @@
 #include "assistant/page_ui/tovik_page.h"
 #include "assistant/studio/studio_runs.h"
 #include "assistant/studio_ui/studio_pane.h"
-#include "assistant/ui/assistant_tab_world.h"
+#include "assistant_tab_world.h"
 #include "engine/ui/window_ui.h"
 #include "support/test_env.h"
 

@@ -8,7 +8,7 @@
 #include "assistant/studio/studio_runs.h"
 #include "assistant/studio_ui/studio_pane.h"
 #include <QLabel>
-#include "assistant/ui/assistant_tab_world.h"
+#include "assistant_tab_world.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"

@@ -20,7 +20,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "platform/preference_store.h"
 #include "support/forward_messenger.h"
-#include "assistant/ui/assistant_tab_world.h"
+#include "assistant_tab_world.h"
 #include "support/test_env.h"
 #include "support/unwired_kit.h"
 

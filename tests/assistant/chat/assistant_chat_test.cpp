@@ -9,7 +9,7 @@
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/chat/assistant_chat_wiring.h"
 #include "assistant/chat/skill_engine.h"
-#include "assistant/core/chat_fakes.h"
+#include "assistant/chat_fakes.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "quiz/core/quiz_area.h"

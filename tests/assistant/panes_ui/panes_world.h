@@ -5,7 +5,7 @@
 // with recording slots for toasts, the browser and the map editor.
 #include "ai/ai_stand_in.h"
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/core/memory_notebook_store.h"
+#include "assistant/memory_notebook_store.h"
 #include "assistant/notebooks/web_source_fetcher.h"
 #include "assistant/panes/workspace_sources.h"
 #include "assistant/panes_ui/add_source_dialog.h"

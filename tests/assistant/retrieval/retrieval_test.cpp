@@ -3,8 +3,11 @@
 #include "assistant/retrieval/source_refs.h"
 #include "assistant/retrieval/textbook_rag.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -287,8 +290,9 @@ TEST(TextbookLibrarySearch, ABookIsReadOnceAndKept) {
 }
 
 TEST(TextbookRagLocal, AllSubjectsWordsSearchEveryShippedSampleBook) {
-  // The service without a backend client: the local library alone, on a worker.
-  TextbookRagService service({nullptr, QStringLiteral(HZ_RETRIEVAL_TEST_DATA "/reference_library")});
+  // The service without a backend client: the local library alone, on its lane.
+  base::Lane lane(QStringLiteral("io"), 2);
+  TextbookRagService service({nullptr, QStringLiteral(HZ_RETRIEVAL_TEST_DATA "/reference_library"), &lane});
   struct Row {
     bool all;
     std::optional<QString> subject;
@@ -315,3 +319,25 @@ TEST(TextbookRagLocal, AllSubjectsWordsSearchEveryShippedSampleBook) {
   EXPECT_TRUE(hz::test::awaitTask(service.retrieveTextbookChunks(true, QStringLiteral("   "), std::nullopt)).empty());
   EXPECT_TRUE(hz::test::awaitTask(service.retrieveTextbookChunks(false, QStringLiteral("腹水"), QStringLiteral("../../etc"))).empty());
 }
+
+namespace {
+
+TEST(TextbookRagLocal, TheLocalSearchWaitsForItsLane) {
+  base::Lane lane(QStringLiteral("io"), 1);
+  TextbookRagService service({nullptr, QStringLiteral(HZ_RETRIEVAL_TEST_DATA "/reference_library"), &lane});
+  std::optional<SourceChunks> found;
+  base::AsyncScope scope;
+  {
+    hz::test::HeldLane held(lane);
+    scope.spawn([](TextbookRagService* s, std::optional<SourceChunks>& out) -> base::Task<> {
+      base::Task<SourceChunks> searching = s->searchLocalLibrary(true, QStringLiteral("腹水"), std::nullopt);
+      out = co_await std::move(searching);
+    }(&service, found));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(found);  // held behind the lane's job: not searched on this thread
+  }
+  ASSERT_TRUE(hz::test::waitUntil([&] { return found.has_value(); }));
+  EXPECT_FALSE(found->empty());
+}
+
+}  // namespace

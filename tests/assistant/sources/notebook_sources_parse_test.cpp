@@ -6,7 +6,7 @@
 #include "assistant/sources/chunk_index.h"
 #include "assistant/sources/notebook_chunk_retrieval.h"
 #include "assistant/sources/notebook_sources.h"
-#include "memory_notebook_store.h"
+#include "assistant/memory_notebook_store.h"
 
 #include <QPainter>
 #include <QPdfWriter>

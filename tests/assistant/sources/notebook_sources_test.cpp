@@ -1,7 +1,7 @@
 // A notebook's sources: text, links and mind maps written, chunked and recorded; picked files
 // through the queue; the consent gate; titles that never silently replace another source;
 // file names that no title can steer; reading back and removal; the cloud copy's request.
-#include "sources_fixture.h"
+#include "assistant/sources_fixture.h"
 
 #include <QUrl>
 

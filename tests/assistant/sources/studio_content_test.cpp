@@ -4,7 +4,7 @@
 #include "assistant/sources/notebook_sources.h"
 #include "assistant/sources/studio_content.h"
 #include "base/await.h"
-#include "memory_notebook_store.h"
+#include "assistant/memory_notebook_store.h"
 #include "support/await_task.h"
 
 #include <QDir>

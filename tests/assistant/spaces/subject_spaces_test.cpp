@@ -5,7 +5,7 @@
 #include "accounts/core/account_scope.h"
 #include "assistant/area/assistant_area.h"
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/core/chat_fakes.h"
+#include "assistant/chat_fakes.h"
 #include "assistant/notebooks/notebook_service.h"
 #include "assistant/spaces/subject_spaces.h"
 #include "base/await.h"

@@ -3,7 +3,7 @@
 // A themed window with a chat, its subject spaces over an in-memory notebook list and the
 // workspace top bar, for driving the bar and the switcher offscreen.
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/core/chat_fakes.h"
+#include "assistant/chat_fakes.h"
 #include "assistant/spaces/subject_spaces.h"
 #include "assistant/spaces_ui/workspace_top_bar.h"
 #include "kit/kit_test_host.h"

@@ -1,7 +1,7 @@
 // The subject space switcher driven offscreen: its rows, counts, active mark and actions,
 // where it opens, and each action through its glass dialog into the spaces.
 #include "assistant/spaces_ui/subject_space_switcher.h"
-#include "assistant/ui/spaces_world.h"
+#include "spaces_world.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_text_field.h"
 

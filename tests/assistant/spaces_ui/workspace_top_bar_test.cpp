@@ -4,7 +4,7 @@
 #include "ai/ui/ai_ui.h"
 #include "assistant/chat_ui/model_menu.h"
 #include "assistant/spaces_ui/subject_space_switcher.h"
-#include "assistant/ui/spaces_world.h"
+#include "spaces_world.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"

@@ -10,7 +10,7 @@
 #include "base/await.h"
 #include "support/await_task.h"
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/core/memory_notebook_store.h"
+#include "assistant/memory_notebook_store.h"
 #include "assistant/studio/studio_cards_quiz.h"
 #include "flashcards/core/flashcard_service.h"
 #include "notes/core/storage_service.h"

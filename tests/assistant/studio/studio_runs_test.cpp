@@ -6,7 +6,7 @@
 #include "assistant/studio/studio_runs.h"
 #include "base/async_scope.h"
 #include "base/await.h"
-#include "memory_notebook_store.h"
+#include "assistant/memory_notebook_store.h"
 #include "support/await_task.h"
 
 #include <QDir>

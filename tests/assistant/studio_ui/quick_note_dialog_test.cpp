@@ -1,7 +1,7 @@
 // Quick notes driven through the "创建研读笔记" dialog offscreen over the real sources service:
 // what the studio list and the sources get, default titles that never collide, which toast
 // is shown; and the suggested-question chips.
-#include "assistant/core/sources_fixture.h"
+#include "assistant/sources_fixture.h"
 #include "assistant/panes_ui/suggested_questions.h"
 #include "assistant/studio_ui/quick_note_dialog.h"
 #include "kit/kit_test_host.h"

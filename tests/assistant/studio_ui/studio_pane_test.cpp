@@ -3,7 +3,7 @@
 // saved, the right opener), removing a link, and a run through the buttons with its banner.
 #include "ai/ai_stand_in.h"
 #include "assistant/chat/assistant_chat.h"
-#include "assistant/core/memory_notebook_store.h"
+#include "assistant/memory_notebook_store.h"
 #include "assistant/sources/studio_content.h"
 #include "assistant/studio_ui/artifact_viewers.h"
 #include "assistant/studio_ui/studio_pane.h"
