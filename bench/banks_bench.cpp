@@ -8,6 +8,7 @@
 #include "banks/ui/bank_player_page.h"
 #include "base/async_scope.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "platform/preference_store.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -159,7 +159,7 @@ namespace {
 struct Player {
   Library lib{1, 1, 0, 0};
   std::vector<BankQuestion> questions;
-  QThreadPool pool;
+  hz::base::Lane lane{QStringLiteral("io"), 4};
   std::unique_ptr<BankPlayerPage> page;
   explicit Player(int count) {
     const QString media = lib.banks->mediaFolder(BankKind::Ecg);
@@ -180,7 +180,7 @@ struct Player {
     for (const BankQuestion& q : questions) r.questionIds << q.id;
     BankPlayerPage::Deps d;
     d.banks = lib.banks.get();
-    d.decodePool = &pool;
+    d.decodeLane = &lane;
     page = std::make_unique<BankPlayerPage>(r, questions, std::move(d));
     page->resize(480, 860);
     page->show();

@@ -1,11 +1,14 @@
 // Slimming an office package before upload: pictures and embedded objects go, text stays.
 #include "ai/core/document_slimmer.h"
 
+#include "base/lanes.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <zip.h>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -164,7 +168,7 @@ TEST(DocumentSlimmer, UnreadablePackageFailsAndLeavesNoCopy) {
   }
 }
 
-TEST(DocumentSlimmer, WorkerReportsProgressOnTheCallersLoop) {
+TEST(DocumentSlimmer, RunsOnItsLaneAndReportsProgressOnTheCallersLoop) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString source = dir.filePath("a.docx");
@@ -174,23 +178,42 @@ TEST(DocumentSlimmer, WorkerReportsProgressOnTheCallersLoop) {
   qint64 last = -1;
   qint64 total = 0;
   bool onLoop = true;
-  const DocumentSlimmer::Result r = test::awaitTask(DocumentSlimmer::stripOfficeMedia(
-      source, dir.filePath("tmp"), &context, [&](qint64 done, qint64 all) {
-        onLoop = onLoop && QThread::currentThreadId() == loopThread;
-        last = done;
-        total = all;
-      }));
-  EXPECT_EQ(r.removed, 1);
+  base::Lane lane(QStringLiteral("io"), 1);
+  std::optional<DocumentSlimmer::Result> r;
+  base::AsyncScope scope;
+  {
+    test::HeldLane held(lane);
+    scope.spawn([](QString path, QString temp, QObject* ctx, DocumentSlimmer::Progress progress, base::Lane* l,
+                   std::optional<DocumentSlimmer::Result>& out) -> base::Task<> {
+      base::Task<DocumentSlimmer::Result> slimming =
+          DocumentSlimmer::stripOfficeMedia(std::move(path), std::move(temp), ctx, std::move(progress), l);
+      out = co_await std::move(slimming);
+    }(source, dir.filePath("tmp"), &context,
+                [&](qint64 done, qint64 all) {
+                  onLoop = onLoop && QThread::currentThreadId() == loopThread;
+                  last = done;
+                  total = all;
+                },
+                &lane, r));
+    // Held on its lane: the window's thread goes on and nothing is written yet.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(total, 0);
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return r.has_value(); }));
+  EXPECT_EQ(r->removed, 1);
   ASSERT_TRUE(test::waitUntil([&] { return total > 0 && last == total; }));
   EXPECT_TRUE(onLoop);
 
-  // An unreadable file fails through the task.
+  // An unreadable file fails through the task, with the slimmer's own error, on a lane or not.
   QFile bad(dir.filePath("bad.pptx"));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("nope");
   bad.close();
-  EXPECT_THROW(test::awaitTask(DocumentSlimmer::stripOfficeMedia(bad.fileName(), dir.filePath("tmp"), &context, {})),
-               SlimError);
+  for (base::Lane* l : {&lane, static_cast<base::Lane*>(nullptr)}) {
+    EXPECT_THROW(test::awaitTask(DocumentSlimmer::stripOfficeMedia(bad.fileName(), dir.filePath("tmp"), &context, {}, l)),
+                 SlimError);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "automation/core/workflow_run_store.h"
 
 #include "base/json.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace hz::automation;
 using hz::base::Json;
@@ -66,6 +70,25 @@ TEST_F(RunStoreFixture, ADamagedRecordIsKeptAsideAndTheOthersStay) {
   EXPECT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0]["id"], "4");
   EXPECT_EQ(fileJson(store->asidePath()).size(), 1u);  // still there after the rewrite
+}
+
+TEST_F(RunStoreFixture, WritesRunOnTheStoresLaneAndClosingWaitsForTheOneUnderWay) {
+  auto store = open();
+  ASSERT_TRUE(settle(store->load()));
+  std::optional<hz::test::HeldLane> held(std::in_place, store->lane());
+  const QFuture<void> added = store->add(record(QStringLiteral("1")));
+  EXPECT_EQ(ids(*store), QStringList{"1"});  // in the list at once
+  QCoreApplication::processEvents();
+  // Held behind the lane's job: the window's thread went on and nothing is written yet.
+  EXPECT_FALSE(added.isFinished());
+  EXPECT_FALSE(QFile::exists(path()));
+  held.reset();
+  // Closed while its write may be under way: the write ends first, whole.
+  store.reset();
+  const Json written = fileJson(path());
+  ASSERT_TRUE(written.is_array());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0]["id"], "1");
 }
 
 TEST_F(RunStoreFixture, AFileThatDoesNotReadIsMovedAsideNotOverwritten) {

@@ -2,19 +2,23 @@
 #include "media/pictures/picture_cache.h"
 #include "media/pictures/picture_decode.h"
 #include "media/pictures/picture_source.h"
+#include "base/lanes.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace hz::media {
 namespace {
@@ -79,40 +83,27 @@ TEST(MediaPictureDecode, DecodesAtTheSizeShownNeverLargerAndWithinTheCap) {
   EXPECT_TRUE(decodePictureAt(dir.filePath(QStringLiteral("none.png")), QSize(10, 10)).isNull());
 }
 
-// A pool whose one worker the test holds: nothing it runs finishes until it is let go.
-struct HeldPool {
-  QThreadPool pool;
-  QSemaphore gate;
-  HeldPool() {
-    pool.setMaxThreadCount(1);
-    pool.start([this] { gate.acquire(); });
-  }
-  ~HeldPool() {
-    gate.release(100);
-    pool.waitForDone();
-  }
-};
-
 TEST(MediaPictureCache, DecodesOffTheWindowThreadAtTheSizeShown) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("photo.png"));
   writePicture(path, 1600, 800);
   PictureSource source(dir.path(), nullptr);
   PictureCache cache(source);
-  HeldPool held;
-  cache.setDecodePool(&held.pool);
+  base::Lane lane(QStringLiteral("io"), 1);
+  cache.setDecodeLane(&lane);
+  std::optional<hz::test::HeldLane> held(std::in_place, lane);
   QSignalSpy changed(&cache, &PictureCache::pictureChanged);
 
   EXPECT_TRUE(cache.pixels(path, QSize(80, 80)).isNull());  // asked, not decoded here
   ASSERT_NE(cache.peek(path), nullptr);
   EXPECT_EQ(cache.peek(path)->state, PictureState::loading);
-  // The window's thread goes on while the worker is held: the decode is not on it.
+  // The window's thread goes on while the lane is held: the decode is not on it.
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_TRUE(changed.isEmpty());
   EXPECT_TRUE(cache.pixels(path, QSize(80, 80)).isNull());
 
-  held.gate.release();
+  held.reset();
   ASSERT_TRUE(hz::test::waitUntil([&] { return !changed.isEmpty(); }));
   EXPECT_EQ(changed.first().first().toString(), path);
   const QImage shown = cache.pixels(path, QSize(80, 80));
@@ -124,6 +115,25 @@ TEST(MediaPictureCache, DecodesOffTheWindowThreadAtTheSizeShown) {
   EXPECT_TRUE(cache.pixels(path).isNull());
   ASSERT_TRUE(hz::test::waitUntil([&] { return !cache.pixels(path).isNull(); }));
   EXPECT_EQ(cache.pixels(path).size(), QSize(1600, 800));
+}
+
+TEST(MediaPictureCache, GoesAwayWhileItsDecodeWaitsOnTheLane) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("photo.png"));
+  writePicture(path, 400, 200);
+  PictureSource source(dir.path(), nullptr);
+  base::Lane lane(QStringLiteral("io"), 1);
+  {
+    hz::test::HeldLane held(lane);
+    auto cache = std::make_unique<PictureCache>(source);
+    cache->setDecodeLane(&lane);
+    EXPECT_EQ(cache->lookup(path).state, PictureState::loading);
+    cache.reset();  // its decode is queued behind the held job
+  }
+  // The decode runs for nobody and ends; nothing of the cache is touched (the sanitizer
+  // build sees any use after it went).
+  lane.drain();
+  QCoreApplication::processEvents();
 }
 
 TEST(MediaPictureCache, KeepsPixelsWithinTheBudgetLeastRecentlyDrawnFirst) {

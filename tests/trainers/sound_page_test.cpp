@@ -1,6 +1,8 @@
 // The heart-sound player driven as a learner would: the fetched audio reaches the stethoscope
 // view, a late file of an earlier item is dropped, answering and the five-step reading.
 #include "base/await.h"
+#include "base/lanes.h"
+#include "support/held_lane.h"
 #include "support/prefs_fixture.h"
 #include "support/scripted_audio_player.h"
 #include "support/test_env.h"
@@ -14,6 +16,7 @@
 
 #include <QVBoxLayout>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFuture>
@@ -24,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace hz::trainers;
 
@@ -69,8 +74,9 @@ class SoundPage : public hz::test::PrefsFixture {
     bank = std::make_unique<SoundBankService>(SoundBankSpec::heartSounds(), *prefs, o);
     bank->loadCatalog();
   }
-  std::unique_ptr<SoundQuizPage> page(bool studyOnly = false) {
+  std::unique_ptr<SoundQuizPage> page(bool studyOnly = false, hz::base::Lane* lane = nullptr) {
     SoundQuizPage::Deps d;
+    d.lane = lane;
     d.bank = bank.get();
     d.player = &player;
     d.args.title = "心音听诊 (2专题·3题)";
@@ -121,6 +127,30 @@ TEST_F(SoundPage, FetchedAudioReachesTheViewAndALateFileIsDropped) {
   click(p->findChild<QWidget*>("stethoscopePlay"));
   EXPECT_EQ(player.state(), hz::media::AudioPlayer::State::playing);
   EXPECT_EQ(bank->lastProgress()->currentIndex, 1);
+}
+
+TEST_F(SoundPage, TheTraceIsReadOnItsLaneAndThePageMayCloseWhileItIsRead) {
+  hz::base::Lane lane(QStringLiteral("io"), 1);
+  std::optional<hz::test::HeldLane> held(std::in_place, lane);
+  auto p = page(false, &lane);
+  release("synthetic/heart_normal_s1s2.wav");
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
+  QCoreApplication::processEvents();
+  // The file is there, its trace waits behind the lane's held job.
+  EXPECT_TRUE(p->stethoscope()->trace()->envelope().empty());
+  held.reset();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !p->stethoscope()->trace()->envelope().empty(); }));
+
+  // The next file's trace is still to be read when the page goes.
+  held.emplace(lane);
+  click(p->findChild<QPushButton*>("soundNext"));
+  release("synthetic/heart_systolic_murmur.wav");
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
+  EXPECT_TRUE(p->stethoscope()->trace()->envelope().empty());
+  p.reset();
+  held.reset();
+  lane.drain();  // the read ends for nobody (the sanitizer build sees any use of the page)
+  QCoreApplication::processEvents();
 }
 
 TEST_F(SoundPage, AnsweringRevealsAndTheReadingIsAskedOnce) {

@@ -6,6 +6,7 @@
 #include "ai/core/ai_models.h"
 #include "ai/core/chat_history_service.h"
 #include "ai/core/specialties.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
@@ -63,6 +64,7 @@ void registerCore(engine::Engine& engine) {
     d.accessToken = tokenOf(e);
     d.models = &e.get<AiModels>();
     d.prefs = &e.preferences();
+    d.lane = &e.executor().io();
     return std::make_unique<MedicalAiParserService>(std::move(d));
   });
   engine.services().provide<AiService>([](engine::Engine& e) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+namespace hz::base { class Lane; }
 namespace hz::platform { class PreferenceStore; }
 
 namespace hz::ai {
@@ -77,6 +78,8 @@ struct AiGatewayDeps {
   AiGatewayLimits limits;
   // Where slimmed copies of large office files live during their upload; empty: the system's.
   QString tempDir;
+  // Where large documents are read and slimmed and long stream lines parsed; this thread without.
+  base::Lane* lane = nullptr;
 };
 
 // Callbacks of the study-field stream, each called in line order before the next line is read.

@@ -2,6 +2,7 @@
 
 #include "ai/core/pdf_text.h"
 #include "base/await.h"
+#include "base/lanes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,11 +12,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QUnhandledException>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
-
 #include <zip.h>
 
 #include <algorithm>
@@ -177,7 +173,7 @@ DocumentSlimmer::Result DocumentSlimmer::stripSync(const QString& path, const QS
 namespace {
 
 QFuture<DocumentSlimmer::Result> startStrip(const QString& path, const QString& tempDir, QObject* context,
-                                            const DocumentSlimmer::Progress& progress) {
+                                            const DocumentSlimmer::Progress& progress, base::Lane* lane) {
   DocumentSlimmer::Progress forward;
   if (progress) {
     QPointer<QObject> target(context);
@@ -192,35 +188,23 @@ QFuture<DocumentSlimmer::Result> startStrip(const QString& path, const QString& 
           Qt::QueuedConnection);
     };
   }
-  return QtConcurrent::run([path, tempDir, forward] { return DocumentSlimmer::stripSync(path, tempDir, forward); });
+  return base::runOn(lane, [path, tempDir, forward] { return DocumentSlimmer::stripSync(path, tempDir, forward); });
 }
 
 }  // namespace
 
 base::Task<DocumentSlimmer::Result> DocumentSlimmer::stripOfficeMedia(QString path, QString tempDir, QObject* context,
-                                                                       Progress progress) {
-  QFuture<Result> work = startStrip(path, tempDir, context, progress);
-  std::exception_ptr failure;
-  try {
-    Result result = co_await base::waitFor(std::move(work));
-    co_return result;
-  } catch (const QUnhandledException& e) {
-    // The worker's own error, not Qt's wrapper around it.
-    failure = e.exception() ? e.exception() : std::current_exception();
-  }
-  std::rethrow_exception(failure);
+                                                                       Progress progress, base::Lane* lane) {
+  // A lane's future carries the worker's own error as it was thrown.
+  QFuture<Result> work = startStrip(path, tempDir, context, progress, lane);
+  Result result = co_await base::waitFor(std::move(work));
+  co_return result;
 }
 
-base::Task<QString> DocumentSlimmer::pdfToText(QString path) {
-  QFuture<QString> work = QtConcurrent::run([path] { return pdfPagesText(path); });
-  std::exception_ptr failure;
-  try {
-    QString text = co_await base::waitFor(std::move(work));
-    co_return text;
-  } catch (const QUnhandledException& e) {
-    failure = e.exception() ? e.exception() : std::current_exception();
-  }
-  std::rethrow_exception(failure);
+base::Task<QString> DocumentSlimmer::pdfToText(QString path, base::Lane* lane) {
+  QFuture<QString> work = base::runOn(lane, [path] { return pdfPagesText(path); });
+  QString text = co_await base::waitFor(std::move(work));
+  co_return text;
 }
 
 }  // namespace hz::ai

@@ -10,6 +10,8 @@
 
 class QObject;
 
+namespace hz::base { class Lane; }
+
 namespace hz::ai {
 
 // An office package that could not be read or written back.
@@ -44,12 +46,14 @@ class DocumentSlimmer {
   // thread; `progress` is called there too. Throws SlimError; a failed run leaves no copy.
   static Result stripSync(const QString& path, const QString& tempDir, const Progress& progress = {});
 
-  // stripSync on a one-result worker; `progress` is called on `context`'s thread while it lives.
-  static base::Task<Result> stripOfficeMedia(QString path, QString tempDir, QObject* context, Progress progress);
+  // stripSync on `lane` (this thread without); `progress` is called on `context`'s thread
+  // while it lives.
+  static base::Task<Result> stripOfficeMedia(QString path, QString tempDir, QObject* context, Progress progress,
+                                             base::Lane* lane);
 
-  // The text of every page, each after its "--- Page <n> ---" line, read on a one-result
-  // worker. Throws what the PDF reader throws.
-  static base::Task<QString> pdfToText(QString path);
+  // The text of every page, each after its "--- Page <n> ---" line, read on `lane` (this
+  // thread without). Throws what the PDF reader throws.
+  static base::Task<QString> pdfToText(QString path, base::Lane* lane);
 };
 
 }  // namespace hz::ai

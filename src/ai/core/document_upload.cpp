@@ -62,7 +62,7 @@ base::Task<QString> MedicalAiParserService::uploadAndParseDocument(QString fileP
       const QString sizeText = formatSize(size);
       if (DocumentSlimmer::isPdf(filePath)) {
         if (shown) shown->setLabel(QStringLiteral("文件 %1 超过 50MB，正在本地提取文字（不含图片）…").arg(sizeText));
-        const QString text = co_await DocumentSlimmer::pdfToText(filePath);
+        const QString text = co_await DocumentSlimmer::pdfToText(filePath, deps_.lane);
         if (!hasReadableText(text))
           fail(QStringLiteral("这份 PDF 是扫描图片，本地提取不到文字，且超过 50MB 无法上传识别。"));
         if (shown) shown->report(QStringLiteral("已在本地提取 %1 字").arg(text.size()), 1.0);
@@ -75,7 +75,8 @@ base::Task<QString> MedicalAiParserService::uploadAndParseDocument(QString fileP
       }
       if (shown) shown->setLabel(QStringLiteral("文件 %1 超过 50MB，正在本地去掉图片…").arg(sizeText));
       const QString tempDir = deps_.tempDir.isEmpty() ? QDir::tempPath() : deps_.tempDir;
-      const DocumentSlimmer::Result stripped = co_await DocumentSlimmer::stripOfficeMedia(filePath, tempDir, nullptr, {});
+      const DocumentSlimmer::Result stripped =
+          co_await DocumentSlimmer::stripOfficeMedia(filePath, tempDir, nullptr, {}, deps_.lane);
       slim.path = stripped.path;
       base::logLine(QStringLiteral("本地去图：%1 → %2（替换 %3 个图片/媒体文件）")
                         .arg(formatSize(stripped.before), formatSize(stripped.after))

@@ -5,11 +5,10 @@
 #include "base/await.h"
 #include "base/json_depth.h"
 #include "base/json_members.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "net/http_stream.h"
 #include "platform/preference_store.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <memory>
@@ -63,8 +62,8 @@ void QeltLineReader::finish() {
 namespace {
 
 // The value is handed back through `into`, not the future: a future's result is copied out.
-QFuture<void> parseOnWorker(QByteArray text, std::shared_ptr<base::Json> into) {
-  return QtConcurrent::run([text = std::move(text), into] { *into = NdjsonReader::parseLine(QByteArrayView(text)); });
+QFuture<void> parseOnLane(base::Lane& lane, QByteArray text, std::shared_ptr<base::Json> into) {
+  return lane.run([text = std::move(text), into] { *into = NdjsonReader::parseLine(QByteArrayView(text)); });
 }
 
 }  // namespace
@@ -72,9 +71,9 @@ QFuture<void> parseOnWorker(QByteArray text, std::shared_ptr<base::Json> into) {
 base::Task<> QeltLineReader::handleLines(std::vector<QByteArray> lines) {
   for (QByteArray& text : lines) {
     base::Json line;
-    if (text.size() >= kWorkerLine) {
+    if (lane_ && text.size() >= kWorkerLine) {
       auto parsed = std::make_shared<base::Json>();
-      QFuture<void> parsing = parseOnWorker(std::move(text), parsed);
+      QFuture<void> parsing = parseOnLane(*lane_, std::move(text), parsed);
       co_await base::waitFor(std::move(parsing));
       line = std::move(*parsed);
     } else {
@@ -185,7 +184,7 @@ base::Task<base::Json> MedicalAiParserService::generateQeltForTreeLive(base::Jso
     co_return result ? decodeQeltResult(*result) : base::Json::object();
   }
 
-  QeltLineReader reader(std::move(onPartial), std::move(onStage), std::move(onStart));
+  QeltLineReader reader(std::move(onPartial), std::move(onStage), std::move(onStart), deps_.lane);
   for (;;) {
     const QByteArray piece = co_await stream->nextChunk();
     if (piece.isEmpty()) break;

@@ -17,11 +17,12 @@ namespace hz::ai {
 // a count that is not a number, malformed UTF-8 and a callback's exception throw.
 class QeltLineReader {
  public:
-  QeltLineReader(QeltPartialFn onPartial, QeltStageFn onStage, QeltStartFn onStart)
-      : onPartial_(std::move(onPartial)), onStage_(std::move(onStage)), onStart_(std::move(onStart)) {}
+  // `lane`: where the asynchronous forms parse long lines; this thread without.
+  QeltLineReader(QeltPartialFn onPartial, QeltStageFn onStage, QeltStartFn onStart, base::Lane* lane = nullptr)
+      : onPartial_(std::move(onPartial)), onStage_(std::move(onStage)), onStart_(std::move(onStart)), lane_(lane) {}
 
-  // Lines of at least this many bytes (a whole map's final result) are parsed on a
-  // worker by the asynchronous forms, so that the event loop does not wait for them.
+  // Lines of at least this many bytes (a whole map's final result) are parsed on the
+  // lane by the asynchronous forms, so that the event loop does not wait for them.
   static constexpr qsizetype kWorkerLine = 64 * 1024;
 
   void feed(QByteArrayView bytes);
@@ -41,6 +42,7 @@ class QeltLineReader {
   QeltPartialFn onPartial_;
   QeltStageFn onStage_;
   QeltStartFn onStart_;
+  base::Lane* lane_;
   std::optional<base::Json> final_;
 };
 

@@ -7,6 +7,7 @@
 #include "assistant/retrieval/rag_service.h"
 #include "assistant/retrieval/textbook_rag.h"
 #include "assistant/sources/sources_area.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "net/backend_client.h"
@@ -39,7 +40,7 @@ void registerRetrieval(engine::Engine& engine) {
   });
   engine.services().provide<TextbookRagService>([](engine::Engine& e) {
     return std::make_unique<TextbookRagService>(
-        TextbookRagService::Deps{&e.get<RagService>(), TextbookRagService::defaultLibraryRoot()});
+        TextbookRagService::Deps{&e.get<RagService>(), TextbookRagService::defaultLibraryRoot(), &e.executor().io()});
   });
   engine.services().provideAs<TextbookRetrieval, TextbookRagService>();
   engine.services().provide<TableVectorUploader>(
@@ -118,7 +119,9 @@ void registerNotebooks(engine::Engine& engine) {
       [](engine::Engine& e) { return std::make_unique<NotebookStudySpaces>(e.get<NotebookService>()); });
   engine.services().provide<WebSourceFetcher>([](engine::Engine& e) {
     auto* transport = e.tryGet<net::HttpTransport>();
-    return std::make_unique<WebSourceFetcher>(transport ? transport->streamManager() : nullptr);
+    WebSourceFetcher::Options options;
+    options.lane = &e.executor().io();
+    return std::make_unique<WebSourceFetcher>(transport ? transport->streamManager() : nullptr, std::move(options));
   });
 }
 

@@ -3,6 +3,7 @@
 #include "assistant/notebooks/html_document.h"
 #include "base/await.h"
 #include "base/json.h"
+#include "base/lanes.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -15,7 +16,6 @@
 #include <QUrlQuery>
 
 #include <QDeadlineTimer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -445,9 +445,10 @@ base::Task<WebSourceResult> WebSourceFetcher::fetchWebPage(QUrl url) {
     WebSourceResult result{url.host(), plain, QStringLiteral("web"), std::nullopt};
     co_return result;
   }
-  // Reading a page can take long: never on the window's thread. The job is made before it is
-  // awaited: GCC 12 destroys the temporaries of an awaited expression twice.
-  QFuture<ExtractedArticle> reading = QtConcurrent::run(&extractOffThread, text, url.host());
+  // Reading a page can take long: on the lane, not the window's thread. The job is made before
+  // it is awaited: GCC 12 destroys the temporaries of an awaited expression twice.
+  QFuture<ExtractedArticle> reading =
+      base::runOn(options_.lane, [text, host = url.host()] { return extractOffThread(text, host); });
   ExtractedArticle out;
   out = co_await base::waitFor(std::move(reading));
   if (!out.result) throw WebSourceException(out.error);

@@ -17,6 +17,8 @@
 
 class QNetworkAccessManager;
 
+namespace hz::base { class Lane; }
+
 namespace hz::assistant {
 
 struct WebSourceResult {
@@ -52,6 +54,7 @@ class WebSourceFetcher {
     int resolveTimeoutMs = 15000;   // resolving a short link
     qint64 maxBodyBytes = 10 * 1024 * 1024;
     int maxRedirects = 10;
+    base::Lane* lane = nullptr;  // where pages are read; this thread without
   };
 
   static const QByteArray kUserAgent;

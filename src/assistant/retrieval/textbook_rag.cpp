@@ -2,6 +2,7 @@
 
 #include "assistant/retrieval/rag_service.h"
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "platform/app_paths.h"
 
@@ -11,7 +12,6 @@
 #include <QFuture>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -192,7 +192,7 @@ SourceChunks TextbookLibrary::search(bool isAllSubjects, const QString& query, c
 }
 
 TextbookRagService::TextbookRagService(Deps deps)
-    : rag_(deps.rag), library_(std::make_shared<TextbookLibrary>(std::move(deps.libraryRoot))) {}
+    : rag_(deps.rag), lane_(deps.lane), library_(std::make_shared<TextbookLibrary>(std::move(deps.libraryRoot))) {}
 
 const QStringList& TextbookRagService::subjects() {
   static const QStringList list{QStringLiteral("内科学"), QStringLiteral("外科学"), QStringLiteral("妇产科学"),
@@ -224,8 +224,8 @@ QString TextbookRagService::defaultLibraryRoot() {
 base::Task<SourceChunks> TextbookRagService::searchLocalLibrary(bool isAllSubjects, QString query,
                                                                 std::optional<QString> subject) {
   auto library = library_;
-  QFuture<SourceChunks> work = QtConcurrent::run(
-      [library, isAllSubjects, query, subject] { return library->search(isAllSubjects, query, subject); });
+  QFuture<SourceChunks> work = base::runOn(
+      lane_, [library, isAllSubjects, query, subject] { return library->search(isAllSubjects, query, subject); });
   co_return co_await base::waitFor(std::move(work));
 }
 

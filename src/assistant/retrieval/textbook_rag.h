@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+namespace hz::base { class Lane; }
+
 namespace hz::assistant {
 
 class RagService;
@@ -58,6 +60,7 @@ class TextbookRagService : public TextbookRetrieval {
   struct Deps {
     RagService* rag = nullptr;  // none: the local library alone
     QString libraryRoot;
+    base::Lane* lane = nullptr;  // where the local library is searched; this thread without
   };
   explicit TextbookRagService(Deps deps);
 
@@ -72,13 +75,14 @@ class TextbookRagService : public TextbookRetrieval {
   // Never fails: the backend's non-empty answer, else the local library's, else nothing.
   base::Task<SourceChunks> retrieveTextbookChunks(bool isAllSubjects, QString query,
                                                   std::optional<QString> subject) override;
-  // The local half alone, searched on a worker.
+  // The local half alone, searched on the lane.
   base::Task<SourceChunks> searchLocalLibrary(bool isAllSubjects, QString query, std::optional<QString> subject);
 
   TextbookLibrary& library() { return *library_; }
 
  private:
   RagService* rag_;
+  base::Lane* lane_;
   // Shared with the worker of a running search, which may outlive the service.
   std::shared_ptr<TextbookLibrary> library_;
 };

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -86,11 +85,10 @@ void writeList(const QString& path, const std::vector<std::shared_ptr<const Json
 }  // namespace
 
 WorkflowRunStore::WorkflowRunStore(QString filePath, std::function<qint64()> nowMillis, QObject* parent)
-    : QObject(parent), path_(std::move(filePath)), nowMillis_(std::move(nowMillis)) {
-  worker_.setMaxThreadCount(1);  // one job after the other, in call order
-}
+    : QObject(parent), path_(std::move(filePath)), nowMillis_(std::move(nowMillis)) {}
 
-WorkflowRunStore::~WorkflowRunStore() { worker_.waitForDone(); }
+// Writes already taken end before the store goes.
+WorkflowRunStore::~WorkflowRunStore() { lane_.stop(); }
 
 QFuture<void> WorkflowRunStore::load() {
   if (load_) return *load_;
@@ -100,7 +98,7 @@ QFuture<void> WorkflowRunStore::load() {
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   load_ = promise->future();
-  QtConcurrent::run(&worker_, [path, aside, now] { return readFile(path, aside, now); })
+  lane_.run([path, aside, now] { return readFile(path, aside, now); })
       .then(this, [this, promise](LoadResult result) {
         for (auto& [record, json] : result.records) entries_.push_back({std::move(record), std::move(json)});
         loaded_ = true;
@@ -150,7 +148,7 @@ void WorkflowRunStore::startAdd(const Pending& pending) {
   for (const Entry& e : entries_) list.push_back(e.json);
   const QString path = path_;
   auto promise = pending.promise;
-  QtConcurrent::run(&worker_, [path, list = std::move(list)] { writeList(path, list); })
+  lane_.run([path, list = std::move(list)] { writeList(path, list); })
       .then(this, [promise] { promise->finish(); })
       .onFailed(this, [promise] {
         promise->setException(std::current_exception());

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "automation/core/workflow_run_record.h"
+#include "base/lanes.h"
 
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,8 @@
 namespace hz::automation {
 
 // The records of the last 50 runs in one JSON file, newest first. The file is read and
-// written on a worker of its own, one job after the other in call order, and replaced
+// written on a lane of one worker the store owns (it is shared by an account's windows, so it
+// outlives any one window's lanes), one job after the other in call order, and replaced
 // crash-safely. Each record is written as it was at its last `add` (whoever changes a record
 // adds it again), so an add encodes only the record it is given. A record that does not read is kept aside in "<file>.unreadable.json" and the
 // others load; a file that does not read at all is moved aside whole, never overwritten.
@@ -39,6 +40,8 @@ class WorkflowRunStore : public QObject {
   QFuture<void> add(RecordPtr record);
 
   const QString& filePath() const { return path_; }
+  // Where the file is read and written.
+  base::Lane& lane() { return lane_; }
   QString asidePath() const { return path_ + QStringLiteral(".unreadable.json"); }
 
  Q_SIGNALS:
@@ -57,11 +60,11 @@ class WorkflowRunStore : public QObject {
 
   QString path_;
   std::function<qint64()> nowMillis_;
-  QThreadPool worker_;
   std::optional<QFuture<void>> load_;
   bool loaded_ = false;
   std::vector<Entry> entries_;
   std::vector<Pending> waiting_;
+  base::Lane lane_{QStringLiteral("automation runs"), 1};  // one job after the other, in call order
 };
 
 }  // namespace hz::automation

@@ -413,7 +413,7 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
       return store->getOrFetchImage(std::move(q), std::move(progress));
     };
   }
-  if (deps_.decodePool) pictures_->setDecodePool(deps_.decodePool);
+  pictures_->setDecodeLane(deps_.decodeLane);
   run_.setRecords(records_.get());
   QStringList ids;
   for (const BankQuestion& q : questions_) ids << q.id;

@@ -25,9 +25,10 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
-class QThreadPool;
 class QToolButton;
 class QVBoxLayout;
+
+namespace hz::base { class Lane; }
 
 namespace hz::media {
 class PictureCache;
@@ -52,8 +53,8 @@ class BankPlayerPage : public QWidget {
     std::function<void(const QString&, kit::ToastKind)> toast;
     // The picture of a question; default: the bank's image store.
     FetchImage fetchImage;
-    // The workers that decode pictures; null: Qt's shared pool.
-    QThreadPool* decodePool = nullptr;
+    // Where pictures are decoded; null: on the window's thread between its events.
+    base::Lane* decodeLane = nullptr;
     // Closes the page; default: nothing.
     std::function<void()> back;
     // The AI call of the explanations and follow-ups; empty: no AI area.

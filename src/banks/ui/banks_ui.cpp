@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include "engine/command_registry.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
@@ -81,6 +82,7 @@ QWidget* makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerReq
     if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
   };
   d.reportIssue = reportIssue(e, wu);
+  d.decodeLane = &e.executor().io();
   if (e.services().isProvided<ai::AiService>()) {
     ai::AiService* ai = e.find<ai::AiService>();
     engine::Engine* eng = &e;

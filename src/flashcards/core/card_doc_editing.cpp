@@ -2,10 +2,9 @@
 
 #include "base/await.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "flashcards/core/flashcard_doc.h"
 #include "flashcards/core/flashcard_service.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -127,10 +126,10 @@ std::vector<RecallItem> parseInput(const CardDocParseInput& in) {
   return parseDocument(in.text, in.bookTitle, in.docId, in.docTitle);
 }
 
-// A long document is parsed beside the UI thread. (The future is made outside the coroutine:
-// a capturing lambda must not be a temporary of an awaited expression.)
-QFuture<std::vector<RecallItem>> parseOnWorker(CardDocParseInput input) {
-  return QtConcurrent::run([input = std::move(input)] { return parseInput(input); });
+// A long document is parsed on the lane, beside the UI thread. (The future is made outside
+// the coroutine: a capturing lambda must not be a temporary of an awaited expression.)
+QFuture<std::vector<RecallItem>> parseOnLane(base::Lane* lane, CardDocParseInput input) {
+  return base::runOn(lane, [input = std::move(input)] { return parseInput(input); });
 }
 
 FlashcardDoc docOfDraft(const QString& draftText, base::Timestamp createdAt) {
@@ -147,11 +146,11 @@ FlashcardDoc docOfDraft(const QString& draftText, base::Timestamp createdAt) {
 }  // namespace
 
 base::Task<std::optional<QString>> saveCardDocDraft(FlashcardService& service, QString draftText,
-                                                    base::Timestamp createdAt, bool vectorize) {
+                                                    base::Timestamp createdAt, bool vectorize, base::Lane* lane) {
   std::optional<QString> error;
   try {
     FlashcardDoc doc = docOfDraft(draftText, createdAt);
-    QFuture<std::vector<RecallItem>> parsing = parseOnWorker({doc.content, doc.category, doc.id, doc.title});
+    QFuture<std::vector<RecallItem>> parsing = parseOnLane(lane, {doc.content, doc.category, doc.id, doc.title});
     std::vector<RecallItem> cards = co_await base::waitFor(std::move(parsing));
     co_await service.saveDocument(std::move(doc), std::move(cards), vectorize);
   } catch (const std::exception& e) {
@@ -160,7 +159,8 @@ base::Task<std::optional<QString>> saveCardDocDraft(FlashcardService& service, Q
   co_return error;
 }
 
-CardDocReparser::CardDocReparser(editing::EditorClock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
+CardDocReparser::CardDocReparser(editing::EditorClock& clock, base::Lane* lane, QObject* parent)
+    : QObject(parent), clock_(clock), lane_(lane) {}
 
 CardDocReparser::~CardDocReparser() { debounce_.reset(); }
 
@@ -190,7 +190,7 @@ void CardDocReparser::start() {
 base::Task<> CardDocReparser::run() {
   while (!(parsed_ == latest_)) {
     const CardDocParseInput input = latest_;
-    QFuture<std::vector<RecallItem>> parsing = parseOnWorker(input);
+    QFuture<std::vector<RecallItem>> parsing = parseOnLane(lane_, input);
     std::vector<RecallItem> cards = co_await base::waitFor(std::move(parsing));
     // Only the newest text's cards are shown; a text typed meanwhile is parsed next, or
     // when its own debounce ends.

@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+namespace hz::base { class Lane; }
+
 namespace hz::flashcards {
 
 class FlashcardService;
@@ -87,10 +89,11 @@ enum class CardDocStatus { Saving, Editing, AutoSaved, Saved };
 CardDocStatus cardDocStatus(const editing::SaveStatusInputs& in);
 QString cardDocStatusText(CardDocStatus status);
 
-// Stores a draft text: its cards parsed from the content, the document with them, and its
-// mirror note. Answers the error text, or nothing when everything was stored.
+// Stores a draft text: its cards parsed from the content (on `lane`; this thread without),
+// the document with them, and its mirror note. Answers the error text, or nothing when
+// everything was stored.
 base::Task<std::optional<QString>> saveCardDocDraft(FlashcardService& service, QString draftText,
-                                                    base::Timestamp createdAt, bool vectorize);
+                                                    base::Timestamp createdAt, bool vectorize, base::Lane* lane);
 
 // What a parse needs.
 struct CardDocParseInput {
@@ -101,15 +104,17 @@ struct CardDocParseInput {
   friend bool operator==(const CardDocParseInput&, const CardDocParseInput&) = default;
 };
 
-// The cards of the open text, parsed again a short while after the last change and off the
-// UI thread, so a long document types as smoothly as a short one. Only the newest text's
+// The cards of the open text, parsed again a short while after the last change and on the
+// lane it is given (off the UI thread), so a long document types as smoothly as a short one. Only the newest text's
 // result is taken; a parse never runs twice at once.
 class CardDocReparser : public QObject {
   Q_OBJECT
  public:
   static constexpr int kDebounceMs = 250;
 
-  explicit CardDocReparser(editing::EditorClock& clock = editing::EditorClock::system(), QObject* parent = nullptr);
+  // Without a lane the reparse runs on this thread.
+  explicit CardDocReparser(editing::EditorClock& clock = editing::EditorClock::system(), base::Lane* lane = nullptr,
+                           QObject* parent = nullptr);
   ~CardDocReparser() override;
 
   // The text changed: `read` gives it when the debounce ends (so a keystroke copies nothing).
@@ -128,6 +133,7 @@ class CardDocReparser : public QObject {
   base::Task<> run();
 
   editing::EditorClock& clock_;
+  base::Lane* lane_;
   std::unique_ptr<editing::EditorClock::Timer> debounce_;
   std::function<CardDocParseInput()> read_;  // set while a change waits for its debounce
   CardDocParseInput latest_;

@@ -61,7 +61,8 @@ CardDocEditorPage::CardDocEditorPage(CardDocEditorParams params, CardDocEditorSe
     opening.content = cardDocSampleText();
   }
   history_.reset(std::make_shared<const CardDocState>(opening), true);
-  reparser_ = std::make_unique<CardDocReparser>(services_.clock ? *services_.clock : editing::EditorClock::system());
+  reparser_ = std::make_unique<CardDocReparser>(services_.clock ? *services_.clock : editing::EditorClock::system(),
+                                                services_.lane);
   connect(reparser_.get(), &CardDocReparser::cardsChanged, this, &CardDocEditorPage::refreshCards);
 
   buildUi();
@@ -100,12 +101,12 @@ CardDocEditorPage::~CardDocEditorPage() {
 // A card document in the card store; the save of leaving also indexes its mirror note.
 class CardDocStore : public editing::DocumentStore {
  public:
-  CardDocStore(FlashcardService& cards, CardDocEditorPage* page, base::Timestamp createdAt)
-      : cards_(cards), page_(page), createdAt_(createdAt) {}
+  CardDocStore(FlashcardService& cards, CardDocEditorPage* page, base::Timestamp createdAt, base::Lane* lane)
+      : cards_(cards), page_(page), createdAt_(createdAt), lane_(lane) {}
   base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
   base::Task<std::optional<QString>> save(QString json) override {
     const bool vectorize = page_ && std::exchange(page_->leavingSave_, false);
-    base::Task<std::optional<QString>> saving = saveCardDocDraft(cards_, std::move(json), createdAt_, vectorize);
+    base::Task<std::optional<QString>> saving = saveCardDocDraft(cards_, std::move(json), createdAt_, vectorize, lane_);
     co_return co_await std::move(saving);
   }
 
@@ -113,6 +114,7 @@ class CardDocStore : public editing::DocumentStore {
   FlashcardService& cards_;
   QPointer<CardDocEditorPage> page_;
   base::Timestamp createdAt_;
+  base::Lane* lane_;
 };
 
 void CardDocEditorPage::buildSession(const QString& openedText) {
@@ -124,7 +126,7 @@ void CardDocEditorPage::buildSession(const QString& openedText) {
   p.openedWithContent = true;
   p.openedText = openedText;
   p.openedContent = openedText;
-  if (services_.cards) p.store = std::make_shared<CardDocStore>(*services_.cards, this, createdAt_);
+  if (services_.cards) p.store = std::make_shared<CardDocStore>(*services_.cards, this, createdAt_, services_.lane);
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
   platform::PreferenceStore* prefs = services_.prefs;

@@ -64,6 +64,8 @@ struct CardDocEditorServices {
   std::function<void(QWidget* page)> close;
   // The timers of the session and of the reparse; the system clock when none.
   editing::EditorClock* clock = nullptr;
+  // Where the cards are parsed (the reparse and the save); the window's thread without.
+  base::Lane* lane = nullptr;
   // Whether the page asks the recovery service about a draft once it is first shown.
   bool checkDraftOnShow = true;
 };

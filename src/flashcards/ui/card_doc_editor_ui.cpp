@@ -2,6 +2,7 @@
 
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "editing/core/edit_lease_client.h"
 #include "engine/command_registry.h"
@@ -99,6 +100,7 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
     s.commands = &e.get<engine::CommandRegistry>();
     s.recovery = e.tryGet<notes::DocumentRecoveryService>();
     s.lease = e.get<CardDocLeaseHolder>().lease.get();
+    s.lane = &e.executor().io();
     engine::Engine* en = &e;
     s.accountScope = [en] {
       auto* scopes = en->tryGet<accounts::AccountScopedDb>();

@@ -1,10 +1,11 @@
 #include "media/pictures/picture_cache.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "media/pictures/picture_decode.h"
 #include "media/pictures/picture_source.h"
 
-#include <QtConcurrent>
+#include <chrono>
 
 namespace hz::media {
 
@@ -101,7 +102,8 @@ base::Task<> PictureCache::load(QString address, QSize shown) {
     }
     return d;
   };
-  QFuture<Decoded> decoding = pool_ ? QtConcurrent::run(pool_, decode) : QtConcurrent::run(decode);
+  if (!lane_) co_await base::sleepFor(std::chrono::milliseconds(0));
+  QFuture<Decoded> decoding = base::runOn(lane_, decode);
   Decoded decoded = co_await base::waitFor(std::move(decoding));
   const PictureState state = decoded.image.isNull() ? PictureState::unreadable : PictureState::ready;
   finish(address, shown, state, std::move(decoded.image), decoded.natural);

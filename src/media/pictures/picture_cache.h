@@ -13,14 +13,14 @@
 
 #include <list>
 
-class QThreadPool;
+namespace hz::base { class Lane; }
 
 namespace hz::media {
 
 class PictureSource;
 
 // Pictures by address or path, loaded in the background: found or downloaded through the
-// source, decoded off the window's thread. What a page needs to lay out (state and natural
+// source, decoded on the lane it is given (off the window's thread). What a page needs to lay out (state and natural
 // size) is kept for every address; the decoded pixels, at the natural size or at the sizes
 // they are shown at, stay within a memory budget (the least recently drawn go first) and are
 // read again when drawn after that.
@@ -31,8 +31,9 @@ class PictureCache : public QObject {
 
   explicit PictureCache(PictureSource& source, QObject* parent = nullptr) : PictureCache(source, kBudgetBytes, parent) {}
   PictureCache(PictureSource& source, qint64 budgetBytes, QObject* parent = nullptr);
-  // The workers that decode (null: Qt's shared pool).
-  void setDecodePool(QThreadPool* pool) { pool_ = pool; }
+  // Where pictures are decoded; without one, on this thread once it is back in its event
+  // loop (a lookup never answers with a picture it decoded itself).
+  void setDecodeLane(base::Lane* lane) { lane_ = lane; }
   ~PictureCache() override;
 
   struct Entry {
@@ -76,7 +77,7 @@ class PictureCache : public QObject {
 
   PictureSource& source_;
   qint64 budget_;
-  QThreadPool* pool_ = nullptr;
+  base::Lane* lane_ = nullptr;
   QHash<QString, Entry> entries_;
   QHash<QString, QString> paths_;  // address -> the local file found for it
   QHash<QString, Held> pixels_;    // by key: the address, or the address and the size shown

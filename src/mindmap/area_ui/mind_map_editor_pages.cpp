@@ -78,6 +78,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   s.canvas.formulas = engine_.tryGet<richtext::FormulaRenderer>();
   s.canvas.paintBands = &engine_.executor().paintBands();
   s.canvas.layout = &engine_.executor().layout();
+  s.canvas.pictureDecode = &engine_.executor().io();
   s.history = &engine_.executor().history();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();

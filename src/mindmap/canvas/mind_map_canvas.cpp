@@ -67,6 +67,7 @@ MindMapCanvas::MindMapCanvas(CanvasServices services, QWidget* parent)
   grabGesture(Qt::PinchGesture);
   monotonic_.start();
   painter_ = std::make_unique<CanvasPainter>(*this, services_.paintBands);
+  pictures_->setDecodeLane(services_.pictureDecode);
   wireAnnotationCards();
   connect(selection_, &editing::SelectionOwner::selectionChanged, this, &MindMapCanvas::selectionOwnerChanged);
 

@@ -51,6 +51,7 @@ struct CanvasServices {
   editing::SelectionOwner* selection = nullptr;   // the document's selection; the canvas keeps its own without
   base::Lane* paintBands = nullptr;               // a whole frame is painted by one thread without
   base::Lane* layout = nullptr;                   // a whole map's texts are measured by one thread without
+  base::Lane* pictureDecode = nullptr;            // pictures decode between the window's events without
 };
 
 // The mind-map canvas: one widget that lays out the document's trees (only what changed

@@ -92,7 +92,7 @@ SoundQuizPage::SoundQuizPage(Deps deps, QWidget* parent)
   if (const AuscultationQuestion* q = run_->current()) in.item = *q;
   in.loading = true;
   in.heart = heart;
-  view_ = new StethoscopeView(*deps_.player, in, content);
+  view_ = new StethoscopeView(*deps_.player, in, deps_.lane, content);
   connect(view_, &StethoscopeView::notice, this, [this](const QString& t) {
     if (deps_.notice) deps_.notice(t);
   });

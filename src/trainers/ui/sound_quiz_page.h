@@ -19,6 +19,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace hz::base { class Lane; }
 namespace hz::media { class AudioPlayer; }
 
 namespace hz::trainers {
@@ -36,6 +37,7 @@ class SoundQuizPage : public QWidget {
     // Sends the reading's prompt; the reply's content, or none. May throw.
     std::function<base::Task<std::optional<QString>>(QString prompt)> askAi;
     std::function<void(const QString& text)> notice;
+    base::Lane* lane = nullptr;  // where sound files' traces are read; the window's thread without
   };
   explicit SoundQuizPage(Deps deps, QWidget* parent = nullptr);
   ~SoundQuizPage() override;

@@ -1,6 +1,7 @@
 #include "trainers/ui/stethoscope_view.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "trainers/player/stethoscope_trace.h"
@@ -14,7 +15,6 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::trainers {
 
@@ -111,7 +111,8 @@ QToolButton* control(const QString& text, const QString& tip, const char* name, 
 
 }  // namespace
 
-StethoscopeView::StethoscopeView(media::AudioPlayer& player, StethoscopeInputs inputs, QWidget* parent) : QWidget(parent) {
+StethoscopeView::StethoscopeView(media::AudioPlayer& player, StethoscopeInputs inputs, base::Lane* lane, QWidget* parent)
+    : QWidget(parent), lane_(lane) {
   setObjectName(QStringLiteral("stethoscopeView"));
   session_ = std::make_unique<StethoscopeSession>(player, std::move(inputs));
   auto* v = new QVBoxLayout(this);
@@ -198,13 +199,13 @@ void StethoscopeView::loadEnvelope() {
   envelopeFile_ = path;
   trace_->setEnvelope({});
   if (path.isEmpty()) return;
-  // Read once per file, off the window's thread.
+  // Read once per file, on the lane (off the window's thread).
   auto* watcher = new QFutureWatcher<std::vector<float>>(this);
   connect(watcher, &QFutureWatcher<std::vector<float>>::finished, this, [this, watcher, path] {
     if (path == envelopeFile_) trace_->setEnvelope(watcher->result());
     watcher->deleteLater();
   });
-  watcher->setFuture(QtConcurrent::run([path] { return envelopeOfFile(path, 2400); }));
+  watcher->setFuture(base::runOn(lane_, [path] { return envelopeOfFile(path, 2400); }));
 }
 
 void StethoscopeView::refreshHeader() {

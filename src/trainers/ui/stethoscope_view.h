@@ -15,6 +15,8 @@ class QSlider;
 class QToolButton;
 class QPushButton;
 
+namespace hz::base { class Lane; }
+
 namespace hz::trainers {
 
 // The trace: bars of the envelope, the played part in the kind colour, and the cursor. A new
@@ -24,6 +26,7 @@ class StethoscopeTraceWidget : public QWidget {
  public:
   explicit StethoscopeTraceWidget(QWidget* parent = nullptr);
   void setEnvelope(std::vector<float> envelope);
+  const std::vector<float>& envelope() const { return envelope_; }
   // Answers whether anything was marked for repainting.
   bool setFrame(double progress, bool playing, bool heart, bool dark);
   void setLoadingText(const QString& text);
@@ -46,7 +49,8 @@ class StethoscopeTraceWidget : public QWidget {
 class StethoscopeView : public QWidget {
   Q_OBJECT
  public:
-  StethoscopeView(media::AudioPlayer& player, StethoscopeInputs inputs, QWidget* parent = nullptr);
+  // `lane`: where a sound file's trace is read; this thread without.
+  StethoscopeView(media::AudioPlayer& player, StethoscopeInputs inputs, base::Lane* lane, QWidget* parent = nullptr);
   void setInputs(StethoscopeInputs inputs);
   StethoscopeSession& session() { return *session_; }
   StethoscopeTraceWidget* trace() const { return trace_; }
@@ -74,6 +78,7 @@ class StethoscopeView : public QWidget {
   QToolButton* loop_ = nullptr;
   QToolButton* play_ = nullptr;
   QToolButton* restart_ = nullptr;
+  base::Lane* lane_;
   QString envelopeFile_;
   bool dragging_ = false;
 };

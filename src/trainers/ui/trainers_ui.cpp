@@ -3,6 +3,7 @@
 #include "accounts/ui/privacy_security_page.h"
 #include "ai/core/ai_chat_service.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
@@ -85,6 +86,7 @@ QWidget* makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi& w, Auscultatio
   d.askAi = askAi(e, holder, QStringLiteral("qwen-plus"), false);
   engine::ui::WindowUi* ui = &w;
   d.notice = [ui](const QString& text) { ui->showToast(text); };
+  d.lane = &e.executor().io();
   auto* page = new SoundQuizPage(std::move(d));
   *holder = page;
   return page;

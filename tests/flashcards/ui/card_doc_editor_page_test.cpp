@@ -5,6 +5,7 @@
 #include "../../editing/fake_editor_clock.h"
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "editing/core/editor_save_session.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/flashcard_service.h"
@@ -15,15 +16,15 @@
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -41,36 +42,6 @@ using test::awaitTask;
 namespace {
 
 const QString kMirror = QStringLiteral("闪卡笔记");
-
-// Keeps every worker of the global pool busy until released: work handed to the pool
-// meanwhile waits for it.
-class HeldWorkers {
- public:
-  HeldWorkers() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
-    for (int i = 0; i < count_; ++i) {
-      QThreadPool::globalInstance()->start([state = state_] {
-        state->running.release();
-        state->gate.acquire();
-      });
-    }
-    state_->running.acquire(count_);
-  }
-  ~HeldWorkers() { release(); }
-  void release() {
-    if (std::exchange(released_, true)) return;
-    state_->gate.release(count_);
-  }
-
- private:
-  // Shared with the workers, which may still be leaving when the holder goes.
-  struct State {
-    QSemaphore running;
-    QSemaphore gate;
-  };
-  const int count_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  bool released_ = false;
-};
 
 class CardDocEditor : public ::testing::Test {
  protected:
@@ -94,6 +65,7 @@ class CardDocEditor : public ::testing::Test {
     s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
     s.close = [this](QWidget*) { ++closed; };
     s.clock = &clock;
+    s.lane = &fx.engine().executor().io();
     s.checkDraftOnShow = false;
     s.commands = &fx.engine().get<engine::CommandRegistry>();
     auto page = std::make_unique<CardDocEditorPage>(std::move(params), std::move(s));
@@ -179,9 +151,9 @@ TEST_F(CardDocEditor, ASaveStoresTheDocumentItsParsedCardsAndTheMirrorNote) {
 TEST_F(CardDocEditor, TypingDuringAnAutosaveIsKeptAndSavedNext) {
   auto page = openNew();
   typeAtEnd(*page, QStringLiteral("甲 == 乙"));
-  // The save reads its cards on a worker: with the workers held it stays under way however
-  // fast or slow the machine is.
-  HeldWorkers held;
+  // The save reads its cards on the engine's lane: with the lane held it stays under way
+  // however fast or slow the machine is.
+  test::HeldLane held(fx.engine().executor().io());
   idle();
   // The autosave read the text and is storing it; the user goes on typing.
   ASSERT_TRUE(page->session().saveSession().isSaving());
@@ -286,7 +258,14 @@ TEST_F(CardDocEditor, TheCardCountAndPreviewFollowEditsAfterThePause) {
   typeAtEnd(*page, QStringLiteral("肾 == 滤过"));
   // Nothing is parsed on the keystroke path.
   EXPECT_EQ(page->countLabel()->text(), QStringLiteral("4 张闪卡"));
-  clock.advance(CardDocReparser::kDebounceMs);
+  {
+    // Nor on the window's thread once the pause is over: on the engine's lane, here held.
+    test::HeldLane held(fx.engine().executor().io());
+    clock.advance(CardDocReparser::kDebounceMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->countLabel()->text(), QStringLiteral("4 张闪卡"));
+    EXPECT_TRUE(page->reparser().isStale());
+  }
   ASSERT_TRUE(test::waitUntil([&] { return page->countLabel()->text() == QStringLiteral("5 张闪卡"); }));
   ASSERT_EQ(page->previewList()->count(), 5);
   const QString last = page->previewList()->item(4)->text();
