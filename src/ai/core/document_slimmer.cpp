@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
+
 #include <zip.h>
 
 #include <algorithm>

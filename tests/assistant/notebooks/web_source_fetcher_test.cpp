@@ -3,6 +3,7 @@
 // two video services with their hosts pointed at the local server.
 #include "assistant/notebooks/html_document.h"
 #include "assistant/notebooks/web_source_fetcher.h"
+#include "base/lanes.h"
 #include "support/await_task.h"
 
 #include <QNetworkAccessManager>
@@ -106,7 +107,7 @@ QString fetchError(WebSourceFetcher& f, const QString& url) {
 
 class WebFetcherTest : public ::testing::Test {
  protected:
-  WebSourceFetcher::Options options() const {
+  WebSourceFetcher::Options options() {
     WebSourceFetcher::Options o;
     o.youtubeShortHost = QStringLiteral("youtu.test");
     o.youtubeDomain = QStringLiteral("youtube.test");
@@ -115,10 +116,12 @@ class WebFetcherTest : public ::testing::Test {
     o.bilibiliShortDomain = QStringLiteral("b23.test");
     o.bilibiliApiBase = site.base();
     o.bilibiliHome = QStringLiteral("https://www.bili.test/");
+    o.lane = &lane;
     return o;
   }
   QString url(const char* path) const { return site.base() + QLatin1String(path); }
 
+  base::Lane lane{QStringLiteral("io"), 2};  // where the pages are read
   LocalSite site;
   QNetworkAccessManager nam;
   WebSourceFetcher fetcher{&nam, options()};
@@ -254,6 +257,14 @@ TEST_F(WebFetcherTest, ContentTypesAndStatuses) {
   EXPECT_EQ(fetchError(fetcher, url("/missing")), QStringLiteral("网页打不开（HTTP 404）"));
   // Nothing listens on port 9 of this computer.
   EXPECT_EQ(fetchError(fetcher, QStringLiteral("http://127.0.0.1:9/x")), QStringLiteral("网页连接失败，请检查链接或网络"));
+}
+
+TEST_F(WebFetcherTest, PagesAreReadOnTheFetchersLane) {
+  site.page("/read", "text/html", article("<title>车道</title>", kParagraph + kParagraph2));
+  EXPECT_EQ(fetchOk(fetcher, url("/read")).title, QStringLiteral("车道"));
+  // A stopped lane refuses the reading, so the page was never read on this thread.
+  lane.stop();
+  EXPECT_THROW(fetchOk(fetcher, url("/read")), base::LaneStopped);
 }
 
 TEST_F(WebFetcherTest, PagesDecodeInTheirCharset) {

@@ -5,12 +5,15 @@
 #include "assistant/retrieval/rag_service.h"
 #include "assistant/retrieval/textbook_rag.h"
 #include "base/json.h"
+#include "base/lanes.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "net/fake_transport.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
+#include "support/held_lane.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -252,4 +255,19 @@ TEST(RetrievalWiring, TheAreaProvidesRetrievalAndTheTableEditorsSeam) {
   seam->saveTableVectors(QStringLiteral("B"), {QStringLiteral("h")}, QStringLiteral("N"), Json::array());
   EXPECT_TRUE(hz::test::awaitTask(e.get<RagService>().retrieveRelevantChunks(QStringLiteral("q"), {}, 4)).empty());
   EXPECT_TRUE(transport->requests.isEmpty());
+
+  // The local library is searched on the window's io lane: held, it holds the search.
+  bool searched = false;
+  base::AsyncScope scope;
+  {
+    hz::test::HeldLane held(e.executor().io());
+    scope.spawn([](TextbookRagService* t, bool& done) -> base::Task<> {
+      base::Task<SourceChunks> searching = t->searchLocalLibrary(true, QStringLiteral("腹水"), std::nullopt);
+      (void)co_await std::move(searching);
+      done = true;
+    }(textbooks, searched));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(searched);
+  }
+  EXPECT_TRUE(hz::test::waitUntil([&] { return searched; }));
 }
