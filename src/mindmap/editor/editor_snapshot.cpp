@@ -102,6 +102,105 @@ bool sameNode(const SharedNodePtr& a, const SharedNodePtr& b) {
   return true;
 }
 
+// A topic's own fields without its children, read without touching it. Every field but
+// `children`, listed: a field added to the topic is caught by the size below.
+RavelNode ownFields(const RavelNode& n) {
+  static_assert(sizeof(RavelNode) == 904 || sizeof(void*) != 8,
+                "a field added to RavelNode is copied here as well");
+  RavelNode o;
+  o.id = n.id;
+  o.text = n.text;
+  o.content = n.content;
+  o.branchLayout = n.branchLayout;
+  o.isExpanded = n.isExpanded;
+  o.colorIndex = n.colorIndex;
+  o.customColorValue = n.customColorValue;
+  o.appBarTitle = n.appBarTitle;
+  o.connectorStyle = n.connectorStyle;
+  o.branchColor = n.branchColor;
+  o.branchWidth = n.branchWidth;
+  o.fontFamily = n.fontFamily;
+  o.fontSize = n.fontSize;
+  o.isBold = n.isBold;
+  o.isItalic = n.isItalic;
+  o.isStrikethrough = n.isStrikethrough;
+  o.isUnderline = n.isUnderline;
+  o.textColor = n.textColor;
+  o.highlightColor = n.highlightColor;
+  o.textAlign = n.textAlign;
+  o.lineHeight = n.lineHeight;
+  o.letterSpacing = n.letterSpacing;
+  o.firstLineIndent = n.firstLineIndent;
+  o.paragraphSpacing = n.paragraphSpacing;
+  o.isSuperscript = n.isSuperscript;
+  o.isSubscript = n.isSubscript;
+  o.shape = n.shape;
+  o.fillColor = n.fillColor;
+  o.borderColor = n.borderColor;
+  o.borderStyle = n.borderStyle;
+  o.borderWidth = n.borderWidth;
+  o.qeltPosition = n.qeltPosition;
+  o.customWidth = n.customWidth;
+  o.qeltCustomWidth = n.qeltCustomWidth;
+  o.qeltCustomHeight = n.qeltCustomHeight;
+  o.qeltFontSize = n.qeltFontSize;
+  o.qeltFontFamily = n.qeltFontFamily;
+  o.qeltTextColor = n.qeltTextColor;
+  o.qeltHighlightColor = n.qeltHighlightColor;
+  o.qeltIsBold = n.qeltIsBold;
+  o.qeltIsItalic = n.qeltIsItalic;
+  o.qeltIsUnderline = n.qeltIsUnderline;
+  o.qeltIsStrikethrough = n.qeltIsStrikethrough;
+  o.qeltLineHeight = n.qeltLineHeight;
+  o.qeltTextAlign = n.qeltTextAlign;
+  o.position = n.position;
+  o.hyperlink = n.hyperlink;
+  o.isTodo = n.isTodo;
+  o.isTodoCompleted = n.isTodoCompleted;
+  o.tags = n.tags;
+  o.imageUrl = n.imageUrl;
+  o.imageHeight = n.imageHeight;
+  o.voiceMemoPath = n.voiceMemoPath;
+  o.equation = n.equation;
+  o.pluginData = n.pluginData;
+  o.qeltAnnotations = n.qeltAnnotations;
+  return o;
+}
+
+SharedNodePtr recordFresh(const RavelNode& live) {
+  auto made = std::make_shared<SharedNode>();
+  made->fields = ownFields(live);
+  made->children.reserve(live.children.size());
+  for (const RavelNode& child : live.children) made->children.push_back(recordFresh(child));
+  return made;
+}
+
+// A summary's fields, its topic set aside for the copy.
+RavelSummary summaryFields(RavelSummary& s) {
+  RavelNode topic = std::move(s.summaryNode);
+  s.summaryNode = RavelNode();
+  RavelSummary out = s;
+  s.summaryNode = std::move(topic);
+  return out;
+}
+
+// The parts besides the trees, compared and copied with the trees set aside.
+std::shared_ptr<const MindMapDocument> recordRest(MindMapDocument& live, const SharedDocument* previous) {
+  RavelNode root = std::move(live.rootNode);
+  std::vector<RavelNode> floating = std::move(live.floatingNodes);
+  std::vector<RavelSummary> summaries = std::move(live.summaries);
+  live.rootNode = RavelNode();
+  live.floatingNodes.clear();
+  live.summaries.clear();
+  std::shared_ptr<const MindMapDocument> out;
+  if (previous && previous->rest && live == *previous->rest) out = previous->rest;
+  else out = std::make_shared<const MindMapDocument>(live);
+  live.rootNode = std::move(root);
+  live.floatingNodes = std::move(floating);
+  live.summaries = std::move(summaries);
+  return out;
+}
+
 RavelNode build(const SharedNode& node) {
   RavelNode out = node.fields;
   out.children.reserve(node.children.size());
@@ -127,25 +226,36 @@ SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previo
     const SharedSummary* prev = previous && i < previous->summaries.size() ? &previous->summaries[i] : nullptr;
     SharedSummary shared;
     shared.topic = shareNode(s.summaryNode, prev ? &prev->topic : nullptr, changedTopics);
-    RavelNode topic = std::move(s.summaryNode);
-    s.summaryNode = RavelNode();
-    shared.fields = s;
-    s.summaryNode = std::move(topic);
+    shared.fields = summaryFields(s);
     out.summaries.push_back(std::move(shared));
   }
 
-  // The other parts, compared and copied with the trees set aside.
-  RavelNode root = std::move(live.rootNode);
-  std::vector<RavelNode> floating = std::move(live.floatingNodes);
-  std::vector<RavelSummary> summaries = std::move(live.summaries);
-  live.rootNode = RavelNode();
-  live.floatingNodes.clear();
-  live.summaries.clear();
-  if (previous && previous->rest && live == *previous->rest) out.rest = previous->rest;
-  else out.rest = std::make_shared<const MindMapDocument>(live);
-  live.rootNode = std::move(root);
-  live.floatingNodes = std::move(floating);
-  live.summaries = std::move(summaries);
+  out.rest = recordRest(live, previous);
+  return out;
+}
+
+SharedTopics recordTopics(const MindMapDocument& live) {
+  SharedTopics out;
+  out.root = recordFresh(live.rootNode);
+  out.floating.reserve(live.floatingNodes.size());
+  for (const RavelNode& f : live.floatingNodes) out.floating.push_back(recordFresh(f));
+  out.summaries.reserve(live.summaries.size());
+  for (const RavelSummary& s : live.summaries) out.summaries.push_back(recordFresh(s.summaryNode));
+  return out;
+}
+
+SharedDocument recordWithTopics(MindMapDocument& live, SharedTopics topics) {
+  SharedDocument out;
+  out.root = std::move(topics.root);
+  out.floating = std::move(topics.floating);
+  out.summaries.reserve(live.summaries.size());
+  for (size_t i = 0; i < live.summaries.size(); ++i) {
+    SharedSummary shared;
+    shared.topic = i < topics.summaries.size() ? std::move(topics.summaries[i]) : recordFresh(live.summaries[i].summaryNode);
+    shared.fields = summaryFields(live.summaries[i]);
+    out.summaries.push_back(std::move(shared));
+  }
+  out.rest = recordRest(live, nullptr);
   return out;
 }
 

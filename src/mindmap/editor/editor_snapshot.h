@@ -39,6 +39,17 @@ struct SharedDocument {
 // may differ from `previous`: any other topic at its recorded place is taken as recorded.
 SharedDocument shareDocument(MindMapDocument& live, const SharedDocument* previous,
                              const QSet<QString>* changedTopics = nullptr);
+// A document's first record in two steps, for a large map read on a worker: the topic trees,
+// which only read `live` (so other threads may read it meanwhile), then the rest, once
+// nothing else reads it. Together the record shareDocument(live, nullptr) makes.
+struct SharedTopics {
+  SharedNodePtr root;
+  std::vector<SharedNodePtr> floating;
+  std::vector<SharedNodePtr> summaries;  // the summary topics, in order
+};
+SharedTopics recordTopics(const MindMapDocument& live);
+// `topics` must be recordTopics(live) of `live` as it is now.
+SharedDocument recordWithTopics(MindMapDocument& live, SharedTopics topics);
 // Whether a recording reused all of `previous`: the document did not change.
 bool sameParts(const SharedDocument& a, const SharedDocument& b);
 // The same document, field by field (shared parts are not walked again).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace hz::mindmap {
 
@@ -24,8 +25,11 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   read_.emplace(openDocument(content_, options_, &backup_));
   if (!read_->ok()) return;
   MindMapDocument& document = (*read_)->document;
-  // Both only read the document: the text is written by a job of its own meanwhile, which
-  // also decodes it and takes its version for the page (tens of megabytes for a large map).
+  const size_t topics = shownTopicCount(document);
+  const bool large = topics >= kMeasureAheadTopics;
+  // These only read the document: the text is written by a job of its own meanwhile, which
+  // also decodes it and takes its version for the page (tens of megabytes for a large map),
+  // and a large map's topics are recorded by another, as the first state of its history.
   struct Written {
     QByteArray bytes;
     QString text;
@@ -42,22 +46,48 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
     out.version = editing::DraftKeeper::contentVersion(out.text);
     return out;
   });
+  QFuture<std::optional<SharedTopics>> recorder;
+  bool recording = false;
+  const auto record = [&recorder, &recording, &document] {
+    recording = true;
+    recorder = QtConcurrent::run([&document]() -> std::optional<SharedTopics> {
+      try {
+        return recordTopics(document);
+      } catch (const std::bad_alloc&) {
+        return std::nullopt;  // the page records it itself
+      }
+    });
+  };
+  // Both read the document until they are done, also when the layout below throws.
+  struct Joined {
+    QFuture<Written>& writer;
+    QFuture<std::optional<SharedTopics>>& recorder;
+    ~Joined() {
+      // A future whose result was taken is no longer valid: waiting on it never ends.
+      if (writer.isValid()) writer.waitForFinished();
+      if (recorder.isValid()) recorder.waitForFinished();
+    }
+  } joined{writer, recorder};
   // The layout measures the texts as it goes, both spread over a few of the cores the writer
-  // leaves.
-  const size_t topics = shownTopicCount(document);
-  if (topics >= kMeasureAheadTopics) {
+  // leaves. The topics are recorded while it is placed, not beside the layout's threads,
+  // which it would hold up on a busy machine (cores, and the allocator's locks).
+  if (large) {
     auto sizes = std::make_unique<QtTextMeasure>();
     sizes->fitToMap(static_cast<qsizetype>(topics));
     const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kLayoutThreads);
-    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), threads);
+    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), threads, record);
   }
   Written written = writer.result();
   written_ = std::move(written.bytes);
   writtenString_ = std::move(written.text);
   writtenVersion_ = std::move(written.version);
-  // Recording sets each topic's children aside for a moment: only once nothing else reads the
-  // document. A small map is recorded by its page, in less time than a thread's start.
-  if (layout_) record_ = shareDocument(document, nullptr);
+  // The rest of the record sets the trees aside for a moment: only once nothing else reads
+  // the document. A small map is recorded by its page, in less time than a thread's start.
+  if (large) {
+    if (!recording) record();  // none started by the layout
+    std::optional<SharedTopics> recorded = recorder.takeResult();
+    if (recorded) record_ = recordWithTopics(document, std::move(*recorded));
+  }
 }
 
 namespace {

@@ -34,7 +34,8 @@ struct Helper {
 
 }  // namespace
 
-LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads)
+LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads,
+                         const std::function<void()>& laidOut)
     : sizes_(std::move(sizes)), measurer_(*sizes_, content_, &fonts_), layout_(measurer_) {
   LayoutState state;
   state.selected.insert(doc.rootNode.id);
@@ -46,6 +47,7 @@ LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasu
     layouts.push_back(&helpers.back()->layout);
   }
   layout_.updateSpread(doc, state, layouts);
+  if (laidOut) laidOut();
   // Placed here too: a large map's placing is a walk over every topic that the window's
   // thread is spared.
   scene_.emplace();

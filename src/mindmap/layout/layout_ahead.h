@@ -7,6 +7,7 @@
 
 #include <QFuture>
 
+#include <functional>
 #include <memory>
 
 namespace hz::mindmap {
@@ -19,8 +20,10 @@ namespace hz::mindmap {
 class LayoutAhead {
  public:
   // Spread over `threads` threads; the texts are measured as the cards are laid out, into
-  // `sizes` (which may hold some already).
-  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads = 1);
+  // `sizes` (which may hold some already). `laidOut`, when given, is called once the layout
+  // is made, before it is placed.
+  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads = 1,
+              const std::function<void()>& laidOut = {});
   ~LayoutAhead();
   LayoutAhead(const LayoutAhead&) = delete;
   LayoutAhead& operator=(const LayoutAhead&) = delete;

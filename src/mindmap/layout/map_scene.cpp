@@ -1,6 +1,7 @@
 #include "mindmap/layout/map_scene.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace hz::mindmap {
@@ -147,6 +148,16 @@ void MapScene::rebuild(const MindMapDocument& doc, const TreeLayout& layout) {
   grid_.clear();
   changed_.clear();
   placedCount_ = 0;
+  // Room made once: a large map grew each list and index a score of times while placed.
+  const size_t shown = shownTopicCount(doc) + doc.summaries.size();
+  cards_.reserve(shown);
+  cardEnd_.reserve(shown);
+  itemEnd_.reserve(shown);
+  items_.reserve(2 * shown);  // a card and about one decoration each
+  itemBounds_.reserve(2 * shown);
+  grid_.reserve(static_cast<int>(std::min<size_t>(2 * shown, INT_MAX)));
+  byId_.reserve(static_cast<qsizetype>(shown));
+  byNode_.reserve(static_cast<qsizetype>(shown));
   placeAll(doc, layout);
   rebuildRelations(doc);
 }

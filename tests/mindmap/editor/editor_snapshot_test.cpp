@@ -1,6 +1,10 @@
 #include "mindmap/editor/editor_snapshot.h"
 
+#include "mindmap/map_samples.h"
+
 #include <gtest/gtest.h>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 
@@ -61,6 +65,55 @@ TEST(EditorSnapshot, RecordsShareWhatAStepLeftAlone) {
     const bool unchanged = materialise(after) == materialise(before);
     EXPECT_EQ(sameParts(after, before), unchanged) << c.name;
     EXPECT_EQ(sameDocument(after, before), unchanged) << c.name;
+  }
+}
+
+
+// The first record made in two steps (the topics while other threads read the document, then
+// the rest) is the record of one step: every field of every kind of topic, and the document
+// read in place and left as it was.
+TEST(EditorSnapshot, AFirstRecordInTwoStepsIsTheRecordOfOne) {
+  struct Case {
+    const char* name;
+    MindMapDocument doc;
+  };
+  MindMapDocument full = test::fullDocument();
+  full.summaries.push_back(full.summaries.front());
+  full.summaries.back().summaryNode = test::fullNode(QStringLiteral("s2n"));
+  MindMapDocument deep;
+  deep.rootNode = RavelNode(QStringLiteral("r"), QStringLiteral("根"));
+  RavelNode* at = &deep.rootNode;
+  for (int i = 0; i < 300; ++i) {
+    at->children.emplace_back(QStringLiteral("d%1").arg(i), QStringLiteral("层 %1").arg(i));
+    at->children.emplace_back(QStringLiteral("e%1").arg(i), QString());
+    at = &at->children.front();
+  }
+  const Case cases[] = {
+      {"every field of a topic, floating and summary topics", full},
+      {"a plain two-level map", snapshotMap()},
+      {"three hundred levels", deep},
+      {"an empty document", MindMapDocument()},
+  };
+  for (const Case& c : cases) {
+    MindMapDocument live = c.doc;
+    // The topics are recorded on another thread while this one reads the document too.
+    const MindMapDocument& reader = live;
+    QFuture<SharedTopics> topics = QtConcurrent::run([&reader] { return recordTopics(reader); });
+    const QByteArray readMeanwhile = reader.toJsonText();
+    const SharedDocument twoSteps = recordWithTopics(live, topics.takeResult());
+    EXPECT_EQ(readMeanwhile, c.doc.toJsonText()) << c.name;
+    EXPECT_EQ(live, c.doc) << c.name;
+    EXPECT_EQ(materialise(twoSteps), c.doc) << c.name;
+    MindMapDocument again = c.doc;
+    const SharedDocument oneStep = shareDocument(again, nullptr);
+    EXPECT_TRUE(sameDocument(twoSteps, oneStep)) << c.name;
+    // A later step shares with it as with the one-step record.
+    again.rootNode.text = QStringLiteral("改过");
+    const SharedDocument next = shareDocument(again, &twoSteps);
+    EXPECT_EQ(materialise(next), again) << c.name;
+    if (!c.doc.rootNode.children.empty())
+      EXPECT_EQ(next.root->children.front(), twoSteps.root->children.front()) << c.name;
+    EXPECT_EQ(next.rest, twoSteps.rest) << c.name;
   }
 }
 
