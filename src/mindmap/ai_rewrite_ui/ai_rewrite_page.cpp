@@ -3,6 +3,7 @@
 #include "engine/command_registry.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/ai_rewrite/ai_rewrite_apply.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 namespace hz::mindmap {
@@ -21,7 +22,7 @@ void AiRewritePage::toast(const QString& text, kit::ToastKind kind) {
     services_.toast(text, kind);
     return;
   }
-  if (page_) page_->applyEdit([&](MindMapDocument&, EditSelection&) { return EditOutcome::message(text, kind); });
+  if (page_) page_->edits().applyEdit([&](MindMapDocument&, EditSelection&) { return EditOutcome::message(text, kind); });
 }
 
 void AiRewritePage::registerCommands() {
@@ -51,7 +52,7 @@ void AiRewritePage::registerCommands() {
 
 base::Task<> AiRewritePage::rewriteSelection(QString passedNodeId) {
   if (!pageAlive() || page_->isReadOnly() || !services_.call) co_return;
-  const EditSelection sel = page_->editSelection();
+  const EditSelection sel = page_->edits().editSelection();
   const MindMapDocument& doc = page_->document();
   const RewritePlan plan = planRewrite(doc, rewriteCandidates(doc, sel.selectedIds, sel.selectedId, passedNodeId));
   if (!plan.refusal.isEmpty()) {
@@ -64,7 +65,7 @@ base::Task<> AiRewritePage::rewriteSelection(QString passedNodeId) {
   if (!result || result->groups.empty() || !pageAlive()) co_return;
   QString first;
   const qsizetype warnings = result->warnings.size();
-  page_->applyEdit([&](MindMapDocument& d, EditSelection& s) {
+  page_->edits().applyEdit([&](MindMapDocument& d, EditSelection& s) {
     first = applyRewrite(d, *result, s);
     if (first.isEmpty()) return EditOutcome::none();
     return warnings == 0 ? EditOutcome::changedWith(QStringLiteral("AI 改写已应用，可撤销"), kit::ToastKind::Success)
@@ -89,7 +90,7 @@ base::Task<> AiRewritePage::openRestructure() {
   if (!result || result->groups.empty() || !pageAlive()) co_return;
   MindMapDocument before = page_->document();
   bool applied = false;
-  page_->applyEdit([&](MindMapDocument& d, EditSelection& s) {
+  page_->edits().applyEdit([&](MindMapDocument& d, EditSelection& s) {
     applied = applyRestructure(d, *result);
     if (!applied) return EditOutcome::none();
     s = EditSelection{};
@@ -137,7 +138,7 @@ base::Task<> AiRewritePage::revertRestructure() {
   restructureBefore_.reset();
   restructureAfter_.reset();
   restructureRootId_.clear();
-  page_->applyEdit([&](MindMapDocument& d, EditSelection& s) {
+  page_->edits().applyEdit([&](MindMapDocument& d, EditSelection& s) {
     d = before;
     s = EditSelection{};
     return EditOutcome::changedWith(QStringLiteral("已撤回 AI 重排"), kit::ToastKind::Success);

@@ -11,6 +11,7 @@
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
 #include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
@@ -135,12 +136,12 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   ai.buildSubMap = buildSubMapFromContent;
   QPointer<RavelMindMapEditor> target(page);
   ai.addAnnotation = [target](const QString& nodeId, QeltType kind) {
-    if (target) target->addAnnotation(nodeId, kind);
+    if (target) target->cards().addAnnotation(nodeId, kind);
   };
   ai.openSubMap = [target](const QString& annotationId) {
     if (target) target->subMaps().open(annotationId);
   };
-  ai.editingAnnotationId = [target] { return target ? target->editingAnnotationId() : QString(); };
+  ai.editingAnnotationId = [target] { return target ? target->cards().editingAnnotationId() : QString(); };
   attachQeltAi(*page, std::move(ai));
   if (engine_.services().isProvided<ai::MedicalAiParserService>()) {
     ai::MedicalAiParserService* gateway = &engine_.get<ai::MedicalAiParserService>();

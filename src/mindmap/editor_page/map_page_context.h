@@ -66,7 +66,7 @@ struct MapPageContext {
   // Records one undo step of the document as it now stands.
   std::function<void()> commit;
   // Writes the text being typed into its topic.
-  std::function<void()> syncEditingText;
+  std::function<void()> storeTyping;
   // The document changed beside its history (the lock, the sub-map table): no undo step, but
   // the map is changed, its history step recorded and its draft due.
   std::function<void()> changedOutsideHistory;

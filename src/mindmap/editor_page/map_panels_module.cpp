@@ -15,7 +15,7 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/canvas/canvas_hooks.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/editor_page_services.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"
 #include "richtext/ui/paragraph_settings_dialog.h"
@@ -449,7 +449,7 @@ void MapPanelsModule::showNodeTextMenu(QPoint global, const QString& nodeId) {
   request.afterEdit = [this, nodeId] {
     if (!page_.canvas || page_.selection.editingId() != nodeId) return;
     if (NodeTextEditor* editor = page_.canvas->editor()) editor->reloadFromController();
-    page_.syncEditingText();
+    page_.storeTyping();
     page_.canvas->documentChanged();
     page_.commit();
   };

@@ -1,6 +1,8 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/map_frame_part.h"
@@ -20,6 +22,7 @@
 #include "engine/command_registry.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/context_menu.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
@@ -153,7 +156,9 @@ void RavelMindMapEditor::buildModules() {
       [this] { finishEditing(); },
       // The map's theme colour, else the page's.
       [this] { return QColor::fromRgba(state_.document().customThemeColor.value_or(params_.themeColor.rgba())); },
-      [this](const std::function<EditOutcome(MindMapDocument&, EditSelection&)>& command) { return applyEdit(command); },
+      [this](const std::function<EditOutcome(MindMapDocument&, EditSelection&)>& command) {
+        return edits_->applyEdit(command);
+      },
       [this] { commit(); }, [this] { syncEditingText(); },
       [this] {
         // No undo step: the lock or the table is the user's last choice, whatever the history holds.
@@ -170,12 +175,61 @@ void RavelMindMapEditor::buildModules() {
         return menuCommand(id, subject, label, true, argument);
       },
       [this] { return menuArgument_; }});
+  MapEditCommands::PageSide editSide;
+  editSide.commit = [this](const QSet<QString>* changed) { commit(changed); };
+  editSide.startEditing = [this](const QString& id) { startEditing(id); };
+  editSide.recordTextStep = [this] { recordTextStep(); };
+  editSide.canUndo = [this] { return canUndo(); };
+  editSide.canRedo = [this] { return canRedo(); };
+  editSide.menuSubject = [this] { return menuSubject_; };
+  editSide.clipboardText = services_.clipboardText;
+  editSide.copyText = services_.copyText;
+  editSide.menuCommand = [this](const QString& id, const QString& subject, const QString& label, bool also,
+                                const QVariant& argument) { return menuCommand(id, subject, label, also, argument); };
+  editSide.pasteModeEntries = [this](const QString& x) { return pasteModeEntries(x); };
+  editSide.numberingEntries = [this](const std::vector<NumberingStyle>& styles,
+                                     const std::function<QString(NumberingStyle)>& label) {
+    return numberingEntries(styles, label);
+  };
+  editSide.modeEntries = [this](const QString& x) { return nodeMenuModeEntries(x); };
+  editSide.colorEntry = [this](const QString& x, QPoint global) { return nodeMenuColorEntry(x, global); };
+  editSide.paragraphEntry = [this](const QString& x, bool many, int n) { return nodeMenuParagraphEntry(x, many, n); };
+  editSide.tagEntries = [this](const QString& x, bool many, const QStringList& targets) {
+    return nodeMenuTagEntries(x, many, targets);
+  };
+  editSide.aiEntries = [this](const QString& x, bool many, int n, int targets) {
+    return nodeMenuAiEntries(x, many, n, targets);
+  };
+  edits_ = std::make_unique<MapEditCommands>(*context_, params_.themeColor, std::move(editSide));
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
     if (ribbon_) ribbon_->refresh();
   });
   outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { toolbars_->place(); });
   panels_ = std::make_unique<MapPanelsModule>(*context_, services_, lastAddedTags_);
   subMaps_ = std::make_unique<MapSubMapsModule>(*context_, services_, params_, subMapPage_);
+  MapAnnotationCards::PageSide cardSide;
+  cardSide.undo = [this] { undo(); };
+  cardSide.redo = [this] { redo(); };
+  cardSide.updateChrome = [this] { updateChrome(); };
+  cardSide.refreshPropertyPanel = [this] { refreshPropertyPanel(); };
+  cardSide.recordTyping = [this] {
+    if (session_) session_->recordTyping();
+  };
+  cardSide.ribbon = [this] { return ribbon_; };
+  cardSide.typedCard = [this] { return typedCard(); };
+  cardSide.cardSelectionChanged = [this] { cardSelectionChanged(); };
+  cardSide.hideCardTextToolbar = [this] {
+    if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
+  };
+  cardSide.showCardTextMenu = [this](QPoint global) { showCardTextMenu(global); };
+  cardSide.formatCard = [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& format) {
+    return applyCardTextFormat(format);
+  };
+  cardSide.menuSubject = [this] { return menuSubject_; };
+  cardSide.menuCommand = [this](const QString& id, const QString& subject, const QString& label) {
+    return menuCommand(id, subject, label);
+  };
+  cards_ = std::make_unique<MapAnnotationCards>(*context_, *subMaps_, std::move(cardSide));
   frame_ = std::make_unique<MapFramePart>(
       *context_, params_,
       MapFramePart::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, services_.setDarkTheme,
@@ -187,7 +241,7 @@ void RavelMindMapEditor::buildModules() {
                                leave();
                              },
                              [this] { leave(); }, [this] { overlays_->update(); },
-                             [this](QPoint global, const QString& id) { showNodeMenu(global, id); },
+                             [this](QPoint global, const QString& id) { edits_->showNodeMenu(global, id); },
                              [this](QPoint global) { showPasteDropdownMenu(global); },
                              [this](QPoint global) { showDeleteDropdownMenu(global); },
                              [this](const QString& label, QPoint fallback) {
@@ -208,7 +262,7 @@ void RavelMindMapEditor::buildModules() {
   style_ = std::make_unique<MapStyleCommands>(*context_, params_.themeColor, services_.prefs,
                                               [this] { refreshPropertyPanel(); });
   toolbars_ = std::make_unique<MapFloatingToolbars>(
-      *context_, [this](NumberingStyle style) { applyNumbering(style); },
+      *context_, [this](NumberingStyle style) { edits_->applyNumbering(style); },
       [this](QWidget* anchor) { showMoreNumberingMenu(anchor); });
   files_ = std::make_unique<MapFileCommands>(
       *context_, services_, params_,
@@ -221,10 +275,10 @@ void RavelMindMapEditor::buildModules() {
                               [this] { applyLastAddedTags(); },
                               [this] { return session_ && session_->isComposing(); }, [this] { return canUndo(); },
                               [this] { return canRedo(); }, [this] { return painter_.active; },
-                              [this] { escapeFormatPainter(); }, [this] { finishEditingAnnotation(); },
-                              [this] { return dropFreshTopic(); },
-                              [this](const QStringList& ids) { deleteNodes(ids); },
-                              [this](const AddResult& added) { placeNewTopic(added); },
+                              [this] { escapeFormatPainter(); }, [this] { cards_->finishEditingAnnotation(); },
+                              [this] { return edits_->dropFreshTopic(); },
+                              [this](const QStringList& ids) { edits_->deleteNodes(ids); },
+                              [this](const AddResult& added) { edits_->placeNewTopic(added); },
                               [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& f) {
                                 return applyCardTextFormat(f);
                               },
@@ -235,6 +289,10 @@ void RavelMindMapEditor::buildModules() {
                                           [this] { return session_.get(); }, [this] { updateChrome(); },
                                           [this] { leave(); }, [this] { return hasUnsavedWork(); },
                                           [this] { return restoreView(); }, [this] { keys_->showEditorTour(); }});
+}
+
+kit::ContextMenu* RavelMindMapEditor::openMenu() const {
+  return menu_ && !menu_->isClosing() ? menu_.data() : nullptr;
 }
 
 void RavelMindMapEditor::editTags(const QString& nodeId) { panels_->editTags(nodeId); }
@@ -387,9 +445,9 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.addSiblingOfParent = [this](const QString& id) {
     runCommandOn(QStringLiteral("insert_sibling_before_node"), id);
   };
-  wireEditHooks(hooks);
+  edits_->wireHooks(hooks);
   panels_->wireHooks(hooks);
-  wireAnnotations();
+  cards_->wire();
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
@@ -505,7 +563,7 @@ void RavelMindMapEditor::syncEditingText() {
   if (!selection_.editingId().isEmpty()) {
     if (RavelNode* n = document().findNode(selection_.editingId())) n->text = canvas_->textController().markdownText();
   }
-  syncEditingAnnotation();
+  cards_->syncEditingAnnotation();
 }
 
 bool RavelMindMapEditor::hasUnsavedWork() { return session_ ? session_->hasUnsavedWork() : state_.isModified(); }
@@ -563,7 +621,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
   session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
   connect(session_.get(), &editing::DocumentSession::statusChanged, this, &RavelMindMapEditor::updateChip);
   connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
-    if (readOnly && !readOnly_) finishEditingAnnotation();
+    if (readOnly && !readOnly_) cards_->finishEditingAnnotation();
     readOnly_ = readOnly;
     if (canvas_) canvas_->setReadOnly(readOnly_);
     updateChrome();
@@ -628,7 +686,7 @@ void RavelMindMapEditor::markSaved(const QString& savedText) {
 void RavelMindMapEditor::flushPendingText(bool finish) {
   if (finish) {
     finishEditing();
-    finishEditingAnnotation();
+    cards_->finishEditingAnnotation();
   } else {
     syncEditingText();
   }
@@ -673,7 +731,7 @@ void RavelMindMapEditor::commit() { commit(nullptr); }
 void RavelMindMapEditor::commit(const QSet<QString>* changedTopics) {
   if (readOnly_) return;
   // Another step stands over the add of a fresh topic.
-  freshTopic_.clear();
+  if (edits_) edits_->forgetFreshTopic();
   state_.commit(changedTopics);
   if (changeBatches_ > 0) chromePending_ = true;
   else updateChrome();
@@ -696,18 +754,7 @@ void RavelMindMapEditor::afterReplaced() {
   const QString selected = selection_.primaryId();
   // A card being typed belongs to the document that went. A table being edited stays open
   // when its topic still holds it: the undo and redo entries show it the restored table.
-  if (const QString id = canvas_->editingAnnotationId(); !id.isEmpty()) {
-    const RavelNode* holder = findAnnotationHolder(document(), id);
-    const bool keepTable = canvas_->isEditingAnnotationTable() && tableEditor_ && holder &&
-                           holder->id == canvas_->editingAnnotationNodeId();
-    if (!keepTable) {
-      // Its editor goes without writing: what it shows is of the document that went.
-      dropTableEditor(false);
-      canvas_->endAnnotationEditing();
-      if (ribbon_) ribbon_->editingEnded();
-      annotationStartText_.clear();
-    }
-  }
+  cards_->documentReplaced();
   canvas_->documentReplaced();
   canvas_->selectSingleNode(document().findNode(selected) ? selected : document().rootNode.id);
   updateChrome();
@@ -716,20 +763,20 @@ void RavelMindMapEditor::afterReplaced() {
 
 void RavelMindMapEditor::undo() {
   if (readOnly_) return;
-  if (undoInTable()) return;
-  if (undoInAnnotationText()) return;
+  if (cards_->undoInTable()) return;
+  if (cards_->undoInAnnotationText()) return;
   if (undoInNodeText()) return;
   state_.undo();
-  reloadTableEditor();
+  cards_->reloadTableEditor();
 }
 
 void RavelMindMapEditor::redo() {
   if (readOnly_) return;
-  if (redoInTable()) return;
-  if (redoInAnnotationText()) return;
+  if (cards_->redoInTable()) return;
+  if (cards_->redoInAnnotationText()) return;
   if (redoInNodeText()) return;
   state_.redo();
-  reloadTableEditor();
+  cards_->reloadTableEditor();
 }
 
 void RavelMindMapEditor::startEditing(const QString& nodeId, std::optional<int> caret) {
@@ -813,75 +860,6 @@ bool RavelMindMapEditor::redoInNodeText() {
   return true;
 }
 
-void RavelMindMapEditor::placeNewTopic(const AddResult& result) {
-  if (!result.changed) return;
-  const QString from = selection_.primaryId();
-  canvas_->documentChanged();
-  canvas_->selectSingleNode(result.newId);
-  commit();
-  if (!result.newId.isEmpty()) startEditing(result.newId);
-  // Until another step, Escape on the still empty topic takes the add back.
-  freshTopic_ = result.newId;
-  freshTopicFrom_ = from;
-}
-
-bool RavelMindMapEditor::dropFreshTopic() {
-  const QString id = std::exchange(freshTopic_, QString());
-  const QString from = std::exchange(freshTopicFrom_, QString());
-  if (id.isEmpty() || selection_.editingId() != id || !canvas_->textController().text().trimmed().isEmpty()) return false;
-  const RavelNode* node = document().findNode(id);
-  if (!node || !node->children.empty() || !node->qeltAnnotations.empty()) return false;
-  finishEditing();
-  if (!state_.canUndo()) return false;
-  state_.undo();
-  if (document().findNode(id)) return true;
-  if (document().findNode(from)) canvas_->selectSingleNode(from);
-  return true;
-}
-
-void RavelMindMapEditor::addChild(const QString& nodeId) {
-  if (readOnly_) return;
-  EditorSelection selection = EditorSelection::of(selection_);
-  placeNewTopic(mindmap::addChild(document(), selection, nodeId));
-}
-
-void RavelMindMapEditor::addSibling(const QString& nodeId) {
-  if (readOnly_) return;
-  EditorSelection selection = EditorSelection::of(selection_);
-  placeNewTopic(mindmap::addSibling(document(), selection, nodeId, params_.themeColor.rgba()));
-}
-
-void RavelMindMapEditor::addSiblingOfParent(const QString& nodeId) {
-  if (readOnly_) return;
-  EditorSelection selection = EditorSelection::of(selection_);
-  placeNewTopic(mindmap::addSiblingOfParent(document(), selection, nodeId, params_.themeColor.rgba()));
-}
-
-EditSelection RavelMindMapEditor::editSelection() const {
-  return editSelectionFrom(selection_);
-}
-
-EditOutcome RavelMindMapEditor::applyEdit(
-    const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command) {
-  if (readOnly_ || !canvas_) return EditOutcome::none();
-  syncEditingText();
-  // Text being typed was just written into its topic (or is in a card): the command's own
-  // list of changed topics does not cover it.
-  const bool typing = !selection_.editingId().isEmpty() || !canvas_->editingAnnotationId().isEmpty();
-  EditSelection sel = editSelection();
-  const EditOutcome outcome = command(document(), sel);
-  if (outcome.systemClipboardText && services_.copyText) services_.copyText(*outcome.systemClipboardText);
-  if (outcome.changed) {
-    // A topic the command removed or rewrote cannot stay open for typing.
-    if (!selection_.editingId().isEmpty() && sel.editingId != selection_.editingId()) finishEditing();
-    canvas_->documentChanged();
-    commit(outcome.changedTopics && !typing ? &*outcome.changedTopics : nullptr);
-  }
-  storeEditSelection(sel, selection_, document());
-  if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
-  return outcome;
-}
-
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
 
 // --- saving -----------------------------------------------------------------------------------
@@ -935,7 +913,7 @@ void RavelMindMapEditor::keyPressEvent(QKeyEvent* event) {
 bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
   if (!canvas_) return QWidget::eventFilter(watched, event);
   const bool inEditor = filteredEditor_ && watched == filteredEditor_.data();
-  if (cardTypingKey(watched, event)) return true;
+  if (cards_->typingKey(watched, event)) return true;
   if (keys_->cardFieldKey(watched, event)) return true;
   if (inEditor && event->type() == QEvent::InputMethod) sessionSide_->trackComposition(event);
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::ShortcutOverride) {

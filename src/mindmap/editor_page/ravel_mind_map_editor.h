@@ -11,6 +11,7 @@
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/editor/editor_document_state.h"
+#include "mindmap/editor_page/editor_page_services.h"
 #include "mindmap/export/map_file_read.h"
 #include "mindmap/export/map_picture.h"
 #include "mindmap/export/mind_map_file.h"
@@ -79,6 +80,8 @@ class MindMapPreferencesService;
 class MindMapEditLease;
 class EditorPasswordLock;
 class MindMapOutlinePanel;
+class MapAnnotationCards;
+class MapEditCommands;
 class MapLearningCommands;
 class MapOutlineModule;
 class MapPanelsModule;
@@ -101,78 +104,6 @@ struct AddResult;
 enum class FindReplaceTab;
 enum class PasteFormatMode;
 enum class NumberingStyle;
-
-// What the page uses from its window; every entry may be missing.
-struct EditorPageServices {
-  CanvasServices canvas;
-  base::Lane* history = nullptr;  // where the undo stack is made ready for its store; at once without
-  platform::PreferenceStore* prefs = nullptr;  // the last view of each map
-  channel::BinaryMessenger* messenger = nullptr;  // the host's save panel
-  // Toasts; without one they go to the kit's toast of the page.
-  std::function<void(const QString& text, kit::ToastKind kind)> toast;
-  // Picks one file to read: the caption and a name filter; the empty text when cancelled.
-  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> pickFile;
-  // Hands a mailto address to the mail application; false when none can take it.
-  std::function<bool(const QUrl& url)> openUrl;
-  // Puts text on the system clipboard.
-  std::function<void(const QString& text)> copyText;
-  // The remembered text colours and the font list of the style controls (defaults without).
-  MindMapPreferencesService* mindMapPrefs = nullptr;
-  kit::SystemFontManager* fonts = nullptr;
-  // The system clipboard's plain text; none when it holds none.
-  std::function<std::optional<QString>()> clipboardText;
-  // The account the window is signed in to ("guest" when none).
-  std::function<QString()> accountScope;
-  // The connectivity service's online value (online when absent).
-  std::function<bool()> isOnline;
-  // Leaves the page (its navigator pops it); without one the page closes its own window.
-  std::function<void(QWidget* page)> close;
-  // The window's crash-recovery drafts; without it no draft is kept.
-  editing::DraftKeeper* recovery = nullptr;
-  // The window's edit leases; without it the page asks for none.
-  MindMapEditLease* lease = nullptr;
-  // Starts the versioned backup of a map left changed. It runs on after the page has gone
-  // and must not touch it. None: no backup is written.
-  std::function<void(editing::LeaveBackupRequest request)> startLeaveBackup;
-
-  // --- dialogs and panels
-  // Node pictures: copies into the picture folder, uploads, deletions; pictures cannot be
-  // added without it.
-  MindMapImageService* images = nullptr;
-  // Uploads a picture of the folder; the image service's upload when empty.
-  std::function<base::Task<std::optional<QString>>(QString path)> uploadPicture;
-  // Whether a draft, a backup or the stored undo history still refers to a picture; without
-  // it a picture the page stopped showing is never deleted.
-  std::function<bool(const QString& reference)> pictureKeptElsewhere;
-  // The find panel's AI search through the backend's model; the synonym pass alone without.
-  SemanticSearchClient* semanticSearch = nullptr;
-  // Hands a topic's link or attachment to the desktop once the link rules let it; the
-  // desktop's default opener when empty.
-  std::function<bool(const QUrl& url)> openLink;
-  // The window's commands: the page adds its own while it lives and makes them the ones the
-  // menu bar runs while it is shown. Without it the page keeps a registry of its own.
-  engine::CommandRegistry* commands = nullptr;
-
-  // --- logic sub-maps
-  // The note store's sub-maps of the signed-in account; without it they live in the document only.
-  SubMapStore subMaps;
-  // Makes the page of a sub-map opened above this one with the window's services; without
-  // it the page makes one with its own.
-  std::function<RavelMindMapEditor*(seams::MindMapEditorParams params)> createPage;
-
-  // --- the first-run tour
-  // Whether the editor's first-run tour may show (once per user, remembered in prefs).
-  bool showTour = false;
-  // Asks the window for its dark (true) or light theme; without it the page offers no switch.
-  std::function<void(bool dark)> setDarkTheme;
-
-  // --- study tools
-  // Questions and cards made from the map, and its question sets; without it those commands
-  // say they are not available.
-  seams::MapStudySeam* study = nullptr;
-  // Reads a topic aloud (语音朗读); without it the page says there is no speech service.
-  TopicSpeech* speech = nullptr;
-};
 
 // The mind-map editor page: the open document with its history, the canvas, the title bar
 // (back, save status, undo and redo, the file menu, zoom) and the editor's keys. It never
@@ -226,51 +157,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void endChangeBatch();
   void undo();
   void redo();
-  // Topics added to the selected (or given) topic, selected and opened for typing.
-  void addChild(const QString& nodeId);
-  void addSibling(const QString& nodeId);
-  void addSiblingOfParent(const QString& nodeId);
   void startEditing(const QString& nodeId, std::optional<int> caret = std::nullopt);
   void finishEditing();
   // Inside a topic being typed: one step of its own text history, or when that is spent the
   // end of the edit and one document step. False when no topic is being edited.
   bool undoInNodeText();
   bool redoInNodeText();
-  // The page's selection as the editing commands read it (with the topic being typed).
-  EditSelection editSelection() const;
-  // Runs one editing command with the page's selection: a change is one undo step, the
-  // selection it leaves is shown, its toast shown and its copied text put on the clipboard.
-  // Nothing runs on a read-only page.
-  EditOutcome applyEdit(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command);
-
-  // --- editing commands (ravel_mind_map_editor_edit.cpp) ------------------------------------
-  // The selected topics (the root excepted) removed with what lies inside them; one step.
-  void deleteSelection();
-  void deleteNodes(const QStringList& nodeIds);
-  void deleteParentTheme(const QString& nodeId);
-  void cutSelection();
-  void copySelection();
-  // The page's node clipboard (or the system clipboard's text) onto the current topic.
-  void paste(PasteFormatMode mode);
-  // The node clipboard as floating topics at a scene point.
-  void pasteAt(QPointF scene);
-  void addSummary();
-  void applyNumbering(NumberingStyle style);
-  void selectAll();
-  // The paste of Ctrl+V under a topic (the current one when none is named): the copied
-  // topics, else the system clipboard's text.
-  void pasteOnto(const QString& nodeId);
-  // A new parent above the topic, or above the selected branches when it is one of them.
-  void addParent(const QString& nodeId);
-  void addFloatingTopic(QPointF scene);
-  // Dragged topics dropped on a target: one undo step.
-  void dropNodes(const QStringList& nodeIds, const SnapTarget& target);
-  // The node and canvas menus at a global position.
-  void showNodeMenu(QPoint global, const QString& nodeId);
-  void showCanvasMenu(QPoint global, QPointF scene);
-  NodeClipboard& nodeClipboard() { return clipboard_; }
-  // The menu opened last while it is shown, for tests.
-  kit::ContextMenu* openMenu() const;
 
   // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
   void toggleFormatPainter(bool continuous);
@@ -308,8 +200,14 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showMoreNumberingMenu(QWidget* anchor);
   // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
   void showTopicTextColor(QPoint global, const QString& nodeId);
+  // The menu the page opened last while it is shown, for tests.
+  kit::ContextMenu* openMenu() const;
 
   // --- command modules ------------------------------------------------------------------------
+  // The study annotation cards: adding, editing, removing and moving them, tables, the card menu.
+  MapAnnotationCards& cards() const { return *cards_; }
+  // Adding, deleting, the clipboard, summaries, numbering, dropping, the topic and canvas menus.
+  MapEditCommands& edits() const { return *edits_; }
   // Recitation, the pomodoro and reading aloud.
   MapLearningCommands& learning() const { return *learning_; }
   // The outline panel at the left of the canvas (hidden at start) and the narrow window's sheet.
@@ -337,56 +235,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The access password, the first frame and the input method's compositions.
   MapSessionSide& sessionSide() const { return *sessionSide_; }
 
-  // --- study annotation cards (ravel_mind_map_editor_annotations.cpp) ----------------------
-  // A card of the kind on the topic: its card of that kind, else a new one (one step), opened
-  // for editing; a logic card asks for its sub-map instead.
-  void addAnnotation(const QString& nodeId, QeltType type, bool asTable = false);
-  // The topic's table opened for editing, else the size picker: a picked size adds a table of
-  // that many rows and columns (one step), the AI choice asks the AI to write one.
-  base::Task<> insertOrEditTable(QString nodeId);
-  // Opens a card for editing (ending a topic's or another card's editing first).
-  // A table opens on the given cell (row none: the header row), else on its first body cell.
-  void startEditingAnnotation(const QString& nodeId, const QString& annotationId,
-                              std::optional<int> focusRow = std::nullopt, std::optional<int> focusCol = std::nullopt);
-  // A click on a table card at a scene point: the table opens on the cell there.
-  void startEditingTableAt(const QString& nodeId, const QString& annotationId, QPointF scenePoint);
-  // Ends the card's editing: a changed text is one step; a card left empty goes (no step of
-  // its own) unless `keepEmpty`.
-  void finishEditingAnnotation(bool keepEmpty = false);
-  void removeAnnotation(const QString& nodeId, const QString& annotationId);
-  // The table editor over the card being edited: placed on the card, or shown the stored
-  // table again after an undo or redo.
-  void placeTableEditor();
-  void reloadTableEditor();
-  // Puts the table being edited into the document, without a step, so that a save or a
-  // draft holds what is typed in its cells.
-  void syncEditingAnnotation();
-  void clearAnnotations(const QString& nodeId);
-  // One step for all of them; `toast` says what went.
-  void clearAnnotations(const QStringList& nodeIds, const QString& toast);
-  // A card moved to another topic by a drop; one step and a toast.
-  void moveAnnotation(const QString& fromNodeId, const QString& toNodeId, const QString& annotationId);
-  // A double click on a handle of the topic's card box: the sizes it sets follow the cards
-  // again (one step, and the handle's toast).
-  void resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle);
-  // Inside a card being typed: one step of its own text history; past its start the editing
-  // ends (one step when the text changed) and one document step follows. False when no card
-  // is being typed.
-  bool undoInAnnotationText();
-  bool redoInAnnotationText();
-  // Inside a table being edited: what was typed since the last step, then the steps made
-  // while it is edited; past them the editing ends and one document step follows. False
-  // when no table is being edited (redo: nothing of the table's to redo).
-  bool undoInTable();
-  bool redoInTable();
-  void showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId);
-  QString editingAnnotationId() const;
+  // --- the card being typed (ravel_mind_map_editor_card_text.cpp) ------------------------------
   // Formats the selection of the card being typed (its whole text when nothing is selected,
   // the caret kept) and keeps the result in the card; false when no card is typed.
   bool applyCardTextFormat(const std::function<void(richtext::MarkdownColorTextEditingController&)>& format);
-  // The card the property panel formats for a topic: the card being typed, else the card last
-  // clicked on that topic; empty when none.
-  QString focusedAnnotationId(const QString& nodeId) const;
+
   // The map's theme colour: no undo step, but the document is changed.
   void setMapThemeColor(Argb argb);
   static QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent);
@@ -501,15 +354,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void buildRibbon(QVBoxLayout* column);
   // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
   QString chromeCaption(const QString& id);
-  // Study annotation cards (ravel_mind_map_editor_annotations.cpp).
-  void wireAnnotations();
-  void buildAnnotationCommands();
-  // The editing commands' canvas hooks (ravel_mind_map_editor_edit.cpp).
-  void wireEditHooks(CanvasHooks& hooks);
   void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
-  void placeNewTopic(const AddResult& result);
   // `openedVersion`: the text's draft version when already taken (empty: the session takes it).
   void buildDocumentSession(const QString& openedText, const QString& openedVersion = QString());
   // The document as the editing frame sees it.
@@ -548,7 +395,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString openedTextVersion_;
   bool left_ = false;
   bool viewRestored_ = false;
-  NodeClipboard clipboard_;
   QPointer<kit::ContextMenu> menu_;
 
   // The text history of the topic being typed: its text at each step, newest last.
@@ -635,32 +481,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Logic sub-maps: the page above this one leaves when its sub-map is deleted.
   friend class MapSubMapsModule;
   QPointer<RavelMindMapEditor> subMapPage_;
-  // Study annotation cards: the text of the card being typed when its editing began, the
-  // card last clicked (and its topic), and the card a card menu's entries act on.
-  QString annotationStartText_;
-  // The edited table as last committed (a step is measured against it).
-  QString tableCommitted_;
-  // The topic an add just made and opened for typing, and the topic selected before it.
-  QString freshTopic_;
-  QString freshTopicFrom_;
-  // Escape on that topic while it is still empty: the add is taken back (its step undone).
-  bool dropFreshTopic();
-  // The steps made while the table is edited and not undone, and those undone since.
-  int tableSteps_ = 0;
-  int tableRedoSteps_ = 0;
-  // Ends the table's editor and the table tab: with `write`, what it holds becomes a step.
-  void dropTableEditor(bool write);
-  QString focusedAnnotationId_;
-  QString focusedAnnotationNodeId_;
-  QString menuAnnotation_;
-  QPointer<QWidget> tableEditor_;
-  AnnotationPlainText plainAnnotationText_;
-  // The format keys of the card being typed, in a scope of their own below the page's (a
-  // sibling of an edited table's, which takes the same keys for its cells).
-  std::unique_ptr<engine::CommandScope> cardCommands_;
-  bool cardTypingKey(QObject* watched, QEvent* event);
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
+  std::unique_ptr<MapEditCommands> edits_;
+  std::unique_ptr<MapAnnotationCards> cards_;
   std::unique_ptr<MapLearningCommands> learning_;
   std::unique_ptr<MapOutlineModule> outline_;
   std::unique_ptr<MapPanelsModule> panels_;

@@ -9,6 +9,8 @@
 #include "mindmap/edit/edit_tags.h"
 #include "mindmap/edit/edit_text_color.h"
 #include "mindmap/editor_page/map_panels_module.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
 #include "mindmap/settings/mind_map_preferences.h"
@@ -64,7 +66,7 @@ void RavelMindMapEditor::buildMenuCommands() {
       },
       [this] {
         const QString x = commandTarget();
-        applyEdit([x](MindMapDocument& doc, EditSelection&) {
+        edits_->applyEdit([x](MindMapDocument& doc, EditSelection&) {
           RavelNode* node = doc.findNode(x);
           if (!node || node->children.empty()) return EditOutcome::none();
           node->isExpanded = !node->isExpanded;
@@ -100,7 +102,7 @@ void RavelMindMapEditor::buildMenuCommands() {
   };
   // One edit of the tags of some topics, with its toast.
   auto tagEdit = [this](const QStringList& ids, const std::function<bool(QStringList&)>& change, const QString& done) {
-    applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    edits_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
       bool changed = false;
       for (const QString& id : ids)
         if (RavelNode* n = doc.findNode(id)) changed = change(n->tags) || changed;
@@ -119,10 +121,10 @@ void RavelMindMapEditor::buildMenuCommands() {
       if (selection_.ids().contains(x)) selection_.set(selection_.ids(), x);
       else canvas_->selectSingleNode(x);
     }
-    paste(static_cast<PasteFormatMode>(argument().toInt()));
+    edits_->paste(static_cast<PasteFormatMode>(argument().toInt()));
   });
   add("number_topics_as", QStringLiteral("标题编号"), writable,
-      [this, argument] { applyNumbering(static_cast<NumberingStyle>(argument().toInt())); });
+      [this, argument] { edits_->applyNumbering(static_cast<NumberingStyle>(argument().toInt())); });
   add("topic_text_color", QStringLiteral("设置文字/主题颜色..."), onTopic,
       [this, argument] { showTopicTextColor(argument().toPoint(), commandTarget()); });
   add("add_tags_to_selection", QStringLiteral("为选中主题添加标签..."), onTopic,
@@ -144,12 +146,12 @@ void RavelMindMapEditor::buildMenuCommands() {
   add("edit_text_note", QStringLiteral("备注..."), onTopic, [this] { panels().editTextNote(commandTarget()); });
   add("remove_image", QStringLiteral("删除图片"), onTopic, [this] { panels().removeImage(commandTarget()); });
   add("remove_topic_card", QStringLiteral("删除标注"), onTopic,
-      [this, argument] { removeAnnotation(commandTarget(), argument().toString()); });
+      [this, argument] { cards_->removeAnnotation(commandTarget(), argument().toString()); });
   add("clear_selection_cards", QStringLiteral("清除选中主题的所有澜岳数联内容"), writable, [this] {
-    clearAnnotations(selection_.ids(), QStringLiteral("已清除选中主题的所有澜岳数联内容"));
+    cards_->clearAnnotations(selection_.ids(), QStringLiteral("已清除选中主题的所有澜岳数联内容"));
   });
-  add("add_topic_here", QStringLiteral("新建自由主题"), writable, [this, argument] { addFloatingTopic(argument().toPointF()); });
-  add("paste_here", QStringLiteral("粘贴主题在此处"), writable, [this, argument] { pasteAt(argument().toPointF()); });
+  add("add_topic_here", QStringLiteral("新建自由主题"), writable, [this, argument] { edits_->addFloatingTopic(argument().toPointF()); });
+  add("paste_here", QStringLiteral("粘贴主题在此处"), writable, [this, argument] { edits_->pasteAt(argument().toPointF()); });
 }
 
 kit::ContextMenuItem RavelMindMapEditor::menuCommand(const QString& id, const QString& subject, const QString& label,
@@ -231,7 +233,7 @@ base::Task<> RavelMindMapEditor::addTagsToTopics(QStringList targets) {
   if (!self || self->hasLeft() || !added) co_return;
   if (!added->isEmpty()) lastAddedTags_ = *added;
   const QStringList tags = *added;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  edits_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
     bool changed = false;
     for (const QString& id : targets) {
       RavelNode* node = doc.findNode(id);
@@ -262,7 +264,7 @@ void RavelMindMapEditor::showTopicTextColor(QPoint global, const QString& nodeId
   QPointer<RavelMindMapEditor> self(this);
   r.onColor = [self, nodeId](std::optional<Argb> color) {
     if (!self || self->hasLeft()) return;
-    self->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    self->edits_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
       RavelNode* n = doc.findNode(nodeId);
       if (!n) return EditOutcome::none();
       const QString text = recoloredTopicText(n->text, color);

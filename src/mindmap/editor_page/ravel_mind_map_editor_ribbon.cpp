@@ -16,6 +16,8 @@
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/map_session_side.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_study_commands.h"
@@ -69,12 +71,12 @@ QIcon swatchIcon(std::optional<Argb> color, bool marked, QColor theme) {
 void RavelMindMapEditor::buildRibbon(QVBoxLayout* column) {
   RibbonHost host;
   host.editingTable = [this] { return canvas_ && canvas_->isEditingAnnotationTable(); };
-  host.finishTable = [this] { finishEditingAnnotation(); };
+  host.finishTable = [this] { cards_->finishEditingAnnotation(); };
   host.runTableCommand = [this](const QString& id) {
-    auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
+    QeltTableEditor* editor = cards_->tableEditor();
     return editor && !readOnly_ && editor->runCommand(id);
   };
-  host.tableCommandsEnabled = [this] { return !readOnly_ && qobject_cast<QeltTableEditor*>(tableEditor_.data()); };
+  host.tableCommandsEnabled = [this] { return !readOnly_ && cards_->tableEditor(); };
   host.document = [this]() -> const MindMapDocument* { return &document(); };
   host.selectedId = [this] { return selection_.primaryId(); };
   host.themeColor = [this] { return QColor::fromRgba(document().customThemeColor.value_or(params_.themeColor.rgba())); };
@@ -128,7 +130,7 @@ void RavelMindMapEditor::buildRibbonCommands() {
   add(s("add_floating_topic"), s("浮动主题"), writable, [this] {
     // Under the middle of the window.
     const QWidget* w = window();
-    addFloatingTopic(canvas_->sceneAt(QPointF(w->width() / 2.0, w->height() / 2.0)));
+    edits_->addFloatingTopic(canvas_->sceneAt(QPointF(w->width() / 2.0, w->height() / 2.0)));
   });
   add(s("relation_line"), s("关系线"), [this, onTopic] { return onTopic() || canvas_->relationDrawingMode(); },
       [this] { canvas_->setRelationDrawingMode(!canvas_->relationDrawingMode()); },

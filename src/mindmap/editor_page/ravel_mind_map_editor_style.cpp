@@ -21,6 +21,8 @@
 #include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -174,7 +176,7 @@ void RavelMindMapEditor::toggleFormatPainter(bool continuous) {
     }
     return;
   }
-  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, editSelection(), continuous);
+  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, edits_->editSelection(), continuous);
   if (!outcome.toast.isEmpty()) toast(outcome.toast, outcome.toastKind);
   updateStyleChrome();
 }
@@ -190,7 +192,7 @@ bool RavelMindMapEditor::paintTappedNode(const QString& nodeId) {
     return false;
   }
   const QString editing = selection_.editingId();
-  applyEdit([this, nodeId](MindMapDocument& doc, EditSelection&) {
+  edits_->applyEdit([this, nodeId](MindMapDocument& doc, EditSelection&) {
     return mindmap::applyFormatPainter(doc, painter_, nodeId);
   });
   if (!editing.isEmpty() && editing == nodeId && editing == selection_.editingId()) {
@@ -254,18 +256,18 @@ void RavelMindMapEditor::refreshPropertyPanel() {
       if (!selection_.editingId().isEmpty()) {
         if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
       }
-      if (AnnotationTextEditor* card = canvas_->annotationEditor(); card && !editingAnnotationId().isEmpty())
+      if (AnnotationTextEditor* card = canvas_->annotationEditor(); card && !cards_->editingAnnotationId().isEmpty())
         card->reload();
-      applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
+      edits_->applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
     };
     p.onApplyNumbering = [this](const QString& key) {
-      if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
+      if (auto style = numberingStyleForKey(key)) edits_->applyNumbering(*style);
     };
     if (selection_.editingId() == node->id) p.nodeTextController = &canvas_->textController();
-    if (const QString card = focusedAnnotationId(node->id); !card.isEmpty()) {
+    if (const QString card = cards_->focusedAnnotationId(node->id); !card.isEmpty()) {
       for (size_t i = 0; i < node->qeltAnnotations.size(); ++i)
         if (node->qeltAnnotations[i].id == card) p.textAnnotation = static_cast<int>(i);
-      if (card == editingAnnotationId() && canvas_->annotationEditor())
+      if (card == cards_->editingAnnotationId() && canvas_->annotationEditor())
         p.annotationTextController = &canvas_->annotationEditor()->controller();
     }
     if (pane_.colors) pane_.colors->deleteLater();
@@ -367,7 +369,7 @@ void RavelMindMapEditor::syncTextToolbar() {
     p.focusWidget = canvas_->editor();
     p.onChanged = [this] { textToolbarChanged(); };
     p.onNumbering = [this](const QString& key) {
-      if (auto style = numberingStyleForKey(key)) applyNumbering(*style);
+      if (auto style = numberingStyleForKey(key)) edits_->applyNumbering(*style);
     };
   }
   p.isCollapsed = textToolbarCollapsed_;

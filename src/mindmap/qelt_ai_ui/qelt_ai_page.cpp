@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
@@ -132,7 +133,7 @@ base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
     }
     if (match) {
       const QString content = qeltMnemonicText(*match);
-      page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      page_->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
         RavelNode* n = doc.findNode(nodeId);
         if (!n) return EditOutcome::none();
         applyQeltMnemonic(*n, content);
@@ -162,7 +163,7 @@ base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
       co_return;
     }
     if (choice.kind != QeltType::ravel) {
-      page->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
         RavelNode* n = doc.findNode(nodeId);
         if (!n) return EditOutcome::none();
         applyQeltTextReply(*n, reply);
@@ -179,7 +180,7 @@ base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
     if (services_.saveSubMap) co_await services_.saveSubMap(subMapId, json);
     if (!page || page->hasLeft()) co_return;
     QString annotationId;
-    page->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
       RavelNode* n = doc.findNode(nodeId);
       if (!n) return EditOutcome::none();
       annotationId = applyQeltRavelChain(doc, *n, subMapId, *reply.chainRoot, json);
@@ -262,7 +263,7 @@ QeltLiveMerge QeltAiPage::applyLive(const QeltLiveUpdate& update) {
     return merge;
   }
   QeltLiveMerge merge;
-  page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
     merge = mergeQeltLiveUpdate(doc, update.result, update.retract, services_.buildSubMap, keep);
     if (!merge.changed()) return EditOutcome::none();
     EditOutcome out = EditOutcome::changedWith();

@@ -6,6 +6,7 @@
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
@@ -189,7 +190,7 @@ base::Task<> StudyAiPage::generateMnemonics(QStringList nodeIds) {
   if (!self || !pageAlive()) co_return;
   int done = 0;
   // All of them as one step: one undo takes them back.
-  page_->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
     for (const auto& [id, content] : found) {
       if (RavelNode* n = findNodeAnywhere(doc, id)) {
         applyQeltMnemonic(*n, content);

@@ -7,6 +7,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/ai_rewrite/rewrite_shapes.h"
 #include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 #include <QComboBox>
@@ -246,7 +247,7 @@ TEST_F(RewritePage, RestructureApplyUndoAndRevert) {
   const QString restructured = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)))");
   const QString edited = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)),x:新)");
   auto addTopic = [](RewritePage& t) {
-    t.page->applyEdit([](MindMapDocument& d, EditSelection&) {
+    t.page->edits().applyEdit([](MindMapDocument& d, EditSelection&) {
       d.rootNode.children.emplace_back(QStringLiteral("x"), QStringLiteral("新"));
       return EditOutcome::changedWith();
     });

@@ -3,6 +3,8 @@
 // for looking at them, not part of the product): annotation_cards_shots <out dir>
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 #include <QApplication>
@@ -39,12 +41,12 @@ void shoot(bool dark, const QString& path, bool typing, bool resized = false) {
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
   QTest::qWait(200);
   if (typing) {
-    page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("k"));
+    page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("k"));
     page->canvas()->annotationEditor()->insertPlainText(QStringLiteral("，夜间阵发"));
   }
   if (resized) {
     // A fixed box width puts the cards side by side; the selected topic shows its handles.
-    page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+    page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
       doc.findNode(QStringLiteral("c"))->qeltCustomWidth = 240;
       return EditOutcome::changedWith();
     });

@@ -8,6 +8,7 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 
@@ -60,7 +61,7 @@ void shoot(bool dark, Shot shot, const QString& path) {
       break;
     case Shot::nodeMenu:
       page->canvas()->selectSingleNode(QStringLiteral("a"));
-      page->showNodeMenu(page->mapToGlobal(QPoint(700, 140)), QStringLiteral("a"));
+      page->edits().showNodeMenu(page->mapToGlobal(QPoint(700, 140)), QStringLiteral("a"));
       break;
     case Shot::compactDock: page->canvas()->selection().clear(); break;
     case Shot::compactFormat:

@@ -4,6 +4,7 @@
 #include "cards_page.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/chrome/ribbon_tabs.h"
@@ -63,7 +64,7 @@ TEST_F(CardsPage, AddCommandsMakeOneCardOfEachKindInOneStepEach) {
     EXPECT_EQ(added.tableData.has_value(), c.table);
     EXPECT_EQ(steps(), before + 1) << c.command;
     // A new table opens in its cell editor; a logic card opens its sub-map instead.
-    EXPECT_EQ(page->editingAnnotationId(), c.editsText || c.table ? added.id : QString()) << c.command;
+    EXPECT_EQ(page->cards().editingAnnotationId(), c.editsText || c.table ? added.id : QString()) << c.command;
     if (c.table) {
       auto* editor = canvas()->findChild<QeltTableEditor*>();
       ASSERT_TRUE(editor) << c.command;
@@ -85,7 +86,7 @@ TEST_F(CardsPage, AddCommandsMakeOneCardOfEachKindInOneStepEach) {
   const int before = steps();
   ASSERT_TRUE(run("qelt_add_vok", QStringLiteral("a")));
   EXPECT_EQ(node("a").qeltAnnotations.size(), 5u);
-  EXPECT_EQ(page->editingAnnotationId(), node("a").qeltAnnotations[0].id);
+  EXPECT_EQ(page->cards().editingAnnotationId(), node("a").qeltAnnotations[0].id);
   EXPECT_EQ(steps(), before);
 }
 
@@ -96,14 +97,14 @@ TEST_F(CardsPage, AnEmptyNewCardGoesWhenItsEditingEndsWithoutAStepOfItsOwn) {
   ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
   // Only bold marks around spaces: nothing shows.
   QTest::keyClicks(canvas()->annotationEditor(), QStringLiteral("  "));
-  page->finishEditingAnnotation();
+  page->cards().finishEditingAnnotation();
   EXPECT_TRUE(node("b").qeltAnnotations.empty());
   EXPECT_EQ(steps(), afterAdd + 1);  // the typed spaces changed the text: that step
   // Left untouched, the card goes with no step at all.
   ASSERT_TRUE(run("qelt_add_kivrel", QStringLiteral("b")));
   const int again = steps();
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(20, canvas()->height() - 120));
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_TRUE(node("b").qeltAnnotations.empty());
   EXPECT_EQ(steps(), again);
 }
@@ -120,11 +121,11 @@ TEST_F(CardsPage, UndoWalksTheCardTextThenEndsTheEditingThenUndoesTheDocument) {
   EXPECT_GT(canvas()->annotationSceneRect(QStringLiteral("b"), id)->width(), narrow);
   QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Z, Qt::ControlModifier);
   // First the card's own history: still editing, the text as it began.
-  EXPECT_EQ(page->editingAnnotationId(), id);
+  EXPECT_EQ(page->cards().editingAnnotationId(), id);
   EXPECT_EQ(node("b").qeltAnnotations[0].content, "");
   // Past its start: the editing ends (the emptied card goes) and the add is undone.
   QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_EQ(page->currentText(), start);
 
   // Typed text ends as one step of its own.
@@ -142,12 +143,12 @@ TEST_F(CardsPage, DoubleClickEditsAndTheMenuRemovesACard) {
   open();
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
   EXPECT_EQ(canvas()->selection().primaryId(), "a");
-  EXPECT_EQ(page->focusedAnnotationId(QStringLiteral("a")), "v1");
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_EQ(page->cards().focusedAnnotationId(QStringLiteral("a")), "v1");
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
-  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
   QTest::keyClick(canvas()->annotationEditor(), Qt::Key_Escape);
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
 
   QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
   hz::kit::ContextMenu* menu = nullptr;
@@ -168,7 +169,7 @@ TEST_F(CardsPage, RemovingALogicCardDeletesItsSubMap) {
                              R"({"id":"c1","type":"ravel","content":"a→b","subMapId":"s1"}]},)"
                              R"("subMaps":{"s1":"{}"}})"));
   ASSERT_EQ(page->document().subMaps.size(), 1u);
-  page->removeAnnotation(QStringLiteral("r"), QStringLiteral("c1"));
+  page->cards().removeAnnotation(QStringLiteral("r"), QStringLiteral("c1"));
   EXPECT_TRUE(page->document().subMaps.empty());
   EXPECT_EQ(deletedSubMaps, QStringList{QStringLiteral("s1")});
 }
@@ -239,8 +240,8 @@ TEST_F(CardsPage, TheTopicMenuAddsAndRemovesCards) {
   EXPECT_EQ(steps(), before + 1);
 
   // Two topics selected, both with cards: one step clears them all.
-  page->addAnnotation(QStringLiteral("b"), QeltType::vok);
-  page->finishEditingAnnotation(true);
+  page->cards().addAnnotation(QStringLiteral("b"), QeltType::vok);
+  page->cards().finishEditingAnnotation(true);
   canvas()->selection().set({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b"));
   m = menuOn(QStringLiteral("b"));
   ASSERT_TRUE(m);
@@ -302,14 +303,14 @@ TEST_F(CardsPage, TypingInACardReachesSavesBeforeItsEditingEnds) {
   EXPECT_TRUE(page->currentText().contains("Mitral"));
   EXPECT_EQ(steps(), before);
   static_cast<hz::editing::EditedDocument&>(*page).flushPendingText(true);
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_EQ(steps(), before + 1);
   ASSERT_TRUE(node("b").qeltAnnotations[0].tableData);
   EXPECT_TRUE(node("b").qeltAnnotations[0].tableData->contains(QStringLiteral("Mitral")));
   page->undo();
   EXPECT_FALSE(page->currentText().contains("Mitral"));
 
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   ASSERT_TRUE(canvas()->annotationEditor());
   QTest::keyClicks(canvas()->annotationEditor(), QStringLiteral("Aortic"));
   before = steps();
@@ -324,7 +325,7 @@ TEST_F(CardsPage, TypingInACardReachesSavesBeforeItsEditingEnds) {
 // formats reach the card and ending the editing makes them one step.
 TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
   open();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field && field->isVisible());
   field->selectAll();
@@ -336,7 +337,7 @@ TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
   const int before = steps();
   ASSERT_TRUE(hz::kit::test::tapMenuPath(menu, {QStringLiteral("字体与样式"), QStringLiteral("加粗")}));
   ASSERT_TRUE(waitUntil([&] { return node("a").qeltAnnotations[0].content == QStringLiteral("**联系**"); }, 2000));
-  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
   QTest::keyClick(field, Qt::Key_Escape);
   EXPECT_EQ(steps(), before + 1);
   EXPECT_EQ(node("a").qeltAnnotations[0].content, "**联系**");
@@ -346,15 +347,15 @@ TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
   open(true);
   const QByteArray before = page->currentText();
   EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("qelt_add_vok")));
-  page->addAnnotation(QStringLiteral("b"), QeltType::vok);
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().addAnnotation(QStringLiteral("b"), QeltType::vok);
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
   QTest::qWait(50);
   EXPECT_EQ(page->openMenu(), nullptr);
-  page->removeAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().removeAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   page->style().setCanvasGridStyle(2);
   EXPECT_EQ(page->currentText(), before);
 }
@@ -436,7 +437,7 @@ class CardToolbarPage : public CardsPage {
 
 TEST_F(CardToolbarPage, SelectingWordsInATypedCardShowsTheToolbarAboveThem) {
   openCentred();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field && field->isVisible());
   EXPECT_TRUE(!page->floatingTextToolbar() || page->floatingTextToolbar()->isHidden());
@@ -460,7 +461,7 @@ TEST_F(CardToolbarPage, SelectingWordsInATypedCardShowsTheToolbarAboveThem) {
 
 TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   openCentred();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field);
   selectIn(field, 4, 6);
@@ -471,12 +472,12 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   // The card holds the markup at once; the field shows the text; the editing goes on.
   EXPECT_EQ(card(QStringLiteral("v1")).content, "二尖瓣 **狭窄** 杂音");
   EXPECT_EQ(field->toPlainText(), "二尖瓣 狭窄 杂音");
-  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(steps(), before);
   // A click on the toolbar between its controls keeps the editing.
   QTest::mouseClick(bar->expanded(), Qt::LeftButton, {}, QPoint(2, 2));
-  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
   // Ended: one document step, which one undo takes back.
   QTest::keyClick(field, Qt::Key_Escape);
   EXPECT_EQ(steps(), before + 1);
@@ -484,7 +485,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   EXPECT_EQ(card(QStringLiteral("v1")).content, "二尖瓣 狭窄 杂音");
 
   // Alignment is the card's: one step, the field aligned, still typing.
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   selectIn(field, 0, 3);
   ASSERT_TRUE(bar->isVisible());
   const int aligned = steps();
@@ -492,7 +493,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   EXPECT_EQ(card(QStringLiteral("v1")).textAlign, "center");
   EXPECT_EQ(steps(), aligned + 1);
   EXPECT_EQ(field->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
 
   // With a caret alone a format takes the whole text and leaves the caret where it was.
   selectIn(field, 2, 2);
@@ -503,13 +504,13 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   EXPECT_EQ(field->textCursor().position(), 2);
   EXPECT_TRUE(bar->isHidden());
   // Nothing to format when no card is typed.
-  page->finishEditingAnnotation();
+  page->cards().finishEditingAnnotation();
   EXPECT_FALSE(page->applyCardTextFormat([](hz::richtext::MarkdownColorTextEditingController&) {}));
 }
 
 TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {
   openCentred();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
   auto* editor = canvas()->findChild<QeltTableEditor*>();
   ASSERT_TRUE(editor);
   QTextEdit* cell = editor->cellField(QStringLiteral("cell_0_1"));
@@ -526,7 +527,7 @@ TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {
   clickButton(bar, "加粗");
   EXPECT_EQ(storedTable().cell(0, 1), "**舒张期** 隆隆样");
   EXPECT_EQ(steps(), before + 1);
-  EXPECT_EQ(page->editingAnnotationId(), "t1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "t1");
   EXPECT_TRUE(bar->isVisible());
   clickButton(bar, "居中对齐");
   EXPECT_EQ(storedTable().cellAlignments.value(QStringLiteral("cell_0_1")), "center");
@@ -546,7 +547,7 @@ TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {
   EXPECT_EQ(storedTable().cell(1, 0), "主动脉瓣");
   EXPECT_EQ(storedTable().cell(0, 1), "**舒张期 隆隆样**");
   // The table stays open on the restored table, in the one editor there is.
-  EXPECT_EQ(page->editingAnnotationId(), "t1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "t1");
   EXPECT_EQ(canvas()->findChildren<QeltTableEditor*>(), QList<QeltTableEditor*>{editor});
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->cellField(QStringLiteral("cell_1_0"))->toPlainText(), "主动脉瓣");
@@ -554,7 +555,7 @@ TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {
 
 TEST_F(CardToolbarPage, TheTableEditorCoversTheDrawnTableAtEveryZoom) {
   openCentred(0.5);
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
   auto* editor = canvas()->findChild<QeltTableEditor*>();
   ASSERT_TRUE(editor && editor->isVisible());
   for (const double scale : {0.5, 2.0}) {
@@ -652,7 +653,7 @@ TEST_F(TableKeysPage, AClickedCellTakesTypingPastingAndTab) {
     ASSERT_NO_FATAL_FAILURE(openTable());
     const int children = static_cast<int>(node(QStringLiteral("a")).children.size());
     ASSERT_NO_FATAL_FAILURE(openOnCell(c.row, c.col));
-    EXPECT_EQ(page->editingAnnotationId(), "t1");
+    EXPECT_EQ(page->cards().editingAnnotationId(), "t1");
     EXPECT_EQ(editor()->state().focusedKey(), QString::fromUtf8(c.focused));
     EXPECT_EQ(QApplication::focusWidget(), editor()->cellField(QString::fromUtf8(c.focused)));
     type(QStringLiteral("X"));
@@ -720,7 +721,7 @@ TEST_F(TableKeysPage, CtrlZUndoesTheLastTypingMergeOrSplitInsideTheTable) {
     const AnnotationTable done = readAnnotationTable(editor()->currentJson()).table;
     ASSERT_NE(done.toJsonText(), before.toJsonText());
     key(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(page->editingAnnotationId(), "t1");
+    ASSERT_EQ(page->cards().editingAnnotationId(), "t1");
     ASSERT_TRUE(editor());
     EXPECT_EQ(readAnnotationTable(editor()->currentJson()).table.toJsonText(), before.toJsonText());
     EXPECT_EQ(storedTable().merges, before.merges);
@@ -729,7 +730,7 @@ TEST_F(TableKeysPage, CtrlZUndoesTheLastTypingMergeOrSplitInsideTheTable) {
     ASSERT_TRUE(QApplication::focusWidget());
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(readAnnotationTable(editor()->currentJson()).table.toJsonText(), done.toJsonText());
-    EXPECT_EQ(page->editingAnnotationId(), "t1");
+    EXPECT_EQ(page->cards().editingAnnotationId(), "t1");
     TearDown();
   }
 }
@@ -739,7 +740,7 @@ TEST_F(TableKeysPage, TitleBarUndoStepsBackInsideTheTable) {
   ASSERT_NO_FATAL_FAILURE(openTable());
   ASSERT_TRUE(run("qelt_add_tesk_table", QStringLiteral("r")));
   ASSERT_TRUE(editor());
-  const QString id = page->editingAnnotationId();
+  const QString id = page->cards().editingAnnotationId();
   ASSERT_FALSE(id.isEmpty());
   editor()->cellField(QStringLiteral("cell_0_1"))->setFocus();
   type(QStringLiteral("A"));
@@ -748,16 +749,16 @@ TEST_F(TableKeysPage, TitleBarUndoStepsBackInsideTheTable) {
   QAbstractButton* undo = page->undoButton();
   ASSERT_TRUE(undo && undo->isEnabled());
   QTest::mouseClick(undo, Qt::LeftButton);
-  ASSERT_EQ(page->editingAnnotationId(), id);
+  ASSERT_EQ(page->cards().editingAnnotationId(), id);
   EXPECT_EQ(cellText(QStringLiteral("cell_0_1")), "A");
   EXPECT_EQ(cellText(QStringLiteral("cell_0_2")), "");
   QTest::mouseClick(undo, Qt::LeftButton);
-  ASSERT_EQ(page->editingAnnotationId(), id);
+  ASSERT_EQ(page->cards().editingAnnotationId(), id);
   EXPECT_EQ(cellText(QStringLiteral("cell_0_1")), "");
   ASSERT_EQ(node(QStringLiteral("r")).qeltAnnotations.size(), 1u);
   // Past the table's own steps the editing ends, and the step before goes: the new table.
   QTest::mouseClick(undo, Qt::LeftButton);
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_TRUE(node(QStringLiteral("r")).qeltAnnotations.empty());
 }
 
@@ -777,7 +778,7 @@ TEST_F(TableKeysPage, EndingATableLeavesNoEditorAndNoTableTab) {
     ASSERT_NO_FATAL_FAILURE(openTable());
     ASSERT_TRUE(page->ribbon());
     const int tabBefore = page->ribbon()->currentTab();
-    page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
+    page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
     ASSERT_TRUE(editor());
     editor()->cellField(QStringLiteral("cell_0_0"))->setFocus();
     editor()->cellField(QStringLiteral("cell_0_0"))->moveCursor(QTextCursor::End);
@@ -793,7 +794,7 @@ TEST_F(TableKeysPage, EndingATableLeavesNoEditorAndNoTableTab) {
         break;
     }
     EXPECT_TRUE(waitUntil([&] { return canvas()->findChildren<QeltTableEditor*>().isEmpty(); }, 2000));
-    EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+    EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
     EXPECT_EQ(page->ribbon()->currentTab(), tabBefore);
     bool held = false;
     for (const QeltAnnotation& x : node(QStringLiteral("a")).qeltAnnotations) held = held || x.id == "t1";

@@ -2,6 +2,7 @@
 // the pointer and stop at the ends; a sideways drag or a card already held leaves them; the
 // press is neither a click nor a card drag. Scrolling changes no document (no step), read-only pages included.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -67,7 +68,7 @@ TEST_F(BoxDragScrollPage, DraggingUpAndDownScrollsTheCardsAndStopsAtTheEnds) {
     }
     EXPECT_EQ(menus.count(), 0);
     EXPECT_EQ(focused.count(), 0);
-    EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+    EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
     EXPECT_EQ(page->currentText(), text);
     EXPECT_EQ(this->steps(), before);
     TearDown();

@@ -2,6 +2,8 @@
 // a text card's width handle dragged, double clicks that restore the automatic size. Each drag
 // and each double click is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/annotations/annotation_resize.h"
 
 #include <QSignalSpy>
@@ -122,18 +124,18 @@ TEST_F(BoxResizePage, ATextCardsWidthHandleSetsTheBoxWidthOnlyWhileItsTopicIsSel
   // From the text limit (220) + 12.
   EXPECT_NEAR(node("a").qeltCustomWidth.value_or(0), 232 + 30 / scale(), 1e-6);
   EXPECT_EQ(steps(), before + 1);
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
 
   // While the card is edited the box has no handles, and the card's own handle still drags
   // without ending the editing.
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
-  ASSERT_EQ(page->editingAnnotationId(), "v1");
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  ASSERT_EQ(page->cards().editingAnnotationId(), "v1");
   EXPECT_EQ(canvas()->annotationHandleAt(handlePoint(Handle::corner)).second, Handle::none);
   EXPECT_EQ(canvas()->annotationHandleAt(handlePoint(Handle::bottom)).second, Handle::none);
   const double width = *node("a").qeltCustomWidth;
   drag(cardWidthPoint(), QPoint(-40, 0));
   EXPECT_NEAR(node("a").qeltCustomWidth.value_or(0), width - 40 / scale(), 1e-6);
-  EXPECT_EQ(page->editingAnnotationId(), "v1");
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
 }
 
 TEST_F(BoxResizePage, ADoubleClickOnAHandleRestoresTheAutomaticSize) {
@@ -150,7 +152,7 @@ TEST_F(BoxResizePage, ADoubleClickOnAHandleRestoresTheAutomaticSize) {
       {Handle::corner, true, true, QStringLiteral("已恢复伴随区域自适应尺寸")},
   };
   for (const Case& c : cases) {
-    page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+    page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
       RavelNode* a = doc.findNode(QStringLiteral("a"));
       a->qeltCustomWidth = 300;
       a->qeltCustomHeight = 90;

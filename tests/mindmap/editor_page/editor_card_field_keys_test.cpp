@@ -2,6 +2,7 @@
 // the keyboard table names for a card being typed, never to the map: not even through window
 // shortcuts with the same keys (the menu bar carries the page's commands' keys).
 #include "cards_page.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -64,7 +65,7 @@ class CardFieldKeys : public CardsPage {
   // Opens the card 联系 of 左心 for typing with the caret at `caret`.
   AnnotationTextEditor* typeInCard(int caret) {
     canvas()->selectSingleNode(QStringLiteral("a"));
-    page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+    page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
     AnnotationTextEditor* field = canvas()->annotationEditor();
     if (!field || !hz::test::waitUntil([&] { return QApplication::focusWidget() == field; }, 2000)) return nullptr;
     QTextCursor cursor = field->textCursor();
@@ -116,7 +117,7 @@ TEST_F(CardFieldKeys, KeysTypedInACardFieldReachTheFieldNotTheMap) {
     // Through the window, as the platform delivers a key: shortcuts are looked up first.
     QTest::keyClick(host.windowHandle(), c.key.key(), c.key.keyboardModifiers());
     EXPECT_EQ(field->toPlainText(), QString::fromUtf8(c.typedText));
-    EXPECT_EQ(page->editingAnnotationId().isEmpty(), !c.stillEditing);
+    EXPECT_EQ(page->cards().editingAnnotationId().isEmpty(), !c.stillEditing);
     EXPECT_TRUE(fired.isEmpty()) << fired.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(mapTopicCount(page->document().rootNode), topics);
     EXPECT_EQ(node(QStringLiteral("a")).text, topicText);

@@ -2,6 +2,7 @@
 // format is one step of the card's own history; ending the editing makes one document step; a
 // read-only page formats nothing.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
@@ -63,7 +64,7 @@ TEST_F(CardsPage, FormatKeysInATypedCardAreStepsOfItsHistoryThenOneDocumentStep)
     open();
     const QString start = cardText(*page);
     const int before = steps();
-    page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+    page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
     AnnotationTextEditor* field = canvas()->annotationEditor();
     ASSERT_TRUE(field && field->isVisible());
     selectRange(field, c.from, c.to);
@@ -76,16 +77,16 @@ TEST_F(CardsPage, FormatKeysInATypedCardAreStepsOfItsHistoryThenOneDocumentStep)
     if (c.caretAfter >= 0) {
       EXPECT_EQ(field->controller().selection(), TextSelection::collapsed(c.caretAfter));
     }
-    EXPECT_EQ(page->editingAnnotationId(), "v1");
+    EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
     EXPECT_EQ(steps(), before);
     // The card's own history steps back and forth over the format.
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(cardText(*page), start);
-    EXPECT_EQ(page->editingAnnotationId(), "v1");
+    EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(cardText(*page), expected);
     QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+    EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
     EXPECT_EQ(steps(), before + 1);
     page->undo();
     EXPECT_EQ(cardText(*page), start);
@@ -96,7 +97,7 @@ TEST_F(CardsPage, FormatKeysInATypedCardAreStepsOfItsHistoryThenOneDocumentStep)
 TEST_F(CardsPage, TheFormatPainterCopiesAStyleInsideTheTypedCard) {
   open(false, kBoldFirstMap);
   const int before = steps();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field && field->isVisible());
   // Without a range it asks for one; with one it arms.
@@ -130,18 +131,18 @@ TEST_F(CardsPage, EscapeLeavesAnArmedPainterAndTheCardUnchanged) {
   open(false, kBoldFirstMap);
   const QByteArray text = page->currentText();
   const int before = steps();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field);
   selectRange(field, 0, 1);
   ASSERT_TRUE(page->commands().run(QStringLiteral("format_painter")));
   ASSERT_TRUE(field->controller().isFormatPainterActive());
   QTest::keyClick(field, Qt::Key_Escape);
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_EQ(steps(), before);
   EXPECT_EQ(page->currentText(), text);
   // The next card typed starts without it: a selection made there paints nothing.
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   ASSERT_EQ(canvas()->annotationEditor(), field);
   EXPECT_FALSE(field->controller().isFormatPainterActive());
   // A second toggle disarms it.
@@ -156,8 +157,8 @@ TEST_F(CardsPage, AReadOnlyPageTakesNoFormatKeyNorPainter) {
   open(true);
   const QByteArray text = page->currentText();
   const int before = steps();
-  page->startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   canvas()->selectSingleNode(QStringLiteral("a"));
   for (const Qt::Key key : {Qt::Key_B, Qt::Key_I, Qt::Key_U}) QTest::keyClick(canvas(), key, Qt::ControlModifier);
   EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("format_painter")));

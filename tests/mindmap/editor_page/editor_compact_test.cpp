@@ -8,6 +8,7 @@
 #include "mindmap/edit/edit_common.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/outline/outline_model.h"
@@ -223,7 +224,7 @@ TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
   EXPECT_EQ(bold->font().weight(), QFont::Normal);
   const int opened = s.steps();
   auto setBold = [&](bool on) {
-    s.page->applyEdit([on](MindMapDocument& doc, EditSelection&) {
+    s.page->edits().applyEdit([on](MindMapDocument& doc, EditSelection&) {
       doc.findNode(QStringLiteral("c"))->isBold = on;
       return EditOutcome::changedWith();
     });

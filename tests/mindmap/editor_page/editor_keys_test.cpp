@@ -7,6 +7,8 @@
 #include "kit/ui/onboarding_coach.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -217,7 +219,7 @@ TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
   EXPECT_EQ(node("b").qeltAnnotations[0].type, QeltType::kivrel);
   EXPECT_TRUE(toasts.isEmpty());  // the toast is for selections
   // Backspace in a blanked topic removes it; Escape ends the typing.
-  page->finishEditingAnnotation();
+  page->cards().finishEditingAnnotation();
   select(ids({"c"}));
   press(Qt::Key_F2);
   field = canvas()->editor();
@@ -310,14 +312,14 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   for (const QStringList& selected : {QStringList{QStringLiteral("a")}, QStringList{QStringLiteral("b")},
                                       QStringList{QStringLiteral("a"), QStringLiteral("b")}}) {
     select(selected);
-    page->showNodeMenu(at, selected.front());
+    page->edits().showNodeMenu(at, selected.front());
     take("topic menu");
   }
-  page->showCanvasMenu(at, QPointF(10, 10));
+  page->edits().showCanvasMenu(at, QPointF(10, 10));
   take("canvas menu");
-  page->showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q1"));
+  page->cards().showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q1"));
   take("card menu");
-  page->showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q2"));
+  page->cards().showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q2"));
   take("logic card menu");
   select({QStringLiteral("b")});
   page->showDeleteDropdownMenu(at);
@@ -351,7 +353,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
 
   // An entry's argument reaches its command: the tag it names goes, with its notice.
   select({QStringLiteral("a")});
-  page->showNodeMenu(at, QStringLiteral("a"));
+  page->edits().showNodeMenu(at, QStringLiteral("a"));
   hz::kit::ContextMenu* m = page->openMenu();
   ASSERT_TRUE(m);
   ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {QStringLiteral("删除标签 (2)"), QStringLiteral("删除「生理」")}));

@@ -8,6 +8,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_learning_commands.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/study/pomodoro.h"
 #include "mindmap/study_ui/pomodoro_capsule.h"
@@ -158,7 +159,7 @@ TEST(EditorLearning, RecitationCoversTheStudyCardsOfACoveredTopic) {
   const QRect card = c->viewTransform().mapRect(*c->annotationSceneRect(QStringLiteral("b"), QStringLiteral("v1"))).toRect();
   QTest::mouseClick(c, Qt::LeftButton, {}, card.center());
   EXPECT_TRUE(c->revealedIds().contains(QStringLiteral("b")));
-  EXPECT_TRUE(page->editingAnnotationId().isEmpty());
+  EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_LT(coveredShare(), 0.5);
 }
 

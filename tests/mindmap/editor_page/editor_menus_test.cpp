@@ -5,6 +5,7 @@
 #include "mindmap/editor_page/opened_page.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/menu_driver.h"
 #include "kit/ui/color_dropdown.h"
@@ -42,7 +43,7 @@ class MenuPage : public hz::mindmap::test::OpenedPage {
     return m;
   }
   hz::kit::ContextMenu* nodeMenu(const char* id) {
-    page->showNodeMenu(QPoint(300, 300), QString::fromUtf8(id));
+    page->edits().showNodeMenu(QPoint(300, 300), QString::fromUtf8(id));
     return waitMenu();
   }
   std::optional<hz::kit::ContextMenuItem> entry(hz::kit::ContextMenu* m, const QString& label, int level = 0) {
@@ -228,7 +229,7 @@ TEST_F(MenuPage, CanvasMenuResetsTheScaleOnly) {
     QTest::qWait(100);
     return page->canvas()->viewTransform() == moved;
   }, 3000));
-  page->showCanvasMenu(QPoint(200, 200), QPointF(0, 0));
+  page->edits().showCanvasMenu(QPoint(200, 200), QPointF(0, 0));
   hz::kit::ContextMenu* m = waitMenu();
   ASSERT_TRUE(m);
   const QStringList labels = hz::kit::test::menuLabels(m);
@@ -299,8 +300,8 @@ TEST_F(MenuPage, DropDownsListTheirEntriesAndRunThem) {
 TEST_F(MenuPage, ReadOnlyPageOpensNoMenus) {
   open(true);
   select({"a"});
-  page->showNodeMenu({300, 300}, QStringLiteral("a"));
-  page->showCanvasMenu({300, 300}, {});
+  page->edits().showNodeMenu({300, 300}, QStringLiteral("a"));
+  page->edits().showCanvasMenu({300, 300}, {});
   page->showDeleteDropdownMenu({300, 100});
   page->showPasteDropdownMenu({300, 100});
   page->showMoreNumberingMenu(nullptr);

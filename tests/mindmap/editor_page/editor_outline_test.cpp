@@ -4,6 +4,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/map_outline_module.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/outline/outline_model.h"
 #include "mindmap/outline_ui/mind_map_outline_panel.h"
@@ -176,7 +177,7 @@ TEST_F(OutlinePage, RowsFollowEditsAndTheHeaderButtons) {
   showOutline();
   // A topic added on the canvas is listed, selected.
   page->canvas()->selectSingleNode(QStringLiteral("b0"));
-  page->addChild(QStringLiteral("b0"));
+  page->edits().addChild(QStringLiteral("b0"));
   page->finishEditing();
   QTest::qWait(20);
   EXPECT_EQ(model().rowCount(), 7);

@@ -12,6 +12,7 @@
 #include "kit/menu_driver.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "scene/ui/zoom_bar.h"
 #include "support/test_env.h"
@@ -169,7 +170,7 @@ TEST_F(EditPage, KeysWhileTypingATopic) {
   QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(field->textCursor().selectedText(), QStringLiteral("左心"));
   EXPECT_EQ(canvas()->selectedIds(), QStringList{QStringLiteral("a")});
-  EXPECT_TRUE(page->nodeClipboard().isEmpty());
+  EXPECT_TRUE(page->edits().nodeClipboard().isEmpty());
   EXPECT_EQ(page->currentText(), before);
 
   QTest::keyClick(field, Qt::Key_Backspace, Qt::ShiftModifier);
@@ -178,7 +179,7 @@ TEST_F(EditPage, KeysWhileTypingATopic) {
   expectOneUndoStep(before);
 
   // A new topic, emptied again, goes with Backspace.
-  page->addChild(QStringLiteral("b"));
+  page->edits().addChild(QStringLiteral("b"));
   ASSERT_EQ(node(QStringLiteral("b")).children.size(), 1u);
   field = canvas()->editor();
   ASSERT_TRUE(field);
@@ -199,7 +200,7 @@ TEST_F(EditPage, NewTopicsAndToastsStayClearOfTheZoomBar) {
   const QRectF card = *canvas()->nodeSceneRect(QStringLiteral("c"));
   v.ty = canvas()->height() - 30 - card.bottom() * v.s;  // c ends 30 px above the bottom edge
   canvas()->setViewTransform(v);
-  page->addChild(QStringLiteral("c"));
+  page->edits().addChild(QStringLiteral("c"));
   const QString added = canvas()->editingId();
   ASSERT_FALSE(added.isEmpty());
   EXPECT_TRUE(waitUntil([&] {
@@ -251,7 +252,7 @@ TEST_F(EditPage, MenuEventsRunTheCommands) {
       after[2] = QStringLiteral("?");
     }
     EXPECT_EQ(after, c.rootChildrenAfter);
-    EXPECT_EQ(page->nodeClipboard().size(), c.clipboardAfter);
+    EXPECT_EQ(page->edits().nodeClipboard().size(), c.clipboardAfter);
     EXPECT_EQ(page->currentText() != before, c.changes);
     if (c.changes) expectOneUndoStep(before);
     page.reset();
@@ -299,7 +300,7 @@ TEST_F(EditPage, CutOfSeveralTopicsIsOneStepAndPastesBack) {
   EXPECT_EQ(doc().findNode(QStringLiteral("c")), nullptr);
   EXPECT_TRUE(toasts.contains(QStringLiteral("已剪切 2 个节点")));
   EXPECT_EQ(clipboard, QStringLiteral("左心房\n血管"));
-  EXPECT_EQ(page->nodeClipboard().size(), 2);
+  EXPECT_EQ(page->edits().nodeClipboard().size(), 2);
   expectOneUndoStep(before);
 
   // The undo restored them; the clipboard still holds the copies.
@@ -444,7 +445,7 @@ TEST_F(EditPage, DraggingATopicOntoAnotherReparentsIt) {
   SnapTarget above;
   above.nodeId = QStringLiteral("b");
   above.mode = SnapMode::siblingAbove;
-  page->dropNodes({QStringLiteral("a1")}, above);
+  page->edits().dropNodes({QStringLiteral("a1")}, above);
   EXPECT_EQ(childIds(doc().rootNode), (QStringList{QStringLiteral("a"), QStringLiteral("a1"), QStringLiteral("b"),
                                                    QStringLiteral("c")}));
   // A topic dropped onto its own child moves nowhere and records nothing.
@@ -452,7 +453,7 @@ TEST_F(EditPage, DraggingATopicOntoAnotherReparentsIt) {
   SnapTarget inside;
   inside.nodeId = QStringLiteral("a2");
   inside.mode = SnapMode::child;
-  page->dropNodes({QStringLiteral("a")}, inside);
+  page->edits().dropNodes({QStringLiteral("a")}, inside);
   EXPECT_EQ(page->currentText(), now);
 }
 
@@ -496,7 +497,7 @@ TEST_F(EditPage, NumberingTheTopicBeingTyped) {
   ASSERT_TRUE(field);
   QTest::keyClick(field, Qt::Key_End);
   QTest::keyClicks(field, QStringLiteral("X"));
-  page->applyNumbering(NumberingStyle::circle);
+  page->edits().applyNumbering(NumberingStyle::circle);
   EXPECT_EQ(canvas()->editingId(), QStringLiteral("a1"));
   EXPECT_EQ(field->toPlainText(), QStringLiteral("① 左心房X"));
   page->finishEditing();
@@ -587,18 +588,18 @@ TEST_F(EditPage, ReadOnlyPageIgnoresAllOfIt) {
   QTest::mouseClick(canvas(), Qt::RightButton, {}, at(QStringLiteral("a")));
   QTest::qWait(50);
   EXPECT_EQ(page->openMenu(), nullptr);
-  page->showCanvasMenu(QPoint(10, 10), QPointF(0, 0));
+  page->edits().showCanvasMenu(QPoint(10, 10), QPointF(0, 0));
   EXPECT_EQ(page->openMenu(), nullptr);
   SnapTarget onto;
   onto.nodeId = QStringLiteral("c");
   onto.mode = SnapMode::child;
-  page->dropNodes({QStringLiteral("a")}, onto);
-  page->deleteParentTheme(QStringLiteral("a"));
-  page->applyNumbering(NumberingStyle::circle);
-  page->addSummary();
-  page->pasteAt(QPointF(0, 0));
+  page->edits().dropNodes({QStringLiteral("a")}, onto);
+  page->edits().deleteParentTheme(QStringLiteral("a"));
+  page->edits().applyNumbering(NumberingStyle::circle);
+  page->edits().addSummary();
+  page->edits().pasteAt(QPointF(0, 0));
   EXPECT_EQ(page->currentText(), before);
-  EXPECT_TRUE(page->nodeClipboard().isEmpty());
+  EXPECT_TRUE(page->edits().nodeClipboard().isEmpty());
   EXPECT_TRUE(clipboard.isEmpty());
   EXPECT_TRUE(toasts.isEmpty()) << toasts.join('|').toStdString();
 }
@@ -895,7 +896,7 @@ TEST_F(EditPage, WindowMenuEventsReachTheShownPage) {
   const QByteArray before = page->currentText();
   EXPECT_TRUE(window.run(QStringLiteral("cut")));
   EXPECT_EQ(doc().findNode(QStringLiteral("c")), nullptr);
-  EXPECT_EQ(page->nodeClipboard().size(), 1);
+  EXPECT_EQ(page->edits().nodeClipboard().size(), 1);
   EXPECT_TRUE(window.run(QStringLiteral("undo")));
   EXPECT_EQ(page->currentText(), before);
   select({QStringLiteral("a")});

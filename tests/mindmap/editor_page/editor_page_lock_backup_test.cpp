@@ -14,6 +14,7 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_status_service.h"
@@ -142,7 +143,7 @@ TEST(EditorPagePassword, LockFromTheMenuThenReopeningAsksFirst) {
   QString lockedJson;
   {
     auto page = h.open(kMap);
-    page->addChild(QStringLiteral("r"));
+    page->edits().addChild(QStringLiteral("r"));
     QTest::keyClicks(page->canvas()->editor(), QStringLiteral("aorta"));
     page->finishEditing();
     ASSERT_TRUE(page->canUndo());
@@ -363,7 +364,7 @@ TEST(EditorPageCloud, NewerCloudVersionIsLoadedAndSyncEventsReachTheChip) {
     }
 
     // A save, then the note's sync events as the chip shows them; another note's are ignored.
-    page->addChild(QStringLiteral("r"));
+    page->edits().addChild(QStringLiteral("r"));
     page->finishEditing();
     ASSERT_TRUE(awaitTask(page->save(false)));
     status.notifySyncFailed(book, QStringLiteral("肝脏"), QStringLiteral("离线"));
@@ -445,7 +446,7 @@ TEST(EditorPageBackup, LeavingAChangedMapWritesOneBackup) {
     s.startLeaveBackup = b.starter();
     auto page = h.open(std::move(p), std::move(s));
     if (c.change) {
-      page->addChild(QStringLiteral("r"));
+      page->edits().addChild(QStringLiteral("r"));
       QTest::keyClicks(page->canvas()->editor(), QStringLiteral("aorta"));
       page->finishEditing();
     }

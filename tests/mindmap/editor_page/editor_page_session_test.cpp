@@ -9,6 +9,7 @@
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "editing/core/editor_session.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/document_recovery_service.h"
 #include "support/await_task.h"
@@ -76,7 +77,7 @@ struct SessionHost {
   void crashAfterTyping() {
     auto page = open(kOpened);
     ASSERT_TRUE(page->editorSession().sessionRegistered());
-    page->addChild(QStringLiteral("r"));
+    page->edits().addChild(QStringLiteral("r"));
     QTest::keyClicks(page->canvas()->editor(), QStringLiteral("aorta"));
     page->finishEditing();
     const QString path = recovery->snapshotPath(page->editorSession().sessionId());
@@ -140,7 +141,7 @@ TEST(EditorPageRecovery, ClosingKeepsTheDraftOnlyForUnsavedWork) {
     auto page = h.open(kOpened);
     const QString id = page->editorSession().sessionId();
     if (typed) {
-      page->addChild(QStringLiteral("r"));
+      page->edits().addChild(QStringLiteral("r"));
       QTest::keyClicks(page->canvas()->editor(), QStringLiteral("aorta"));
       page->finishEditing();
     }
@@ -245,7 +246,7 @@ TEST(EditorPageLease, SecondPageOnOneNoteIsReadOnly) {
     EXPECT_FALSE(second->readOnlyChip()->toolTip().isEmpty());
     // A read-only page takes no edit.
     const int before = static_cast<int>(second->document().rootNode.children.size());
-    second->addChild(QStringLiteral("r"));
+    second->edits().addChild(QStringLiteral("r"));
     EXPECT_EQ(static_cast<int>(second->document().rootNode.children.size()), before);
 
     first.reset();
@@ -295,7 +296,7 @@ TEST(EditorPageLeaveFlow, AfterExitRunsOnlyForAStoredMap) {
     QTest::qWait(20);
     const QString id = page->editorSession().sessionId();
     if (c.change) {
-      page->addChild(QStringLiteral("r"));
+      page->edits().addChild(QStringLiteral("r"));
       QTest::keyClicks(page->canvas()->editor(), QStringLiteral("aorta"));
       awaitTask(h.recovery->writeSnapshot(id));
       ASSERT_TRUE(QFile::exists(h.recovery->snapshotPath(id)));

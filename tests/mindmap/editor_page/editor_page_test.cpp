@@ -20,6 +20,7 @@
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -453,7 +454,7 @@ TEST(EditorPageLeaving, AsksOnlyAboutUnsavedChangesAndFollowsTheAnswer) {
     });
     auto page = h.open(std::move(p), h.services());
     if (c.change) {
-      page->addChild(QStringLiteral("a"));
+      page->edits().addChild(QStringLiteral("a"));
       QTest::keyClicks(page->canvas()->editor(), QStringLiteral("new"));
     }
     hz::kit::test::Running<bool> exit([](RavelMindMapEditor* pg) -> hz::base::Task<bool> {
@@ -518,7 +519,7 @@ TEST(EditorPageReadOnly, KeysDoNothingAndNothingIsStored) {
     QTest::qWait(50);
     EXPECT_EQ(page->currentText(), before);
     EXPECT_TRUE(canvas->editingId().isEmpty());
-    page->addChild(page->document().rootNode.id);
+    page->edits().addChild(page->document().rootNode.id);
     EXPECT_EQ(page->currentText(), before);
     EXPECT_FALSE(awaitTask(page->save(true)));
     EXPECT_EQ(saves, 0);
@@ -586,7 +587,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
     p.title = QStringLiteral("心脏");
     p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
     auto page = h.open(std::move(p), std::move(s));
-    page->addChild(QStringLiteral("a"));
+    page->edits().addChild(QStringLiteral("a"));
     QTest::keyClicks(page->canvas()->editor(), QStringLiteral("export-me"));
     page->finishEditing();
     ASSERT_TRUE(page->isModified());
@@ -609,7 +610,7 @@ TEST(EditorPageExport, FilesThroughTheSavePanel) {
   p.content = kSmallMap;
   p.title = QStringLiteral("心脏");
   auto page = h.open(std::move(p), std::move(s));
-  page->addChild(QStringLiteral("a"));
+  page->edits().addChild(QStringLiteral("a"));
   QTest::keyClicks(page->canvas()->editor(), QStringLiteral("typed"));
   // Save-as while typing writes the typed text.
   awaitTask(page->files().saveAsQmind());

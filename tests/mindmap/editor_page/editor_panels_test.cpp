@@ -16,6 +16,7 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/panels_ui/panel_parts.h"
 #include "mindmap/editor_page/map_panels_module.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"
@@ -661,7 +662,7 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
       f.open();
       if (c.outsideFolder) {
         released = writePicture(f.dir.filePath(QStringLiteral("outside.png")), Qt::green);
-        f.page->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+        f.page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
           doc.findNode(u8("a"))->imageUrl = released;
           return EditOutcome::changedWith();
         });
@@ -677,7 +678,7 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
         ASSERT_TRUE(documentTextRefersTo(f.savedNote.toUtf8(), released));
       }
       if (c.otherTopicShowsIt) {
-        f.page->applyEdit([&](MindMapDocument& doc, EditSelection&) {
+        f.page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
           doc.findNode(u8("b"))->imageUrl = released;
           return EditOutcome::changedWith();
         });
@@ -800,7 +801,7 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
     PanelsPage f;
     f.host.setDark(dark);
     f.open();
-    f.page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+    f.page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
       doc.findNode(u8("a"))->tags = {u8("重点"), u8("考点")};
       doc.findNode(u8("b"))->tags = {u8("重点")};
       return EditOutcome::changedWith();

@@ -3,6 +3,7 @@
 // start must find every etag current (no conflict with itself) and the guide synchronised.
 #include "mindmap/starter/starter_mind_map.h"
 #include "notes/core/note_document_store.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "net/backend_client.h"
 #include "net/backend_harness.h"
@@ -147,7 +148,7 @@ TEST_F(QuitAndStartAgain, TheComputerNeverConflictsWithItselfAndTheGuideNoteReac
     // Both open when the user quits: the note just edited, the guide only looked at.
     RavelMindMapEditor& note = run->open(kBook, kNode);
     run->open(QString(), guideTitle());
-    note.addChild(note.document().rootNode.id);
+    note.edits().addChild(note.document().rootNode.id);
     note.finishEditing();
     ASSERT_TRUE(note.hasUnsavedWork());
     run->quit();
@@ -170,7 +171,7 @@ TEST_F(QuitAndStartAgain, TheComputerNeverConflictsWithItselfAndTheGuideNoteReac
     EXPECT_TRUE(waitUntil([&] { return guide.saveStatusText() == QStringLiteral("已同步云端"); }, 10000))
         << guide.saveStatusText().toStdString();
     RavelMindMapEditor& note = run->open(kBook, kNode);
-    note.addChild(note.document().rootNode.id);
+    note.edits().addChild(note.document().rootNode.id);
     note.finishEditing();
     run->quit();
   }

@@ -10,6 +10,8 @@
 #include "mindmap/chrome_ui/style_dialogs.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/opened_page.h"
+#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
@@ -152,7 +154,7 @@ TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {
   EXPECT_EQ(s.tabLabels(), kSevenTabs);
 
   // Tapping 插入 while the table is edited ends the editing and opens 插入.
-  s.page->startEditingAnnotation(QStringLiteral("b"), s.node("b").qeltAnnotations.front().id);
+  s.page->cards().startEditingAnnotation(QStringLiteral("b"), s.node("b").qeltAnnotations.front().id);
   ASSERT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::tableEdit));
   s.openTab(QStringLiteral("插入"));
   EXPECT_FALSE(s.page->canvas()->isEditingAnnotationTable());
@@ -210,15 +212,15 @@ TEST(EditorRibbonButtons, ClicksOnTheRibbonKeepACardBeingTyped) {
   RibbonPage s;
   s.select(QStringLiteral("b"));
   s.page->handleMenuEvent(QStringLiteral("qelt_add_vok"));
-  ASSERT_TRUE(waitUntil([&] { return !s.page->editingAnnotationId().isEmpty(); }));
-  const QString card = s.page->editingAnnotationId();
+  ASSERT_TRUE(waitUntil([&] { return !s.page->cards().editingAnnotationId().isEmpty(); }));
+  const QString card = s.page->cards().editingAnnotationId();
   s.openTab(QStringLiteral("视图"));
   ASSERT_TRUE(s.click(QStringLiteral("放大")));
   QSlider* slider = s.ribbon().zoomSlider();
   ASSERT_TRUE(slider);
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
   QTest::qWait(50);
-  EXPECT_EQ(s.page->editingAnnotationId(), card);
+  EXPECT_EQ(s.page->cards().editingAnnotationId(), card);
 }
 
 // The view tab's zoom slider follows the canvas, clamped into its range; the label does not.
@@ -532,7 +534,7 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
       {"Ctrl+0", [](Page& s) { QTest::keyClick(s.page->canvas(), Qt::Key_0, Qt::ControlModifier); }},
       {"the canvas menu's 自适应视野居中",
        [](Page& s) {
-         s.page->showCanvasMenu(s.page->canvas()->mapToGlobal(QPoint(300, 300)), QPointF(0, 0));
+         s.page->edits().showCanvasMenu(s.page->canvas()->mapToGlobal(QPoint(300, 300)), QPointF(0, 0));
          hz::kit::ContextMenu* m = nullptr;
          ASSERT_TRUE(waitUntil([&] { return (m = s.page->openMenu()) != nullptr; }));
          ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {QStringLiteral("自适应视野居中")}));
@@ -601,7 +603,7 @@ TEST(EditorRibbonShots, TabsAndGallery) {
     s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
     QTest::qWait(120);
     ASSERT_TRUE(s.host.grab().save(QDir(dir).filePath(QStringLiteral("ribbon_table") + theme + ".png")));
-    s.page->finishEditingAnnotation();
+    s.page->cards().finishEditingAnnotation();
     s.openTab(QStringLiteral("样式"));
     ASSERT_TRUE(s.click(QStringLiteral("风格画廊")));
     ASSERT_TRUE(s.openDialog<StyleGalleryPanel>());

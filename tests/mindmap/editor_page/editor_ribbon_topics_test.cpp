@@ -8,6 +8,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/opened_page.h"
+#include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/speech/topic_speech.h"
 #include "mindmap/tables/annotation_table.h"
@@ -142,20 +143,20 @@ TEST(EditorRibbonTopics, TheTableButtonPicksASizeOrLeavesTheTableToTheAi) {
   EXPECT_EQ(table->rowCount(), 2);
   EXPECT_EQ(table->columnCount(), 3);
   EXPECT_EQ(s.steps(), steps + 1);
-  EXPECT_EQ(s.page->editingAnnotationId(), card.id);
+  EXPECT_EQ(s.page->cards().editingAnnotationId(), card.id);
 
   // Asked again for a topic with a table, the button opens that table: no picker, no step.
-  s.page->finishEditingAnnotation();
+  s.page->cards().finishEditingAnnotation();
   ASSERT_TRUE(waitUntil([&] { return !s.page->canvas()->isEditingAnnotationTable(); }));
   s.openTab("插入");
   s.select(QStringLiteral("c"));
   const int afterTable = s.steps();
   ASSERT_TRUE(s.click("表格"));
   ASSERT_TRUE(waitUntil([&] { return s.page->canvas()->isEditingAnnotationTable(); }));
-  EXPECT_EQ(s.page->editingAnnotationId(), card.id);
+  EXPECT_EQ(s.page->cards().editingAnnotationId(), card.id);
   EXPECT_EQ(s.node("c").qeltAnnotations.size(), 1u);
   EXPECT_EQ(s.steps(), afterTable);
-  s.page->finishEditingAnnotation();
+  s.page->cards().finishEditingAnnotation();
   ASSERT_TRUE(waitUntil([&] { return !s.page->canvas()->isEditingAnnotationTable(); }));
 
   // The AI choice: the picker closes, the AI is asked for the topic's table, nothing is added.

@@ -11,6 +11,7 @@
 #include "mindmap/widgets/node_property_panel.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
@@ -489,7 +490,7 @@ TEST(EditorTextToolbar, ToolbarAndPaneFollowTheTopicsAcrossAnUndo) {
   s.canvas().editor()->insertPlainText(QStringLiteral("壁"));
   EXPECT_NE(bar->shownFontFamily(), family);
   s.page->finishEditing();
-  s.page->addChild(QStringLiteral("b"));
+  s.page->edits().addChild(QStringLiteral("b"));
   EXPECT_NE(bar->shownFontFamily(), family);
 
   s.click(s.button(QStringLiteral("属性")));
@@ -704,7 +705,7 @@ TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
   s.page->beginChangeBatch();  // batches nest: the outer end counts
   s.page->style().applyShape(QStringLiteral("rect"), false);
   s.page->endChangeBatch();
-  s.page->applyEdit([](MindMapDocument& doc, EditSelection&) {
+  s.page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
     doc.findNode(QStringLiteral("c"))->text = QStringLiteral("血管与淋巴管及其分支");
     return EditOutcome::changedWith();
   });

@@ -1,19 +1,20 @@
-// The study annotation cards on the page: adding, editing, removing and moving cards, the
-// card menu and their commands. Every document change is one step through the page's edit
-// entry (applyEdit or commit); a read-only page changes nothing.
+// The study annotation cards on the map: adding, editing, removing and moving cards, the card
+// menu and their commands. Every document change is one step through the page's edit entry
+// (applyEdit or commit); a read-only page changes nothing.
+#include "mindmap/editor_page/map_annotation_cards.h"
+
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "kit/ui/context_menu.h"
 #include "mindmap/annotations/annotation_edit.h"
-#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
-#include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
-#include "kit/ui/context_menu.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "seams/core/not_available.h"
@@ -21,11 +22,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextEdit>
-#include <QScopedValueRollback>
 #include <QTimer>
 
-#include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace hz::mindmap {
 
@@ -33,65 +33,90 @@ namespace {
 const QString kCardsTag = QStringLiteral("MindMapAnnotations");
 }  // namespace
 
-void RavelMindMapEditor::wireAnnotations() {
-  connect(canvas_, &MindMapCanvas::ravelChipActivated, subMaps_.get(), &MapSubMapsModule::open);
+MapAnnotationCards::MapAnnotationCards(const MapPageContext& page, MapSubMapsModule& subMaps, PageSide side)
+    : page_(page), subMaps_(subMaps), side_(std::move(side)) {}
+
+MapAnnotationCards::~MapAnnotationCards() = default;
+
+QeltTableEditor* MapAnnotationCards::tableEditor() const { return qobject_cast<QeltTableEditor*>(tableEditor_.data()); }
+
+void MapAnnotationCards::dropEditing() {
+  // The table's editor goes without writing: what it holds is about to go.
+  dropTableEditor(false);
+  page_.canvas->endAnnotationEditing();
+  if (MindMapRibbon* ribbon = side_.ribbon()) ribbon->editingEnded();
+  annotationStartText_.clear();
+}
+
+void MapAnnotationCards::documentReplaced() {
+  const QString id = page_.canvas ? page_.canvas->editingAnnotationId() : QString();
+  if (id.isEmpty()) return;
+  const RavelNode* holder = findAnnotationHolder(page_.document(), id);
+  const bool keepTable = page_.canvas->isEditingAnnotationTable() && tableEditor_ && holder &&
+                         holder->id == page_.canvas->editingAnnotationNodeId();
+  // What the editor shows is of the document that went.
+  if (!keepTable) dropEditing();
+}
+
+void MapAnnotationCards::wire() {
+  connect(page_.canvas, &MindMapCanvas::ravelChipActivated, &subMaps_, &MapSubMapsModule::open);
   // The table editor follows its card through pans and zooms.
-  connect(canvas_, &MindMapCanvas::transformChanged, this, &RavelMindMapEditor::placeTableEditor);
-  connect(canvas_, &MindMapCanvas::annotationActivated, this,
+  connect(page_.canvas, &MindMapCanvas::transformChanged, this, &MapAnnotationCards::placeTableEditor);
+  connect(page_.canvas, &MindMapCanvas::annotationActivated, this,
           [this](const QString& nodeId, const QString& id) { startEditingAnnotation(nodeId, id); });
-  connect(canvas_, &MindMapCanvas::annotationTableTapped, this, &RavelMindMapEditor::startEditingTableAt);
-  connect(canvas_, &MindMapCanvas::annotationFocused, this, [this](const QString& nodeId, const QString& id) {
+  connect(page_.canvas, &MindMapCanvas::annotationTableTapped, this, &MapAnnotationCards::startEditingTableAt);
+  connect(page_.canvas, &MindMapCanvas::annotationFocused, this, [this](const QString& nodeId, const QString& id) {
     if (!editingAnnotationId().isEmpty() && editingAnnotationId() != id) finishEditingAnnotation();
     focusedAnnotationId_ = id;
     focusedAnnotationNodeId_ = nodeId;
-    refreshPropertyPanel();
+    side_.refreshPropertyPanel();
   });
-  connect(canvas_, &MindMapCanvas::annotationMenuRequested, this, &RavelMindMapEditor::showAnnotationMenu);
-  connect(canvas_, &MindMapCanvas::annotationEditingEndRequested, this, [this] { finishEditingAnnotation(); });
-  connect(canvas_, &MindMapCanvas::annotationUndoRequested, this, &RavelMindMapEditor::undo);
-  connect(canvas_, &MindMapCanvas::annotationTextMenuRequested, this, &RavelMindMapEditor::showCardTextMenu);
-  connect(canvas_, &MindMapCanvas::annotationRedoRequested, this, &RavelMindMapEditor::redo);
-  connect(canvas_, &MindMapCanvas::annotationTextEdited, this, [this] {
-    if (session_) session_->recordTyping();
-    updateChrome();
+  connect(page_.canvas, &MindMapCanvas::annotationMenuRequested, this, &MapAnnotationCards::showAnnotationMenu);
+  connect(page_.canvas, &MindMapCanvas::annotationEditingEndRequested, this, [this] { finishEditingAnnotation(); });
+  connect(page_.canvas, &MindMapCanvas::annotationUndoRequested, this, [this] { side_.undo(); });
+  connect(page_.canvas, &MindMapCanvas::annotationTextMenuRequested, this, [this](QPoint global) { side_.showCardTextMenu(global); });
+  connect(page_.canvas, &MindMapCanvas::annotationRedoRequested, this, [this] { side_.redo(); });
+  connect(page_.canvas, &MindMapCanvas::annotationTextEdited, this, [this] {
+    side_.recordTyping();
+    side_.updateChrome();
   });
-  connect(canvas_, &MindMapCanvas::annotationDropped, this, &RavelMindMapEditor::moveAnnotation);
-  connect(canvas_, &MindMapCanvas::annotationBoxResetRequested, this, &RavelMindMapEditor::resetAnnotationBoxSize);
+  connect(page_.canvas, &MindMapCanvas::annotationDropped, this, &MapAnnotationCards::moveAnnotation);
+  connect(page_.canvas, &MindMapCanvas::annotationBoxResetRequested, this, &MapAnnotationCards::resetAnnotationBoxSize);
   // A card clicked once is the property panel's until another topic is selected.
-  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, [this] {
-    if (selection_.primaryId() != focusedAnnotationNodeId_) {
+  connect(&page_.selection, &editing::SelectionOwner::selectionChanged, this, [this] {
+    if (page_.selection.primaryId() != focusedAnnotationNodeId_) {
       focusedAnnotationId_.clear();
       focusedAnnotationNodeId_.clear();
     }
     // Selecting another topic ends the editing of a card of another topic.
-    const QString editingNode = canvas_ ? canvas_->editingAnnotationNodeId() : QString();
-    if (!editingNode.isEmpty() && !selection_.primaryId().isEmpty() && selection_.primaryId() != editingNode)
+    const QString editingNode = page_.canvas ? page_.canvas->editingAnnotationNodeId() : QString();
+    if (!editingNode.isEmpty() && !page_.selection.primaryId().isEmpty() && page_.selection.primaryId() != editingNode)
       finishEditingAnnotation();
   });
 }
 
-QString RavelMindMapEditor::editingAnnotationId() const {
-  return canvas_ ? canvas_->editingAnnotationId() : QString();
+QString MapAnnotationCards::editingAnnotationId() const {
+  return page_.canvas ? page_.canvas->editingAnnotationId() : QString();
 }
 
-QString RavelMindMapEditor::focusedAnnotationId(const QString& nodeId) const {
-  if (!canvas_ || nodeId.isEmpty()) return {};
-  if (!canvas_->editingAnnotationId().isEmpty() && !canvas_->isEditingAnnotationTable() &&
-      canvas_->editingAnnotationNodeId() == nodeId)
-    return canvas_->editingAnnotationId();
+QString MapAnnotationCards::focusedAnnotationId(const QString& nodeId) const {
+  if (!page_.canvas || nodeId.isEmpty()) return {};
+  if (!page_.canvas->editingAnnotationId().isEmpty() && !page_.canvas->isEditingAnnotationTable() &&
+      page_.canvas->editingAnnotationNodeId() == nodeId)
+    return page_.canvas->editingAnnotationId();
   if (focusedAnnotationNodeId_ != nodeId) return {};
-  const RavelNode* node = state_.document().findNode(nodeId);
+  const RavelNode* node = page_.document().findNode(nodeId);
   if (!node) return {};
   for (const QeltAnnotation& a : node->qeltAnnotations)
     if (a.id == focusedAnnotationId_) return a.id;
   return {};
 }
 
-void RavelMindMapEditor::addAnnotation(const QString& nodeId, QeltType type, bool asTable) {
-  if (readOnly_ || !canvas_ || !document().findNode(nodeId)) return;
+void MapAnnotationCards::addAnnotation(const QString& nodeId, QeltType type, bool asTable) {
+  if (page_.readOnly || !page_.canvas || !page_.document().findNode(nodeId)) return;
   if (type != QeltType::ravel && !editingAnnotationId().isEmpty()) finishEditingAnnotation(true);
   QString added;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     RavelNode* node = doc.findNode(nodeId);
     if (!node) return EditOutcome::none();
     const AnnotationAdd add = mindmap::addAnnotation(*node, type, asTable);
@@ -100,17 +125,17 @@ void RavelMindMapEditor::addAnnotation(const QString& nodeId, QeltType type, boo
   });
   if (added.isEmpty()) return;
   if (type == QeltType::ravel) {
-    Q_EMIT canvas_->ravelChipActivated(added);
+    Q_EMIT page_.canvas->ravelChipActivated(added);
     return;
   }
   startEditingAnnotation(nodeId, added);
 }
 
-base::Task<> RavelMindMapEditor::insertOrEditTable(QString nodeId) {
-  if (readOnly_ || !canvas_) co_return;
-  const RavelNode* node = document().findNode(nodeId);
+base::Task<> MapAnnotationCards::insertOrEditTable(QString nodeId) {
+  if (page_.readOnly || !page_.canvas) co_return;
+  const RavelNode* node = page_.document().findNode(nodeId);
   if (!node) {
-    toast(QStringLiteral("请先选中一个主题节点"));
+    page_.say(QStringLiteral("请先选中一个主题节点"));
     co_return;
   }
   for (const QeltAnnotation& a : node->qeltAnnotations) {
@@ -118,20 +143,20 @@ base::Task<> RavelMindMapEditor::insertOrEditTable(QString nodeId) {
     startEditingAnnotation(nodeId, a.id);
     co_return;
   }
-  QPointer<RavelMindMapEditor> self(this);
+  QPointer<MapAnnotationCards> self(this);
   auto ai = [self, nodeId] {
-    if (!self || self->hasLeft()) return;
-    if (!self->runCommandOn(QStringLiteral("qelt_ai_generate_tesk"), nodeId))
-      self->toast(seams::notAvailableYet(QStringLiteral("AI 生成表格")));
+    if (!self || self->page_.left) return;
+    if (!self->page_.runOn(QStringLiteral("qelt_ai_generate_tesk"), nodeId))
+      self->page_.say(seams::notAvailableYet(QStringLiteral("AI 生成表格")));
   };
-  base::Task<std::optional<richtext::TableGridResult>> picking = richtext::showTableGridPickerDialog(this, ai);
+  base::Task<std::optional<richtext::TableGridResult>> picking = richtext::showTableGridPickerDialog(&page_.page, ai);
   const std::optional<richtext::TableGridResult> picked = co_await std::move(picking);
-  if (!self || left_ || readOnly_ || !picked || picked->aiRequested) co_return;
+  if (!self || self->page_.left || self->page_.readOnly || !picked || picked->aiRequested) co_return;
   if (picked->rowCount < 1 || picked->columnCount < 1) co_return;
   if (!editingAnnotationId().isEmpty()) finishEditingAnnotation(true);
   const QString json = gridTableJson(picked->rowCount, picked->columnCount);
   QString added;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     RavelNode* n = doc.findNode(nodeId);
     if (!n) return EditOutcome::none();
     QeltAnnotation a = QeltAnnotation::create(QeltType::tesk);
@@ -143,11 +168,11 @@ base::Task<> RavelMindMapEditor::insertOrEditTable(QString nodeId) {
   if (!added.isEmpty()) startEditingAnnotation(nodeId, added);
 }
 
-void RavelMindMapEditor::startEditingTableAt(const QString& nodeId, const QString& annotationId, QPointF scenePoint) {
-  if (readOnly_ || !canvas_) return;
-  RavelNode* node = document().findNode(nodeId);
+void MapAnnotationCards::startEditingTableAt(const QString& nodeId, const QString& annotationId, QPointF scenePoint) {
+  if (page_.readOnly || !page_.canvas) return;
+  RavelNode* node = page_.document().findNode(nodeId);
   const QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
-  const auto rect = a ? canvas_->annotationSceneRect(nodeId, annotationId) : std::nullopt;
+  const auto rect = a ? page_.canvas->annotationSceneRect(nodeId, annotationId) : std::nullopt;
   if (!rect) return;
   std::optional<std::pair<int, int>> cell;
   if (const std::optional<AnnotationTable> table = AnnotationTable::parse(*a)) {
@@ -166,24 +191,24 @@ void RavelMindMapEditor::startEditingTableAt(const QString& nodeId, const QStrin
   startEditingAnnotation(nodeId, annotationId, cell->first < 0 ? std::nullopt : std::optional(cell->first), cell->second);
 }
 
-void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QString& annotationId,
+void MapAnnotationCards::startEditingAnnotation(const QString& nodeId, const QString& annotationId,
                                                 std::optional<int> focusRow, std::optional<int> focusCol) {
-  if (readOnly_ || !canvas_ || annotationId == editingAnnotationId()) return;
-  RavelNode* node = document().findNode(nodeId);
+  if (page_.readOnly || !page_.canvas || annotationId == editingAnnotationId()) return;
+  RavelNode* node = page_.document().findNode(nodeId);
   QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
   if (!a || a->type == QeltType::ravel) return;
-  if (!selection_.editingId().isEmpty()) finishEditing();
+  if (!page_.selection.editingId().isEmpty()) page_.finishEditing();
   if (!editingAnnotationId().isEmpty()) finishEditingAnnotation();
   // Ending another card may have removed it and moved this one: look it up again.
-  node = document().findNode(nodeId);
+  node = page_.document().findNode(nodeId);
   a = node ? findAnnotation(*node, annotationId) : nullptr;
   if (!a) return;
   const bool table = isTableCard(*a);
   if (table) {
-    QPointer<RavelMindMapEditor> self(this);
+    QPointer<MapAnnotationCards> self(this);
     const QString id = annotationId;
     auto* editor =
-        new QeltTableEditor(*a, tableFontFor(*a, *node), canvas_->theme().dark, canvas_, focusRow, focusCol);
+        new QeltTableEditor(*a, tableFontFor(*a, *node), page_.canvas->theme().dark, page_.canvas, focusRow, focusCol);
     tableCommitted_ = a->tableData.value_or(QString());
     tableSteps_ = 0;
     tableRedoSteps_ = 0;
@@ -193,7 +218,7 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
       // against the table as last committed.
       const QString before = std::exchange(self->tableCommitted_, json);
       bool stepped = false;
-      self->applyEdit([id, json, before, &stepped](MindMapDocument& doc, EditSelection&) {
+      self->page_.applyEdit([id, json, before, &stepped](MindMapDocument& doc, EditSelection&) {
         RavelNode* holder = findAnnotationHolder(doc, id);
         QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr;
         if (!x || (x->tableData == json && before == json)) return EditOutcome::none();
@@ -217,19 +242,24 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
       });
     });
     connect(editor, &QeltTableEditor::noticeShown, this, [](const QString& text) { base::logLine(kCardsTag, text); });
-    connect(editor, &QeltTableEditor::undoRequested, this, [this] { undo(); });
-    connect(editor, &QeltTableEditor::redoRequested, this, [this] { redo(); });
-    if (commands_) editor->attachCommands(commands_->registry(), commands_->id());
+    connect(editor, &QeltTableEditor::undoRequested, this, [this] { side_.undo(); });
+    connect(editor, &QeltTableEditor::redoRequested, this, [this] { side_.redo(); });
+    if (page_.commands) editor->attachCommands(page_.commands->registry(), page_.commands->id());
     tableEditor_ = editor;
   }
-  canvas_->selectSingleNode(nodeId);
+  page_.canvas->selectSingleNode(nodeId);
   annotationStartText_ = a->content;
-  canvas_->beginAnnotationEditing(nodeId, annotationId, table);
-  if (table && ribbon_) ribbon_->tableEditingStarted();
-  if (AnnotationTextEditor* field = typedCard()) {
-    connect(&field->controller(), &richtext::MarkdownColorTextEditingController::changed, this,
-            &RavelMindMapEditor::cardSelectionChanged, Qt::UniqueConnection);
-    field->installEventFilter(this);
+  page_.canvas->beginAnnotationEditing(nodeId, annotationId, table);
+  if (MindMapRibbon* ribbon = table ? side_.ribbon() : nullptr) ribbon->tableEditingStarted();
+  if (AnnotationTextEditor* field = side_.typedCard()) {
+    // Once per field: the same field may serve card after card.
+    if (!field->property("hzCardWired").toBool()) {
+      field->setProperty("hzCardWired", true);
+      connect(&field->controller(), &richtext::MarkdownColorTextEditingController::changed, this,
+              [this] { side_.cardSelectionChanged(); });
+    }
+    // The page's filter takes the card's keys.
+    field->installEventFilter(&page_.page);
   }
   if (table) {
     placeTableEditor();
@@ -243,35 +273,35 @@ void RavelMindMapEditor::startEditingAnnotation(const QString& nodeId, const QSt
       }
     }
   }
-  updateChrome();
-  refreshPropertyPanel();
+  side_.updateChrome();
+  side_.refreshPropertyPanel();
 }
 
-void RavelMindMapEditor::finishEditingAnnotation(bool keepEmpty) {
-  if (!canvas_) return;
-  const QString id = canvas_->editingAnnotationId();
+void MapAnnotationCards::finishEditingAnnotation(bool keepEmpty) {
+  if (!page_.canvas) return;
+  const QString id = page_.canvas->editingAnnotationId();
   if (id.isEmpty()) return;
-  const bool table = canvas_->isEditingAnnotationTable();
-  if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
+  const bool table = page_.canvas->isEditingAnnotationTable();
+  side_.hideCardTextToolbar();
   // What was typed in the cell last becomes its step before the editor goes.
   dropTableEditor(true);
-  const QString text = canvas_->endAnnotationEditing();
-  if (ribbon_) ribbon_->editingEnded();
+  const QString text = page_.canvas->endAnnotationEditing();
+  if (MindMapRibbon* ribbon = side_.ribbon()) ribbon->editingEnded();
   bool changed = false;
   if (!table) {
     changed = text != annotationStartText_;
-    if (storeAnnotationText(document(), id, text)) changed = true;
+    if (storeAnnotationText(page_.document(), id, text)) changed = true;
   }
   annotationStartText_.clear();
   // The removal of an emptied card makes no step of its own.
-  const bool removed = !keepEmpty && removeEmptyAnnotation(document(), id, plainAnnotationText_);
-  if (changed || removed) canvas_->documentChanged();
-  if (changed) commit();
-  else if (removed && session_) session_->recordTyping();
-  updateChrome();
+  const bool removed = !keepEmpty && removeEmptyAnnotation(page_.document(), id, plainAnnotationText_);
+  if (changed || removed) page_.canvas->documentChanged();
+  if (changed) page_.commit();
+  else if (removed) side_.recordTyping();
+  side_.updateChrome();
 }
 
-void RavelMindMapEditor::dropTableEditor(bool write) {
+void MapAnnotationCards::dropTableEditor(bool write) {
   QPointer<QeltTableEditor> editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
   tableEditor_.clear();
   tableSteps_ = 0;
@@ -285,77 +315,77 @@ void RavelMindMapEditor::dropTableEditor(bool write) {
   }
 }
 
-bool RavelMindMapEditor::undoInTable() {
+bool MapAnnotationCards::undoInTable() {
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
-  if (!canvas_ || !editor || !canvas_->isEditingAnnotationTable()) return false;
+  if (!page_.canvas || !editor || !page_.canvas->isEditingAnnotationTable()) return false;
   if (editor->revertTyping()) {
     syncEditingAnnotation();
-    updateChrome();
+    side_.updateChrome();
     return true;
   }
-  if (tableSteps_ > 0 && state_.canUndo()) {
+  if (tableSteps_ > 0 && page_.state.canUndo()) {
     --tableSteps_;
     ++tableRedoSteps_;
-    state_.undo();
+    page_.state.undo();
     reloadTableEditor();
     return true;
   }
   // Past the table's own steps: the editing ends and the document steps back.
   finishEditingAnnotation();
-  if (state_.canUndo()) state_.undo();
+  if (page_.state.canUndo()) page_.state.undo();
   return true;
 }
 
-bool RavelMindMapEditor::redoInTable() {
+bool MapAnnotationCards::redoInTable() {
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
-  if (!canvas_ || !editor || !canvas_->isEditingAnnotationTable()) return false;
+  if (!page_.canvas || !editor || !page_.canvas->isEditingAnnotationTable()) return false;
   if (editor->redoTyping()) {
     syncEditingAnnotation();
-    updateChrome();
+    side_.updateChrome();
     return true;
   }
   // New typing stands over what was undone.
   if (editor->hasPendingTyping()) return true;
-  if (tableRedoSteps_ > 0 && state_.canRedo()) {
+  if (tableRedoSteps_ > 0 && page_.state.canRedo()) {
     --tableRedoSteps_;
     ++tableSteps_;
-    state_.redo();
+    page_.state.redo();
     reloadTableEditor();
     return true;
   }
   return false;
 }
 
-void RavelMindMapEditor::syncEditingAnnotation() {
+void MapAnnotationCards::syncEditingAnnotation() {
   // A text card's field writes into its card at every edit; a table's cells live in their
   // editor until it commits.
-  if (!canvas_ || readOnly_ || !canvas_->isEditingAnnotationTable()) return;
-  const QString id = canvas_->editingAnnotationId();
+  if (!page_.canvas || page_.readOnly || !page_.canvas->isEditingAnnotationTable()) return;
+  const QString id = page_.canvas->editingAnnotationId();
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
-  RavelNode* holder = editor ? findAnnotationHolder(document(), id) : nullptr;
+  RavelNode* holder = editor ? findAnnotationHolder(page_.document(), id) : nullptr;
   if (QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr) x->tableData = editor->currentJson();
 }
 
-void RavelMindMapEditor::placeTableEditor() {
+void MapAnnotationCards::placeTableEditor() {
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
-  if (!editor || !canvas_) return;
-  const auto rect = canvas_->annotationSceneRect(canvas_->editingAnnotationNodeId(), canvas_->editingAnnotationId());
+  if (!editor || !page_.canvas) return;
+  const auto rect = page_.canvas->annotationSceneRect(page_.canvas->editingAnnotationNodeId(), page_.canvas->editingAnnotationId());
   if (!rect) {
     editor->hide();
     return;
   }
   // Over the drawn table at the canvas's zoom.
-  const scene::ViewTransform& view = canvas_->viewTransform();
+  const scene::ViewTransform& view = page_.canvas->viewTransform();
   editor->placeOver(view.map(tableCardArea(*rect).topLeft()), view.s);
   editor->show();
   editor->raise();
 }
 
-void RavelMindMapEditor::reloadTableEditor() {
+void MapAnnotationCards::reloadTableEditor() {
   auto* editor = qobject_cast<QeltTableEditor*>(tableEditor_.data());
-  if (!editor || !canvas_) return;
-  const QString id = canvas_->editingAnnotationId();
-  RavelNode* holder = findAnnotationHolder(document(), id);
+  if (!editor || !page_.canvas) return;
+  const QString id = page_.canvas->editingAnnotationId();
+  RavelNode* holder = findAnnotationHolder(page_.document(), id);
   const QeltAnnotation* a = holder ? findAnnotation(*holder, id) : nullptr;
   if (!a || !a->tableData) {
     finishEditingAnnotation(true);
@@ -371,91 +401,33 @@ void RavelMindMapEditor::reloadTableEditor() {
   }
 }
 
-bool RavelMindMapEditor::applyCardTextFormat(
-    const std::function<void(richtext::MarkdownColorTextEditingController&)>& format) {
-  AnnotationTextEditor* field = readOnly_ ? nullptr : typedCard();
-  if (!field) return false;
-  richtext::MarkdownColorTextEditingController& c = field->controller();
-  const int length = static_cast<int>(c.text().size());
-  if (length == 0) return true;
-  const richtext::TextSelection before = c.selection();
-  const bool whole = !before.isUsable();
-  {
-    // The whole-text range is the operation's, not a selection the toolbar stands over.
-    const QScopedValueRollback<bool> quiet(formattingCard_, true);
-    if (whole) c.setSelection({0, length});
-    format(c);
-    if (whole) {
-      const int caret = before.isValid() ? std::clamp(before.extentOffset, 0, length) : length;
-      c.setSelection(richtext::TextSelection::collapsed(caret));
-    }
-  }
-  cardTextFormatted();
-  field->setFocus(Qt::OtherFocusReason);
-  return true;
-}
 
-void RavelMindMapEditor::showCardTextMenu(QPoint global) {
-  AnnotationTextEditor* field = readOnly_ ? nullptr : typedCard();
-  if (!field) return;
-  const QString id = editingAnnotationId();
-  NodeTextMenuRequest request;
-  request.controller = &field->controller();
-  request.focus = field;
-  request.afterEdit = [this, id] {
-    if (!id.isEmpty() && editingAnnotationId() == id && typedCard()) cardTextFormatted();
-  };
-  scope_.spawn(showNodeTextContextMenu(this, global, std::move(request)));
-}
 
-void RavelMindMapEditor::cardTextFormatted() {
-  // The field shows the controller again and the card takes its markup (a step of the
-  // card's own history; the document's step comes when the editing ends).
-  if (AnnotationTextEditor* field = typedCard()) field->takeFormatted();
-  placeTextToolbar();
-}
 
-void RavelMindMapEditor::setCardTextAlign(const QString& word) {
-  const QString id = typedCard() ? editingAnnotationId() : QString();
-  if (id.isEmpty()) return;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
-    RavelNode* holder = findAnnotationHolder(doc, id);
-    QeltAnnotation* a = holder ? findAnnotation(*holder, id) : nullptr;
-    if (!a || a->textAlign == word) return EditOutcome::none();
-    a->textAlign = word;
-    return EditOutcome::changedWith();
-  });
-  syncTextToolbar();
-}
 
-bool RavelMindMapEditor::undoInAnnotationText() {
-  if (!canvas_ || editingAnnotationId().isEmpty() || canvas_->isEditingAnnotationTable()) return false;
-  if (AnnotationTextEditor* editor = canvas_->annotationEditor(); editor && editor->undoStep()) return true;
+bool MapAnnotationCards::undoInAnnotationText() {
+  if (!page_.canvas || editingAnnotationId().isEmpty() || page_.canvas->isEditingAnnotationTable()) return false;
+  if (AnnotationTextEditor* editor = page_.canvas->annotationEditor(); editor && editor->undoStep()) return true;
   finishEditingAnnotation();
-  if (state_.canUndo()) state_.undo();
+  if (page_.state.canUndo()) page_.state.undo();
   return true;
 }
 
-bool RavelMindMapEditor::redoInAnnotationText() {
-  if (!canvas_ || editingAnnotationId().isEmpty() || canvas_->isEditingAnnotationTable()) return false;
-  if (AnnotationTextEditor* editor = canvas_->annotationEditor(); editor && editor->redoStep()) return true;
+bool MapAnnotationCards::redoInAnnotationText() {
+  if (!page_.canvas || editingAnnotationId().isEmpty() || page_.canvas->isEditingAnnotationTable()) return false;
+  if (AnnotationTextEditor* editor = page_.canvas->annotationEditor(); editor && editor->redoStep()) return true;
   finishEditingAnnotation();
-  if (state_.canRedo()) state_.redo();
+  if (page_.state.canRedo()) page_.state.redo();
   return true;
 }
 
-void RavelMindMapEditor::removeAnnotation(const QString& nodeId, const QString& annotationId) {
-  if (readOnly_ || !canvas_) return;
-  if (editingAnnotationId() == annotationId) {
-    // The table's editor goes with it (what it holds is about to be removed).
-    dropTableEditor(false);
-    canvas_->endAnnotationEditing();
-    if (ribbon_) ribbon_->editingEnded();
-    annotationStartText_.clear();
-  }
+void MapAnnotationCards::removeAnnotation(const QString& nodeId, const QString& annotationId) {
+  if (page_.readOnly || !page_.canvas) return;
+  // The table's editor goes with it (what it holds is about to be removed).
+  if (editingAnnotationId() == annotationId) dropEditing();
   QStringList subMaps;
   QString label;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     RavelNode* node = doc.findNode(nodeId);
     const QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
     if (!a) return EditOutcome::none();
@@ -463,23 +435,18 @@ void RavelMindMapEditor::removeAnnotation(const QString& nodeId, const QString& 
     mindmap::removeAnnotation(doc, *node, annotationId, &subMaps);
     return EditOutcome::changedWith(QStringLiteral("已删除") + label + QStringLiteral("内容"));
   });
-  subMaps_->forgetStored(subMaps);
+  subMaps_.forgetStored(subMaps);
 }
 
-void RavelMindMapEditor::clearAnnotations(const QString& nodeId) {
+void MapAnnotationCards::clearAnnotations(const QString& nodeId) {
   clearAnnotations(QStringList{nodeId}, QStringLiteral("已清空该主题的所有澜岳数联内容"));
 }
 
-void RavelMindMapEditor::clearAnnotations(const QStringList& nodeIds, const QString& toast) {
-  if (readOnly_ || !canvas_) return;
-  if (!editingAnnotationId().isEmpty()) {
-    dropTableEditor(false);
-    canvas_->endAnnotationEditing();
-    if (ribbon_) ribbon_->editingEnded();
-    annotationStartText_.clear();
-  }
+void MapAnnotationCards::clearAnnotations(const QStringList& nodeIds, const QString& toast) {
+  if (page_.readOnly || !page_.canvas) return;
+  if (!editingAnnotationId().isEmpty()) dropEditing();
   QStringList subMaps;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     bool changed = false;
     for (const QString& id : nodeIds) {
       RavelNode* node = doc.findNode(id);
@@ -487,13 +454,13 @@ void RavelMindMapEditor::clearAnnotations(const QStringList& nodeIds, const QStr
     }
     return changed ? EditOutcome::changedWith(toast) : EditOutcome::none();
   });
-  subMaps_->forgetStored(subMaps);
+  subMaps_.forgetStored(subMaps);
 }
 
-void RavelMindMapEditor::resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle) {
-  if (readOnly_ || !canvas_) return;
+void MapAnnotationCards::resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle) {
+  if (page_.readOnly || !page_.canvas) return;
   const boxresize::Reset reset = boxresize::resetFor(handle);
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     RavelNode* node = doc.findNode(nodeId);
     if (!node) return EditOutcome::none();
     bool changed = false;
@@ -509,11 +476,11 @@ void RavelMindMapEditor::resetAnnotationBoxSize(const QString& nodeId, boxresize
   });
 }
 
-void RavelMindMapEditor::moveAnnotation(const QString& fromNodeId, const QString& toNodeId,
+void MapAnnotationCards::moveAnnotation(const QString& fromNodeId, const QString& toNodeId,
                                         const QString& annotationId) {
-  if (readOnly_ || !canvas_) return;
+  if (page_.readOnly || !page_.canvas) return;
   QString label;
-  applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
     RavelNode* from = doc.findNode(fromNodeId);
     const QeltAnnotation* a = from ? findAnnotation(*from, annotationId) : nullptr;
     if (!a) return EditOutcome::none();
@@ -523,9 +490,9 @@ void RavelMindMapEditor::moveAnnotation(const QString& fromNodeId, const QString
   });
 }
 
-void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId) {
-  if (readOnly_ || !canvas_) return;
-  const RavelNode* node = document().findNode(nodeId);
+void MapAnnotationCards::showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId) {
+  if (page_.readOnly || !page_.canvas) return;
+  const RavelNode* node = page_.document().findNode(nodeId);
   const QeltAnnotation* a = nullptr;
   if (node) {
     for (const QeltAnnotation& x : node->qeltAnnotations)
@@ -536,13 +503,13 @@ void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId
   // The card is the entries' context besides the topic.
   auto onCard = [this, nodeId, annotationId](const char* command, const QString& label) {
     const QString before = std::exchange(menuAnnotation_, annotationId);
-    kit::ContextMenuItem m = menuCommand(QString::fromLatin1(command), nodeId, label);
+    kit::ContextMenuItem m = side_.menuCommand(QString::fromLatin1(command), nodeId, label);
     menuAnnotation_ = before;
-    QPointer<RavelMindMapEditor> self(this);
+    QPointer<MapAnnotationCards> self(this);
     m.onTap = [self, nodeId, annotationId, id = m.command] {
-      if (!self || self->hasLeft()) return;
+      if (!self || self->page_.left) return;
       const QString was = std::exchange(self->menuAnnotation_, annotationId);
-      self->runCommandOn(id, nodeId);
+      self->page_.runOn(id, nodeId);
       self->menuAnnotation_ = was;
     };
     return m;
@@ -555,22 +522,23 @@ void RavelMindMapEditor::showAnnotationMenu(QPoint global, const QString& nodeId
   kit::ContextMenuItem remove = onCard("qelt_remove_card", QStringLiteral("删除") + annotationDeleteLabel(*a, table));
   remove.isDestructive = true;
   items << remove;
-  menu_ = kit::showContextMenu(this, items, global);
+  page_.menu = kit::showContextMenu(&page_.page, items, global);
 }
 
-void RavelMindMapEditor::buildAnnotationCommands() {
-  auto onTopic = [this] { return canvas_ && !awaitingPassword_ && !readOnly_ && !commandTarget().isEmpty(); };
+void MapAnnotationCards::buildCommands() {
+  const MapPageContext& p = page_;
+  auto onTopic = [&p] { return p.writable() && !p.target().isEmpty(); };
   auto onCard = [this, onTopic] { return onTopic() && !menuAnnotation_.isEmpty(); };
-  auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
-    addPageCommand(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
+  auto add = [&p](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+    p.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
   };
   auto adder = [this](QeltType type, bool table) {
     return [this, type, table] {
-      const QString target = commandTarget();
-      if (commandTyping()) finishEditing();
+      const QString target = page_.target();
+      if (page_.typing()) page_.finishEditing();
       // The chips act on every selected topic when the target is one of them.
       QStringList targets{target};
-      if (menuSubject_.isEmpty() && selection_.ids().contains(target)) targets = selection_.ids();
+      if (side_.menuSubject().isEmpty() && page_.selection.ids().contains(target)) targets = page_.selection.ids();
       // A logic card opens its sub-map: only the first selected topic gets one.
       if (type == QeltType::ravel) targets = targets.mid(0, 1);
       for (const QString& id : targets) addAnnotation(id, type, table);
@@ -580,32 +548,32 @@ void RavelMindMapEditor::buildAnnotationCommands() {
   add("qelt_add_tesk", QStringLiteral("手写要点汇整 (要/文字)"), onTopic, adder(QeltType::tesk, false));
   add("qelt_add_tesk_table", QStringLiteral("新建要点汇整表 (要/表格)"), onTopic, adder(QeltType::tesk, true));
   add("insert_table", QStringLiteral("插入表格..."), onTopic, [this] {
-    const QString target = commandTarget();
-    if (commandTyping()) finishEditing();
-    scope_.spawn(insertOrEditTable(target));
+    const QString target = page_.target();
+    if (page_.typing()) page_.finishEditing();
+    page_.scope.spawn(insertOrEditTable(target));
   });
   add("qelt_add_kivrel", QStringLiteral("手写发散构想 (散)"), onTopic, adder(QeltType::kivrel, false));
   add("qelt_add_ravel", QStringLiteral("手动画推理链条 (推)"), onTopic, adder(QeltType::ravel, false));
   add("qelt_clear_all", QStringLiteral("清空此主题全部标注"),
       [this, onTopic] {
-        const RavelNode* n = onTopic() ? document().findNode(commandTarget()) : nullptr;
+        const RavelNode* n = onTopic() ? page_.document().findNode(page_.target()) : nullptr;
         return n && !n->qeltAnnotations.empty();
       },
-      [this] { clearAnnotations(commandTarget()); });
+      [this] { clearAnnotations(page_.target()); });
   // Entries of a card's menu: they act on the card the menu was opened on.
   add("qelt_edit_card", QStringLiteral("编辑标注文本"), onCard,
-      [this] { startEditingAnnotation(commandTarget(), menuAnnotation_); });
-  add("qelt_remove_card", QStringLiteral("删除"), onCard, [this] { removeAnnotation(commandTarget(), menuAnnotation_); });
-  add("qelt_open_sub_map", QStringLiteral("进入/查看逻辑导图"), [this] { return canvas_ && !menuAnnotation_.isEmpty(); },
-      [this] { Q_EMIT canvas_->ravelChipActivated(menuAnnotation_); });
+      [this] { startEditingAnnotation(page_.target(), menuAnnotation_); });
+  add("qelt_remove_card", QStringLiteral("删除"), onCard, [this] { removeAnnotation(page_.target(), menuAnnotation_); });
+  add("qelt_open_sub_map", QStringLiteral("进入/查看逻辑导图"), [this] { return page_.canvas && !menuAnnotation_.isEmpty(); },
+      [this] { Q_EMIT page_.canvas->ravelChipActivated(menuAnnotation_); });
 
   // The character formats of the card being typed, each one step of the card's own history.
-  cardCommands_ = std::make_unique<engine::CommandScope>(commands_->registry(), QStringLiteral("qelt_card_typing"),
-                                                         commands_->id());
-  auto typing = [this] { return !readOnly_ && !awaitingPassword_ && typedCard() != nullptr; };
+  cardCommands_ = std::make_unique<engine::CommandScope>(page_.commands->registry(), QStringLiteral("qelt_card_typing"),
+                                                         page_.commands->id());
+  auto typing = [this] { return page_.writable() && side_.typedCard() != nullptr; };
   auto format = [this](void (richtext::MarkdownColorTextEditingController::*toggle)()) {
     return [this, toggle] {
-      applyCardTextFormat([toggle](richtext::MarkdownColorTextEditingController& c) { (c.*toggle)(); });
+      side_.formatCard([toggle](richtext::MarkdownColorTextEditingController& c) { (c.*toggle)(); });
     };
   };
   const std::tuple<const char*, QString, QKeyCombination, void (richtext::MarkdownColorTextEditingController::*)()>
@@ -628,8 +596,8 @@ void RavelMindMapEditor::buildAnnotationCommands() {
   }
 }
 
-bool RavelMindMapEditor::cardTypingKey(QObject* watched, QEvent* event) {
-  if (!cardCommands_ || !canvas_ || watched != canvas_->annotationEditor()) return false;
+bool MapAnnotationCards::typingKey(QObject* watched, QEvent* event) {
+  if (!cardCommands_ || !page_.canvas || watched != page_.canvas->annotationEditor()) return false;
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
   auto* e = static_cast<QKeyEvent*>(event);
   const QString id = cardCommands_->commandForKey(e->keyCombination());

@@ -1,0 +1,558 @@
+// The map page's editing commands: delete, cut, copy, paste, summaries, numbering, select
+// all, adding and dropping topics, and the node and canvas menus, whose entries run the page's
+// registered commands. Every change runs through applyEdit, so each command is one undo step.
+#include "mindmap/editor_page/map_edit_commands.h"
+
+#include "engine/command_registry.h"
+#include "kit/ui/context_menu.h"
+#include "mindmap/annotations/annotation_kinds.h"
+#include "mindmap/annotations/annotation_table_seam.h"
+#include "mindmap/canvas/canvas_hooks.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/edit/edit_delete_cut.h"
+#include "mindmap/edit/edit_drag.h"
+#include "mindmap/edit/edit_numbering.h"
+#include "mindmap/edit/edit_selection_bridge.h"
+#include "mindmap/edit/edit_summaries.h"
+#include "mindmap/editor/editor_add_commands.h"
+#include "mindmap/editor/editor_selection.h"
+#include "mindmap/panels/find_panel_model.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace hz::mindmap {
+
+namespace {
+
+using Item = kit::ContextMenuItem;
+
+kit::ContextMenuItem destructive(kit::ContextMenuItem m) {
+  m.isDestructive = true;
+  return m;
+}
+
+}  // namespace
+
+MapEditCommands::MapEditCommands(const MapPageContext& page, QColor themeColor, PageSide side)
+    : page_(page), themeColor_(themeColor), side_(std::move(side)) {}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void MapEditCommands::buildCommands() {
+  const MapPageContext& p = page_;
+  auto writable = [&p] { return p.writable(); };
+  auto onTopic = [&p] { return p.writable() && !p.target().isEmpty(); };
+  // Node commands leave the text being typed alone.
+  auto onTopicNotTyping = [&p, onTopic] { return onTopic() && !p.typing(); };
+  // The selection counts as a whole when the target is part of it.
+  auto many = [&p] {
+    const QStringList& selected = p.selection.ids();
+    return selected.size() >= 2 && selected.contains(p.target());
+  };
+  auto add = [&p](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
+    p.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
+  };
+
+  // --- adding topics
+  // The menu's and the keys' new child: with no topic selected or typed it goes under the
+  // root. The ribbon's button waits for a topic.
+  auto nothingChosen = [&p] { return p.target().isEmpty() && p.selection.ids().isEmpty(); };
+  add("insert_child_node", QStringLiteral("插入子主题"),
+      [onTopic, writable, nothingChosen] { return onTopic() || (writable() && nothingChosen()); },
+      [this, nothingChosen] {
+        const QString target = nothingChosen() ? page_.document().rootNode.id : page_.target();
+        if (page_.typing()) page_.finishEditing();
+        addChild(target);
+      });
+  add("insert_child_topic", QStringLiteral("插入子主题"), onTopic, [this] {
+    const QString target = page_.target();
+    if (page_.typing()) page_.finishEditing();
+    addChild(target);
+  });
+  add("insert_sibling_node", QStringLiteral("插入同级主题"), onTopic, [this] {
+    const QString target = page_.target();
+    if (page_.typing()) page_.finishEditing();
+    if (target == page_.document().rootNode.id) addChild(target);
+    else addSibling(target);
+  });
+  add("insert_sibling_before_node", QStringLiteral("插入上级同级主题"), onTopic, [this] {
+    const QString target = page_.target();
+    if (page_.typing()) page_.finishEditing();
+    addSiblingOfParent(target);
+  });
+  add("insert_parent_node", QStringLiteral("插入父主题"), onTopic, [this] { addParent(page_.target()); });
+  add("edit_topic", QStringLiteral("编辑文本"), onTopicNotTyping, [this] { side_.startEditing(page_.target()); });
+  add("add_summary", QStringLiteral("添加概要"),
+      // Without a topic the button says how to choose the topics instead of doing nothing.
+      [&p] { return p.writable() && !p.typing(); }, [this] {
+        if (page_.target().isEmpty() && page_.selection.ids().isEmpty())
+          return page_.say(QStringLiteral("请先按住 Shift 多选或单选需要添加概要的主题"));
+        addSummary();
+      });
+
+  // --- selection, clipboard and deleting
+  add("select_all", QStringLiteral("全选"), writable, [this] { selectAll(); });
+  add("cut", QStringLiteral("剪切"), onTopicNotTyping, [this, many] {
+    if (many()) return cutSelection();
+    const QString target = page_.target();
+    applyEdit([this, target](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, target); });
+  });
+  add("copy", QStringLiteral("复制"), onTopicNotTyping, [this, many] {
+    if (many()) return copySelection();
+    const QString target = page_.target();
+    applyEdit([this, target](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, target); });
+  });
+  // Onto the context menu's topic, else the first selected one.
+  auto pasteTarget = [this] {
+    const QStringList& selected = page_.selection.ids();
+    return side_.menuSubject().isEmpty() && !selected.isEmpty() ? selected.front() : page_.target();
+  };
+  add("paste", QStringLiteral("粘贴为子节点"), onTopicNotTyping, [this, pasteTarget] { pasteOnto(pasteTarget()); });
+  add("paste_plain_text", QStringLiteral("保留纯文本"), onTopicNotTyping,
+      [this] { paste(PasteFormatMode::plainTextOnly); });
+  add("delete", QStringLiteral("删除主题"),
+      [&p, many] {
+        if (!p.writable() || p.typing()) return false;
+        const QString target = p.target();
+        return many() || (!target.isEmpty() && target != p.document().rootNode.id);
+      },
+      [this, many] {
+        if (many()) return deleteSelection();
+        deleteNodes({page_.target()});
+      });
+  add("delete_parent", QStringLiteral("删除父主题 (提升下级)"),
+      [&p, onTopic] { return onTopic() && p.target() != p.document().rootNode.id; },
+      [this] {
+        const QString target = page_.target();
+        if (page_.typing()) page_.finishEditing();
+        deleteParentTheme(target);
+      });
+}
+
+// --- the one edit entry -----------------------------------------------------------------------
+
+EditSelection MapEditCommands::editSelection() const { return editSelectionFrom(page_.selection); }
+
+EditOutcome MapEditCommands::applyEdit(
+    const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command) {
+  if (page_.readOnly || !page_.canvas) return EditOutcome::none();
+  page_.storeTyping();
+  editing::SelectionOwner& owner = page_.selection;
+  // Text being typed was just written into its topic (or is in a card): the command's own
+  // list of changed topics does not cover it.
+  const bool typing = !owner.editingId().isEmpty() || !page_.canvas->editingAnnotationId().isEmpty();
+  EditSelection sel = editSelection();
+  const EditOutcome outcome = command(page_.document(), sel);
+  if (outcome.systemClipboardText && side_.copyText) side_.copyText(*outcome.systemClipboardText);
+  if (outcome.changed) {
+    // A topic the command removed or rewrote cannot stay open for typing.
+    if (!owner.editingId().isEmpty() && sel.editingId != owner.editingId()) page_.finishEditing();
+    page_.canvas->documentChanged();
+    side_.commit(outcome.changedTopics && !typing ? &*outcome.changedTopics : nullptr);
+  }
+  storeEditSelection(sel, owner, page_.document());
+  if (!outcome.toast.isEmpty()) page_.say(outcome.toast, outcome.toastKind);
+  return outcome;
+}
+
+// --- adding -----------------------------------------------------------------------------------
+
+void MapEditCommands::placeNewTopic(const AddResult& result) {
+  if (!result.changed) return;
+  const QString from = page_.selection.primaryId();
+  page_.canvas->documentChanged();
+  page_.canvas->selectSingleNode(result.newId);
+  page_.commit();
+  if (!result.newId.isEmpty()) side_.startEditing(result.newId);
+  // Until another step, Escape on the still empty topic takes the add back.
+  freshTopic_ = result.newId;
+  freshTopicFrom_ = from;
+}
+
+void MapEditCommands::forgetFreshTopic() { freshTopic_.clear(); }
+
+bool MapEditCommands::dropFreshTopic() {
+  const QString id = std::exchange(freshTopic_, QString());
+  const QString from = std::exchange(freshTopicFrom_, QString());
+  MindMapCanvas* canvas = page_.canvas;
+  if (id.isEmpty() || !canvas || page_.selection.editingId() != id ||
+      !canvas->textController().text().trimmed().isEmpty())
+    return false;
+  const RavelNode* node = page_.document().findNode(id);
+  if (!node || !node->children.empty() || !node->qeltAnnotations.empty()) return false;
+  page_.finishEditing();
+  if (!page_.state.canUndo()) return false;
+  page_.state.undo();
+  if (page_.document().findNode(id)) return true;
+  if (page_.document().findNode(from)) canvas->selectSingleNode(from);
+  return true;
+}
+
+void MapEditCommands::addChild(const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  EditorSelection selection = EditorSelection::of(page_.selection);
+  placeNewTopic(mindmap::addChild(page_.document(), selection, nodeId));
+}
+
+void MapEditCommands::addSibling(const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  EditorSelection selection = EditorSelection::of(page_.selection);
+  placeNewTopic(mindmap::addSibling(page_.document(), selection, nodeId, themeColor_.rgba()));
+}
+
+void MapEditCommands::addSiblingOfParent(const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  EditorSelection selection = EditorSelection::of(page_.selection);
+  placeNewTopic(mindmap::addSiblingOfParent(page_.document(), selection, nodeId, themeColor_.rgba()));
+}
+
+
+// --- delete and cut ---------------------------------------------------------------------------
+
+void MapEditCommands::deleteSelection() {
+  if (page_.readOnly || !page_.canvas) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([](MindMapDocument& doc, EditSelection& s) { return deleteSelectedNodes(doc, s); });
+  } else if (!sel.selectedId.isEmpty() && sel.selectedId != page_.document().rootNode.id) {
+    // The single form is never asked for the root.
+    const QString id = sel.selectedId;
+    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+  } else {
+    return;
+  }
+  page_.canvas->setFocus(Qt::OtherFocusReason);
+}
+
+void MapEditCommands::deleteNodes(const QStringList& nodeIds) {
+  if (page_.readOnly || !page_.canvas) return;
+  QStringList ids;
+  for (const QString& id : nodeIds) {
+    if (id != page_.document().rootNode.id && page_.document().findNode(id) && !ids.contains(id)) ids.append(id);
+  }
+  if (ids.isEmpty()) return;
+  if (ids.size() == 1) {
+    const QString id = ids.front();
+    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+  } else {
+    applyEdit([ids](MindMapDocument& doc, EditSelection& s) {
+      s.selectedIds = ids;
+      s.selectedId = ids.last();
+      return deleteSelectedNodes(doc, s);
+    });
+  }
+  page_.canvas->setFocus(Qt::OtherFocusReason);
+}
+
+void MapEditCommands::deleteParentTheme(const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  const QString id = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  if (id.isEmpty()) return;
+  applyEdit([id](MindMapDocument& doc, EditSelection& s) { return mindmap::deleteParentTheme(doc, s, id); });
+}
+
+void MapEditCommands::cutSelection() {
+  if (page_.readOnly || !page_.canvas) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return cutSelectedNodes(doc, s, clipboard_); });
+    return;
+  }
+  const QString id = sel.selectedId;
+  if (id.isEmpty()) return;
+  applyEdit([this, id](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, id); });
+}
+
+void MapEditCommands::copySelection() {
+  if (page_.readOnly || !page_.canvas) return;
+  const EditSelection sel = editSelection();
+  if (sel.selectedIds.size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return copySelectedNodes(doc, s, clipboard_); });
+    return;
+  }
+  const QString id = sel.selectedId;
+  if (id.isEmpty()) return;
+  applyEdit([this, id](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, id); });
+}
+
+// --- paste ------------------------------------------------------------------------------------
+
+namespace {
+std::optional<QString> systemText(const std::function<std::optional<QString>()>& clipboardText) {
+  if (!clipboardText) return std::nullopt;
+  std::optional<QString> text = clipboardText();
+  if (text && text->isEmpty()) return std::nullopt;
+  return text;
+}
+}  // namespace
+
+void MapEditCommands::pasteOnto(const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  const QString target = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  if (target.isEmpty()) return;
+  const std::optional<QString> text = systemText(side_.clipboardText);
+  applyEdit([this, target, text](MindMapDocument& doc, EditSelection& s) {
+    return pasteNode(doc, s, clipboard_, target, text);
+  });
+}
+
+void MapEditCommands::paste(PasteFormatMode mode) {
+  if (page_.readOnly || !page_.canvas) return;
+  const std::optional<QString> text = systemText(side_.clipboardText);
+  applyEdit([this, mode, text](MindMapDocument& doc, EditSelection& s) {
+    return pasteWithMode(doc, s, clipboard_, mode, text);
+  });
+}
+
+void MapEditCommands::pasteAt(QPointF scene) {
+  if (page_.readOnly || !page_.canvas) return;
+  applyEdit([this, scene](MindMapDocument& doc, EditSelection& s) {
+    return pasteFloatingNode(doc, s, clipboard_, scene);
+  });
+}
+
+// --- summaries, numbering, selection ----------------------------------------------------------
+
+void MapEditCommands::addSummary() {
+  if (page_.readOnly || !page_.canvas) return;
+  page_.finishEditing();
+  QString created;
+  applyEdit([this, &created](MindMapDocument& doc, EditSelection& s) {
+    return addSummaryForSelection(doc, s, page_.readOnly, &created);
+  });
+  if (created.isEmpty()) return;
+  // The summary topic opens for typing once the canvas has placed it.
+  QPointer<MapEditCommands> self(this);
+  QTimer::singleShot(120, this, [self, created] {
+    if (!self || self->page_.readOnly || !self->page_.document().findNode(created)) return;
+    self->side_.startEditing(created);
+  });
+}
+
+void MapEditCommands::applyNumbering(NumberingStyle style) {
+  if (page_.readOnly || !page_.canvas) return;
+  // The topic stays open for typing: what was typed so far is a step of its own, so that
+  // undo takes back the numbers only.
+  if (!page_.selection.editingId().isEmpty()) {
+    page_.storeTyping();
+    page_.commit();
+  }
+  const EditOutcome outcome = applyEdit(
+      [style](MindMapDocument& doc, EditSelection& s) { return applyBatchNumbering(doc, s, style); });
+  // A numbered topic that is being typed shows its new text at once.
+  const QString editing = page_.selection.editingId();
+  const RavelNode* node = editing.isEmpty() ? nullptr : page_.document().findNode(editing);
+  if (!outcome.changed || !node) return;
+  auto& controller = page_.canvas->textController();
+  if (controller.markdownText() == node->text) return;
+  controller.setMarkdownText(node->text);
+  controller.setSelection(richtext::TextSelection::collapsed(static_cast<int>(controller.text().size())));
+  if (NodeTextEditor* editor = page_.canvas->editor()) editor->reloadFromController();
+  side_.recordTextStep();
+  page_.canvas->documentChanged();
+}
+
+void MapEditCommands::selectAll() {
+  if (page_.readOnly || !page_.canvas) return;
+  applyEdit([](MindMapDocument& doc, EditSelection& s) {
+    EditorSelection all;
+    const int count = all.selectAll(doc);
+    s.selectedIds = all.ids();
+    s.selectedId = all.currentId();
+    return EditOutcome::message(selectAllMessage(count));
+  });
+}
+
+// --- adding and dropping ----------------------------------------------------------------------
+
+void MapEditCommands::addParent(const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  page_.finishEditing();
+  EditorSelection selection = EditorSelection::of(page_.selection);
+  const QString id = nodeId.isEmpty() ? selection.currentId() : nodeId;
+  if (id.isEmpty()) return;
+  if (selection.ids().size() >= 2 && selection.contains(id)) {
+    placeNewTopic(addParentNodeForSelected(page_.document(), selection));
+  } else {
+    placeNewTopic(addParentNode(page_.document(), selection, id));
+  }
+}
+
+void MapEditCommands::addFloatingTopic(QPointF scene) {
+  if (page_.readOnly || !page_.canvas) return;
+  page_.finishEditing();
+  EditorSelection selection = EditorSelection::of(page_.selection);
+  placeNewTopic(addFloatingNode(page_.document(), selection, scene, themeColor_.rgba()));
+}
+
+void MapEditCommands::dropNodes(const QStringList& nodeIds, const SnapTarget& target) {
+  if (page_.readOnly || !page_.canvas || target.mode == SnapMode::none || target.nodeId.isEmpty()) return;
+  const QString targetId = target.nodeId;
+  const SnapMode mode = target.mode;
+  applyEdit([nodeIds, targetId, mode](MindMapDocument& doc, EditSelection& s) {
+    return executeNodesReparentOrReorder(doc, s, nodeIds, targetId, mode);
+  });
+}
+
+void MapEditCommands::wireHooks(CanvasHooks& hooks) {
+  hooks.dropNodes = [this](const QStringList& ids, const SnapTarget& target) { dropNodes(ids, target); };
+  hooks.addFloatingNode = [this](QPointF scene) { addFloatingTopic(scene); };
+  hooks.addParent = [this](const QString& id) { addParent(id); };
+  hooks.deleteParentTheme = [this](const QString& id) { page_.runOn(QStringLiteral("delete_parent"), id); };
+  hooks.showCanvasMenu = [this](QPoint global, QPointF scene) { showCanvasMenu(global, scene); };
+  hooks.showNodeMenu = [this](QPoint global, const QString& id) { showNodeMenu(global, id); };
+}
+
+// --- menus ------------------------------------------------------------------------------------
+
+void MapEditCommands::showNodeMenu(QPoint global, const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas) return;
+  const RavelNode* node = page_.document().findNode(nodeId);
+  if (!node) return;
+  const QString x = nodeId;
+  const bool root = x == page_.document().rootNode.id;
+  const QStringList selected = page_.selection.ids();
+  const int n = static_cast<int>(selected.size());
+  // Commands on "the selection" act on all of it only when the menu's topic is part of it.
+  const bool many = n >= 2 && selected.contains(x);
+  const int copies = clipboard_.size();
+  // Every entry is a page command on the menu's topic: its label (unless given), its key,
+  // and enabled when the command may run on that topic and `also` holds. Entries run after
+  // the menu has closed, when the page is still there.
+  auto command = [this, x](const char* name, bool also = true, const QString& label = QString(), const QVariant& arg = {}) {
+    return side_.menuCommand(QString::fromLatin1(name), x, label, also, arg);
+  };
+
+  QList<kit::ContextMenuItem> items;
+  kit::ContextMenuItem edit = command("edit_topic");
+  edit.shortcut = page_.commands->shortcutText(QStringLiteral("edit_topic")) + QStringLiteral(" / 双击");
+  items << edit;
+  items << command("cut", !root, many ? QStringLiteral("剪切选中主题 (%1)").arg(n) : QString());
+  items << command("copy", true, many ? QStringLiteral("复制选中主题 (%1)").arg(n) : QString());
+  items << command("paste", copies > 0, copies < 2 ? QString() : QStringLiteral("粘贴 %1 个子节点").arg(copies));
+  items << Item::parent(QStringLiteral("选择性粘贴"), side_.pasteModeEntries(x));
+  items << kit::ContextMenuItem::divider();
+  items << command("insert_child_node");
+  items << command("insert_sibling_node", !root);
+  items << command("insert_parent_node", !root, many ? QStringLiteral("为选中主题插入共同父主题") : QString());
+  items << command("insert_sibling_before_node", !root);
+  items << command("add_summary", !root, many ? QStringLiteral("为选中主题添加概要 (%1)").arg(n) : QString());
+  items << side_.modeEntries(x);
+  items << kit::ContextMenuItem::divider();
+  items << side_.colorEntry(x, global);
+  std::vector<NumberingStyle> styles;
+  for (const NumberingStyleInfo& info : numberingStyles()) styles.push_back(info.style);
+  const QList<kit::ContextMenuItem> numbering = side_.numberingEntries(styles, [](NumberingStyle s) {
+    for (const NumberingStyleInfo& info : numberingStyles())
+      if (info.style == s) return QString::fromUtf8(info.label);
+    return QString();
+  });
+  items << Item::parent(many ? QStringLiteral("标题编号 (%1 个主题)").arg(n) : QStringLiteral("标题编号"), numbering);
+  items << side_.paragraphEntry(x, many, n);
+  // The menu's targets: the selection it belongs to, else the topic alone.
+  QStringList targets;
+  for (const QString& id : many ? selected : QStringList{x})
+    if (page_.document().findNode(id)) targets << id;
+  items << side_.tagEntries(x, many, targets);
+  items << command("edit_hyperlink", true, QStringLiteral("超链接..."));
+  items << command("edit_text_note");
+  items << command("insert_equation", true, QStringLiteral("插入公式..."));
+  if (!node->imageUrl) {
+    items << command("insert_image", true, QStringLiteral("插入图片..."));
+  } else {
+    items << Item::parent(QStringLiteral("图片操作"), {command("insert_image", true, QStringLiteral("更换图片...")),
+                                                     destructive(command("remove_image"))});
+  }
+  items << command("add_attachment", true, QStringLiteral("添加附件..."));
+  items << kit::ContextMenuItem::divider();
+  items << side_.aiEntries(x, many, n, static_cast<int>(targets.size()));
+
+  // Study cards: written by hand, by the AI, or removed.
+  const auto& cards = node->qeltAnnotations;
+  auto removeEntry = [&](const QeltAnnotation& a, const QString& label) {
+    return destructive(command("remove_topic_card", true, label, a.id));
+  };
+  // One removal per card, and with two or more a divider and the entry that clears them all.
+  auto removals = [&](const QString& clearLabel) {
+    QList<kit::ContextMenuItem> out;
+    for (const QeltAnnotation& a : cards)
+      out << removeEntry(a, QStringLiteral("删除") + annotationDeleteLabel(a, isTableCard(a)));
+    if (cards.size() >= 2) {
+      out << kit::ContextMenuItem::divider();
+      out << destructive(command("qelt_clear_all", true, clearLabel));
+    }
+    return out;
+  };
+  QList<kit::ContextMenuItem> study;
+  study << Item::parent(QStringLiteral("自己编写批注"),
+                        {command("qelt_add_vok"), command("qelt_add_tesk"), command("qelt_add_tesk_table"),
+                         command("qelt_add_kivrel"), command("qelt_add_ravel")});
+  study << kit::ContextMenuItem::divider();
+  study << Item::parent(QStringLiteral("AI 智能生成标注"),
+                        {command("qelt_ai_generate_vok", true, QStringLiteral("AI 生成衍生关联 (衍)...")),
+                         command("qelt_ai_generate_tesk", true, QStringLiteral("AI 生成要点汇整 (要/表格)...")),
+                         command("qelt_ai_generate_kivrel", true, QStringLiteral("AI 生成发散构想 (散)...")),
+                         command("qelt_ai_generate_ravel", true, QStringLiteral("AI 生成推理链条 (推)..."))});
+  if (!cards.empty()) {
+    study << kit::ContextMenuItem::divider();
+    study << destructive(Item::parent(QStringLiteral("删除标注内容 (%1)").arg(cards.size()),
+                                      removals(QStringLiteral("清空此主题全部标注"))));
+  }
+  items << Item::parent(QStringLiteral("智能学习标注"), study);
+  items << kit::ContextMenuItem::divider();
+  if (cards.size() == 1) {
+    const QeltAnnotation& a = cards.front();
+    items << removeEntry(a, QStringLiteral("删除") + (a.type == QeltType::ravel ? QStringLiteral("逻辑导图 (推)")
+                                                                                 : QStringLiteral("澜岳数联标注")));
+  } else if (cards.size() >= 2) {
+    items << destructive(Item::parent(QStringLiteral("删除澜岳数联标注 (%1)").arg(cards.size()),
+                                      removals(QStringLiteral("清空全部澜岳数联内容"))));
+  }
+  if (many) {
+    const bool anyCards = std::any_of(selected.begin(), selected.end(), [this](const QString& id) {
+      const RavelNode* s = page_.document().findNode(id);
+      return s && !s->qeltAnnotations.empty();
+    });
+    if (anyCards) items << destructive(command("clear_selection_cards"));
+  }
+  items << destructive(command("delete", !root, many ? QStringLiteral("批量删除选中的主题 (%1)").arg(n) : QString()));
+  items << command("delete_parent", !root);
+  page_.menu = kit::showContextMenu(&page_.page, items, global);
+}
+
+void MapEditCommands::showCanvasMenu(QPoint global, QPointF scene) {
+  if (page_.readOnly || !page_.canvas) return;
+  // An entry of a page command as the page stands, enabled when it may run and `also` holds;
+  // the point clicked is the argument of those that place something there.
+  auto command = [this](const char* name, bool also = true, const QString& label = QString(), const QVariant& arg = {}) {
+    return side_.menuCommand(QString::fromLatin1(name), QString(), label, also, arg);
+  };
+  const int copies = clipboard_.size();
+  QList<kit::ContextMenuItem> items;
+  items << command("add_topic_here", true, QString(), scene);
+  items << kit::ContextMenuItem::divider();
+  items << command("zoom_reset");
+  items << command("reset_zoom_100");
+  if (copies > 0) {
+    items << kit::ContextMenuItem::divider();
+    kit::ContextMenuItem here = command("paste_here", true,
+                                        copies < 2 ? QString() : QStringLiteral("在此处粘贴 %1 个主题").arg(copies), scene);
+    here.shortcut = page_.commands->shortcutText(QStringLiteral("paste"));
+    items << here;
+  }
+  items << kit::ContextMenuItem::divider();
+  items << command("select_all");
+  items << command("find");
+  items << kit::ContextMenuItem::divider();
+  items << command("undo", side_.canUndo());
+  items << command("redo", side_.canRedo());
+  page_.menu = kit::showContextMenu(&page_.page, items, global);
+}
+
+}  // namespace hz::mindmap
