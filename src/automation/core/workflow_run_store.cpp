@@ -148,12 +148,16 @@ void WorkflowRunStore::startAdd(const Pending& pending) {
   for (const Entry& e : entries_) list.push_back(e.json);
   const QString path = path_;
   auto promise = pending.promise;
-  lane_.run([path, list = std::move(list)] { writeList(path, list); })
-      .then(this, [promise] { promise->finish(); })
-      .onFailed(this, [promise] {
-        promise->setException(std::current_exception());
-        promise->finish();
-      });
+  // One continuation for success and failure: a failure handler chained behind it would be
+  // called without its context when the store goes before the write's answer arrives.
+  lane_.run([path, list = std::move(list)] { writeList(path, list); }).then(this, [promise](QFuture<void> written) {
+    try {
+      written.waitForFinished();  // rethrows the write's failure
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
 }
 
 }  // namespace hz::automation
