@@ -197,28 +197,27 @@ const std::vector<CommandRegistry::RankedKey>& CommandRegistry::rankedKeys(const
     return out;
   };
   scope.ranked.clear();
+  scope.customChords.clear();
   for (const Command& c : scope.commands) {
     const auto custom = custom_.constFind(c.id);
-    std::vector<KeyChord> chords;
-    if (custom != custom_.constEnd()) {
+    const std::vector<KeyChord>* userChords = nullptr;
+    if (custom != custom_.constEnd() && !c.keys.empty()) {
       // The key exactly as the user set it: its modifiers held, no other.
+      std::vector<KeyChord> chords;
       for (const QKeySequence& seq : *custom) {
         if (seq.isEmpty()) continue;
         const QKeyCombination k = seq[0];
         chords.push_back(KeyChord{k.key(), k.keyboardModifiers() & kChordModifiers,
                                   kChordModifiers & ~(k.keyboardModifiers() & kChordModifiers)});
       }
+      if (!chords.empty()) userChords = &scope.customChords.emplace_back(std::move(chords));
     }
     for (const KeyBinding& b : c.keys) {
-      RankedKey r{c.id, &b, resolve(b)};
-      if (custom != custom_.constEnd()) {
-        r.customKeys = true;
-        r.chords = chords;
-      }
-      scope.ranked.push_back(std::move(r));
+      const std::vector<KeyChord>* chords = custom == custom_.constEnd() ? &b.chords : userChords;
+      scope.ranked.push_back(RankedKey{c.id, &b, resolve(b), chords});
     }
   }
-  for (const auto& b : scope.handedOn) scope.ranked.push_back(RankedKey{QString(), b.get(), resolve(*b)});
+  for (const auto& b : scope.handedOn) scope.ranked.push_back(RankedKey{QString(), b.get(), resolve(*b), &b->chords});
   std::stable_sort(scope.ranked.begin(), scope.ranked.end(),
                    [](const RankedKey& a, const RankedKey& b) { return a.binding->rank < b.binding->rank; });
   scope.rankedStale = false;
@@ -248,8 +247,8 @@ KeyMatch CommandRegistry::matchKeyIn(ScopeId scope, Qt::Key key, Qt::KeyboardMod
   };
   for (const RankedKey& r : ranked) {
     const KeyBinding& b = *r.binding;
-    const std::vector<KeyChord>& chords = r.customKeys ? r.chords : b.chords;
-    if (r.customKeys && chords.empty()) continue;
+    if (!r.chords) continue;
+    const std::vector<KeyChord>& chords = *r.chords;
     if (!chords.empty() &&
         std::none_of(chords.begin(), chords.end(), [&](const KeyChord& c) { return c.matches(key, modifiers); }))
       continue;

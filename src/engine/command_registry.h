@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -162,10 +163,9 @@ class CommandRegistry {
     QString command;
     const KeyBinding* binding = nullptr;
     std::vector<int> conditions;  // indices into the scope's conditions; -1: unknown name
-    // The user's own keys of the command stand in place of the binding's chords (none: the
-    // binding takes no key).
-    bool customKeys = false;
-    std::vector<KeyChord> chords;
+    // The binding's chords, or the user's own keys of the command in their place; null: the
+    // user left the command without a key, so the binding takes none.
+    const std::vector<KeyChord>* chords = nullptr;
   };
   struct Scope {
     QString name;
@@ -176,6 +176,8 @@ class CommandRegistry {
     std::vector<std::unique_ptr<KeyBinding>> handedOn;
     // Rebuilt after each change of the scope's commands, conditions or keys handed on.
     mutable std::vector<RankedKey> ranked;
+    // The user's keys as chords, for the ranked list to point into.
+    mutable std::deque<std::vector<KeyChord>> customChords;
     mutable bool rankedStale = true;
   };
   const std::vector<RankedKey>& rankedKeys(const Scope& scope) const;

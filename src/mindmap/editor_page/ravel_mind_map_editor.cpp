@@ -7,6 +7,8 @@
 #include "mindmap/editor_page/map_floating_toolbars.h"
 #include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_keys_module.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
+#include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_study_commands.h"
@@ -202,7 +204,7 @@ void RavelMindMapEditor::buildModules() {
   };
   edits_ = std::make_unique<MapEditCommands>(*context_, params_.themeColor, std::move(editSide));
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
-    if (ribbon_) ribbon_->refresh();
+    if (MindMapRibbon* ribbon = ribbonPart_->ribbon()) ribbon->refresh();
   });
   outline_ = std::make_unique<MapOutlineModule>(*context_, params_.themeColor, [this] { toolbars_->place(); });
   panels_ = std::make_unique<MapPanelsModule>(*context_, services_, lastAddedTags_);
@@ -215,7 +217,7 @@ void RavelMindMapEditor::buildModules() {
   cardSide.recordTyping = [this] {
     if (session_) session_->recordTyping();
   };
-  cardSide.ribbon = [this] { return ribbon_; };
+  cardSide.ribbon = [this] { return ribbonPart_ ? ribbonPart_->ribbon() : nullptr; };
   cardSide.typedCard = [this] { return typedCard(); };
   cardSide.cardSelectionChanged = [this] { cardSelectionChanged(); };
   cardSide.hideCardTextToolbar = [this] {
@@ -245,13 +247,14 @@ void RavelMindMapEditor::buildModules() {
                              [this](QPoint global) { showPasteDropdownMenu(global); },
                              [this](QPoint global) { showDeleteDropdownMenu(global); },
                              [this](const QString& label, QPoint fallback) {
-                               kit::RibbonToolbarButton* b = ribbon_ ? ribbon_->button(label) : nullptr;
+                               MindMapRibbon* ribbon = ribbonPart_->ribbon();
+                               kit::RibbonToolbarButton* b = ribbon ? ribbon->button(label) : nullptr;
                                return b && b->isVisible() ? b->mapToGlobal(QPoint(b->width() / 2, b->height()))
                                                           : mapToGlobal(fallback);
                              }});
   compact_ = std::make_unique<MapCompactPart>(
       *context_, params_,
-      MapCompactPart::PageSide{changeBatches_, [this](const QString& id) { return chromeCaption(id); },
+      MapCompactPart::PageSide{changeBatches_, [this](const QString& id) { return ribbonPart_->caption(id); },
                                [this](const QString& id) { startEditing(id); },
                                [this](Argb argb) { setMapThemeColor(argb); }});
   study_ = std::make_unique<MapStudyCommands>(
@@ -269,6 +272,12 @@ void RavelMindMapEditor::buildModules() {
       MapFileCommands::PageSide{title_, [this] { return currentText(); },
                                 [this](MindMapDocument doc) { replaceDocument(std::move(doc), false); },
                                 [this] { return saveCommand(); }, [this] { return sessionSide_->isLocked(); }});
+  ribbonPart_ = std::make_unique<MapRibbonPart>(
+      *context_, *learning_, *style_,
+      MapRibbonPart::PageSide{zenMode_, [this](bool on) { setZenMode(on); },
+                              [this]() -> QWidget* { return cards_->tableEditor(); },
+                              [this] { cards_->finishEditingAnnotation(); }, [this] { return isPropertyPaneShown(); },
+                              [this] { outline_->viewChanged(); }});
   keys_ = std::make_unique<MapKeysModule>(
       *context_,
       MapKeysModule::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, lastAddedTags_,
@@ -902,6 +911,17 @@ void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote
   canvas_->selectSingleNode(document().rootNode.id);
   canvas_->fitViewToCenter();
   updateChrome();
+}
+
+void RavelMindMapEditor::setZenMode(bool on) {
+  if (zenMode_ == on) return;
+  zenMode_ = on;
+  if (bar_) bar_->setVisible(!on);
+  updateTitleRows();
+  study_->updateCapsule();
+  updateStyleChrome();
+  overlays_->update();
+  commandsChanged();
 }
 
 // --- keys -------------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ class MapCompactPart;
 class MapFramePart;
 class MapKeysModule;
 class MapSessionSide;
+class MapRibbonPart;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -173,15 +174,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool isPropertyPaneShown() const;
   MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
 
-  // --- the ribbon (ravel_mind_map_editor_ribbon.cpp) ---------------------------------------------
-  // Shown on a wide window outside zen mode; the style row is the lead of its home tab.
-  MindMapRibbon* ribbon() const { return ribbon_; }
-
   QAbstractButton* compactMoreButton() const { return moreButton_; }
   // Zen mode: no title bar and no ribbon; Escape ends it.
   void setZenMode(bool on);
   bool isZenMode() const { return zenMode_; }
-  void showCanvasColorMenu();
   MindMapFloatingTextToolbar* floatingTextToolbar() const;
   NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
   QWidget* propertyPane() const { return propertyPane_; }
@@ -234,6 +230,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapKeysModule& keys() const { return *keys_; }
   // The access password, the first frame and the input method's compositions.
   MapSessionSide& sessionSide() const { return *sessionSide_; }
+  // The ribbon under the title bar and the commands only it starts.
+  MapRibbonPart& ribbonPart() const { return *ribbonPart_; }
 
   // --- the card being typed (ravel_mind_map_editor_card_text.cpp) ------------------------------
   // Formats the selection of the card being typed (its whole text when nothing is selected,
@@ -349,11 +347,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool commandEnabledOn(const QString& id, const QString& subject, const QVariant& argument = {});
   // Tells the menus that what the commands answer may have changed.
   void commandsChanged();
-  // The ribbon's own commands (ravel_mind_map_editor_ribbon.cpp).
-  void buildRibbonCommands();
-  void buildRibbon(QVBoxLayout* column);
-  // A chrome button's caption that follows the map (the grid, the canvas colour, the pane).
-  QString chromeCaption(const QString& id);
   void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
@@ -444,7 +437,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString textToolbarCardId_;  // or the card's, while a card is typed
   bool formattingCard_ = false;
   MindMapEditorToolbar* styleBar_ = nullptr;
-  MindMapRibbon* ribbon_ = nullptr;
   bool zenMode_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
@@ -483,6 +475,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QPointer<RavelMindMapEditor> subMapPage_;
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
+  // Before the modules it calls: it goes after them.
+  std::unique_ptr<MapRibbonPart> ribbonPart_;
   std::unique_ptr<MapEditCommands> edits_;
   std::unique_ptr<MapAnnotationCards> cards_;
   std::unique_ptr<MapLearningCommands> learning_;

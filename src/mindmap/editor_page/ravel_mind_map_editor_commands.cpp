@@ -14,6 +14,11 @@
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_keys_module.h"
+#include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_study_commands.h"
+#include "mindmap/editor_page/map_session_side.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
+#include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
@@ -96,7 +101,28 @@ void RavelMindMapEditor::buildCommands() {
 
   edits_->buildCommands();
   cards_->buildCommands();
-  buildRibbonCommands();
+  // The ribbon's buttons that run the page's own work.
+  auto onTopic = [this, writable] { return writable() && !commandTarget().isEmpty() && !commandTyping(); };
+  add("add_floating_topic", QStringLiteral("浮动主题"), {}, writable, [this] {
+    // Under the middle of the window.
+    const QWidget* w = window();
+    edits_->addFloatingTopic(canvas_->sceneAt(QPointF(w->width() / 2.0, w->height() / 2.0)));
+  });
+  add("relation_line", QStringLiteral("关系线"), {}, [this, onTopic] { return onTopic() || canvas_->relationDrawingMode(); },
+      [this] { canvas_->setRelationDrawingMode(!canvas_->relationDrawingMode()); },
+      [this] { return canvas_ && canvas_->relationDrawingMode(); });
+  add("edit_tags", QStringLiteral("添加标签"), {}, onTopic, [this] { editTags(commandTarget()); });
+  add("insert_image", QStringLiteral("图片"), {}, onTopic, [this] { panels_->addImage(commandTarget()); });
+  add("insert_equation", QStringLiteral("公式"), {}, onTopic, [this] { panels_->insertEquation(commandTarget()); });
+  add("edit_hyperlink", QStringLiteral("超链接"), {}, onTopic, [this] { panels_->editHyperlink(commandTarget()); });
+  add("add_voice_memo", QStringLiteral("语音备注"), {}, onTopic, [this] { panels_->addVoiceMemo(commandTarget()); });
+  add("add_attachment", QStringLiteral("附件"), {}, onTopic, [this] { panels_->addAttachment(commandTarget()); });
+  add("document_password", QStringLiteral("加密"), {}, writable, [this] { scope_.spawn(sessionSide_->encrypt()); });
+  // Questions and cards from the whole map (问 AI, 助记口诀 and AI 改写 are the topic menu's).
+  study_->buildCommands();
+  learning_->build();
+  style_->buildCommands();
+  ribbonPart_->buildCommands();
   keys_->buildCommands();
   outline_->buildCommands();
   buildMenuCommands();

@@ -23,6 +23,7 @@
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -70,7 +71,7 @@ void RavelMindMapEditor::buildStyleChrome(QVBoxLayout* column) {
   a.openConnector = [this](QWidget* anchor) { style_->showStyleMenu(anchor, 1); };
   a.openStyle = [this](QWidget* anchor) { style_->showStyleMenu(anchor, 2); };
   styleBar_ = new MindMapEditorToolbar(std::move(a), this);
-  buildRibbon(column);
+  ribbonPart_->build(column, styleBar_);
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +138,7 @@ void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
 void RavelMindMapEditor::updateStyleChrome() {
   if (!styleBar_ || !canvas_) return;
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
-  if (ribbon_) ribbon_->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
+  if (MindMapRibbon* ribbon = ribbonPart_->ribbon()) ribbon->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
   if (compact_->chrome()) compact_->chrome()->setVisible(!showsDesktopRibbon(window()->width()) && !zenMode_);
   if (moreButton_) moreButton_->setVisible(!showsDesktopRibbon(window()->width()));
   const bool pane = isPropertyPaneShown();

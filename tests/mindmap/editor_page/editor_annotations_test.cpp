@@ -5,6 +5,7 @@
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/chrome/ribbon_tabs.h"
@@ -776,13 +777,13 @@ TEST_F(TableKeysPage, EndingATableLeavesNoEditorAndNoTableTab) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(openTable());
-    ASSERT_TRUE(page->ribbon());
-    const int tabBefore = page->ribbon()->currentTab();
+    ASSERT_TRUE(page->ribbonPart().ribbon());
+    const int tabBefore = page->ribbonPart().ribbon()->currentTab();
     page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("t1"));
     ASSERT_TRUE(editor());
     editor()->cellField(QStringLiteral("cell_0_0"))->setFocus();
     editor()->cellField(QStringLiteral("cell_0_0"))->moveCursor(QTextCursor::End);
-    ASSERT_EQ(page->ribbon()->currentTab(), static_cast<int>(RibbonTab::tableEdit));
+    ASSERT_EQ(page->ribbonPart().ribbon()->currentTab(), static_cast<int>(RibbonTab::tableEdit));
     type(QStringLiteral("Z"));
     switch (c.end) {
       case End::removeTable: ASSERT_TRUE(editor()->runCommand(QStringLiteral("table_delete"))); break;
@@ -795,7 +796,7 @@ TEST_F(TableKeysPage, EndingATableLeavesNoEditorAndNoTableTab) {
     }
     EXPECT_TRUE(waitUntil([&] { return canvas()->findChildren<QeltTableEditor*>().isEmpty(); }, 2000));
     EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
-    EXPECT_EQ(page->ribbon()->currentTab(), tabBefore);
+    EXPECT_EQ(page->ribbonPart().ribbon()->currentTab(), tabBefore);
     bool held = false;
     for (const QeltAnnotation& x : node(QStringLiteral("a")).qeltAnnotations) held = held || x.id == "t1";
     EXPECT_EQ(held, c.tableStays);

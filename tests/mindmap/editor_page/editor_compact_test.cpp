@@ -9,6 +9,7 @@
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/outline/outline_model.h"
@@ -82,7 +83,7 @@ TEST(EditorCompactChrome, WidthSwitchesBetweenRibbonAndCompactChrome) {
                           Step{1280, false}}) {
     s.resizeTo(step.width);
     EXPECT_EQ(s.chrome().isVisible(), step.compact) << step.width;
-    EXPECT_EQ(s.page->ribbon()->isVisible(), !step.compact) << step.width;
+    EXPECT_EQ(s.page->ribbonPart().ribbon()->isVisible(), !step.compact) << step.width;
     EXPECT_EQ(s.page->canvas()->selection().primaryId(), QStringLiteral("a")) << step.width;
   }
   s.resizeTo(kNarrow);

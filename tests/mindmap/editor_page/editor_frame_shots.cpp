@@ -6,6 +6,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "kit/ui/context_menu.h"
@@ -52,7 +53,7 @@ void shootFrame(bool dark, FrameShot shot, const QString& path) {
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
   QTest::qWait(300);
   auto arrowOf = [page](const char* label) {
-    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(QString::fromUtf8(label));
     if (b) QTest::mouseClick(b, Qt::LeftButton, {}, b->arrowZone().center());
   };
   switch (shot) {

@@ -10,6 +10,7 @@
 #include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "kit/ui/context_menu.h"
@@ -345,10 +346,10 @@ TEST_F(FramePage, ThePillsButtonsActOnItsTopicInOneStep) {
 TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   Options o;
   open(o);
-  ASSERT_TRUE(page->ribbon()->isVisible());
+  ASSERT_TRUE(page->ribbonPart().ribbon()->isVisible());
   ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_zen_mode")));
   EXPECT_FALSE(page->backButton()->isVisible());
-  EXPECT_FALSE(page->ribbon()->isVisible());
+  EXPECT_FALSE(page->ribbonPart().ribbon()->isVisible());
   MindMapSelectionToolbar* exit = page->overlays().zenExitButton();
   ASSERT_TRUE(exit && exit->isVisible());
   // At the top right of the canvas.
@@ -358,7 +359,7 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   QTest::mouseClick(exit->control(QStringLiteral("退出全屏模式")), Qt::LeftButton);
   EXPECT_FALSE(page->isZenMode());
   EXPECT_TRUE(page->backButton()->isVisible());
-  EXPECT_TRUE(page->ribbon()->isVisible());
+  EXPECT_TRUE(page->ribbonPart().ribbon()->isVisible());
   EXPECT_FALSE(exit->isVisible());
   ASSERT_FALSE(toasts.isEmpty());
   EXPECT_EQ(toasts.back(), QStringLiteral("已退出全屏模式"));
@@ -452,7 +453,7 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
     ASSERT_TRUE(page->commands().run(QStringLiteral("copy")));
     select({QString::fromLatin1(c.button == std::string("粘贴") ? "b" : "a")});
     QTest::qWait(30);
-    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(c.button));
+    hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(QString::fromUtf8(c.button));
     ASSERT_TRUE(b && b->isEnabledButton());
     ASSERT_TRUE(b->isSplitLayout());
     const int before = steps();
@@ -471,7 +472,7 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
   Options o;
   open(o);
   select({QStringLiteral("a")});
-  hz::kit::RibbonToolbarButton* del = page->ribbon()->button(QStringLiteral("删除"));
+  hz::kit::RibbonToolbarButton* del = page->ribbonPart().ribbon()->button(QStringLiteral("删除"));
   QTest::mouseClick(del, Qt::LeftButton, {}, del->mainZone().center());
   EXPECT_EQ(page->openMenu(), nullptr);
   EXPECT_EQ(node("a"), nullptr);
@@ -479,7 +480,7 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
   // On the root the delete button and its arrow are off.
   select({QStringLiteral("r")});
   QTest::qWait(30);
-  EXPECT_FALSE(page->ribbon()->button(QStringLiteral("删除"))->isEnabledButton());
+  EXPECT_FALSE(page->ribbonPart().ribbon()->button(QStringLiteral("删除"))->isEnabledButton());
 }
 
 TEST_F(FramePage, MultipleTopicsAddOneChildPerLineInOneStep) {
@@ -502,7 +503,7 @@ TEST_F(FramePage, MultipleTopicsAddOneChildPerLineInOneStep) {
     QTest::qWait(30);
     const int before = steps();
     const int topics = topicCount(page->document().rootNode);
-    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QStringLiteral("多个主题"));
+    hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(QStringLiteral("多个主题"));
     ASSERT_TRUE(b && b->isEnabledButton());
     QTest::mouseClick(b, Qt::LeftButton);
     QPlainTextEdit* field = nullptr;

@@ -9,6 +9,7 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -332,7 +333,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
     page->style().showStyleMenu(canvas(), which);
     take("style menu");
   }
-  page->showCanvasColorMenu();
+  page->ribbonPart().showCanvasColorMenu();
   take("canvas colour menu");
   page->compact().showMoreMenu(page->compactMoreButton());
   take("compact more menu");
@@ -616,9 +617,9 @@ TEST_F(KeysPage, TheUsersOwnKeysReplaceTheTablesKeys) {
 // and a button whose command has no key names none.
 TEST_F(KeysPage, TheRibbonsTooltipsNameTheBoundKeys) {
   open();
-  ASSERT_TRUE(page->ribbon());
+  ASSERT_TRUE(page->ribbonPart().ribbon());
   auto tip = [&](const char* label) {
-    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(QString::fromUtf8(label));
     return b ? b->toolTip() : QStringLiteral("no button");
   };
   EXPECT_EQ(tip("粘贴"), QStringLiteral("粘贴节点 (Ctrl+V)"));

@@ -9,6 +9,7 @@
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/study/pomodoro.h"
 #include "mindmap/study_ui/pomodoro_capsule.h"
@@ -37,18 +38,18 @@ const QString kLearningMap = QStringLiteral(
 
 struct LearningPage {
   LearningPage() : host(false, QSize(1280, 760)), page(hz::mindmap::test::openMapPage(host, kLearningMap, false, &toasts)) {
-    QWidget* tab = page->ribbon()->tabWidget(QStringLiteral("学习"));
+    QWidget* tab = page->ribbonPart().ribbon()->tabWidget(QStringLiteral("学习"));
     QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
     QCoreApplication::processEvents();
   }
   bool click(const QString& label) {
-    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(label);
+    hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(label);
     if (!b || !b->isEnabledButton()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     QCoreApplication::processEvents();
     return true;
   }
-  bool offered(const QString& label) { return page->ribbon()->button(label) != nullptr; }
+  bool offered(const QString& label) { return page->ribbonPart().ribbon()->button(label) != nullptr; }
   void tapTopic(const QString& id) {
     MindMapCanvas* c = page->canvas();
     QTest::qWait(450);  // out of reach of the double tap
@@ -112,8 +113,8 @@ TEST(EditorLearning, RecitationCoversAndReveals) {
 TEST(EditorLearning, TheRecitationButtonStaysUnderThePointer) {
   LearningPage s;
   auto placeOf = [&](const QString& label) {
-    hz::kit::RibbonToolbarButton* b = s.page->ribbon()->button(label);
-    return b ? QRect(b->mapTo(s.page->ribbon(), QPoint(0, 0)), b->size()) : QRect();
+    hz::kit::RibbonToolbarButton* b = s.page->ribbonPart().ribbon()->button(label);
+    return b ? QRect(b->mapTo(s.page->ribbonPart().ribbon(), QPoint(0, 0)), b->size()) : QRect();
   };
   const QRect off = placeOf(QStringLiteral("背诵自测"));
   const QRect lesson = placeOf(QStringLiteral("考点精讲"));
@@ -175,7 +176,7 @@ TEST(EditorLearning, PomodoroFromTheRibbonAndTheCapsule) {
   EXPECT_TRUE(capsule->isVisible());
   for (int i = 0; i < 600; ++i) p.tick();
   EXPECT_EQ(capsule->timeLabel()->text(), QStringLiteral("15:00"));
-  hz::kit::RibbonToolbarButton* running = s.page->ribbon()->button(QStringLiteral("专注中 15:00"));
+  hz::kit::RibbonToolbarButton* running = s.page->ribbonPart().ribbon()->button(QStringLiteral("专注中 15:00"));
   ASSERT_TRUE(running);
   EXPECT_EQ(running->spec().tooltip, QStringLiteral("点击管理番茄钟"));
   EXPECT_TRUE(running->spec().isSelected);

@@ -12,6 +12,7 @@
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables_ui/qelt_table_editor.h"
@@ -51,7 +52,7 @@ const QString kRibbonMap = QStringLiteral(
 struct RibbonPage {
   explicit RibbonPage(bool readOnly = false, bool dark = false)
       : host(dark, QSize(1280, 760)), page(hz::mindmap::test::openMapPage(host, kRibbonMap, readOnly, &toasts)) {}
-  MindMapRibbon& ribbon() { return *page->ribbon(); }
+  MindMapRibbon& ribbon() { return *page->ribbonPart().ribbon(); }
   RavelNode& node(const QString& id) { return *page->document().findNode(id); }
   void select(const QString& id) {
     if (id.isEmpty()) page->canvas()->selection().clear();
@@ -180,7 +181,7 @@ TEST(EditorRibbonButtons, EachTabsButtonsRunTheirCommands) {
       {"样式", "彩虹分支", "", [](RibbonPage& s) { return s.page->document().isRainbowMode; }},
       {"视图", "折叠全部", "", [](RibbonPage& s) { return !s.node("r").isExpanded; }},
       {"视图", "背景:纯净", "", [](RibbonPage& s) { return s.page->document().canvasGridStyle == 1; }},
-      {"视图", "全屏模式", "", [](RibbonPage& s) { return s.page->isZenMode() && !s.page->ribbon()->isVisible(); }},
+      {"视图", "全屏模式", "", [](RibbonPage& s) { return s.page->isZenMode() && !s.page->ribbonPart().ribbon()->isVisible(); }},
       {"学习", "问 AI", "a",
        [](RibbonPage& s) { return s.toasts.contains(QStringLiteral("「问一问AI」暂未开放，敬请期待")); }},
       {"学习", "AI 出题", "a",
@@ -517,11 +518,11 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
   const Case cases[] = {
       {"the ribbon's 适应画布",
        [](Page& s) {
-         QWidget* tab = s.page->ribbon()->tabWidget(QStringLiteral("视图"));
+         QWidget* tab = s.page->ribbonPart().ribbon()->tabWidget(QStringLiteral("视图"));
          QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
          hz::kit::RibbonToolbarButton* b = nullptr;
          ASSERT_TRUE(waitUntil([&] {
-           b = s.page->ribbon()->button(QStringLiteral("适应画布"));
+           b = s.page->ribbonPart().ribbon()->button(QStringLiteral("适应画布"));
            return b && b->isVisible() && b->isEnabledButton();
          }));
          QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());

@@ -9,6 +9,7 @@
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/speech/topic_speech.h"
 #include "mindmap/tables/annotation_table.h"
@@ -55,7 +56,7 @@ struct TopicsPage {
         page(hz::mindmap::test::openMapPage(host, kTopicsMap, false, &toasts, {}, [speech](EditorPageServices& s) {
           s.speech = speech;
         })) {}
-  MindMapRibbon& ribbon() { return *page->ribbon(); }
+  MindMapRibbon& ribbon() { return *page->ribbonPart().ribbon(); }
   RavelNode& node(const char* id) { return *page->document().findNode(QString::fromLatin1(id)); }
   void select(const QString& id) {
     if (id.isEmpty()) page->canvas()->selection().clear();
@@ -290,11 +291,11 @@ TEST(EditorRibbonTopicsShots, PickerSummaryNarrowRowAndReading) {
       ASSERT_TRUE(host.grab().save(QDir(dir).filePath(name + theme + QStringLiteral(".png"))));
     };
     auto tab = [&](const char* label) {
-      QWidget* t = page->ribbon()->tabWidget(QString::fromUtf8(label));
+      QWidget* t = page->ribbonPart().ribbon()->tabWidget(QString::fromUtf8(label));
       QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
     };
     auto click = [&](const char* label) {
-      hz::kit::RibbonToolbarButton* b = page->ribbon()->button(QString::fromUtf8(label));
+      hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(QString::fromUtf8(label));
       ASSERT_TRUE(b && b->isEnabledButton()) << label;
       QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     };

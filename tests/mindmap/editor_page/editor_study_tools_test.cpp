@@ -7,6 +7,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/quiz_run_capsule.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "kit/ui/context_menu.h"
@@ -91,12 +92,12 @@ struct StudyPage {
     host.layout()->addWidget(page.get());
     host.show();
     QTest::qWait(60);
-    QWidget* tab = page->ribbon()->tabWidget(QStringLiteral("学习"));
+    QWidget* tab = page->ribbonPart().ribbon()->tabWidget(QStringLiteral("学习"));
     QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
     QCoreApplication::processEvents();
   }
   bool click(const QString& label) {
-    hz::kit::RibbonToolbarButton* b = page->ribbon()->button(label);
+    hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(label);
     if (!b || !b->isEnabledButton()) return false;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
     return true;
