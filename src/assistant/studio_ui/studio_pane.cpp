@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace hz::assistant {
 
@@ -93,6 +94,33 @@ class EmojiPicture : public QLabel {
   QColor background_;
 };
 
+// A wrapped title whose heights are kept for the last widths asked: a list's layout asks the
+// same few widths again and again, and each answer of a plain QLabel shapes the whole text.
+class WrappedTitle : public QLabel {
+ public:
+  WrappedTitle(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
+
+  int heightForWidth(int w) const override {
+    // The kept heights hold only for the text and font they were measured with.
+    if (text() != keptText_ || font() != keptFont_) {
+      keptText_ = text();
+      keptFont_ = font();
+      fits_.clear();
+    }
+    for (const auto& [width, height] : fits_)
+      if (width == w) return height;
+    const int height = QLabel::heightForWidth(w);
+    if (fits_.size() >= 4) fits_.erase(fits_.begin());
+    fits_.emplace_back(w, height);
+    return height;
+  }
+
+ private:
+  mutable QString keptText_;
+  mutable QFont keptFont_;
+  mutable std::vector<std::pair<int, int>> fits_;  // (width, height), the latest last
+};
+
 class UnreadDot : public QWidget {
  public:
   UnreadDot(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(7, 7); }
@@ -138,9 +166,8 @@ StudioArtifactRow::StudioArtifactRow(const NotebookStudioArtifact& a, const QDat
   auto* link = new EmojiPicture(QStringLiteral("🔗"), QSize(16, 18), Qt::AlignLeft | Qt::AlignTop, Qt::transparent, this);
   link->setObjectName(QStringLiteral("studioArtifactLink"));
   titleLine->addWidget(link, 0, Qt::AlignTop);
-  title_ = new QLabel(a.title, this);
+  title_ = new WrappedTitle(a.title, this);
   title_->setObjectName(QStringLiteral("studioArtifactTitle"));
-  title_->setWordWrap(true);
   QPalette titleColors = title_->palette();
   titleColors.setColor(QPalette::WindowText, primary);
   title_->setPalette(titleColors);

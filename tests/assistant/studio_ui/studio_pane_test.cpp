@@ -218,6 +218,64 @@ TEST_F(StudioPaneUi, ALongListMakesItsRowsAsTheyScrollIntoView) {
   EXPECT_EQ(pane->builtRowCount(), 71);
 }
 
+// The titles keep their measured heights: after a rename and at every new width, a row's
+// title is as high as a fresh label of the same text would be, never a kept older answer.
+TEST_F(StudioPaneUi, RowTitlesAreMeasuredAgainAfterARenameAndAtEveryWidth) {
+  makePane();
+  NotebookStudioArtifact a = artifact("t", "report", false, 60);
+  a.title = QStringLiteral("内科学 · 心力衰竭的病因、机制、临床表现与诊断治疗要点 报告");
+  activate({a, artifact("s", "quiz", false, 60)});
+  const auto freshHeight = [](const QLabel* title, int width) {
+    QLabel fresh(title->text());
+    fresh.setWordWrap(true);
+    fresh.setFont(title->font());
+    return fresh.heightForWidth(width);
+  };
+  const auto expectMeasured = [&](const char* step) {
+    QCoreApplication::processEvents();
+    for (int i = 0; i < pane->rowCount(); ++i) {
+      const QLabel* title = pane->row(i)->title();
+      EXPECT_EQ(title->heightForWidth(title->width()), freshHeight(title, title->width())) << step << " row " << i;
+      EXPECT_GE(title->height(), freshHeight(title, title->width())) << step << " row " << i;
+    }
+  };
+  // Narrow, wide and back: the long title wraps to more lines when the pane is narrower.
+  const int widths[] = {320, 220, 320, 180, 420, 220};
+  int narrowLines = 0, wideLines = 0;
+  for (const int w : widths) {
+    host->resize(w, 760);
+    expectMeasured(qPrintable(QStringLiteral("width %1").arg(w)));
+    const QLabel* title = pane->row(0)->title();
+    const int lines = title->heightForWidth(title->width()) / title->fontMetrics().lineSpacing();
+    if (w == 180) narrowLines = lines;
+    if (w == 420) wideLines = lines;
+  }
+  EXPECT_GT(narrowLines, wideLines);
+
+  // The artifact renamed in the store: its row shows and measures the new title.
+  host->resize(220, 760);
+  QCoreApplication::processEvents();
+  const int longHeight = pane->row(0)->title()->height();
+  std::vector<Notebook> list = store->notebooks;
+  list.front().artifacts.front().title = QStringLiteral("短名");
+  chat->setSpaces(list, QStringLiteral("nb1"));
+  EXPECT_EQ(pane->row(0)->title()->text(), QStringLiteral("短名"));
+  expectMeasured("renamed");
+  EXPECT_LT(pane->row(0)->title()->height(), longHeight);
+
+  // A title whose text or font changes in place is measured again, at a width asked before.
+  QLabel* title = pane->row(1)->title();
+  const int width = title->width();
+  const int before = title->heightForWidth(width);
+  title->setText(a.title + a.title);
+  EXPECT_EQ(title->heightForWidth(width), freshHeight(title, width));
+  EXPECT_GT(title->heightForWidth(width), before);
+  QFont larger = title->font();
+  larger.setPixelSize(24);
+  title->setFont(larger);
+  EXPECT_EQ(title->heightForWidth(width), freshHeight(title, width));
+}
+
 TEST_F(StudioPaneUi, RemovingALinkTakesOnlyThatLink) {
   makePane();
   activate({artifact("a", "report", false, 1), artifact("b", "quiz", false, 1), artifact("c", "datatable", false, 1)});
