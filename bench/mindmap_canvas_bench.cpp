@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 
@@ -67,17 +66,20 @@ BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillise
 // ahead on a worker (outside the timing, as the opener does it) taken by a canvas that then
 // paints its first frame. Goal: under 50 ms at 50,000 topics.
 void BM_ReadAheadToFirstFrame(benchmark::State& state) {
+  hz::base::Executor lanes;  // the window's
   const QByteArray text = samples::generatedMap(static_cast<int>(state.range(0))).toJsonText();
   for (auto _ : state) {
     state.PauseTiming();
     OpenOptions options;
     options.title = QStringLiteral("bench");
     auto opened = openDocument(text, options);
-    std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&opened] {
-      return std::make_unique<LayoutAhead>(opened->document, std::make_unique<QtTextMeasure>(), 4);
+    std::unique_ptr<LayoutAhead> ahead = lanes.io().run([&opened, &lanes] {
+      return std::make_unique<LayoutAhead>(opened->document, std::make_unique<QtTextMeasure>(), &lanes.layout(), 4);
     }).takeResult();
     MindMapDocument doc = std::move(opened->document);
-    auto canvas = std::make_unique<MindMapCanvas>();
+    CanvasServices services;
+    services.layout = &lanes.layout();
+    auto canvas = std::make_unique<MindMapCanvas>(services);
     canvas->resize(kWindow);
     state.ResumeTiming();
     canvas->adoptLayoutAhead(std::move(ahead));

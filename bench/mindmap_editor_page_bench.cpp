@@ -5,6 +5,7 @@
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
 #include "canvas_samples.h"
+#include "base/lanes.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_text_reading.h"
@@ -80,6 +81,9 @@ BENCHMARK(BM_OpenStoredNoteToFirstFrame)->Arg(10000)->Unit(benchmark::kMilliseco
 // outside the timing): the page built on it and its first frame painted. Arg 1: the text
 // written with the reading is dropped, so the page writes the opened text itself.
 void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
+  hz::base::Executor lanes;  // the window's
+  EditorPageServices services;
+  services.canvas.layout = &lanes.layout();
   const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
   QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
   static bool warmed = false;
@@ -102,11 +106,11 @@ void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
     p.bookTitle = kBook;
     OpenOptions o;
     o.title = kNode;
-    auto reading = std::make_shared<MapTextReading>(text, o);
+    auto reading = std::make_shared<MapTextReading>(text, o, &lanes);
     if (state.range(1) == 1) reading->takeWrittenText();
     p.reading = reading;
     state.ResumeTiming();
-    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), EditorPageServices{});
+    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), services);
     page->resize(kWindow);
     QPainter painter(&image);
     page->render(&painter);
@@ -123,11 +127,12 @@ BENCHMARK(BM_OpenReadAheadToFirstFrame)->Args({10000, 0})->Args({10000, 1})->Arg
 // What the opener's worker does before the page is built: the map read from its text, its
 // cards' texts measured over the machine's cores, its first layout made and its text written.
 void BM_ReadAhead(benchmark::State& state) {
+  hz::base::Executor lanes;  // the window's
   const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
   OpenOptions o;
   o.title = kNode;
   for (auto _ : state) {
-    auto reading = std::make_unique<MapTextReading>(text, o);
+    auto reading = std::make_unique<MapTextReading>(text, o, &lanes);
     benchmark::DoNotOptimize(reading.get());
     state.PauseTiming();  // freeing the reading is not part of it
     reading.reset();

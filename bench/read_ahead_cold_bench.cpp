@@ -6,13 +6,13 @@
 //   read_ahead_cold_bench --one TOPICS           one sample: prints its nanoseconds
 
 #include "canvas_samples.h"
+#include "base/lanes.h"
 #include "kit/core/system_font_manager.h"
 #include "mindmap/editor_page/map_text_reading.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 
@@ -24,18 +24,19 @@ using namespace hz::mindmap;
 
 namespace {
 
-// One read-ahead, started from the main thread on the pool as the opener starts it, after
+// One read-ahead, started from the main thread on the window's files lane as the opener starts it, after
 // what the window did before: the Chinese font substitutes installed (which fills the font
 // database).
 int runOne(int topics) {
   hz::kit::SystemFontManager::installChineseSubstitutes();
+  hz::base::Executor lanes;  // the window's, made with it
   const QString text = QString::fromUtf8(samples::generatedMap(topics).toJsonText());
   OpenOptions o;
   o.title = QStringLiteral("大导图");
   QElapsedTimer timer;
   timer.start();
   std::unique_ptr<MapTextReading> reading =
-      QtConcurrent::run([&] { return std::make_unique<MapTextReading>(text, o); }).takeResult();
+      lanes.io().run([&] { return std::make_unique<MapTextReading>(text, o, &lanes); }).takeResult();
   const qint64 ns = timer.nsecsElapsed();
   if (!reading->takeLayout()) return 1;  // nothing laid out: not the path measured
   std::printf("%lld\n", static_cast<long long>(ns));

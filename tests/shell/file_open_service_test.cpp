@@ -14,13 +14,17 @@
 #include "shell/ui/deep_link_service.h"
 #include "shell_fixture.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <thread>
 
 using namespace hz::shell;
 using hz::test::RecordingDocumentEditors;
@@ -344,6 +348,61 @@ TEST_F(ShellFixture, AMapHandedOverAtStartIsReadAheadOffThePageThread) {
   }
 }
 
+// A map is read on its window's files lane: while every worker of that lane is held by other
+// work the reading waits, and it runs on one of those workers once they are free.
+TEST_F(ShellFixture, AMapIsReadOnItsWindowsFilesLane) {
+  auto w = makeWindow();
+  hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
+  const QString path = writeFile(QStringLiteral("held.qmind"), R"({"format":"qmind","mindMap":{"rootNode":{"id":"r"}}})");
+  auto& files = w->e().get<FileOpenService>();
+  hz::test::HeldLane held(w->e().executor().io());
+  files.init({QStringLiteral("--flag"), path});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(editors->readTexts().isEmpty()) << "the reading waits for the held lane";
+  held.release();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return editors->readTexts().size() == 1; }));
+  EXPECT_TRUE(held.isWorker(editors->readThreads().value(0)));
+}
+
+// A window that closes while its map is being read: its services go, then its lanes wait for
+// the reading, which ends with nobody left to take it.
+TEST_F(ShellFixture, AWindowThatClosesWhileItsMapIsReadGoesSafely) {
+  auto w = makeWindow();
+  hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
+  const std::shared_ptr<hz::test::ReadingMindMapEditors::Log> log = editors->log;
+  struct Gate {
+    QMutex mutex;
+    QWaitCondition changed;
+    bool reading = false, open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  log->whileReading = [gate] {
+    QMutexLocker lock(&gate->mutex);
+    gate->reading = true;
+    gate->changed.wakeAll();
+    while (!gate->open) gate->changed.wait(&gate->mutex);
+  };
+  const QString path = writeFile(QStringLiteral("closing.qmind"), R"({"format":"qmind","mindMap":{"rootNode":{"id":"r"}}})");
+  w->e().get<FileOpenService>().init({QStringLiteral("--flag"), path});
+  {
+    QMutexLocker lock(&gate->mutex);
+    while (!gate->reading) gate->changed.wait(&gate->mutex);
+  }
+  // The reading is let go once the window's files lane stops, which is when its engine has
+  // put away every service.
+  hz::base::Lane* files = &w->e().executor().io();
+  std::thread release([files, gate] {
+    while (!files->isStopped()) std::this_thread::yield();
+    QMutexLocker lock(&gate->mutex);
+    gate->open = true;
+    gate->changed.wakeAll();
+  });
+  w.reset();
+  release.join();
+  const QMutexLocker lock(&log->mutex);
+  EXPECT_EQ(log->texts.size(), 1);
+}
+
 // A window handed a map at start, with its root there: the map's page is made while the
 // window waits.
 class MapAheadFixture : public ShellFixture {
@@ -429,7 +488,7 @@ TEST_F(ShellFixture, ALargeMapIsSaidToBeReadUnlessItWasReadAhead) {
     if (ahead) {
       files.init({QStringLiteral("--flag"), path});
       ASSERT_TRUE(hz::test::waitUntil([&] { return editors->readTexts().size() == 1; }));
-      QThreadPool::globalInstance()->waitForDone();  // the read's job has ended too
+      w->e().executor().io().drain();  // the read's job has ended too
       files.notifyAppReady(&root);
       ASSERT_TRUE(hz::test::waitUntil([&] { return editors->opened.size() == 1; }));
     } else {

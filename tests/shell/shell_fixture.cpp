@@ -32,9 +32,15 @@ QWidget* RecordingMindMapEditors::createEditor(hz::seams::MindMapEditorParams pa
 
 hz::seams::MindMapEditorSeam::Reader ReadingMindMapEditors::reader(const QString&) {
   return [log = log, page = QThread::currentThread()](const QString& content) -> std::shared_ptr<hz::seams::MindMapReading> {
-    const QMutexLocker lock(&log->mutex);
-    log->texts << content;
-    if (QThread::currentThread() == page) ++log->onPageThread;
+    std::function<void()> during;
+    {
+      const QMutexLocker lock(&log->mutex);
+      log->texts << content;
+      log->threads << QThread::currentThread();
+      if (QThread::currentThread() == page) ++log->onPageThread;
+      during = log->whileReading;
+    }
+    if (during) during();
     auto reading = std::make_shared<Reading>();
     reading->backup = content.contains(QStringLiteral("backup"));
     return reading;
@@ -44,6 +50,11 @@ hz::seams::MindMapEditorSeam::Reader ReadingMindMapEditors::reader(const QString
 QStringList ReadingMindMapEditors::readTexts() const {
   const QMutexLocker lock(&log->mutex);
   return log->texts;
+}
+
+QList<QThread*> ReadingMindMapEditors::readThreads() const {
+  const QMutexLocker lock(&log->mutex);
+  return log->threads;
 }
 
 std::unique_ptr<QWidget> RecordingDocumentEditors::createEditor(hz::seams::DocumentEditorParams params) {

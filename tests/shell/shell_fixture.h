@@ -36,11 +36,14 @@ struct ReadingMindMapEditors : RecordingMindMapEditors {
   struct Log {
     QMutex mutex;
     QStringList texts;
+    QList<QThread*> threads;  // where each text was read
     int onPageThread = 0;
+    std::function<void()> whileReading;  // run by each reading, outside the lock
   };
   std::shared_ptr<Log> log = std::make_shared<Log>();
   Reader reader(const QString& title) override;
   QStringList readTexts() const;
+  QList<QThread*> readThreads() const;
 };
 
 struct RecordingDocumentEditors : hz::seams::DocumentEditorSeam {

@@ -1,12 +1,12 @@
 #include "mindmap/annotations/annotation_table_seam.h"
 
+#include "base/lanes.h"
 #include "mindmap/tables/annotation_table.h"
 #include "mindmap/tables/table_measure.h"
 #include "mindmap/tables/table_paint.h"
 
 #include <QCache>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -70,7 +70,7 @@ QSizeF tableCardSize(const RavelNode& node, const QeltAnnotation& a) {
   return size;
 }
 
-void measureTableCardsAhead(const std::vector<TableCardRef>& tables, int threads) {
+void measureTableCardsAhead(const std::vector<TableCardRef>& tables, int threads, base::Lane* lane) {
   // Each worker parses and measures tables of its own; only the sizes come back.
   std::vector<TableSizeKey> keys;
   std::vector<const QeltAnnotation*> pending;
@@ -85,16 +85,10 @@ void measureTableCardsAhead(const std::vector<TableCardRef>& tables, int threads
   std::vector<QSizeF> sizes(keys.size());
   threads = std::clamp(threads, 1, 8);
   if (keys.size() < 16) threads = 1;
-  auto measureShare = [&](int share) {
-    for (size_t i = static_cast<size_t>(share); i < keys.size(); i += static_cast<size_t>(threads)) {
-      const std::optional<AnnotationTable> table = AnnotationTable::parse(*pending[i]);
-      sizes[i] = measuredTableSize(table ? &*table : nullptr, keys[i].font);
-    }
-  };
-  std::vector<QFuture<void>> workers;
-  for (int i = 1; i < threads; ++i) workers.push_back(QtConcurrent::run(measureShare, i));
-  measureShare(0);
-  for (QFuture<void>& w : workers) w.waitForFinished();
+  base::forEachPiece(lane, threads - 1, keys.size(), [&](int, size_t i) {
+    const std::optional<AnnotationTable> table = AnnotationTable::parse(*pending[i]);
+    sizes[i] = measuredTableSize(table ? &*table : nullptr, keys[i].font);
+  });
   for (size_t i = 0; i < keys.size(); ++i) tableSizes().insert(std::move(keys[i]), new QSizeF(sizes[i]));
 }
 

@@ -81,6 +81,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   s.canvas.layout = &engine_.executor().layout();
   s.canvas.pictureDecode = &engine_.executor().io();
   s.history = &engine_.executor().history();
+  s.io = &engine_.executor().io();
   s.canvas.prefs = &engine_.preferences();
   s.prefs = &engine_.preferences();
   s.messenger = &engine_.messenger();
@@ -167,9 +168,11 @@ seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title
   options.requestedLayout = RavelMindMapEditor::initialLayout();
   options.buildSubMap = buildSubMapFromContent;
   // The options are taken here, on the page's thread; the reading itself touches nothing
-  // else, and measures a large map's texts while it is off the page's thread anyway.
-  return [open = EditorDocumentState::openOptions(options)](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
-    return std::make_shared<MapTextReading>(content, open);
+  // else but the window's lanes, which it spreads a large map's measuring over (its openers
+  // run it on a lane of the same window, which ends its jobs before the lanes go).
+  base::Executor* lanes = &engine_.executor();
+  return [open = EditorDocumentState::openOptions(options), lanes](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
+    return std::make_shared<MapTextReading>(content, open, lanes);
   };
 }
 

@@ -69,7 +69,7 @@ void MindMapCanvas::measureMapAhead(bool topicsMeasured) {
   if (shown < kMeasureAheadCards) return;
   std::erase_if(texts, [this](const TextRequest& r) { return textMeasure_.holds(r.markup, r.font, r.maxWidth); });
   const int threads = std::max(1, QThread::idealThreadCount() - 1);
-  measureTableCardsAhead(tables, threads);
+  measureTableCardsAhead(tables, threads, services_.layout);
   if (!texts.empty()) measureTextsAhead(texts, textMeasure_, services_.layout, services_.layout ? services_.layout->size() : 0);
 }
 

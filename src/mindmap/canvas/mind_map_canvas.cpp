@@ -284,7 +284,8 @@ void MindMapCanvas::relayout(std::optional<MapScene> placed) {
     // The layout made ahead is checked over a few threads and walked into only where it no
     // longer holds (the document changed since, or a card only this canvas measures).
     layout_.updateAdopted(*doc_, state, kCheckThreads,
-                          [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); });
+                          [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); },
+                          services_.layout);
     scene_ = std::move(*placed);
     placeScene(true, true);
     return;

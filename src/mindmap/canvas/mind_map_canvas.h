@@ -50,7 +50,7 @@ struct CanvasServices {
   platform::PreferenceStore* prefs = nullptr;     // ink settings stay in memory without
   editing::SelectionOwner* selection = nullptr;   // the document's selection; the canvas keeps its own without
   base::Lane* paintBands = nullptr;               // a whole frame is painted by one thread without
-  base::Lane* layout = nullptr;                   // a whole map's texts are measured by one thread without
+  base::Lane* layout = nullptr;                   // a large map is laid out and its texts measured by one thread without
   base::Lane* pictureDecode = nullptr;            // pictures decode between the window's events without
 };
 

@@ -1,6 +1,7 @@
 #include "mindmap/dialogs/map_file_opener.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "editing/core/document_store.h"
@@ -20,7 +21,6 @@
 #include <QFuture>
 #include <QPromise>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <optional>
@@ -123,8 +123,10 @@ using ReadAheadSlot = std::shared_ptr<std::optional<ReadAhead>>;
 QFuture<PreparedMap> startMapRead(engine::Engine& engine, const QString& path) {
   auto* editors = engine.find<seams::MindMapEditorSeam>();
   seams::MindMapEditorSeam::Reader reader = editors ? editors->reader(shell::mindMapTitleFor(path)) : seams::MindMapEditorSeam::Reader{};
-  // One job reads, decodes and parses: none of it holds the window.
-  return QtConcurrent::run([path, reader] {
+  // One job of the window's files lane reads, decodes and parses: none of it holds the window.
+  // The lane ends its jobs before the engine goes, so the reading never outlives the lanes
+  // it spreads over.
+  return engine.executor().io().run([path, reader] {
     PreparedMap out;
     out.file = readMapFile(path, kMaxMapFileBytes, shell::decodeFileText);
     if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text);

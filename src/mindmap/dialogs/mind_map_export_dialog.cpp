@@ -107,8 +107,9 @@ QLabel* rowLabel(const QString& text, const kit::KitStyle& s, QWidget* parent) {
 
 }  // namespace
 
-base::Task<MindMapExportResult> executeExport(QByteArray bytes, QPointer<QWidget> context, MindMapExportFormat format,
-                                              QString title, std::optional<QString> dialogTitle) {
+base::Task<MindMapExportResult> executeExport(base::Lane* lane, QByteArray bytes, QPointer<QWidget> context,
+                                              MindMapExportFormat format, QString title,
+                                              std::optional<QString> dialogTitle) {
   MindMapExportResult result;
   result.format = format;
   const ExportFormatInfo& info = exportFormatInfo(format);
@@ -137,7 +138,7 @@ base::Task<MindMapExportResult> executeExport(QByteArray bytes, QPointer<QWidget
       co_return result;
     }
     const QString path = withExtension(chosen, format);
-    co_await writeExportFileAsync(path, bytes);
+    co_await writeExportFileAsync(lane, path, bytes);
     result.success = true;
     result.path = path;
     result.fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -164,11 +165,12 @@ QString MindMapDesktopExportDialog::formatText(MindMapExportFormat format) {
   return info.label + QStringLiteral(" (") + info.extension + QLatin1Char(')');
 }
 
-MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& route, RavelNode root,
+MindMapDesktopExportDialog::MindMapDesktopExportDialog(kit::GlassDialogRoute& route, base::Lane* lane, RavelNode root,
                                                        QString initialTitle, QString documentJson,
                                                        std::shared_ptr<std::optional<MindMapExportResult>> result,
                                                        std::shared_ptr<const MapDrawing> drawing)
     : route_(&route),
+      lane_(lane),
       root_(std::move(root)),
       documentJson_(std::move(documentJson)),
       result_(std::move(result)),
@@ -297,7 +299,7 @@ base::Task<> MindMapDesktopExportDialog::handleExport() {
     const bool dark = kit::styleFor(this).colors.dark;
     QByteArray bytes = exportBytes(format, documentJson_, title, root_, dark, drawing_.get());
     status_->setText(QStringLiteral("正在打开系统保存窗口..."));
-    const MindMapExportResult result = co_await executeExport(std::move(bytes), QPointer<QWidget>(this), format, title);
+    const MindMapExportResult result = co_await executeExport(lane_, std::move(bytes), QPointer<QWidget>(this), format, title);
     if (!self || !route_ || route_->isClosing()) co_return;
     if (result.success || result.cancelled) {
       *result_ = result;
@@ -324,13 +326,13 @@ void MindMapDesktopExportDialog::paintEvent(QPaintEvent*) {
 }
 
 base::Task<std::optional<MindMapExportResult>> MindMapDesktopExportDialog::show(QPointer<QWidget> context,
-                                                                                QString documentJson, QString title,
+                                                                                base::Lane* lane, QString documentJson, QString title,
                                                                                 RavelNode root,
                                                                                 std::shared_ptr<const MapDrawing> drawing) {
   auto result = std::make_shared<std::optional<MindMapExportResult>>();
   kit::GlassDialogRoute* route = kit::openAppGlassDialog(
       context,
-      [&](kit::GlassDialogRoute& r) { return new MindMapDesktopExportDialog(r, root, title, documentJson, result, drawing); },
+      [&](kit::GlassDialogRoute& r) { return new MindMapDesktopExportDialog(r, lane, root, title, documentJson, result, drawing); },
       true);
   if (!route) co_return std::nullopt;
   const std::optional<QVariant> closed = co_await route->result();

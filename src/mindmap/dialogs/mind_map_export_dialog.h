@@ -14,6 +14,10 @@
 
 class QLabel;
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::kit {
 class AppGlassDialogAction;
 class AppGlassTextField;
@@ -25,22 +29,26 @@ namespace hz::mindmap {
 
 // Saves bytes through the system's save dialog: the suggested name is the safe title with the
 // format's extension, a chosen path gets the extension when it lacks it, and the file is
-// written crash-safely. Never throws: a failure is a result with `errorMessage`.
-base::Task<MindMapExportResult> executeExport(QByteArray bytes, QPointer<QWidget> context, MindMapExportFormat format,
-                                              QString title, std::optional<QString> dialogTitle = std::nullopt);
+// written crash-safely on a job of `lane`. Never throws: a failure is a result with
+// `errorMessage`.
+base::Task<MindMapExportResult> executeExport(base::Lane* lane, QByteArray bytes, QPointer<QWidget> context,
+                                              MindMapExportFormat format, QString title,
+                                              std::optional<QString> dialogTitle = std::nullopt);
 
 // The compact save panel used when the host's panel cannot be: a name, one of the five
 // formats and "保存", which makes the bytes and hands them to executeExport.
 class MindMapDesktopExportDialog : public QWidget {
   Q_OBJECT
  public:
-  MindMapDesktopExportDialog(kit::GlassDialogRoute& route, RavelNode root, QString initialTitle, QString documentJson,
-                             std::shared_ptr<std::optional<MindMapExportResult>> result,
+  MindMapDesktopExportDialog(kit::GlassDialogRoute& route, base::Lane* lane, RavelNode root, QString initialTitle,
+                             QString documentJson, std::shared_ptr<std::optional<MindMapExportResult>> result,
                              std::shared_ptr<const MapDrawing> drawing = nullptr);
 
   // Opens the dialog above `context`; the export's result, or nothing when it was closed
-  // without one. PNG and PDF are drawn from `drawing` (they fail without one).
-  static base::Task<std::optional<MindMapExportResult>> show(QPointer<QWidget> context, QString documentJson,
+  // without one. PNG and PDF are drawn from `drawing` (they fail without one). The file is
+  // written on `lane`.
+  static base::Task<std::optional<MindMapExportResult>> show(QPointer<QWidget> context, base::Lane* lane,
+                                                             QString documentJson,
                                                              QString title, RavelNode root,
                                                              std::shared_ptr<const MapDrawing> drawing = nullptr);
 
@@ -66,6 +74,7 @@ class MindMapDesktopExportDialog : public QWidget {
   void setExporting(bool on, const QString& status = {});
 
   QPointer<kit::GlassDialogRoute> route_;
+  base::Lane* lane_;
   RavelNode root_;
   QString documentJson_;
   std::shared_ptr<std::optional<MindMapExportResult>> result_;

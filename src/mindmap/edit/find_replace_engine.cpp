@@ -1,10 +1,10 @@
 #include "mindmap/edit/find_replace_engine.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 
 #include <QPromise>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -78,11 +78,12 @@ QString spliceAll(const QString& text, const std::vector<std::pair<int, int>>& r
   return out;
 }
 
-// Runs `work` on a worker thread; after the time limit the future holds `onTimeout` and the
-// worker is asked to stop (its late answer is dropped). A plain function: the work's
+// Runs `work` on a job of `lane`; after the time limit the future holds `onTimeout` and the
+// job is asked to stop (its late answer is dropped; one that had not started yet does nothing).
+// Without a lane, at once on this thread and without a limit. A plain function: the work's
 // captures are not handed through a coroutine's parameters.
 template <class R, class Work>
-QFuture<R> startWithLimit(Work work, int timeLimitMs, R onTimeout) {
+QFuture<R> startWithLimit(base::Lane* lane, Work work, int timeLimitMs, R onTimeout) {
   struct State {
     std::mutex mutex;
     QPromise<R> promise;
@@ -99,9 +100,18 @@ QFuture<R> startWithLimit(Work work, int timeLimitMs, R onTimeout) {
     s.promise.addResult(std::move(value));
     s.promise.finish();
   };
-  QThreadPool::globalInstance()->start([state, settle, work = std::move(work)]() mutable {
+  if (!lane) {
+    settle(*state, work(&state->stop));
+    return future;
+  }
+  const bool taken = lane->post([state, settle, work = std::move(work)]() mutable {
+    if (state->stop) return;
     settle(*state, work(&state->stop));
   });
+  if (!taken) {
+    settle(*state, onTimeout);  // the window is closing: nothing runs any more
+    return future;
+  }
   QTimer::singleShot(timeLimitMs, [state, settle, onTimeout]() {
     state->stop = true;
     settle(*state, onTimeout);
@@ -153,14 +163,14 @@ FindRun findMatches(const std::vector<FindCandidate>& candidates, const QString&
   return run;
 }
 
-base::Task<FindRun> findMatchesAsync(std::vector<FindCandidate> candidates, QString term, FindOptions options,
-                                     int timeLimitMs) {
+base::Task<FindRun> findMatchesAsync(base::Lane* lane, std::vector<FindCandidate> candidates, QString term,
+                                     FindOptions options, int timeLimitMs) {
   FindRun timedOut;
   timedOut.stopped = true;
   auto work = [candidates = std::move(candidates), term, options](const std::atomic<bool>* stop) {
     return findMatches(candidates, term, options, stop);
   };
-  QFuture<FindRun> future = startWithLimit<FindRun>(std::move(work), timeLimitMs, timedOut);
+  QFuture<FindRun> future = startWithLimit<FindRun>(lane, std::move(work), timeLimitMs, timedOut);
   co_return co_await base::waitFor(std::move(future));
 }
 
@@ -192,8 +202,9 @@ QString replaceOneInText(const QString& text, const FindMatch& match, const QStr
   return spliceAll(text, {{static_cast<int>(i), static_cast<int>(i + findText.size())}}, replacement);
 }
 
-base::Task<ReplacePlan> planReplaceAllAsync(std::vector<FindCandidate> candidates, std::vector<FindMatch> matches,
-                                            QString term, QString replacement, FindOptions options, int timeLimitMs) {
+base::Task<ReplacePlan> planReplaceAllAsync(base::Lane* lane, std::vector<FindCandidate> candidates,
+                                            std::vector<FindMatch> matches, QString term, QString replacement,
+                                            FindOptions options, int timeLimitMs) {
   ReplacePlan timedOut;
   timedOut.stopped = true;
   auto work = [candidates = std::move(candidates), matches = std::move(matches), term, replacement,
@@ -212,7 +223,7 @@ base::Task<ReplacePlan> planReplaceAllAsync(std::vector<FindCandidate> candidate
         }
         return plan;
   };
-  QFuture<ReplacePlan> future = startWithLimit<ReplacePlan>(std::move(work), timeLimitMs, timedOut);
+  QFuture<ReplacePlan> future = startWithLimit<ReplacePlan>(lane, std::move(work), timeLimitMs, timedOut);
   co_return co_await base::waitFor(std::move(future));
 }
 

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::mindmap {
 
 struct FindOptions {
@@ -56,10 +60,11 @@ std::vector<FindCandidate> collectFindCandidates(const MindMapDocument& doc, Fin
 // between topics and matches.
 FindRun findMatches(const std::vector<FindCandidate>& candidates, const QString& term, const FindOptions& options,
                     const std::atomic<bool>* stop = nullptr);
-// The same on a worker thread. After `timeLimitMs` the run is abandoned and answers
-// `stopped` (a pattern that backtracks without end cannot hold up the caller).
-base::Task<FindRun> findMatchesAsync(std::vector<FindCandidate> candidates, QString term, FindOptions options,
-                                     int timeLimitMs);
+// The same on a job of `lane`. After `timeLimitMs` the run is abandoned and answers
+// `stopped` (a pattern that backtracks without end cannot hold up the caller). Without a lane
+// it runs at once on the caller's thread, to its end.
+base::Task<FindRun> findMatchesAsync(base::Lane* lane, std::vector<FindCandidate> candidates, QString term,
+                                     FindOptions options, int timeLimitMs);
 
 // Every match of the term in a text replaced by `replacement` taken literally. A pattern
 // that matches the empty string replaces only its non-empty matches.
@@ -73,13 +78,14 @@ QString replaceOneInText(const QString& text, const FindMatch& match, const QStr
 
 // The new texts of replace-all: (topic id, new text) for every result topic that changes,
 // in result order. Empty and `stopped` when the time limit ran out (then nothing is to be
-// applied).
+// applied). On a job of `lane`, as findMatchesAsync().
 struct ReplacePlan {
   std::vector<std::pair<QString, QString>> changes;
   bool stopped = false;
 };
-base::Task<ReplacePlan> planReplaceAllAsync(std::vector<FindCandidate> candidates, std::vector<FindMatch> matches,
-                                            QString term, QString replacement, FindOptions options, int timeLimitMs);
+base::Task<ReplacePlan> planReplaceAllAsync(base::Lane* lane, std::vector<FindCandidate> candidates,
+                                            std::vector<FindMatch> matches, QString term, QString replacement,
+                                            FindOptions options, int timeLimitMs);
 
 // The panel's results: kept as ids and looked up in the document again before use, so that
 // undo, redo or a deletion never leaves a result that reaches a topic no longer there.

@@ -38,6 +38,7 @@ class RavelMindMapEditor;
 struct EditorPageServices {
   CanvasServices canvas;
   base::Lane* history = nullptr;  // where the undo stack is made ready for its store; at once without
+  base::Lane* io = nullptr;       // files read and written, searches run; on the page's thread without
   platform::PreferenceStore* prefs = nullptr;  // the last view of each map
   channel::BinaryMessenger* messenger = nullptr;  // the host's save panel
   // Toasts; without one they go to the kit's toast of the page.

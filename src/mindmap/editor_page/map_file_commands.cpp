@@ -132,7 +132,7 @@ base::Task<MapFileRead> MapFileCommands::readPickedFile(QString path) {
   readProgress_->show();
   ++readsRunning_;
   QPointer<MapFileCommands> self(this);
-  base::Task<MapFileRead> reading = readMapFileInBackground(std::move(path));
+  base::Task<MapFileRead> reading = readMapFileInBackground(services_.io, std::move(path));
   MapFileRead result = co_await std::move(reading);
   if (self && --readsRunning_ == 0) readProgress_->hide();
   co_return result;
@@ -286,7 +286,7 @@ base::Task<> MapFileCommands::saveAsQmind() {
   QByteArray fallback;
   if (services_.messenger) {
     try {
-      result = co_await saveQmindViaDesktopSavePanel(*services_.messenger, json, title, page_.document().rootNode, &fallback);
+      result = co_await saveQmindViaDesktopSavePanel(*services_.messenger, services_.io, json, title, page_.document().rootNode, &fallback);
     } catch (const SavePanelUnavailable&) {
       result.reset();
     }
@@ -294,7 +294,7 @@ base::Task<> MapFileCommands::saveAsQmind() {
   }
   if (!result || (!result->success && !result->cancelled)) {
     if (fallback.isEmpty()) fallback = MindMapExportService::generateQmindString(json, title, page_.document().rootNode).toUtf8();
-    result = co_await executeExport(fallback, QPointer<QWidget>(&page_.page), MindMapExportFormat::qmind, title,
+    result = co_await executeExport(services_.io, fallback, QPointer<QWidget>(&page_.page), MindMapExportFormat::qmind, title,
                                     QStringLiteral("另存为思维簿工程 (*.qmind)"));
     if (!self) co_return;
   }
@@ -317,12 +317,12 @@ base::Task<> MapFileCommands::openExport() {
   if (!self) co_return;
   std::optional<MindMapExportResult> result;
   if (services_.messenger) {
-    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, dark, json, title, page_.document().rootNode,
+    result = co_await exportDirectlyViaDesktopSavePanel(*services_.messenger, services_.io, dark, json, title, page_.document().rootNode,
                                                         drawing);
     if (!self) co_return;
   }
   if (!result) {
-    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(&page_.page), json, title, page_.document().rootNode,
+    result = co_await MindMapDesktopExportDialog::show(QPointer<QWidget>(&page_.page), services_.io, json, title, page_.document().rootNode,
                                                        drawing);
     if (!self || !result) co_return;
   }
@@ -350,7 +350,7 @@ base::Task<> MapFileCommands::exportMarkdown() {
   try {
     const QByteArray bytes = MindMapExportService::generateMarkdown(page_.document().rootNode).toUtf8();
     const MindMapExportResult result =
-        co_await executeExport(bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::markdown, exportTitle());
+        co_await executeExport(services_.io, bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::markdown, exportTitle());
     if (!self) co_return;
     takeExportResult(result);
   } catch (...) {
@@ -367,7 +367,7 @@ base::Task<> MapFileCommands::exportPdf() {
     const QByteArray bytes = exportBytes(MindMapExportFormat::pdf, QString::fromUtf8(side_.currentText()), exportTitle(),
                                          page_.document().rootNode, false, drawing.get());
     const MindMapExportResult result =
-        co_await executeExport(bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::pdf, exportTitle());
+        co_await executeExport(services_.io, bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::pdf, exportTitle());
     if (!self) co_return;
     takeExportResult(result);
   } catch (...) {
@@ -384,7 +384,7 @@ base::Task<> MapFileCommands::exportPng() {
     const QByteArray bytes = exportBytes(MindMapExportFormat::png, QString::fromUtf8(side_.currentText()), exportTitle(),
                                          page_.document().rootNode, dark, drawing.get());
     const MindMapExportResult result =
-        co_await executeExport(bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::png, exportTitle());
+        co_await executeExport(services_.io, bytes, QPointer<QWidget>(&page_.page), MindMapExportFormat::png, exportTitle());
     if (!self) co_return;
     if (!result.success && result.errorMessage) throw std::runtime_error(result.errorMessage->toStdString());
     if (result.success && result.path) lastWrittenPath_ = *result.path;

@@ -164,7 +164,7 @@ void MapPanelsModule::showFindReplace(FindReplaceTab tab) {
     return;
   }
   findPanelPos_ = findPanelOpeningPosition(findPanelPos_, page_.page.size());
-  if (!findEngine_) findEngine_ = std::make_unique<DocumentFindEngine>(services_.semanticSearch);
+  if (!findEngine_) findEngine_ = std::make_unique<DocumentFindEngine>(services_.io, services_.semanticSearch);
   FindPanelHost host;
   host.trees = [this] { return MapTrees{&page_.document().rootNode, &page_.document().floatingNodes}; };
   host.selectedNodeId = [this] { return page_.selection.primaryId(); };

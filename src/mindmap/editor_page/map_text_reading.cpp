@@ -1,12 +1,16 @@
 #include "mindmap/editor_page/map_text_reading.h"
 
+#include "base/lanes.h"
 #include "editing/core/draft_keeper.h"
 
+#include <QMutex>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 
 namespace hz::mindmap {
@@ -18,9 +22,54 @@ constexpr size_t kMeasureAheadTopics = 1000;
 // font lock and its blocks allocated under the kernel's memory-map lock, which more threads
 // only wait for (a 10,000-topic map took a third longer over 13 threads than over 4).
 constexpr int kLayoutThreads = 4;
+
+// A job for a worker of `lane` that the thread needing its end does itself when no worker has
+// taken it yet: a reading that is itself a job of that lane never waits for one queued behind
+// it. Without a lane (or once the lane is stopped) it runs when joined. What it throws is
+// dropped with its result (the page then makes that part itself).
+class SideJob {
+ public:
+  SideJob(base::Lane* lane, std::function<void()> work) : state_(std::make_shared<State>()) {
+    state_->work = std::move(work);
+    if (lane) lane->post([state = state_] { state->runOnce(); });
+  }
+  ~SideJob() { join(); }
+  SideJob(const SideJob&) = delete;
+  SideJob& operator=(const SideJob&) = delete;
+
+  void join() {
+    state_->runOnce();
+    QMutexLocker lock(&state_->mutex);
+    while (!state_->finished) state_->done.wait(&state_->mutex);
+  }
+
+ private:
+  struct State {
+    std::function<void()> work;
+    QMutex mutex;
+    QWaitCondition done;
+    bool taken = false;
+    bool finished = false;
+    void runOnce() {
+      {
+        QMutexLocker lock(&mutex);
+        if (taken) return;
+        taken = true;
+      }
+      try {
+        work();
+      } catch (...) {
+      }
+      QMutexLocker lock(&mutex);
+      finished = true;
+      done.wakeAll();
+    }
+  };
+  std::shared_ptr<State> state_;
+};
 }  // namespace
 
-MapTextReading::MapTextReading(QString content, OpenOptions options)
+MapTextReading::MapTextReading(QString content, OpenOptions options, base::Executor* lanes)
     : content_(std::move(content)), options_(std::move(options)) {
   read_.emplace(openDocument(content_, options_, &backup_));
   if (!read_->ok()) return;
@@ -30,62 +79,45 @@ MapTextReading::MapTextReading(QString content, OpenOptions options)
   // These only read the document: the text is written by a job of its own meanwhile, which
   // also decodes it and takes its version for the page (tens of megabytes for a large map),
   // and a large map's topics are recorded by another, as the first state of its history.
-  struct Written {
-    QByteArray bytes;
-    QString text;
-    QString version;
-  };
-  QFuture<Written> writer = QtConcurrent::run([&document] {
-    Written out;
+  base::Lane* files = lanes ? &lanes->io() : nullptr;
+  SideJob writer(large ? files : nullptr, [this, &document] {
     try {
-      out.bytes = document.toJsonText();
+      written_ = document.toJsonText();
     } catch (const std::exception&) {
-      return out;  // the page writes it itself
+      return;  // the page writes it itself
     }
-    out.text = QString::fromUtf8(out.bytes);
-    out.version = editing::DraftKeeper::contentVersion(out.text);
-    return out;
+    writtenString_ = QString::fromUtf8(written_);
+    writtenVersion_ = editing::DraftKeeper::contentVersion(writtenString_);
   });
-  QFuture<std::optional<SharedTopics>> recorder;
-  bool recording = false;
-  const auto record = [&recorder, &recording, &document] {
-    recording = true;
-    recorder = QtConcurrent::run([&document]() -> std::optional<SharedTopics> {
+  std::optional<SharedTopics> recorded;
+  std::optional<SideJob> recorder;
+  const auto record = [&recorder, &recorded, &document, files] {
+    recorder.emplace(files, [&recorded, &document] {
       try {
-        return recordTopics(document);
+        recorded = recordTopics(document);
       } catch (const std::bad_alloc&) {
-        return std::nullopt;  // the page records it itself
+        recorded.reset();  // the page records it itself
       }
     });
   };
-  // Both read the document until they are done, also when the layout below throws.
-  struct Joined {
-    QFuture<Written>& writer;
-    QFuture<std::optional<SharedTopics>>& recorder;
-    ~Joined() {
-      // A future whose result was taken is no longer valid: waiting on it never ends.
-      if (writer.isValid()) writer.waitForFinished();
-      if (recorder.isValid()) recorder.waitForFinished();
-    }
-  } joined{writer, recorder};
   // The layout measures the texts as it goes, both spread over a few of the cores the writer
   // leaves. The topics are recorded while it is placed, not beside the layout's threads,
-  // which it would hold up on a busy machine (cores, and the allocator's locks).
+  // which it would hold up on a busy machine (cores, and the allocator's locks). Going out of
+  // scope, the jobs are joined: they read the document until they are done, also when the
+  // layout throws.
   if (large) {
     auto sizes = std::make_unique<QtTextMeasure>();
     sizes->fitToMap(static_cast<qsizetype>(topics));
     const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kLayoutThreads);
-    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), threads, record);
+    layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), lanes ? &lanes->layout() : nullptr, threads,
+                                            record);
   }
-  Written written = writer.result();
-  written_ = std::move(written.bytes);
-  writtenString_ = std::move(written.text);
-  writtenVersion_ = std::move(written.version);
+  writer.join();
   // The rest of the record sets the trees aside for a moment: only once nothing else reads
   // the document. A small map is recorded by its page, in less time than a thread's start.
   if (large) {
-    if (!recording) record();  // none started by the layout
-    std::optional<SharedTopics> recorded = recorder.takeResult();
+    if (!recorder) record();  // none started by the layout
+    recorder->join();
     if (recorded) record_ = recordWithTopics(document, std::move(*recorded));
   }
 }

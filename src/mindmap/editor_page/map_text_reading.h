@@ -13,6 +13,10 @@
 #include <optional>
 #include <utility>
 
+namespace hz::base {
+class Executor;
+}
+
 namespace hz::mindmap {
 
 // A map text read ahead for its opener (MindMapEditorSeam::read). The page it is handed to
@@ -21,8 +25,9 @@ namespace hz::mindmap {
 class MapTextReading : public seams::MindMapReading {
  public:
   // Also measures the texts of a large map's cards and lays it out (on the reading's thread,
-  // which is a worker's for an opener).
-  MapTextReading(QString content, OpenOptions options);
+  // which is a worker's for an opener), spread over jobs of the window's `lanes` (none: all on
+  // the reading's thread).
+  MapTextReading(QString content, OpenOptions options, base::Executor* lanes = nullptr);
   bool isBackup() const override { return backup_; }
 
   // The document read from `content` with `options`, the first time it is asked for; none

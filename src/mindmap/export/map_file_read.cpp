@@ -1,10 +1,10 @@
 #include "mindmap/export/map_file_read.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -54,10 +54,11 @@ MapFileRead readMapFile(const QString& path, qint64 maxBytes, const std::functio
   return out;
 }
 
-base::Task<MapFileRead> readMapFileInBackground(QString path, qint64 maxBytes, std::function<QString(const QByteArray&)> decode) {
+base::Task<MapFileRead> readMapFileInBackground(base::Lane* lane, QString path, qint64 maxBytes,
+                                                std::function<QString(const QByteArray&)> decode) {
   // One job with one result; the wait wakes on this thread's event loop. The job is held in
   // a local: no temporary lives across the wait.
-  QFuture<MapFileRead> job = QtConcurrent::run([path, maxBytes, decode] { return readMapFile(path, maxBytes, decode); });
+  QFuture<MapFileRead> job = base::runOn(lane, [path, maxBytes, decode] { return readMapFile(path, maxBytes, decode); });
   MapFileRead result = co_await base::waitFor(std::move(job));
   co_return result;
 }

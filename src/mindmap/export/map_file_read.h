@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::mindmap {
 
 // The largest map file that is opened. A .qmind file of 50,000 topics takes about 28 MB
@@ -30,8 +34,9 @@ struct MapFileRead {
 MapFileRead readMapFile(const QString& path, qint64 maxBytes = kMaxMapFileBytes,
                         const std::function<QString(const QByteArray&)>& decode = {});
 
-// The same on a worker thread: the caller's event loop runs on while the file is read.
-base::Task<MapFileRead> readMapFileInBackground(QString path, qint64 maxBytes = kMaxMapFileBytes,
+// The same on a job of `lane`: the caller's event loop runs on while the file is read (without
+// a lane, read at once on this thread).
+base::Task<MapFileRead> readMapFileInBackground(base::Lane* lane, QString path, qint64 maxBytes = kMaxMapFileBytes,
                                                 std::function<QString(const QByteArray&)> decode = {});
 
 }  // namespace hz::mindmap

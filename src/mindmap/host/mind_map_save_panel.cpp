@@ -1,13 +1,13 @@
 #include "mindmap/host/mind_map_save_panel.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "channel/method_channel.h"
 #include "mindmap/export/map_picture.h"
 
 #include <QCborArray>
 #include <QCborMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::mindmap {
 
@@ -86,8 +86,8 @@ QByteArray exportBytes(MindMapExportFormat format, const QString& documentJson, 
   return {};
 }
 
-base::Task<> writeExportFileAsync(QString path, QByteArray bytes) {
-  QFuture<QString> written = QtConcurrent::run([path, bytes]() {
+base::Task<> writeExportFileAsync(base::Lane* lane, QString path, QByteArray bytes) {
+  QFuture<QString> written = base::runOn(lane, [path, bytes]() {
     QString e;
     if (writeExportFile(path, bytes, &e)) return QString();
     return e.isEmpty() ? QString(QStringLiteral("无法写入 ") + path) : e;
@@ -97,7 +97,7 @@ base::Task<> writeExportFileAsync(QString path, QByteArray bytes) {
 }
 
 base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel(
-    channel::BinaryMessenger& messenger, bool dark, QString documentJson, QString title, RavelNode root,
+    channel::BinaryMessenger& messenger, base::Lane* lane, bool dark, QString documentJson, QString title, RavelNode root,
     std::shared_ptr<const MapDrawing> drawing) {
   const QString safeName = safeFileName(mapTitle(title, root));
   try {
@@ -115,7 +115,8 @@ base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel
       co_return result;
     }
     result.format = exportFormatForKey(answer->format.value_or(QStringLiteral("pdf")));
-    co_await writeExportFileAsync(answer->path, exportBytes(result.format, documentJson, safeName, root, dark, drawing.get()));
+    QByteArray bytes = exportBytes(result.format, documentJson, safeName, root, dark, drawing.get());
+    co_await writeExportFileAsync(lane, answer->path, std::move(bytes));
     result.success = true;
     result.path = answer->path;
     result.fileName = answer->fileName.value_or(safeName);
@@ -127,7 +128,7 @@ base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel
 }
 
 base::Task<std::optional<MindMapExportResult>> saveQmindViaDesktopSavePanel(channel::BinaryMessenger& messenger,
-                                                                            QString documentJson, QString title,
+                                                                            base::Lane* lane, QString documentJson, QString title,
                                                                             RavelNode root, QByteArray* fallbackBytes) {
   const QString safeName = safeFileName(mapTitle(title, root));
   const QByteArray bytes = MindMapExportService::generateQmindString(documentJson, safeName, root).toUtf8();
@@ -147,7 +148,7 @@ base::Task<std::optional<MindMapExportResult>> saveQmindViaDesktopSavePanel(chan
       co_return result;
     }
     const QString path = withExtension(answer->path, MindMapExportFormat::qmind);
-    co_await writeExportFileAsync(path, bytes);
+    co_await writeExportFileAsync(lane, path, bytes);
     result.success = true;
     result.path = path;
     result.fileName = answer->fileName.value_or(safeName + QStringLiteral(".qmind"));

@@ -14,6 +14,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::mindmap {
 
 inline const QString kDesktopSavePanelChannel = QStringLiteral("com.qelt.app/desktop_save_panel");
@@ -50,20 +54,22 @@ base::Task<std::optional<SavePanelAnswer>> showHostSavePanel(channel::BinaryMess
 QByteArray exportBytes(MindMapExportFormat format, const QString& documentJson, const QString& title,
                        const RavelNode& root, bool dark, const MapDrawing* drawing);
 
-// Writes the bytes on a worker thread, crash-safely. Throws std::runtime_error on failure.
-base::Task<> writeExportFileAsync(QString path, QByteArray bytes);
+// Writes the bytes on a job of `lane` (without one, at once on this thread), crash-safely.
+// Throws std::runtime_error on failure.
+base::Task<> writeExportFileAsync(base::Lane* lane, QString path, QByteArray bytes);
 
 // The editor's export through the host's panel with the five formats. Nothing when no panel
 // could be used or the export failed after the choice (logged); the caller then falls back
-// to the export dialog.
+// to the export dialog. The file is written on `lane`.
 base::Task<std::optional<MindMapExportResult>> exportDirectlyViaDesktopSavePanel(
-    channel::BinaryMessenger& messenger, bool dark, QString documentJson, QString title, RavelNode root,
+    channel::BinaryMessenger& messenger, base::Lane* lane, bool dark, QString documentJson, QString title, RavelNode root,
     std::shared_ptr<const MapDrawing> drawing);
 
 // "Save as" a .qmind file through the host's panel. On failure after the bytes were made the
-// result is nothing and `fallbackBytes` holds them for the system dialog (logged).
+// result is nothing and `fallbackBytes` holds them for the system dialog (logged). The file is
+// written on `lane`.
 base::Task<std::optional<MindMapExportResult>> saveQmindViaDesktopSavePanel(channel::BinaryMessenger& messenger,
-                                                                            QString documentJson, QString title,
+                                                                            base::Lane* lane, QString documentJson, QString title,
                                                                             RavelNode root,
                                                                             QByteArray* fallbackBytes = nullptr);
 

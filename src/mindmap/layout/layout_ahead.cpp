@@ -1,6 +1,6 @@
 #include "mindmap/layout/layout_ahead.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "base/lanes.h"
 
 #include <new>
 #include <utility>
@@ -34,19 +34,19 @@ struct Helper {
 
 }  // namespace
 
-LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads,
-                         const std::function<void()>& laidOut)
+LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, base::Lane* lane,
+                         int threads, const std::function<void()>& laidOut)
     : sizes_(std::move(sizes)), measurer_(*sizes_, content_, &fonts_), layout_(measurer_) {
   LayoutState state;
   state.selected.insert(doc.rootNode.id);
   std::vector<std::unique_ptr<Helper>> helpers;
   std::vector<TreeLayout*> layouts;
-  for (int i = 1; i < threads; ++i) {
+  for (int i = 1; lane && i < threads; ++i) {
     helpers.push_back(std::make_unique<Helper>(content_));
     helpers.back()->sizes.fitToMap(sizes_->capacity() / 2);  // as much room as the sizes kept
     layouts.push_back(&helpers.back()->layout);
   }
-  layout_.updateSpread(doc, state, layouts);
+  layout_.updateSpread(doc, state, layouts, lane);
   if (laidOut) laidOut();
   // Placed here too: a large map's placing is a walk over every topic that the window's
   // thread is spared.
@@ -56,22 +56,31 @@ LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasu
              doc.floatingNodes.data(), doc.floatingNodes.size(), doc.summaries.data(),
              doc.summaries.size()};
   if (!helpers.empty()) {
-    sizesJoined_ = QtConcurrent::run([sizes = sizes_.get(), helpers = std::move(helpers)]() mutable {
+    auto join = [sizes = sizes_.get(), helpers = std::move(helpers)]() mutable {
       // A join that runs out of memory loses sizes only: a canvas measures those again.
       try {
         for (const auto& h : helpers) sizes->adopt(h->sizes);
       } catch (const std::bad_alloc&) {
       }
       helpers.clear();  // freed before the join counts as finished
-    });
+    };
+    // A stopped lane refuses the join (and drops the helpers with it): those sizes are lost.
+    sizesJoined_ = lane->run(std::move(join));
   }
 }
 
-LayoutAhead::~LayoutAhead() { sizesJoined_.waitForFinished(); }  // the join writes `sizes_`
+void LayoutAhead::waitForSizes() {
+  try {
+    sizesJoined_.waitForFinished();
+  } catch (const base::LaneStopped&) {
+  }
+}
+
+LayoutAhead::~LayoutAhead() { waitForSizes(); }  // the join writes `sizes_`
 
 TreeLayout& LayoutAhead::layout() {
   // The layout's own sizer measures into `sizes_`.
-  sizesJoined_.waitForFinished();
+  waitForSizes();
   return layout_;
 }
 
@@ -89,7 +98,7 @@ std::optional<MapScene> LayoutAhead::takeScene(const MindMapDocument& doc) {
 }
 
 QtTextMeasure& LayoutAhead::sizes() {
-  sizesJoined_.waitForFinished();
+  waitForSizes();
   return *sizes_;
 }
 

@@ -10,6 +10,10 @@
 #include <functional>
 #include <memory>
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::mindmap {
 
 // A document's first layout made before its canvas exists, on any thread: the root selected,
@@ -19,11 +23,11 @@ namespace hz::mindmap {
 // block as it is.
 class LayoutAhead {
  public:
-  // Spread over `threads` threads; the texts are measured as the cards are laid out, into
-  // `sizes` (which may hold some already). `laidOut`, when given, is called once the layout
-  // is made, before it is placed.
-  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, int threads = 1,
-              const std::function<void()>& laidOut = {});
+  // Spread over `threads` threads (this one and jobs of `lane`; none: this one alone); the
+  // texts are measured as the cards are laid out, into `sizes` (which may hold some already).
+  // `laidOut`, when given, is called once the layout is made, before it is placed.
+  LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasure> sizes, base::Lane* lane = nullptr,
+              int threads = 1, const std::function<void()>& laidOut = {});
   ~LayoutAhead();
   LayoutAhead(const LayoutAhead&) = delete;
   LayoutAhead& operator=(const LayoutAhead&) = delete;
@@ -64,9 +68,10 @@ class LayoutAhead {
     const RavelSummary* summaries = nullptr;
     size_t summaryCount = 0;
   } placed_;
-  // The other threads' sizes going into `sizes_`, one by one, on a thread of the pool: the
-  // layout is ready without them, and the page that takes it has more to build meanwhile.
+  // The other threads' sizes going into `sizes_`, one by one, on a job of the lane: the layout
+  // is ready without them, and the page that takes it has more to build meanwhile.
   QFuture<void> sizesJoined_;
+  void waitForSizes();
 };
 
 }  // namespace hz::mindmap

@@ -1,9 +1,9 @@
 #include "mindmap/layout/tree_layout.h"
 
+#include "base/lanes.h"
 #include "mindmap/layout/layout_builder.h"
 
 #include <QHashFunctions>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -79,33 +79,17 @@ size_t shownCards(const RavelNode& top) {
 }
 
 
-// Runs `work(worker, index)` for every index below `count`, on this thread (worker 0) and on
-// `helpers` more. Every helper is waited for before anything they read goes, whatever failed;
-// answers the first failure.
+// Runs `work(worker, index)` for every index below `count` over this thread and up to
+// `helpers` jobs of `lane`; answers the first failure once no helper runs any more (what they
+// read stays until then, whatever failed).
 template <class Work>
-std::exception_ptr runPieces(size_t count, int helpers, Work&& work) {
-  std::atomic<size_t> next{0};
-  auto loop = [&](int worker) {
-    for (size_t i = next++; i < count; i = next++) work(worker, i);
-  };
-  std::vector<QFuture<void>> running;
-  running.reserve(static_cast<size_t>(std::max(helpers, 0)));
-  for (int t = 1; t <= helpers; ++t) running.push_back(QtConcurrent::run(loop, t));
-  std::exception_ptr failed;
+std::exception_ptr failureOfPieces(base::Lane* lane, size_t count, int helpers, Work&& work) {
   try {
-    loop(0);
+    base::forEachPiece(lane, helpers, count, std::forward<Work>(work));
   } catch (...) {
-    failed = std::current_exception();
-    next = count;
+    return std::current_exception();
   }
-  for (QFuture<void>& f : running) {
-    try {
-      f.waitForFinished();
-    } catch (...) {
-      if (!failed) failed = std::current_exception();
-    }
-  }
-  return failed;
+  return nullptr;
 }
 
 }  // namespace
@@ -374,14 +358,14 @@ std::optional<quint64> TreeLayout::plainSignature(const RavelNode& node, std::op
 }
 
 void TreeLayout::updateAdopted(const MindMapDocument& doc, const LayoutState& state, int threads,
-                               const PlainCard& plain) {
+                               const PlainCard& plain, base::Lane* lane) {
   constexpr size_t kPiecesPerThread = 8;
   // Only right after adopt(): a walk since may have replaced what was adopted.
   const std::optional<quint32> adopted = std::exchange(adoptedPass_, std::nullopt);
   const bool fresh = adopted && *adopted == pass_;
   beginWalk(doc, state);
   const std::vector<Piece> pieces =
-      threads > 1 && fresh ? split(doc, kPiecesPerThread * static_cast<size_t>(threads)) : std::vector<Piece>();
+      threads > 1 && lane && fresh ? split(doc, kPiecesPerThread * static_cast<size_t>(threads)) : std::vector<Piece>();
   if (pieces.size() < 2) {
     layTrees(doc);
     endWalk();
@@ -393,7 +377,7 @@ void TreeLayout::updateAdopted(const MindMapDocument& doc, const LayoutState& st
     int cards = 0;
   };
   std::vector<Checked> checked(pieces.size());
-  const std::exception_ptr failed = runPieces(pieces.size(), threads - 1, [&](int, size_t i) {
+  const std::exception_ptr failed = failureOfPieces(lane, pieces.size(), threads - 1, [&](int, size_t i) {
     checked[i].signature =
         plainSignature(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth, plain, checked[i].cards);
   });
@@ -460,11 +444,11 @@ std::vector<TreeLayout::Piece> TreeLayout::split(const MindMapDocument& doc, siz
 }
 
 void TreeLayout::updateSpread(const MindMapDocument& doc, const LayoutState& state,
-                              const std::vector<TreeLayout*>& helpers) {
+                              const std::vector<TreeLayout*>& helpers, base::Lane* lane) {
   // A few pieces a thread: one large subtree does not leave the others waiting.
   constexpr size_t kPiecesPerThread = 8;
   beginWalk(doc, state);
-  const std::vector<Piece> pieces = helpers.empty() ? std::vector<Piece>() : split(doc, kPiecesPerThread * (helpers.size() + 1));
+  const std::vector<Piece> pieces = helpers.empty() || !lane ? std::vector<Piece>() : split(doc, kPiecesPerThread * (helpers.size() + 1));
   if (pieces.size() < 2) {
     layTrees(doc);
     endWalk();
@@ -473,7 +457,7 @@ void TreeLayout::updateSpread(const MindMapDocument& doc, const LayoutState& sta
   for (TreeLayout* h : helpers) h->beginWalk(doc, state);
   std::vector<Result> results(pieces.size());
   const std::exception_ptr failed =
-      runPieces(pieces.size(), static_cast<int>(helpers.size()), [&](int worker, size_t i) {
+      failureOfPieces(lane, pieces.size(), static_cast<int>(helpers.size()), [&](int worker, size_t i) {
         TreeLayout* layout = worker == 0 ? this : helpers[static_cast<size_t>(worker - 1)];
         results[i] = layout->get(*pieces[i].node, pieces[i].override, pieces[i].topLevel, pieces[i].depth);
       });

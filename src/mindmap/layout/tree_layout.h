@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace hz::base {
+class Lane;
+}
+
 namespace hz::mindmap {
 
 // Lays out a document's trees as nested rows and columns (the card, the connector strip,
@@ -36,20 +40,23 @@ class TreeLayout {
 
   void update(const MindMapDocument& doc, const LayoutState& state);
   // The same walk with the subtrees below the trees' tops spread over this layout and
-  // `helpers` (layouts with sizers of their own), each on a thread of its own: the same blocks
-  // and signatures as update(), all kept in this layout's cache; the helpers keep none.
-  void updateSpread(const MindMapDocument& doc, const LayoutState& state, const std::vector<TreeLayout*>& helpers);
+  // `helpers` (layouts with sizers of their own), each helper on a job of `lane` (none: all on
+  // this thread): the same blocks and signatures as update(), all kept in this layout's
+  // cache; the helpers keep none. A busy lane leaves its share to this thread.
+  void updateSpread(const MindMapDocument& doc, const LayoutState& state, const std::vector<TreeLayout*>& helpers,
+                    base::Lane* lane);
   // What a node's card is to a layout that checks blocks without its sizer: true when the
   // sizer stamps the card 0 (a card measured from its text and fields alone).
   using PlainCard = std::function<bool(const RavelNode&)>;
   // The update() after adopt() into an empty layout (else update() itself), with the same
   // blocks: the subtrees below the trees' tops are checked on `threads` threads (this one
-  // among them) by their signatures alone, and each whose signature is still the one its
+  // among them, the others jobs of `lane`) by their signatures alone, and each whose signature is still the one its
   // adopted block was built under is taken without a walk into it; the others (changed
   // since, or holding a card that is not `plain`) are walked as update() walks them. The
   // blocks adopted and not walked again stay in the cache until the next update() (those of
   // topics gone since the adoption among them).
-  void updateAdopted(const MindMapDocument& doc, const LayoutState& state, int threads, const PlainCard& plain);
+  void updateAdopted(const MindMapDocument& doc, const LayoutState& state, int threads, const PlainCard& plain,
+                     base::Lane* lane);
   // After an update, when nothing but the text of one shown topic changed since (typing):
   // builds that topic and its ancestors again and takes every block off that path from the
   // cache without walking into it. False (nothing done) when the topic is not shown in a

@@ -1,22 +1,21 @@
 #include "mindmap/panels/find_panel_engine.h"
 
 #include "base/await.h"
+#include "base/lanes.h"
 #include "mindmap/semantic/semantic_search_client.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace hz::mindmap {
 
 base::Task<FindSearchOutcome> DocumentFindEngine::search(std::vector<FindCandidate> topics, QString term,
                                                          FindOptions options) {
-  FindRun run = co_await findMatchesAsync(std::move(topics), std::move(term), options, timeLimitMs_);
+  FindRun run = co_await findMatchesAsync(lane_, std::move(topics), std::move(term), options, timeLimitMs_);
   co_return FindSearchOutcome{std::move(run.matches), run.stopped};
 }
 
 base::Task<QString> DocumentFindEngine::replaceOne(QString text, FindMatch match, QString findText,
                                                    QString replacement, FindOptions options) {
-  // On a worker too: the pattern runs once more over the topic's text.
-  QFuture<QString> future = QtConcurrent::run([text, match, findText, replacement, options] {
+  // On the lane too: the pattern runs once more over the topic's text.
+  QFuture<QString> future = base::runOn(lane_, [text, match, findText, replacement, options] {
     return replaceOneInText(text, match, findText, replacement, options);
   });
   co_return co_await base::waitFor(std::move(future));
@@ -25,7 +24,7 @@ base::Task<QString> DocumentFindEngine::replaceOne(QString text, FindMatch match
 base::Task<ReplaceAllOutcome> DocumentFindEngine::replaceAll(std::vector<FindCandidate> topics,
                                                              std::vector<FindMatch> matches, QString term,
                                                              QString replacement, FindOptions options) {
-  ReplacePlan plan = co_await planReplaceAllAsync(std::move(topics), std::move(matches), std::move(term),
+  ReplacePlan plan = co_await planReplaceAllAsync(lane_, std::move(topics), std::move(matches), std::move(term),
                                                   std::move(replacement), options, timeLimitMs_);
   ReplaceAllOutcome out;
   out.stopped = plan.stopped;

@@ -1,9 +1,13 @@
 #pragma once
 
 // The find panel's engine over the map's search functions: matching and replace-all run on a
-// worker with a time limit; the semantic mode asks the model client when one is wired, and
+// job of the window's lane with a time limit (on the caller's thread, unlimited, without one); the semantic mode asks the model client when one is wired, and
 // matches the synonym keywords alone otherwise.
 #include "mindmap/panels/find_panel_model.h"
+
+namespace hz::base {
+class Lane;
+}
 
 namespace hz::mindmap {
 
@@ -13,8 +17,9 @@ class DocumentFindEngine : public FindSearchEngine {
  public:
   static constexpr int kDefaultTimeLimitMs = 2000;
 
-  explicit DocumentFindEngine(SemanticSearchClient* semantic = nullptr, int timeLimitMs = kDefaultTimeLimitMs)
-      : semantic_(semantic), timeLimitMs_(timeLimitMs) {}
+  explicit DocumentFindEngine(base::Lane* lane, SemanticSearchClient* semantic = nullptr,
+                              int timeLimitMs = kDefaultTimeLimitMs)
+      : lane_(lane), semantic_(semantic), timeLimitMs_(timeLimitMs) {}
 
   base::Task<FindSearchOutcome> search(std::vector<FindCandidate> topics, QString term, FindOptions options) override;
   base::Task<QString> replaceOne(QString text, FindMatch match, QString findText, QString replacement,
@@ -25,6 +30,7 @@ class DocumentFindEngine : public FindSearchEngine {
                                                     bool searchTags) override;
 
  private:
+  base::Lane* lane_;
   SemanticSearchClient* semantic_;
   int timeLimitMs_;
 };

@@ -1,3 +1,4 @@
+#include "base/lanes.h"
 #include "mindmap/annotations/annotation_box.h"
 #include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/annotations/annotation_table_seam.h"
@@ -318,7 +319,8 @@ TEST(AnnotationBox, TableSizesMeasuredAheadMatchTheTablesMeasuredDirectly) {
   const QSizeF known = tableCardSize(n, cards[4]);
   std::vector<TableCardRef> refs;
   for (const QeltAnnotation& a : cards) refs.push_back({&n, &a});
-  measureTableCardsAhead(refs, 3);
+  hz::base::Lane lane(QStringLiteral("layout"), 2);
+  measureTableCardsAhead(refs, 3, &lane);
   std::vector<QSizeF> direct;
   for (const QeltAnnotation& a : cards) {
     const std::optional<AnnotationTable> parsed = AnnotationTable::parse(a);

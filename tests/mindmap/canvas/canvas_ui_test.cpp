@@ -2,6 +2,7 @@
 
 #include "canvas_host_theme.h"
 #include "canvas_samples.h"
+#include "base/lanes.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/widget_style.h"
@@ -437,6 +438,7 @@ void expectSameScene(const MapScene& a, const MapScene& b) {
 // places again only what differs (nothing for the map as read), and every topic it shows is
 // found by its id, its topic and a tap.
 TEST(CanvasDocument, ALargeMapPlacedAheadIsTheMapPlacedOnTheCanvas) {
+  hz::base::Executor lanes;
   struct Case {
     const char* name;
     std::function<MindMapDocument(MindMapDocument&)> shown;  // the document the canvas shows
@@ -467,14 +469,16 @@ TEST(CanvasDocument, ALargeMapPlacedAheadIsTheMapPlacedOnTheCanvas) {
     read.floatingNodes.push_back(RavelNode(QStringLiteral("free"), QStringLiteral("浮动 topic")));
     read.floatingNodes.back().position = QPointF(21000, 23000);
     c.asRead(read);
-    std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&read] {
-      return std::make_unique<LayoutAhead>(read, std::make_unique<QtTextMeasure>(), 2);
+    std::unique_ptr<LayoutAhead> ahead = lanes.io().run([&read, &lanes] {
+      return std::make_unique<LayoutAhead>(read, std::make_unique<QtTextMeasure>(), &lanes.layout(), 2);
     }).takeResult();
     MindMapDocument doc = c.shown(read);
     c.changeAfterReading(doc);
     MindMapDocument same = doc;
 
-    MindMapCanvas adopted, itself;
+    CanvasServices laidOver;
+    laidOver.layout = &lanes.layout();
+    MindMapCanvas adopted(laidOver), itself;
     for (MindMapCanvas* canvas : {&adopted, &itself}) canvas->resize(1000, 700);
     adopted.adoptLayoutAhead(std::move(ahead));
     adopted.setDocument(&doc, doc.rootNode.id);

@@ -92,7 +92,7 @@ TEST(HostSavePanelExport, AsksWithTheFiveFormatsAndWritesThePickedOne) {
     SCOPED_TRACE(c.format);
     const QString path = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(c.format));
     host.desktop = [&] { return PanelHost::chosen(path, QString::fromLatin1(c.format), QStringLiteral("out")); };
-    const auto result = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, doc,
+    const auto result = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), nullptr, false, doc,
                                                                     QStringLiteral(" a/b:c "), sampleRoot(QStringLiteral("R")),
                                                                     plainDrawing()));
     ASSERT_TRUE(result.has_value());
@@ -123,7 +123,7 @@ TEST(HostSavePanelExport, CancelFallbackChannelAndNoPanel) {
   const RavelNode root = sampleRoot(QString());
   // Cancelled: nothing written, but the panel was used.
   host.desktop = [] { return MethodResult::success(); };
-  auto r = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root,
+  auto r = awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), nullptr, false, QStringLiteral("{}"), QString(), root,
                                                      plainDrawing()));
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(r->cancelled);
@@ -136,7 +136,7 @@ TEST(HostSavePanelExport, CancelFallbackChannelAndNoPanel) {
   host.desktop = nullptr;
   const QString plain = dir.filePath(QStringLiteral("存档"));
   host.mac = [&] { return PanelHost::chosen(plain, QStringLiteral("qmind")); };
-  r = awaitTask(saveQmindViaDesktopSavePanel(host.pair.second(), QStringLiteral("{}"), QStringLiteral("存档"), root));
+  r = awaitTask(saveQmindViaDesktopSavePanel(host.pair.second(), nullptr, QStringLiteral("{}"), QStringLiteral("存档"), root));
   ASSERT_TRUE(r.has_value());
   ASSERT_EQ(host.calls.size(), 2);
   EXPECT_EQ(host.calls[1].first, kMacSavePanelChannel);
@@ -151,13 +151,13 @@ TEST(HostSavePanelExport, CancelFallbackChannelAndNoPanel) {
   // No panel at all, or a write that fails: nothing, and the .qmind bytes are kept for the
   // system dialog.
   host.mac = nullptr;
-  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root,
+  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), nullptr, false, QStringLiteral("{}"), QString(), root,
                                                      plainDrawing())));
   host.desktop = [&] { return PanelHost::chosen(dir.filePath(QStringLiteral("missing/x.qmind")), QStringLiteral("qmind")); };
   QByteArray kept;
-  EXPECT_FALSE(awaitTask(saveQmindViaDesktopSavePanel(host.pair.second(), QStringLiteral("{}"), QStringLiteral("t"), root, &kept)));
+  EXPECT_FALSE(awaitTask(saveQmindViaDesktopSavePanel(host.pair.second(), nullptr, QStringLiteral("{}"), QStringLiteral("t"), root, &kept)));
   EXPECT_TRUE(kept.startsWith("{\n  \"format\": \"qmind\""));
-  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), false, QStringLiteral("{}"), QString(), root,
+  EXPECT_FALSE(awaitTask(exportDirectlyViaDesktopSavePanel(host.pair.second(), nullptr, false, QStringLiteral("{}"), QString(), root,
                                                      plainDrawing())));
 }
 
@@ -196,7 +196,7 @@ TEST_F(ExportDialogTest, SystemDialogSuggestsTheSafeNameAndAddsTheExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     QPointer<QWidget> context(&host);
-    auto task = executeExport(QByteArray("bytes"), context, c.format, QString::fromUtf8(c.title));
+    auto task = executeExport(nullptr, QByteArray("bytes"), context, c.format, QString::fromUtf8(c.title));
     std::optional<MindMapExportResult> result;
     hz::base::AsyncScope scope;
     scope.spawn([](hz::base::Task<MindMapExportResult> t, std::optional<MindMapExportResult>* out) -> hz::base::Task<> {
@@ -222,7 +222,7 @@ TEST_F(ExportDialogTest, SavesTheChosenFormatUnderTheTypedNameAndClosesWithTheRe
   std::optional<std::optional<MindMapExportResult>> outcome;
   hz::base::AsyncScope scope;
   scope.spawn([](QPointer<QWidget> ctx, std::optional<std::optional<MindMapExportResult>>* out) -> hz::base::Task<> {
-    *out = co_await MindMapDesktopExportDialog::show(ctx, QStringLiteral(R"({"rootNode":{"id":"[#00001]","text":"Heart"}})"),
+    *out = co_await MindMapDesktopExportDialog::show(ctx, nullptr, QStringLiteral(R"({"rootNode":{"id":"[#00001]","text":"Heart"}})"),
                                                      QString(), sampleRoot(QStringLiteral("Heart")));
   }(QPointer<QWidget>(&host), &outcome));
   MindMapDesktopExportDialog* dialog = nullptr;
@@ -263,7 +263,7 @@ TEST_F(ExportDialogTest, CancellingTheSystemDialogClosesWithACancelledResultAndC
     std::optional<std::optional<MindMapExportResult>> outcome;
     hz::base::AsyncScope scope;
     scope.spawn([](QPointer<QWidget> ctx, std::optional<std::optional<MindMapExportResult>>* out) -> hz::base::Task<> {
-      *out = co_await MindMapDesktopExportDialog::show(ctx, QStringLiteral("{}"), QStringLiteral("图"),
+      *out = co_await MindMapDesktopExportDialog::show(ctx, nullptr, QStringLiteral("{}"), QStringLiteral("图"),
                                                        sampleRoot(QStringLiteral("R")), plainDrawing());
     }(QPointer<QWidget>(&host), &outcome));
     MindMapDesktopExportDialog* dialog = nullptr;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     kit::test::Host host(dark, QSize(960, 720));
     base::AsyncScope scope;
     scope.spawn([](QPointer<QWidget> h) -> base::Task<> {
-      co_await MindMapDesktopExportDialog::show(h, QStringLiteral("{}"), QStringLiteral("心血管系统"), sampleMap());
+      co_await MindMapDesktopExportDialog::show(h, nullptr, QStringLiteral("{}"), QStringLiteral("心血管系统"), sampleMap());
     }(&host));
     grabAfter(host, out + QStringLiteral("/export_dialog_%1.png").arg(theme));
     kit::GlassRoute::topRoute(&host)->close();

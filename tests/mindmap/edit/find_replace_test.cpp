@@ -1,10 +1,14 @@
 #include "mindmap/edit_samples.h"
 
+#include "base/lanes.h"
 #include "mindmap/edit/edit_delete_cut.h"
 #include "mindmap/edit/find_replace_engine.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 namespace hz::mindmap {
 namespace {
@@ -138,31 +142,77 @@ std::vector<FindCandidate> catastrophic(int topics) {
 }
 
 TEST(FindEngine, ACatastrophicPatternIsStoppedByTheTimeLimit) {
+  hz::base::Lane lane(QStringLiteral("io"), 2);
   const FindOptions regex{false, false, true};
   const FindRun run =
-      hz::test::awaitTask(findMatchesAsync(catastrophic(400), QStringLiteral("(a|aa)+b"), regex, 150), 60000);
+      hz::test::awaitTask(findMatchesAsync(&lane, catastrophic(400), QStringLiteral("(a|aa)+b"), regex, 150), 60000);
   EXPECT_TRUE(run.stopped);
   EXPECT_TRUE(run.matches.empty());
   std::vector<FindMatch> every;
   for (const FindCandidate& c : catastrophic(400)) every.push_back(FindMatch{c.nodeId, QStringLiteral("text"), 0, 1});
   const ReplacePlan plan = hz::test::awaitTask(
-      planReplaceAllAsync(catastrophic(400), every, QStringLiteral("(a|aa)+b"), QStringLiteral("x"), regex, 150), 60000);
+      planReplaceAllAsync(&lane, catastrophic(400), every, QStringLiteral("(a|aa)+b"), QStringLiteral("x"), regex, 150), 60000);
   EXPECT_TRUE(plan.stopped);
   EXPECT_TRUE(plan.changes.empty());
 }
 
 TEST(FindEngine, AnOrdinarySearchOffTheUiThreadFinds) {
+  hz::base::Lane lane(QStringLiteral("io"), 1);
   MindMapDocument doc = outlineDoc(QStringLiteral("R(甲乙,乙丙,丙丁)"));
   const FindRun run = hz::test::awaitTask(
-      findMatchesAsync(collectFindCandidates(doc, FindScope::wholeMap, {}), QStringLiteral("乙"), {}, 10000));
+      findMatchesAsync(&lane, collectFindCandidates(doc, FindScope::wholeMap, {}), QStringLiteral("乙"), {}, 10000));
   EXPECT_FALSE(run.stopped);
   EXPECT_EQ(spans(run), (QStringList{"text:1-2", "text:0-1"}));
-  const ReplacePlan plan = hz::test::awaitTask(planReplaceAllAsync(collectFindCandidates(doc, FindScope::wholeMap, {}),
+  const ReplacePlan plan = hz::test::awaitTask(planReplaceAllAsync(&lane, collectFindCandidates(doc, FindScope::wholeMap, {}),
                                                                run.matches, QStringLiteral("乙"), QStringLiteral("Z"),
                                                                {}, 10000));
   ASSERT_EQ(plan.changes.size(), 2u);
   EXPECT_EQ(plan.changes[0], std::make_pair(QStringLiteral("甲乙"), QStringLiteral("甲Z")));
   EXPECT_EQ(plan.changes[1], std::make_pair(QStringLiteral("乙丙"), QStringLiteral("Z丙")));
+}
+
+// A search and a replace-all are jobs of the lane they are given: queued behind a held job,
+// they wait for it, then answer in full; one whose time ran out in the queue answers stopped
+// (and never runs), and a stopped lane answers stopped at once.
+TEST(FindEngine, ASearchRunsOnItsLaneAndWaitsWhileTheLaneIsHeld) {
+  MindMapDocument doc = outlineDoc(QStringLiteral("R(甲乙,乙丙,丙丁)"));
+  const std::vector<FindCandidate> topics = collectFindCandidates(doc, FindScope::wholeMap, {});
+  hz::base::Lane lane(QStringLiteral("io"), 1);
+  {
+    hz::test::HeldLane held(lane);
+    auto found = std::make_shared<std::optional<FindRun>>();
+    auto planned = std::make_shared<std::optional<ReplacePlan>>();
+    hz::base::AsyncScope scope;
+    scope.spawn([](hz::base::Lane* lane, std::vector<FindCandidate> t, std::shared_ptr<std::optional<FindRun>> out,
+                   std::shared_ptr<std::optional<ReplacePlan>> plan) -> hz::base::Task<> {
+      hz::base::Task<FindRun> searching = findMatchesAsync(lane, t, QStringLiteral("乙"), {}, 600000);
+      FindRun run = co_await std::move(searching);
+      *out = run;
+      hz::base::Task<ReplacePlan> planning =
+          planReplaceAllAsync(lane, t, run.matches, QStringLiteral("乙"), QStringLiteral("Z"), {}, 600000);
+      ReplacePlan p = co_await std::move(planning);
+      *plan = std::move(p);
+    }(&lane, topics, found, planned));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(found->has_value()) << "the search waits behind the held job";
+    held.release();
+    ASSERT_TRUE(hz::test::waitUntil([&] { return planned->has_value(); }));
+    EXPECT_FALSE((*found)->stopped);
+    EXPECT_EQ(spans(**found), (QStringList{"text:1-2", "text:0-1"}));
+    EXPECT_FALSE((*planned)->stopped);
+    EXPECT_EQ((*planned)->changes.size(), 2u);
+  }
+  {
+    hz::test::HeldLane held(lane);
+    const FindRun run = hz::test::awaitTask(findMatchesAsync(&lane, topics, QStringLiteral("乙"), {}, 0));
+    EXPECT_TRUE(run.stopped) << "its time ran out while it waited";
+    EXPECT_TRUE(run.matches.empty());
+  }
+  hz::base::Lane stopped(QStringLiteral("io"), 1);
+  stopped.stop();
+  EXPECT_TRUE(hz::test::awaitTask(findMatchesAsync(&stopped, topics, QStringLiteral("乙"), {}, 600000)).stopped);
+  EXPECT_TRUE(hz::test::awaitTask(planReplaceAllAsync(&stopped, topics, {}, QStringLiteral("乙"), QStringLiteral("Z"), {}, 600000)).stopped);
 }
 
 TEST(FindEngine, ResultsAreLookedUpAgainAfterTheMapChanged) {

@@ -1,5 +1,6 @@
 // The editor page reads a picked map on a worker: the window runs on and shows the read's
 // progress, and a map above the size limit is refused with a message.
+#include "base/lanes.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/export/map_file_read.h"
 #include "mindmap/editor_page/map_file_commands.h"
@@ -29,6 +30,7 @@ namespace {
 struct ReadPage {
   hz::kit::test::Host host{false, QSize(1000, 700)};
   QList<QPair<QString, hz::kit::ToastKind>> toasts;
+  hz::base::Lane io{QStringLiteral("io"), 2};  // the window's files lane
   std::unique_ptr<RavelMindMapEditor> page;
 
   explicit ReadPage(const QString& picked) {
@@ -39,6 +41,7 @@ struct ReadPage {
     s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };
     s.close = [](QWidget*) {};
     s.pickFile = [picked](QWidget*, const QString&, const QString&) { return picked; };
+    s.io = &io;
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
     (new QVBoxLayout(&host))->addWidget(page.get());
     page->show();

@@ -1,6 +1,7 @@
 // The mind-map editor page driven as a user drives it: keys and clicks on a small map, the
 // note store behind it, leaving, read-only pages, the file commands and exports.
 #include "mindmap/edit_samples.h"
+#include "base/lanes.h"
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
 #include "engine/engine.h"
@@ -33,6 +34,7 @@
 #include "support/test_env.h"
 #include "notes/core/note_document_store.h"
 #include "support/callback_store.h"
+#include "support/held_lane.h"
 
 #include <QAbstractButton>
 #include <QCborMap>
@@ -266,7 +268,9 @@ TEST(EditorPageRoad, PageTakesTheDocumentItsOpenerRead) {
 
 // A large map read ahead comes with its first layout: the page lays out nothing of it again
 // (but the card whose picture only a canvas knows, and the topics above it), and shows the map
-// as a page that read the text itself shows it.
+// as a page that read the text itself shows it. So it is whether the reading was spread over
+// the window's lanes, had them all held by other work (it does it all itself then) or found
+// its layout lane stopped, as when its window closes meanwhile.
 TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
   MindMapDocument doc;
   doc.rootNode = RavelNode("r", "循环系统");
@@ -283,8 +287,17 @@ TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
     int built;  // the picture's topic, its branch and the root
   };
   const Case cases[] = {{"text only", false, 0}, {"with a picture", true, 3}};
+  enum class Lanes { none, free, held, stopped };
+  for (const Lanes lanesAre : {Lanes::none, Lanes::free, Lanes::held, Lanes::stopped})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::Message() << c.name << ", lanes " << static_cast<int>(lanesAre));
+    hz::base::Executor lanes;
+    if (lanesAre == Lanes::stopped) lanes.layout().stop();
+    std::optional<hz::test::HeldLane> heldLayout, heldFiles;
+    if (lanesAre == Lanes::held) {
+      heldLayout.emplace(lanes.layout());
+      heldFiles.emplace(lanes.io());
+    }
     MindMapDocument map = doc;
     if (c.picture) map.rootNode.children[4].children[7].imageUrl = QStringLiteral("missing-picture.png");
     const QString text = QString::fromUtf8(map.toJsonText());
@@ -298,10 +311,14 @@ TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
     };
     OpenOptions o;
     o.title = QStringLiteral("循环系统");
-    auto reading = std::make_shared<MapTextReading>(text, o);
+    auto reading = std::make_shared<MapTextReading>(text, o, lanesAre == Lanes::none ? nullptr : &lanes);
+    heldLayout.reset();
+    heldFiles.reset();
     hz::seams::MindMapEditorParams withReading = params();
     withReading.reading = reading;
-    auto ahead = h.open(std::move(withReading), h.services());
+    EditorPageServices laidOver = h.services();
+    if (lanesAre == Lanes::free) laidOver.canvas.layout = &lanes.layout();
+    auto ahead = h.open(std::move(withReading), std::move(laidOver));
     auto itself = h.open(params(), h.services());
     ASSERT_TRUE(reading->taken());
     EXPECT_EQ(ahead->canvas()->treeLayout().lastStats().built, c.built);

@@ -1,8 +1,7 @@
-#include "base/lanes.h"
 #include "mindmap/layout/layout_ahead.h"
-#include "mindmap/layout/map_scene.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "base/lanes.h"
+#include "mindmap/layout/map_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +79,7 @@ void expectSameBlocks(const NodeBlock& a, const NodeBlock& b) {
 // it knows more of (a picture, a formula), those changed since and the topics above them, and
 // ends with the layout it would have made itself.
 TEST(LayoutAhead, TakenByACanvasItEqualsTheLayoutMadeThere) {
+  hz::base::Executor lanes;
   struct Case {
     const char* name;
     std::function<void(MindMapDocument&)> changeAfterReading;
@@ -93,11 +93,11 @@ TEST(LayoutAhead, TakenByACanvasItEqualsTheLayoutMadeThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = sampleMap();
-    std::unique_ptr<LayoutAhead> ahead = QtConcurrent::run([&doc] {
+    std::unique_ptr<LayoutAhead> ahead = lanes.io().run([&doc, &lanes] {
       auto sizes = std::make_unique<QtTextMeasure>();
       base::Lane lane(QStringLiteral("layout"), 1);
       EXPECT_TRUE(measureCardTextsAhead(doc, *sizes, &lane, 1));
-      return std::make_unique<LayoutAhead>(doc, std::move(sizes));
+      return std::make_unique<LayoutAhead>(doc, std::move(sizes), &lanes.layout());
     }).takeResult();
     c.changeAfterReading(doc);
 
@@ -131,6 +131,7 @@ TEST(LayoutAhead, TakenByACanvasItEqualsTheLayoutMadeThere) {
 // the walk after adopt() ends: the same cards built, the same blocks as a layout made there,
 // and, after the next edit, the same cache.
 TEST(LayoutAhead, CheckedInsteadOfWalkedItIsTheLayoutTheWalkMakes) {
+  hz::base::Executor lanes;
   struct Case {
     const char* name;
     bool plain;  // no picture or formula in the map
@@ -161,8 +162,9 @@ TEST(LayoutAhead, CheckedInsteadOfWalkedItIsTheLayoutTheWalkMakes) {
       doc.rootNode.children[2].children[5].imageUrl.reset();
       doc.rootNode.children[6].children[1].equation.reset();
     }
-    auto ahead = [&doc] {
-      return QtConcurrent::run([&doc] { return std::make_unique<LayoutAhead>(doc, std::make_unique<QtTextMeasure>(), 2); })
+    auto ahead = [&doc, &lanes] {
+      return lanes.io()
+          .run([&doc, &lanes] { return std::make_unique<LayoutAhead>(doc, std::make_unique<QtTextMeasure>(), &lanes.layout(), 2); })
           .takeResult();
     };
     std::unique_ptr<LayoutAhead> forChecked = ahead(), forWalked = ahead();
@@ -176,7 +178,8 @@ TEST(LayoutAhead, CheckedInsteadOfWalkedItIsTheLayoutTheWalkMakes) {
     TreeLayout checked(checkedSizer), walked(walkedSizer), fresh(freshSizer);
     checked.adopt(forChecked->layout());
     walked.adopt(forWalked->layout());
-    checked.updateAdopted(doc, state, 3, [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); });
+    checked.updateAdopted(doc, state, 3, [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); },
+                          &lanes.layout());
     walked.update(doc, state);
     fresh.update(doc, state);
 

@@ -3,11 +3,13 @@
 
 #include "layout_support.h"
 #include "mindmap/layout/layout_ahead.h"
+#include "support/held_lane.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace hz::mindmap::test {
 namespace {
@@ -118,28 +120,37 @@ struct Helpers {
   std::vector<TreeLayout*> all() { return {&layouts[0], &layouts[1], &layouts[2]}; }
 };
 
+// Whether the helpers' lane is free, held (every piece left to the laying thread) or absent.
 TEST(LayoutSpread, EqualsTheWalkOfOneThreadAndLaysOutEachTopicOnce) {
-  for (MindMapLayout layout : {MindMapLayout::balancedRight, MindMapLayout::balancedLeft, MindMapLayout::down,
-                               MindMapLayout::treeRight}) {
-    SCOPED_TRACE(static_cast<int>(layout));
-    const MindMapDocument doc = spreadMap(layout);
-    const LayoutState state = spreadState(doc);
-    FixedSizer oneSizer, spreadSizer;
-    oneSizer.widthFromText = spreadSizer.widthFromText = true;
-    TreeLayout one(oneSizer), spread(spreadSizer);
-    Helpers helpers;
-    one.update(doc, state);
-    spread.updateSpread(doc, state, helpers.all());
+  enum class LaneState { free, held, none };
+  hz::base::Lane lane(QStringLiteral("layout"), 3);
+  for (const LaneState kind : {LaneState::free, LaneState::held, LaneState::none}) {
+    for (MindMapLayout layout : {MindMapLayout::balancedRight, MindMapLayout::balancedLeft, MindMapLayout::down,
+                                 MindMapLayout::treeRight}) {
+      SCOPED_TRACE(testing::Message() << "lane " << static_cast<int>(kind) << ", layout " << static_cast<int>(layout));
+      const MindMapDocument doc = spreadMap(layout);
+      const LayoutState state = spreadState(doc);
+      FixedSizer oneSizer, spreadSizer;
+      oneSizer.widthFromText = spreadSizer.widthFromText = true;
+      TreeLayout one(oneSizer), spread(spreadSizer);
+      Helpers helpers;
+      one.update(doc, state);
+      {
+        std::optional<hz::test::HeldLane> held;
+        if (kind == LaneState::held) held.emplace(lane);
+        spread.updateSpread(doc, state, helpers.all(), kind == LaneState::none ? nullptr : &lane);
+      }
 
-    expectSameLayout(spread, one);
-    EXPECT_EQ(spread.lastStats().built, one.lastStats().built);
-    EXPECT_EQ(spread.lastStats().reused, one.lastStats().reused);
-    for (const TreeLayout& h : helpers.layouts) EXPECT_EQ(h.cacheSize(), 0);
-    MapScene a, b;
-    a.rebuild(doc, spread);
-    b.rebuild(doc, one);
-    ASSERT_EQ(a.cards().size(), b.cards().size());
-    for (size_t i = 0; i < a.cards().size(); ++i) EXPECT_EQ(a.cards()[i].cardRect(), b.cards()[i].cardRect());
+      expectSameLayout(spread, one);
+      EXPECT_EQ(spread.lastStats().built, one.lastStats().built);
+      EXPECT_EQ(spread.lastStats().reused, one.lastStats().reused);
+      for (const TreeLayout& h : helpers.layouts) EXPECT_EQ(h.cacheSize(), 0);
+      MapScene a, b;
+      a.rebuild(doc, spread);
+      b.rebuild(doc, one);
+      ASSERT_EQ(a.cards().size(), b.cards().size());
+      for (size_t i = 0; i < a.cards().size(); ++i) EXPECT_EQ(a.cards()[i].cardRect(), b.cards()[i].cardRect());
+    }
   }
 }
 
@@ -152,7 +163,8 @@ TEST(LayoutSpread, LaterUpdatesReuseItsBlocks) {
   sizer.widthFromText = true;
   TreeLayout spread(sizer);
   Helpers helpers;
-  spread.updateSpread(doc, state, helpers.all());
+  hz::base::Lane lane(QStringLiteral("layout"), 3);
+  spread.updateSpread(doc, state, helpers.all(), &lane);
 
   spread.update(doc, state);
   EXPECT_EQ(spread.lastStats().built, 0);
@@ -211,13 +223,14 @@ TEST(LayoutSpread, LaidOutAheadItKeepsEveryTextItMeasured) {
     MindMapDocument doc;
   };
   const Case cases[] = {{"plain", spreadMap(MindMapLayout::balancedRight)}, {"styled", styledSpreadMap()}};
+  hz::base::Lane lane(QStringLiteral("layout"), 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const MindMapDocument& doc = c.doc;
-    LayoutAhead spread(doc, std::make_unique<QtTextMeasure>(), 4);
+    LayoutAhead spread(doc, std::make_unique<QtTextMeasure>(), &lane, 4);
     auto measured = std::make_unique<QtTextMeasure>();
     ASSERT_TRUE(measureCardTextsAhead(doc, *measured, nullptr, 0));
-    LayoutAhead one(doc, std::move(measured), 1);
+    LayoutAhead one(doc, std::move(measured));
     expectSameLayout(spread.layout(), one.layout());
 
     LayoutAhead::NoCanvasContent content;

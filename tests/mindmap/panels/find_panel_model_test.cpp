@@ -1,5 +1,6 @@
 // The find panel's state and operations over a small map, with a plain literal engine in
 // place of the real matcher so that every result below is worked out by hand.
+#include "base/lanes.h"
 #include "mindmap/literal_find_engine.h"
 #include "mindmap/panels/find_panel_engine.h"
 #include "mindmap/panels/find_panel_model.h"
@@ -377,7 +378,8 @@ TEST_F(FindPanelTest, ControlsAndTexts) {
 // The panel over the map's own engine: patterns, whole words, a pattern that matches the
 // empty string, and a search that the time limit stops.
 TEST_F(FindPanelTest, WithTheMapsEngine) {
-  DocumentFindEngine real(nullptr, 150);
+  hz::base::Lane lane(QStringLiteral("io"), 2);
+  DocumentFindEngine real(&lane, nullptr, 150);
   active = &real;
   open(FindReplaceTab::replace);
   struct Case {

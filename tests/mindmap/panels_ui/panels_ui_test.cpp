@@ -350,7 +350,7 @@ class FindPanelUi : public ::testing::Test {
   std::vector<RavelNode> floating;
   QStringList navigated;
   int commits = 0;
-  DocumentFindEngine engine;
+  DocumentFindEngine engine{nullptr};
   MindMapFindReplacePanel* panel = nullptr;
 
   void SetUp() override {
