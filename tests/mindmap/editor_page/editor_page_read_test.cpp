@@ -5,8 +5,10 @@
 #include "mindmap/export/map_file_read.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,4 +114,27 @@ TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
   EXPECT_GE(ticksAtWrite.load(), 3);  // the window's thread ran on while the read waited
   EXPECT_FALSE(p.page->files().readProgress()->isVisible());
   EXPECT_EQ(p.page->document().rootNode.children.size(), 1u);
+}
+
+// A page closed while its picked map waits on the window's files lane: the read still runs
+// once the lane is free, and nothing of it reaches the page that is gone.
+TEST(EditorPageRead, APageClosedWhileItsMapIsReadGoesSafely) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("later.qmind"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"rootNode":{"id":"r","text":"肺"},"title":"肺"})");
+  }
+  ReadPage p(path);
+  {
+    hz::test::HeldLane held(p.io);
+    p.page->handleMenuEvent(QStringLiteral("open_file"));
+    ASSERT_NE(p.page->files().readProgress(), nullptr);
+    EXPECT_TRUE(p.page->files().readProgress()->isVisible());
+    p.page.reset();
+  }
+  p.io.drain();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(p.toasts.isEmpty());
 }
