@@ -28,6 +28,13 @@ using namespace hz::mindmap;
 
 namespace {
 
+// The lanes of the window the bench stands for, made once: a window's lanes and their
+// threads live as long as it does.
+hz::base::Executor& windowLanes() {
+  static auto* lanes = new hz::base::Executor;
+  return *lanes;
+}
+
 const QSize kWindow(1400, 900);
 
 QImage& frame() {
@@ -66,7 +73,7 @@ BENCHMARK(BM_OpenToFirstFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillise
 // ahead on a worker (outside the timing, as the opener does it) taken by a canvas that then
 // paints its first frame. Goal: under 50 ms at 50,000 topics.
 void BM_ReadAheadToFirstFrame(benchmark::State& state) {
-  hz::base::Executor lanes;  // the window's
+  hz::base::Executor& lanes = windowLanes();
   const QByteArray text = samples::generatedMap(static_cast<int>(state.range(0))).toJsonText();
   for (auto _ : state) {
     state.PauseTiming();

@@ -28,6 +28,13 @@ using namespace hz::mindmap;
 
 namespace {
 
+// The lanes of the window the bench stands for, made once: a window's lanes and their
+// threads live as long as it does.
+hz::base::Executor& windowLanes() {
+  static auto* lanes = new hz::base::Executor;
+  return *lanes;
+}
+
 const QSize kWindow(1400, 900);
 const QString kBook = QStringLiteral("内科");
 const QString kNode = QStringLiteral("大导图");
@@ -81,7 +88,7 @@ BENCHMARK(BM_OpenStoredNoteToFirstFrame)->Arg(10000)->Unit(benchmark::kMilliseco
 // outside the timing): the page built on it and its first frame painted. Arg 1: the text
 // written with the reading is dropped, so the page writes the opened text itself.
 void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
-  hz::base::Executor lanes;  // the window's
+  hz::base::Executor& lanes = windowLanes();
   EditorPageServices services;
   services.canvas.layout = &lanes.layout();
   const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
@@ -127,7 +134,7 @@ BENCHMARK(BM_OpenReadAheadToFirstFrame)->Args({10000, 0})->Args({10000, 1})->Arg
 // What the opener's worker does before the page is built: the map read from its text, its
 // cards' texts measured over the machine's cores, its first layout made and its text written.
 void BM_ReadAhead(benchmark::State& state) {
-  hz::base::Executor lanes;  // the window's
+  hz::base::Executor& lanes = windowLanes();
   const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
   OpenOptions o;
   o.title = kNode;
