@@ -19,6 +19,7 @@
 // stored list is about 25 MB; BM_OpenPanesFiftySpacesColdStore gives the first opening after the
 // window started, when the store still has to read and decode it.
 #include "assistant/chat/assistant_chat.h"
+#include "engine/command_registry.h"
 #include "assistant/notebooks/notebook_service.h"
 #include "assistant/panes/workspace_sources.h"
 #include "assistant/panes_ui/workspace_left_pane.h"
@@ -295,6 +296,7 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     sourcesOwner = std::make_unique<NotebookSources>(sd);
   };
 
+  engine::CommandRegistry windowCommands;  // the window's registry, which the panes take
   Window window;
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
@@ -304,6 +306,7 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
 
   struct Opened {
     std::unique_ptr<AssistantChat> chat;
+    std::unique_ptr<engine::CommandScope> pageCommands;  // the page's scope, which its top bar takes
     QWidget* page = nullptr;
     WorkspaceTopBar* bar = nullptr;
     WorkspaceLeftPane* left = nullptr;
@@ -323,6 +326,8 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     spacesDeps.settleQueued = [sources]() -> base::Task<> { co_await sources->settleInterrupted(); };
     auto* spaces = new SubjectSpaces(std::move(spacesDeps), o.chat.get());
     WorkspaceTopBarDeps barDeps;
+    o.pageCommands = std::make_unique<engine::CommandScope>(windowCommands, QStringLiteral("tovik_page"));
+    barDeps.commands = o.pageCommands.get();
     barDeps.chat = o.chat.get();
     barDeps.spaces = spaces;
     barDeps.prefs = w.prefs.get();
@@ -341,6 +346,7 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     wd.sources = sources;
     auto* workspace = new WorkspaceSources(std::move(wd), o.page);
     WorkspacePaneDeps ld;
+    ld.commands = &windowCommands;
     ld.sources = workspace;
     ld.prefs = w.prefs.get();
     ld.toast = [](kit::ToastKind, const QString&) {};
@@ -349,6 +355,7 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     body->addWidget(o.left);
     body->addStretch(1);  // the chat panel's place
     StudioPaneDeps pd;
+    pd.commands = &windowCommands;
     pd.chat = o.chat.get();
     pd.store = w.store.get();
     pd.toast = [](kit::ToastKind, const QString&) {};

@@ -3,6 +3,7 @@
 // filter over 300 topics and 2,000 questions per keystroke, the player's next picture from
 // disk and a cached one, and a media pack of 1,000 pictures over loopback with its memory.
 #include "banks/core/bank_library.h"
+#include "engine/command_registry.h"
 #include "banks/core/media_packs.h"
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/bank_player_page.h"
@@ -160,6 +161,7 @@ struct Player {
   Library lib{1, 1, 0, 0};
   std::vector<BankQuestion> questions;
   hz::base::Lane lane{QStringLiteral("io"), 4};
+  hz::engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   std::unique_ptr<BankPlayerPage> page;
   explicit Player(int count) {
     const QString media = lib.banks->mediaFolder(BankKind::Ecg);
@@ -179,6 +181,7 @@ struct Player {
     r.title = QStringLiteral("心律失常");
     for (const BankQuestion& q : questions) r.questionIds << q.id;
     BankPlayerPage::Deps d;
+    d.commands = &windowCommands;
     d.banks = lib.banks.get();
     d.decodeLane = &lane;
     page = std::make_unique<BankPlayerPage>(r, questions, std::move(d));

@@ -2,6 +2,7 @@
 // in one run), a keystroke to its painted frame in a long document with in-text cards, an
 // eraser move over many strokes, and opening the long document to its first frame.
 #include "document/core/docx_document.h"
+#include "engine/command_registry.h"
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_editor_page.h"
 #include "document/ui/docx_ink.h"
@@ -256,6 +257,7 @@ DocxDocument longDocument() {
 }
 
 struct OpenPage {
+  engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   test::FakeEditorClock clock;
   std::unique_ptr<document::DocxEditorPage> page;
   QImage frame{QSize(1100, 760), QImage::Format_ARGB32_Premultiplied};
@@ -265,6 +267,7 @@ struct OpenPage {
     params.document = doc;
     params.origin = document::DocxOrigin::CloudNote;
     document::DocxEditorServices s;
+    s.commands = &windowCommands;
     s.clock = &clock;
     s.checkDraftOnShow = false;
     page = std::make_unique<document::DocxEditorPage>(std::move(params), std::move(s));

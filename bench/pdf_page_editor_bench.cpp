@@ -8,6 +8,7 @@
 //   under 8 ms);
 // - slicing a 12,000 × 5,000 pt page: opening it, its plan and its tiles (goal under 1 s).
 #include "base/lanes.h"
+#include "engine/command_registry.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_page_slicing.h"
@@ -85,6 +86,7 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
 struct Editor {
   explicit Editor(const QString& pdf) {
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.itemId = QStringLiteral("bench");
     d.pdfFilePath = pdf;
     d.store = &store;
@@ -106,6 +108,7 @@ struct Editor {
   }
   hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
   PdfPageEditorStore store{lane, folder().filePath(QStringLiteral("annotations")), nullptr};
+  hz::engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   std::unique_ptr<PdfPageEditorPage> page;
   QImage frame;
 };

@@ -2,6 +2,7 @@
 // the paper into the bank) and submitting it, as UI-thread time, and the snapshot uploads
 // the two cause.
 #include "accounts/core/account_scope.h"
+#include "engine/command_registry.h"
 #include "notes/notes_fixture.h"
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/quiz_player_page.h"
@@ -59,6 +60,7 @@ static void BM_OpenAndSubmit150QuestionExam(benchmark::State& state) {
   QuizService::Options o;
   o.pushDelay = std::chrono::milliseconds(30);
   QuizService bank(fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), o);
+  engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   QWidget window;
   window.resize(900, 800);
   window.show();
@@ -75,6 +77,7 @@ static void BM_OpenAndSubmit150QuestionExam(benchmark::State& state) {
     args.examMode = true;
     args.examMinutes = 150;
     QuizPlayerPage::Deps d;
+    d.commands = &windowCommands;
     d.quizzes = &bank;
     d.everySecond = [](QObject*, std::function<void()>) -> std::function<void()> { return [] {}; };
     d.close = [](QWidget*) {};

@@ -2,6 +2,7 @@
 // 5,000 official entries with the user's, a subject's topic list out of 5,000 topics over 200
 // subjects (the listing and the page built and drawn), and the tab itself first painted.
 #include "notes/core/storage_service.h"
+#include "engine/command_registry.h"
 #include "notes/notes_fixture.h"
 #include "review/plan/review_content.h"
 #include "library/ui/review_node_list_page.h"
@@ -118,8 +119,10 @@ static void BM_ReviewTabFirstPaint(benchmark::State& state) {
                              {"examDate", "2026-06-" + std::to_string(10 + i % 18) + "T00:00:00.000"},
                              {"startDate", "2026-05-" + std::to_string(1 + i % 28) + "T00:00:00.000"},
                              {"endDate", "2026-06-" + std::to_string(10 + i % 18) + "T00:00:00.000"}});
+  engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   for (auto _ : state) {
     ReviewTabPage::Deps d;
+    d.commands = &windowCommands;
     d.countMistakes = []() -> base::Task<int> { co_return 120; };
     d.countFavorites = []() -> base::Task<int> { co_return 40; };
     d.schedules.load = [schedules]() -> base::Task<Json> { co_return Json(schedules); };

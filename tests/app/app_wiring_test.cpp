@@ -3,6 +3,8 @@
 #include "app/kit_wiring.h"
 #include "automation/area/automation_area.h"
 #include "automation/canvas/automation_canvas_page.h"
+#include "automation/canvas/canvas_ui.h"
+#include "seams/ui/document_editor_seam.h"
 #include "automation/core/custom_block.h"
 #include "automation/ui/automation_run_pages.h"
 #include "automation/ui/automation_ui.h"
@@ -80,6 +82,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace hz::kit;
 using hz::kit::test::Running;
@@ -589,6 +594,59 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
   // An id that is no official plugin is refused, and nothing is recorded for it.
   EXPECT_THROW(hz::test::awaitTask(seam->installOfficialPlugin(QStringLiteral("user.skill.1"), {})), std::exception);
   EXPECT_FALSE(registry.isInstalled(QStringLiteral("user.skill.1")));
+}
+
+// The pages of a composed window have no registry of their own: each shown page's keys are
+// found through the window's registry and run its commands, and a custom key set on the
+// window's registry reaches them. A page given no registry is refused.
+TEST_F(RootFixture, APagesKeysAreInTheWindowsRegistry) {
+  hz::channel::MessengerPair pair;
+  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*engine);
+  hz::app::composeEngine(*engine, ui);
+  auto& registry = engine->get<hz::engine::CommandRegistry>();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    QKeyCombination key;
+    QString command;
+  };
+  const Case cases[] = {
+      {"mistake book", [&] { return std::unique_ptr<QWidget>(ui.createPage(hz::seams::pages::kMistakeBook)); },
+       QKeyCombination(Qt::Key_F5), QStringLiteral("mistake_book_refresh")},
+      {"automation canvas",
+       [&] { return std::unique_ptr<QWidget>(ui.createPage(QLatin1String(hz::automation::canvas::kCanvasPage))); },
+       QKeyCombination(Qt::CTRL | Qt::Key_Slash), QStringLiteral("automation_shortcuts")},
+      {"Word editor",
+       [&] {
+         hz::seams::DocumentEditorParams p;
+         p.title = QStringLiteral("键位");
+         p.text = QStringLiteral("正文");
+         return engine->get<hz::seams::DocumentEditorSeam>().createEditor(std::move(p));
+       },
+       QKeyCombination(Qt::CTRL | Qt::Key_B), QStringLiteral("docx_bold")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QWidget> page = c.make();
+    ASSERT_NE(page, nullptr);
+    page->resize(1000, 700);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return registry.commandForKey(c.key) == c.command; }));
+    const hz::engine::CommandRegistry::ScopeId pageScope = registry.activeScope();
+    EXPECT_NE(pageScope, hz::engine::CommandRegistry::kWindowScope);
+    EXPECT_NE(registry.findIn(pageScope, c.command), nullptr);
+    // The user's key for the command is the one the window's registry finds.
+    registry.setCustomShortcuts({{c.command, {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J)}}});
+    EXPECT_EQ(registry.commandForKey(QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_J)), c.command);
+    EXPECT_TRUE(registry.commandForKey(c.key).isEmpty());
+    registry.setCustomShortcuts({});
+    page.reset();
+    EXPECT_EQ(registry.findIn(pageScope, c.command), nullptr) << "the page's scope goes with it";
+  }
+  hz::quiz::MistakeBookDeps none;
+  EXPECT_THROW(hz::quiz::MistakeBookPage{std::move(none)}, std::invalid_argument);
 }
 
 // Every kind a library hit opens as and every entry of the new-document wizard is a document

@@ -3,6 +3,7 @@
 // decoded at the size shown, a picture that arrives after the player moved on, the keys, and
 // which openings may move the bank's resume point.
 #include "banks/core/bank_grading.h"
+#include "engine/command_registry.h"
 #include "banks/core/bank_library.h"
 #include "banks/core/bank_schematics.h"
 #include "banks/ui/bank_ai_panel.h"
@@ -35,6 +36,7 @@ const QString kArrhythmia = QStringLiteral("心律失常与传导异常");
 
 class BankPlayerPageTest : public hz::test::PrefsFixture {
  protected:
+  hz::engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   std::unique_ptr<BankLibrary> banks;
   std::unique_ptr<BankPlayerPage> page;
   QStringList toasts;
@@ -80,6 +82,7 @@ class BankPlayerPageTest : public hz::test::PrefsFixture {
   BankAiChats::Send sendAi;
   void open(const PlayerRequest& r, std::vector<BankQuestion> qs, BankPlayerPage::FetchImage fetch = {}) {
     BankPlayerPage::Deps d;
+    d.commands = &windowCommands;
     d.sendAi = sendAi;
     d.banks = banks.get();
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };

@@ -42,6 +42,7 @@ namespace {
 
 class ReaderExport : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
   hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
@@ -81,6 +82,7 @@ class ReaderExport : public ::testing::Test {
     f.write(base::dumpJson(payload));
     f.close();
     PdfReaderPage::Deps d;
+    d.commands = &windowCommands;
     d.documentKey = key;
     d.title = QStringLiteral("病理/总论:第1章");
     d.pdfFilePath = pdf;

@@ -111,6 +111,7 @@ class HeldPreparation {
 
 class EditorFrame : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
@@ -119,6 +120,7 @@ class EditorFrame : public ::testing::Test {
 
   PdfPageEditorPage::Deps deps() {
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.itemId = QStringLiteral("zy_zhongyao");
     d.title = QStringLiteral("病理/总论:第1章");
     d.pdfFilePath = pdf;

@@ -49,6 +49,7 @@ void writeSample(const QString& path) {
 
 class PageEditorInput : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
   hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
@@ -61,6 +62,7 @@ class PageEditorInput : public ::testing::Test {
   std::unique_ptr<PdfPageEditorPage> open() {
     if (!QFile::exists(pdf)) writeSample(pdf);
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.pencil = &pencil;
     d.clockMs = [this] { return nowMs; };
     d.itemId = QStringLiteral("sl_xinxueguan");

@@ -51,6 +51,7 @@ QString writePicture(const QString& path, QSize size) {
 
 class PageEditor : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
   hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
@@ -64,6 +65,7 @@ class PageEditor : public ::testing::Test {
   std::unique_ptr<PdfPageEditorPage> open(int pages = 3, int saveDelayMs = 60000) {
     if (!QFile::exists(pdf)) writeSample(pdf, pages);
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.itemId = item;
     d.title = QStringLiteral("中药学 功效总表");
     d.subject = QStringLiteral("中药学");
@@ -499,6 +501,7 @@ TEST_F(PageEditor, AMissingOrBrokenFileShowsTheErrorAndNoTools) {
                         {broken, QStringLiteral("加载大表失败: ")}};
   for (const Case& k : cases) {
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.itemId = item;
     d.pdfFilePath = k.file;
     d.store = store.get();

@@ -36,6 +36,7 @@ namespace {
 
 class EditorSettings : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir dir;
   QString pdf = dir.filePath(QStringLiteral("table.pdf"));
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
@@ -54,6 +55,7 @@ class EditorSettings : public ::testing::Test {
       }
     }
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.itemId = QStringLiteral("zy");
     d.pdfFilePath = pdf;
     d.store = &store;
@@ -226,6 +228,7 @@ TEST_F(EditorSettings, ScreenshotsLightAndDark) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     PdfPageEditorPage::Deps d;
+    d.commands = &windowCommands;
     d.itemId = dark ? QStringLiteral("d") : QStringLiteral("l");
     d.title = QStringLiteral("中药学 功效总表 (教学样例)");
     d.subject = QStringLiteral("中药学");

@@ -67,6 +67,7 @@ void writeSamplePdf(const QString& path, int pages = 12) {
 
 class ReaderPage : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir dir;
   platform::PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.sqlite"))};
   hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
@@ -79,6 +80,7 @@ class ReaderPage : public ::testing::Test {
   std::unique_ptr<PdfReaderPage> open(int pages = 12, std::optional<QString> subject = std::nullopt) {
     writeSamplePdf(pdf, pages);
     PdfReaderPage::Deps d;
+    d.commands = &windowCommands;
     d.documentKey = key;
     d.title = QStringLiteral("生理学 第一章");
     d.pdfFilePath = pdf;
@@ -282,6 +284,7 @@ TEST_F(ReaderPage, AFileThatIsNoPdfIsSaidSoAndTheAnnotationsStayUsable) {
   bad.write("%PDF-1.4 not really");
   bad.close();
   PdfReaderPage::Deps d;
+  d.commands = &windowCommands;
   d.documentKey = key;
   d.title = QStringLiteral("坏文件");
   d.pdfFilePath = bad.fileName();
@@ -776,6 +779,7 @@ TEST_F(ReaderPage, ScreenshotsLightAndDark) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     PdfReaderPage::Deps d;
+    d.commands = &windowCommands;
     d.documentKey = key + (dark ? QStringLiteral("d") : QStringLiteral("l"));
     d.title = QStringLiteral("生理学 第一章 (教学样例)");
     d.pdfFilePath = pdf;

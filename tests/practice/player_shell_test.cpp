@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace hz::practice {
 namespace {
 
@@ -73,7 +75,10 @@ TEST(PlayerShell, ItsScopeIsActiveWhileThePageIsShownAndTheShownPageHasTheFocus)
 }
 
 TEST(PlayerShell, RoutesKeysToEnabledCommandsAsThePageAsks) {
-  Page page(nullptr);  // no window registry: a registry of its own
+  // A player has no registry of its own: without the window's it is refused.
+  EXPECT_THROW(Page(nullptr), std::invalid_argument);
+  engine::CommandRegistry registry;
+  Page page(&registry);
   page.show();
   page.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&page));

@@ -2,6 +2,7 @@
 // list, light and dark (a tool for looking at them, not part of the product):
 //   review_shots <out dir>
 #include "base/async_scope.h"
+#include "engine/command_registry.h"
 #include "base/json.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   });
   for (bool dark : {false, true}) {
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    engine::CommandRegistry windowCommands;
     kit::ThemeColorSource source;
     source.setThemeColor(QColor::fromRgba(kit::ThemeColorSource::kDefaultThemeColor));
     QWidget root;
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     root.resize(900, 1000);
 
     review::ReviewTabPage::Deps d;
+    d.commands = &windowCommands;
     d.countMistakes = []() -> base::Task<int> { co_return 12; };
     d.countFavorites = []() -> base::Task<int> { co_return 3; };
     d.schedules.load = [&]() -> base::Task<Json> { co_return stored; };

@@ -10,6 +10,7 @@
 #include "base/async_scope.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "engine/ui/navigator.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/app_toast.h"
@@ -263,8 +264,7 @@ Composer* TovikPage::composer() const { return panel_->composer(); }
 // ---- Commands ----
 
 void TovikPage::buildCommands() {
-  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = engine::windowRegistry(deps_.commands, "TovikPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("tovik_page"));
   auto add = [this](const QString& id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
     engine::Command c;

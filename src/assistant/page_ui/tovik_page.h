@@ -65,7 +65,7 @@ struct PracticeQuizRequest {
 };
 
 struct TovikPageDeps {
-  // Null: the page keeps its own registry.
+  // The window's (required).
   engine::CommandRegistry* commands = nullptr;
   platform::PreferenceStore* prefs = nullptr;  // null: widths are not remembered
   // Makes the chat the page owns (parented to `owner`); required.
@@ -166,7 +166,6 @@ class TovikPage : public QWidget, public seams::HomeTabPage {
 
   TovikPageArgs args_;
   TovikPageDeps deps_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   AssistantChat* chat_ = nullptr;
 

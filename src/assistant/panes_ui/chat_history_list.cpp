@@ -3,6 +3,7 @@
 #include "assistant/panes_ui/lazy_row_list.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -414,8 +415,7 @@ ChatHistoryList::ChatHistoryList(ChatHistoryActions actions, engine::CommandRegi
 ChatHistoryList::~ChatHistoryList() { scope_.close(); }
 
 void ChatHistoryList::buildCommands(engine::CommandRegistry* commands) {
-  if (!commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  commands_ = std::make_unique<engine::CommandScope>(commands ? *commands : *ownCommands_, QStringLiteral("chat_history"));
+  commands_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(commands, "ChatHistoryList"), QStringLiteral("chat_history"));
   auto add = [this](const QString& id, const QString& label, std::function<void()> run) {
     engine::Command c;
     c.id = id;

@@ -70,7 +70,7 @@ inline const QString kDelete = QStringLiteral("tovik_history_delete");
 class ChatHistoryList : public QWidget {
   Q_OBJECT
  public:
-  // `commands` null: the list keeps its own registry.
+  // `commands`: the window's registry (required).
   ChatHistoryList(ChatHistoryActions actions, engine::CommandRegistry* commands = nullptr, QWidget* parent = nullptr,
                   ChatHistoryStyle style = ChatHistoryStyle::Drawer);
   ~ChatHistoryList() override;
@@ -119,7 +119,6 @@ class ChatHistoryList : public QWidget {
 
   ChatHistoryActions actions_;
   ChatHistoryStyle style_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString actionSession_;  // the session a row command acts on
   std::vector<ai::ChatSession> sessions_;

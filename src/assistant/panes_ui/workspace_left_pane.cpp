@@ -7,6 +7,7 @@
 #include "assistant/panes_ui/suggested_questions.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
@@ -462,9 +463,8 @@ WorkspaceLeftPane::WorkspaceLeftPane(WorkspacePaneDeps deps, QWidget* parent)
 WorkspaceLeftPane::~WorkspaceLeftPane() { scope_.close(); }
 
 void WorkspaceLeftPane::buildCommands(engine::CommandRegistry* commands) {
-  if (!commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  commands_ =
-      std::make_unique<engine::CommandScope>(commands ? *commands : *ownCommands_, QStringLiteral("workspace_sources"));
+  commands_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(commands, "WorkspaceLeftPane"),
+                                                     QStringLiteral("workspace_sources"));
   auto add = [this](const QString& id, const QString& label, std::function<void()> run,
                     std::function<bool()> enabled = {}) {
     engine::Command c;

@@ -178,7 +178,7 @@ class SourcePreview : public QWidget {
 
 struct WorkspacePaneDeps {
   WorkspaceSources* sources = nullptr;           // required
-  engine::CommandRegistry* commands = nullptr;   // null: the pane keeps its own registry
+  engine::CommandRegistry* commands = nullptr;   // the window's (required)
   platform::PreferenceStore* prefs = nullptr;    // null: the split is not remembered
   // The history list on top; none leaves the section empty.
   std::function<QWidget*(QWidget* parent)> buildHistory;
@@ -259,7 +259,6 @@ class WorkspaceLeftPane : public QWidget {
   void showToast(kit::ToastKind kind, const QString& text);
 
   WorkspacePaneDeps deps_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QString actionSource_;
   std::optional<NotebookSourceItem> previewSource_;

@@ -13,6 +13,7 @@
 #include "kit/ui/kit_paint.h"
 #include "platform/preference_store.h"
 
+#include <stdexcept>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -265,13 +266,9 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
     : QWidget(parent), args_(std::move(args)), deps_(std::move(deps)), chat_(deps_.chat) {
   setObjectName(QStringLiteral("tovikTopBar"));
   setFixedHeight(kHeight);
-  if (deps_.commands) {
-    commands_ = deps_.commands;
-  } else {
-    ownRegistry_ = std::make_unique<engine::CommandRegistry>();
-    ownScope_ = std::make_unique<engine::CommandScope>(*ownRegistry_, QStringLiteral("tovik_top_bar"));
-    commands_ = ownScope_.get();
-  }
+  // The bar's commands live in its page's scope of the window's registry.
+  if (!deps_.commands) throw std::invalid_argument("WorkspaceTopBar needs its page's command scope");
+  commands_ = deps_.commands;
   registry_ = &commands_->registry();
   registryAlive_ = registry_->lifetime();
   scopeId_ = commands_->id();
@@ -342,7 +339,7 @@ WorkspaceTopBar::WorkspaceTopBar(WorkspaceTopBarArgs args, WorkspaceTopBarDeps d
 
 WorkspaceTopBar::~WorkspaceTopBar() {
   // The page's scope outlives the bar: its commands must not call into a bar that is gone.
-  if (!ownScope_ && scopeAlive())
+  if (scopeAlive())
     for (const QString& id : ownedIds_) registry_->remove(scopeId_, id);
 }
 

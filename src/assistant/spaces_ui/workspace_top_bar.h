@@ -51,7 +51,7 @@ struct WorkspaceTopBarArgs {
 struct WorkspaceTopBarDeps {
   AssistantChat* chat = nullptr;      // required
   SubjectSpaces* spaces = nullptr;    // null: the pill opens nothing; the bar shows its toasts
-  // The page's command scope; null: the bar keeps its own registry.
+  // The page's command scope (required).
   engine::CommandScope* commands = nullptr;
   platform::PreferenceStore* prefs = nullptr;  // where "ai_generate_quiz" is read again
   // The model pill (the bar sets its "showArrow" property); none: an empty slot.
@@ -134,8 +134,6 @@ class WorkspaceTopBar : public QWidget {
   WorkspaceTopBarArgs args_;
   WorkspaceTopBarDeps deps_;
   QPointer<AssistantChat> chat_;
-  std::unique_ptr<engine::CommandRegistry> ownRegistry_;
-  std::unique_ptr<engine::CommandScope> ownScope_;
   engine::CommandScope* commands_ = nullptr;
   engine::CommandRegistry* registry_ = nullptr;
   std::weak_ptr<void> registryAlive_;

@@ -5,6 +5,7 @@
 #include "assistant/studio_ui/artifact_viewers.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
@@ -330,8 +331,7 @@ StudioPane::StudioPane(StudioPaneDeps deps, QWidget* parent)
 StudioPane::~StudioPane() { scope_.close(); }
 
 void StudioPane::buildCommands(engine::CommandRegistry* commands) {
-  if (!commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  commands_ = std::make_unique<engine::CommandScope>(commands ? *commands : *ownCommands_, QStringLiteral("tovik_studio"));
+  commands_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(commands, "StudioPane"), QStringLiteral("tovik_studio"));
   auto add = [this](const QString& id, const QString& label, std::function<void()> run, std::function<bool()> enabled) {
     engine::Command c;
     c.id = id;

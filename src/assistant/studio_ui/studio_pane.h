@@ -40,7 +40,7 @@ inline const QString kDelete = QStringLiteral("tovik_studio_delete");
 struct StudioPaneDeps {
   AssistantChat* chat = nullptr;   // required: the active space, the spaces, the model
   NotebookStore* store = nullptr;  // required: every change of the list goes through it
-  engine::CommandRegistry* commands = nullptr;  // null: the pane keeps its own registry
+  engine::CommandRegistry* commands = nullptr;  // the window's (required)
   // The material of a space, the consent dialog and the AI (see StudioRunsDeps).
   std::function<base::Task<StudioPrepared>(Notebook, std::function<void(int, int)>)> prepare;
   std::function<base::Task<bool>(QString feature)> requestConsent;
@@ -143,7 +143,6 @@ class StudioPane : public QWidget {
   base::Task<> removeArtifact(QString artifactId);
 
   StudioPaneDeps deps_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   StudioRuns* runs_ = nullptr;
   QString actionArtifact_;

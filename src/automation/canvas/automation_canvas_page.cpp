@@ -7,6 +7,7 @@
 #include "automation/core/official_automations.h"
 #include "editing/ui/editor_leave_dialog.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/extension_manager.h"
 #include "kit/ui/app_toast.h"
@@ -110,11 +111,8 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
       tasks_(base::AsyncScope::loggingAs(QStringLiteral("[AutomationCanvas] "))) {
   setObjectName(QStringLiteral("automationCanvasPage"));
   setFocusPolicy(Qt::StrongFocus);
-  if (!deps_.commands) {
-    ownRegistry_ = std::make_unique<engine::CommandRegistry>();
-    deps_.commands = ownRegistry_.get();
-  }
-  scope_ = std::make_unique<engine::CommandScope>(*deps_.commands, QStringLiteral("automation_canvas"));
+  scope_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(deps_.commands, "AutomationCanvasPage"),
+                                                  QStringLiteral("automation_canvas"));
   if (!deps_.askLeave) deps_.askLeave = [](QWidget* c, QString name) { return editing::showLeaveDialog(c, std::move(name)); };
   if (!deps_.close) deps_.close = [this] { engine::ui::Navigator::popIfTop(this); };
 

@@ -130,7 +130,6 @@ class AutomationCanvasPage : public QWidget {
 
   Deps deps_;
   AutomationGraph graph_;
-  std::unique_ptr<engine::CommandRegistry> ownRegistry_;
   std::unique_ptr<engine::CommandScope> scope_;
   AutomationCanvasView* view_ = nullptr;
   QWidget* canvasArea_ = nullptr;

@@ -48,7 +48,7 @@ class BankPlayerPage : public QWidget {
   using FetchImage = std::function<base::Task<std::optional<QString>>(BankQuestion, BankImageStore::Progress)>;
   struct Deps {
     BankLibrary* banks = nullptr;
-    // The window's commands; null: the page keeps its own.
+    // The window's commands (required).
     engine::CommandRegistry* commands = nullptr;
     std::function<void(const QString&, kit::ToastKind)> toast;
     // The picture of a question; default: the bank's image store.

@@ -6,6 +6,7 @@
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_text_bridge.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/ui/glass_dialog.h"
 #include "seams/core/recent_files_seam.h"
 
@@ -583,8 +584,7 @@ void DocxEditorPage::addCommand(QString id, QString label, QList<QKeySequence> k
 }
 
 void DocxEditorPage::buildCommands() {
-  if (!services_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = services_.commands ? *services_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = engine::windowRegistry(services_.commands, "DocxEditorPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("docx_editor"));
   const auto writable = [this] { return !left_ && !isReadOnly(); };
   const auto open = [this] { return !left_; };

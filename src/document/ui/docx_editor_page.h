@@ -426,7 +426,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::optional<richtext::TextSelection> lastSelection_;
 
   std::unique_ptr<editing::DocumentSession> session_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   base::AsyncScope scope_;  // last: its tasks end before the rest goes
 };

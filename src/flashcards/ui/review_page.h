@@ -62,7 +62,7 @@ class ReviewPage : public QWidget {
   struct Deps {
     FlashcardService* cards = nullptr;
     ai::AiService* ai = nullptr;
-    // The window's commands; null: the page keeps its own.
+    // The window's commands (required).
     engine::CommandRegistry* commands = nullptr;
     // The window's operations: the day's queue is "flashcards.dueCards", as an automation asks
     // for it; null: the page reads the store itself.

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/task.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -319,8 +320,7 @@ void PdfPageEditorPage::showPageJumpDialog() {
 }
 
 void PdfPageEditorPage::buildCommands() {
-  if (!d_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = d_.commands ? *d_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = engine::windowRegistry(d_.commands, "PdfPageEditorPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("pdf_page_editor"));
   auto add = [this](QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                     std::function<bool()> enabled = {}, std::function<bool()> checked = {}) {

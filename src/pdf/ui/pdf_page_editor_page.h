@@ -56,7 +56,7 @@ class PdfPageEditorPage : public QWidget {
     QString subject;
     QString pdfFilePath;
     PdfPageEditorStore* store = nullptr;
-    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
+    engine::CommandRegistry* commands = nullptr;  // the window's (required)
     std::function<void()> close;
     // Where inserted pictures are copied ("valuable_pdf_images").
     QString picturesFolder;
@@ -197,7 +197,6 @@ class PdfPageEditorPage : public QWidget {
   std::unique_ptr<PdfPageEditorDocument> doc_;
   std::unique_ptr<PdfTileRenderer> tiles_;
   std::unique_ptr<base::AsyncScope> scope_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   PdfPageEditorCanvas* canvas_ = nullptr;
   PdfPageEditorRibbon* ribbon_ = nullptr;

@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -274,8 +275,7 @@ QWidget* PdfReaderPage::buildZoomBox() {
 }
 
 void PdfReaderPage::buildCommands() {
-  if (!d_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = d_.commands ? *d_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = engine::windowRegistry(d_.commands, "PdfReaderPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("pdf_reader"));
   // The reader binds no keys: its tooltips name keys of the single-page editor.
   auto add = [this](QString id, QString label, std::function<void()> run, std::function<bool()> enabled = {}) {

@@ -65,7 +65,7 @@ class PdfReaderPage : public QWidget {
     std::optional<QString> subject;   // the catalog item's subject, when opened from one
     PdfScrollAnnotationStore* store = nullptr;
     AnnotationService* service = nullptr;
-    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
+    engine::CommandRegistry* commands = nullptr;  // the window's (required)
     std::function<void()> close;
     int saveDelayMs = 1200;
     // Lets the user pick a picture file; empty when none was picked (a file dialog when null).
@@ -146,7 +146,6 @@ class PdfReaderPage : public QWidget {
   Deps d_;
   std::unique_ptr<PdfReaderDocument> doc_;
   std::unique_ptr<base::AsyncScope> scope_;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   PdfReaderView* view_ = nullptr;
   PdfReaderTools* tools_ = nullptr;

@@ -1,6 +1,7 @@
 #include "practice/ui/player_shell.h"
 
 #include "base/log.h"
+#include "engine/window_registry.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,8 +15,7 @@ namespace hz::practice {
 
 PlayerShell::PlayerShell(QWidget* page, engine::CommandRegistry* commands, const QString& scopeName, QString logTag)
     : page_(page), logTag_(std::move(logTag)) {
-  if (!commands) ownRegistry_ = std::make_unique<engine::CommandRegistry>();
-  scope_ = std::make_unique<engine::CommandScope>(commands ? *commands : *ownRegistry_, scopeName);
+  scope_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(commands, "PlayerShell"), scopeName);
   if (page) page->installEventFilter(this);
 }
 

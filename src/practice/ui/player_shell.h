@@ -27,8 +27,8 @@ struct KeyRouting {
   std::function<QString(const QKeyEvent&)> special;
 };
 
-// The frame every player page stands on: its command scope (in the window's registry, or
-// one of its own when it has none), active while the page is shown and off while it is
+// The frame every player page stands on: its command scope (in the window's registry, which
+// it must be given), active while the page is shown and off while it is
 // hidden; the focus on show, so its keys reach it; and the routing of keys to commands.
 // The page owns it and declares it after what its commands use, so it goes first.
 class PlayerShell : public QObject {
@@ -56,7 +56,6 @@ class PlayerShell : public QObject {
  private:
   QPointer<QWidget> page_;
   QString logTag_;
-  std::unique_ptr<engine::CommandRegistry> ownRegistry_;
   std::unique_ptr<engine::CommandScope> scope_;
   KeyRouting routing_;
 };

@@ -3,6 +3,7 @@
 #include "base/await.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/widget_style.h"
@@ -263,8 +264,7 @@ MistakePage::MistakePage(engine::CommandRegistry* commands, const QString& scope
                          QWidget* parent)
     : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  if (!commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  commands_ = std::make_unique<engine::CommandScope>(commands ? *commands : *ownCommands_, scopeName);
+  commands_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(commands, "MistakePage"), scopeName);
   engine::Command back;
   back.id = kMistakeBackCommand;
   back.label = QStringLiteral("返回");

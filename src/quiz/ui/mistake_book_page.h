@@ -67,7 +67,7 @@ struct MistakeBookDeps {
   // Pushes a page of the book (a folder's page) over `from`.
   std::function<void(QWidget* from, QWidget* page)> push;
   std::function<void(const QString& text, kit::ToastKind kind)> toast;
-  // Null: the page keeps its own.
+  // The window's (required).
   engine::CommandRegistry* commands = nullptr;
 };
 
@@ -100,7 +100,6 @@ class MistakePage : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   QHBoxLayout* bar_ = nullptr;
 };

@@ -39,7 +39,7 @@ class QuizPlayerPage : public QWidget {
     QuizService* quizzes = nullptr;
     // The note store, for taking a deleted question out of its note's list; null: skipped.
     notes::StorageService* notes = nullptr;
-    // The window's commands; null: the page keeps its own.
+    // The window's commands (required).
     engine::CommandRegistry* commands = nullptr;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The AI aids below an explanation; empty: none shown.

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
@@ -170,8 +171,7 @@ ReviewTabPage::~ReviewTabPage() { scope_->close(); }
 // Answers given elsewhere (a map's questions, the hub) change the counts: coming back to the
 // tab shows them.
 void ReviewTabPage::buildCommands() {
-  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = engine::windowRegistry(deps_.commands, "ReviewTabPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("review_tab"));
   auto add = [this](const QString& id, const QString& label, std::function<void()> run) {
     engine::Command c;

@@ -49,7 +49,7 @@ class ReviewTabPage : public QWidget {
     ExamDialogHooks dialogHooks;
     // The daily reminder; empty when the window has no notices.
     ReminderHooks reminder;
-    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
+    engine::CommandRegistry* commands = nullptr;  // the window's (required)
   };
 
   // What the tab's buttons and entry cards run.
@@ -102,7 +102,6 @@ class ReviewTabPage : public QWidget {
   WeekCalendar* calendar_ = nullptr;
   kit::StudyCardItem* mistakeCard_ = nullptr;
   kit::StudyCardItem* favoriteCard_ = nullptr;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   std::unique_ptr<base::AsyncScope> scope_;
 };

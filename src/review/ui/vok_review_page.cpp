@@ -4,6 +4,7 @@
 #include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "notes/core/task_turns.h"
@@ -155,8 +156,7 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
 VokReviewPage::~VokReviewPage() { scope_->close(); }
 
 void VokReviewPage::buildCommands() {
-  if (!deps_.commands) ownCommands_ = std::make_unique<engine::CommandRegistry>();
-  engine::CommandRegistry& registry = deps_.commands ? *deps_.commands : *ownCommands_;
+  engine::CommandRegistry& registry = engine::windowRegistry(deps_.commands, "VokReviewPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("vok_review"));
   const auto reviewing = [this] { return !loading_ && !run_.finished(); };
   engine::Command show;

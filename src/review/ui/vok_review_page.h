@@ -44,7 +44,7 @@ class VokReviewPage : public QWidget {
     std::function<base::Task<bool>(QWidget* context)> confirmDelete;
     std::function<void(QWidget* context, const QString& text)> snack;
     std::function<void()> close;
-    engine::CommandRegistry* commands = nullptr;  // a registry of its own when null
+    engine::CommandRegistry* commands = nullptr;  // the window's (required)
   };
 
   static QString commandShowAnswer() { return QStringLiteral("vok_review.show_answer"); }
@@ -91,7 +91,6 @@ class VokReviewPage : public QWidget {
   QWidget* answerArea_ = nullptr;
   QPushButton* showAnswer_ = nullptr;
   QWidget* grades_ = nullptr;
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
   std::unique_ptr<engine::CommandScope> commands_;
   // One change of a note's cards at a time, in the order they were made.
   std::unique_ptr<notes::KeyedTurns> turns_;

@@ -2,6 +2,7 @@
 // stand-in: the saved sessions in the chat's order, a tap, a pin and a delete reaching the
 // chat; the catalogue the menu lists and the model it stores; the skill it mounts.
 #include "ai/ai_stand_in.h"
+#include "engine/command_registry.h"
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/chat/skill_engine.h"
 #include "assistant/chat_ui/model_menu.h"
@@ -28,6 +29,7 @@ namespace {
 
 class ChatWidgets : public ai::test::AiStandIn {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the lists take
   void SetUp() override {
     AiStandIn::SetUp();
     ai::AiService::Deps a;
@@ -89,7 +91,7 @@ TEST_F(ChatWidgets, HistoryListShowsTheChatsOrderAndItsActionsReachTheChat) {
   saveSession("mid", "中间", "2024-05-02T08:00:00.000");
   makeChat(false);
   int closed = 0;
-  auto* list = makeChatHistoryList(*chat, [&closed] { ++closed; }, nullptr, host.get());
+  auto* list = makeChatHistoryList(*chat, [&closed] { ++closed; }, &windowCommands, host.get());
   list->setGeometry(0, 0, 320, 560);
   list->show();
   awaitTask(chat->loadSessions());

@@ -3,6 +3,7 @@
 // The assistant page in a themed window over the stand-in's chat and history, with a fake
 // notebook retrieval and recording slots for the navigator, the pickers and the toasts.
 #include "ai/ai_stand_in.h"
+#include "engine/command_registry.h"
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/chat/skill_engine.h"
 #include "assistant/page_ui/chat_panel.h"
@@ -38,6 +39,7 @@ struct OpenedNote {
 
 class TovikWorld : public ai::test::AiStandIn {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   void SetUp() override {
     AiStandIn::SetUp();
     ai = std::make_unique<ai::AiService>(chatService());
@@ -57,6 +59,7 @@ class TovikWorld : public ai::test::AiStandIn {
 
   TovikPage* open(TovikPageArgs args = {}) {
     TovikPageDeps d;
+    d.commands = &windowCommands;
     d.prefs = prefs.get();
     d.createChat = [this](QObject* owner) {
       AssistantChat::Deps c;

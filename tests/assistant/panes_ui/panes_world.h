@@ -31,6 +31,7 @@ using hz::test::waitUntil;
 
 class PanesWorld : public ai::test::AiStandIn {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   void SetUp() override {
     AiStandIn::SetUp();
     aiService = std::make_unique<ai::AiService>(chatService());
@@ -86,6 +87,7 @@ class PanesWorld : public ai::test::AiStandIn {
   WorkspaceLeftPane* open(int height = 700) {
     workspace = std::make_unique<WorkspaceSources>(workspaceDeps());
     WorkspacePaneDeps d;
+    d.commands = &windowCommands;
     d.sources = workspace.get();
     d.prefs = prefs.get();
     d.addSource = [this](QWidget* at) {

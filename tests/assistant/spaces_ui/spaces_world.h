@@ -4,6 +4,7 @@
 // workspace top bar, for driving the bar and the switcher offscreen.
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/chat_fakes.h"
+#include "engine/command_registry.h"
 #include "assistant/spaces/subject_spaces.h"
 #include "assistant/spaces_ui/workspace_top_bar.h"
 #include "kit/kit_test_host.h"
@@ -50,6 +51,7 @@ class SpacesWorld {
 
   WorkspaceTopBarDeps deps() {
     WorkspaceTopBarDeps d;
+    d.commands = &pageCommands;
     d.chat = chat.get();
     d.spaces = spaces.get();
     d.prefs = prefs.get();
@@ -86,6 +88,9 @@ class SpacesWorld {
   }
   QString active() const { return chat->activeNotebook() ? chat->activeNotebook()->title : QString(); }
 
+  // The window's registry and the page's scope, which the bar takes.
+  engine::CommandRegistry windowCommands;
+  engine::CommandScope pageCommands{windowCommands, QStringLiteral("tovik_page")};
   QTemporaryDir dir;
   kit::test::Host host;
   std::unique_ptr<platform::PreferenceStore> prefs;

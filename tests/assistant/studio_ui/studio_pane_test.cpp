@@ -2,6 +2,7 @@
 // heading and placeholder, the rows newest first with their marks, opening (read mark
 // saved, the right opener), removing a link, and a run through the buttons with its banner.
 #include "ai/ai_stand_in.h"
+#include "engine/command_registry.h"
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/memory_notebook_store.h"
 #include "assistant/sources/studio_content.h"
@@ -47,6 +48,7 @@ NotebookStudioArtifact artifact(const QString& id, const QString& type, bool unr
 
 class StudioPaneUi : public ai::test::AiStandIn {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir files;
   std::unique_ptr<ai::AiService> aiService;
   std::unique_ptr<ai::ChatHistoryService> chatHistory;
@@ -90,6 +92,7 @@ class StudioPaneUi : public ai::test::AiStandIn {
 
   void makePane(bool withViewer = false) {
     StudioPaneDeps d;
+    d.commands = &windowCommands;
     d.chat = chat.get();
     d.store = store.get();
     d.prepare = [this](Notebook n, std::function<void(int, int)> p) { return content->prepareStudioContent(n, p); };

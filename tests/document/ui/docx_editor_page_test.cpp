@@ -104,6 +104,7 @@ class HeldNotes : public QObject, public seams::NoteStoreSeam {
 
 class DocxEditor : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   DocxEditor() {
     fx.signIn();
     fx.prefs().setInt(platform::prefs::kFlashcardAutoSaveSeconds.key(), 1);
@@ -117,6 +118,7 @@ class DocxEditor : public ::testing::Test {
 
   std::unique_ptr<DocxEditorPage> open(DocxEditorParams params, editing::EditLeaseClient* lease = nullptr) {
     DocxEditorServices s;
+    s.commands = &windowCommands;
     s.lease = lease;
     s.notes = &notes;
     s.cards = cards.get();
@@ -721,6 +723,7 @@ TEST_F(DocxEditor, ClipboardAndInsertionsWorkAtTheCaretAsUndoSteps) {
   p.document = DocxDocument(QStringLiteral("剪"), {DocxBlock(QStringLiteral("甲乙丙"), DocxBlockType::paragraph)});
   p.origin = DocxOrigin::CloudNote;
   DocxEditorServices s;
+  s.commands = &windowCommands;
   s.notes = &notes;
   s.clock = &clock;
   s.checkDraftOnShow = false;
@@ -794,6 +797,7 @@ TEST(DocumentQuiz, TheChosenQuestionTypeIsTheOneAskedFor) {
 namespace {
 
 void shoot(bool dark, int tab, const QString& path) {
+  engine::CommandRegistry windowCommands;
   kit::test::Host host(dark, QSize(1400, 860));
   auto* layout = new QVBoxLayout(&host);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -809,6 +813,7 @@ void shoot(bool dark, int tab, const QString& path) {
                                                                 {QStringLiteral("淤血部位"), QStringLiteral("肺")}})});
   p.origin = DocxOrigin::CloudNote;
   DocxEditorServices s;
+  s.commands = &windowCommands;
   s.checkDraftOnShow = false;
   auto* page = new DocxEditorPage(std::move(p), std::move(s), &host);
   layout->addWidget(page);

@@ -73,6 +73,7 @@ struct AiDesk : net::HttpTransport {
 
 class ReviewPageTest : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   ReviewPageTest() { fx.signIn(); }
 
   static FlashcardService::Options options() {
@@ -85,7 +86,7 @@ class ReviewPageTest : public ::testing::Test {
   std::unique_ptr<ReviewPage> open(ReviewRequest request, engine::CommandRegistry* commands = nullptr,
                                    engine::OperationRegistry* operations = nullptr) {
     ReviewPage::Deps d;
-    d.commands = commands;
+    d.commands = commands ? commands : &windowCommands;
     d.operations = operations;
     d.cards = &cards;
     d.ai = &ai;

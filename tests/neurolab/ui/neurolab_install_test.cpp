@@ -2,6 +2,7 @@
 // nothing is installed on opening, the page offers the download, a failed ticket is told and
 // can be retried, and after the install the practice bank is there and 练一练 opens.
 #include "backend/standin_fixture.h"
+#include "engine/command_registry.h"
 #include "extensions/core/content_pack_installer.h"
 #include "kit/kit_test_host.h"
 #include "neurolab/core/neurolab_service.h"
@@ -25,6 +26,7 @@ namespace {
 
 class NeuroLabInstall : public test::StandInTest {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   QTemporaryDir folders;
   QNetworkAccessManager network;
   test::Account user;
@@ -62,6 +64,7 @@ TEST_F(NeuroLabInstall, ThePageInstallsThePackWhenAsked) {
   std::vector<QWidget*> pushed;
   kit::test::Host host(false, QSize(1000, 900));
   ui::NeuroLabPage::Deps d;
+  d.commands = &windowCommands;
   d.service = &service;
   d.toast = [&](const QString& t) { toasts << t; };
   d.push = [&](QWidget* page) { pushed.push_back(page); };

@@ -1,6 +1,7 @@
 // NeuroLab's page and tabs driven offscreen as a user would: presets, sides, cuts, cases and
 // examinations, checking what they show and what reaches the learner profile.
 #include "kit/kit_test_host.h"
+#include "engine/command_registry.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/neurolab_page.h"
 #include "neurolab/ui/tabs.h"
@@ -42,6 +43,7 @@ QPushButton* buttonWithText(QWidget* in, const QString& text) {
 
 class NeuroLabPageTest : public test::PrefsFixture {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   void SetUp() override {
     PrefsFixture::SetUp();
     service = std::make_unique<NeuroLabService>(*prefs, dir.filePath(QStringLiteral("plugin")));
@@ -260,6 +262,7 @@ TEST_F(NeuroLabPageTest, PageHasSixTabsLoadsTheProfileAndOpensTheGuide) {
   kit::test::Host host(false, QSize(1100, 900));
   QStringList toasts;
   NeuroLabPage::Deps d;
+  d.commands = &windowCommands;
   d.service = service.get();
   d.toast = [&](const QString& t) { toasts << t; };
   auto* page = new NeuroLabPage(std::move(d), &host);

@@ -1,6 +1,7 @@
 // The practice pages driven offscreen: choosing topics and counts, drawing a run, answering,
 // and the wrong answers reaching the mistake book's NeuroLab folder.
 #include "kit/kit_test_host.h"
+#include "engine/command_registry.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/core/sample_pack.h"
 #include "neurolab/ui/practice_pages.h"
@@ -38,6 +39,7 @@ void savePracticeShot(QWidget* w, const QString& name) {
 
 class PracticePagesTest : public test::PrefsFixture {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   void SetUp() override {
     PrefsFixture::SetUp();
     pluginDir = dir.filePath(QStringLiteral("extensions/official.plugin.neurolab"));
@@ -70,6 +72,7 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   std::vector<QPointer<QWidget>> pushed;
   QStringList toasts;
   PracticeSelectionPage::Deps d;
+  d.commands = &windowCommands;
   d.service = service.get();
   d.installRevision = [] { return 1; };
   d.push = [&](QWidget* page) { pushed.emplace_back(page); };

@@ -2,6 +2,7 @@
 // folder's page and the practice it opens, the reload after practice, and the trainer
 // folders, with and without their modules.
 #include "quiz/ui/mistake_book_page.h"
+#include "engine/command_registry.h"
 
 #include "accounts/core/account_scope.h"
 #include "engine/ui/area_registries.h"
@@ -61,6 +62,7 @@ class MistakeTrainers {
 
 class MistakeBook : public ::testing::Test {
  protected:
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   void SetUp() override {
     QuizService::Options o;
     o.pushDelay = std::chrono::hours(1);  // no upload during a test
@@ -88,6 +90,7 @@ class MistakeBook : public ::testing::Test {
 
   MistakeBookDeps deps(bool withTrainers = false) {
     MistakeBookDeps d;
+    d.commands = &windowCommands;
     d.quizMistakes = [this] { return MistakeBookService::quizMistakesBySource(quizzes->db(), nullptr); };
     d.trainers = withTrainers ? &trainers.registry() : nullptr;
     d.openPlayer = [this](QWidget*, QuizPlayerArgs args) -> QWidget* {

@@ -3,6 +3,7 @@
 // A signed-in account with a real question bank and note store, and a themed window that
 // holds one question player at a time, on a clock and a second timer the test drives.
 #include "accounts/core/account_scope.h"
+#include "engine/command_registry.h"
 #include "base/json.h"
 #include "kit/kit_test_host.h"
 #include "notes/core/storage_service.h"
@@ -25,6 +26,7 @@
 namespace hz::test {
 
 struct PlayerWorld {
+  engine::CommandRegistry windowCommands;  // the window's registry, which the pages take
   struct Answered {
     int index;
     bool correct;
@@ -57,6 +59,7 @@ struct PlayerWorld {
     delete page.data();
     if (!args.onAnswered) args.onAnswered = [this](int i, bool c) { answered.push_back({i, c}); };
     quiz::QuizPlayerPage::Deps d;
+    d.commands = &windowCommands;
     d.quizzes = quizzes.get();
     d.notes = &fx.store();
     d.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };

@@ -32,6 +32,7 @@ Favorite question(const char* id) { return {QString::fromLatin1(id)}; }
 
 // The page over recorded counts, pages and toasts.
 struct Tab {
+  engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   int mistakes = 0;
   std::vector<Favorite> favorites;
   bool failCounts = false;
@@ -48,6 +49,7 @@ struct Tab {
 
   Tab() {
     ReviewTabPage::Deps d;
+    d.commands = &windowCommands;
     d.countMistakes = [this]() -> base::Task<int> {
       ++loads;
       if (failCounts) throw std::runtime_error("数据库已关闭");

@@ -42,6 +42,7 @@ class Gate : public QObject {
 };
 
 struct Fixture {
+  engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   std::map<QString, QString> notes;  // node title → vok text, all in chapter "第一章"
   Gate gate;
   int saves = 0;
@@ -53,6 +54,7 @@ struct Fixture {
 
   void open() {
     VokReviewPage::Deps d;
+    d.commands = &windowCommands;
     d.entries = [this](QString subject) -> base::Task<std::vector<ReviewNodeData>> {
       std::vector<ReviewNodeData> out;
       for (const auto& [node, text] : notes) out.push_back({subject, QStringLiteral("第一章"), node, text, false});

@@ -2,6 +2,7 @@
 // the range, selection, the bars as painted and a tap on a bar; and the 复习 tab drawing a
 // schedule as soon as its dialog saved it.
 #include "review/ui/week_calendar.h"
+#include "engine/command_registry.h"
 
 #include "base/json.h"
 #include "kit/ui/glass_dialog.h"
@@ -109,7 +110,9 @@ TEST(WeekCalendar, DaysOutsideTheRangeCannotBeSelected) {
 
 TEST(ReviewTabCalendar, ASavedScheduleIsDrawnAsSoonAsItsDialogCloses) {
   Json stored = Json::array({window("病理", "2025-05-01", "2025-05-02")});
+  engine::CommandRegistry windowCommands;
   ReviewTabPage::Deps d;
+  d.commands = &windowCommands;
   d.schedules.load = [&]() -> base::Task<Json> { co_return stored; };
   d.schedules.save = [&](Json r) -> base::Task<> {
     r["id"] = "new";
