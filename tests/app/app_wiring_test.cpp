@@ -3,6 +3,7 @@
 #include "app/kit_wiring.h"
 #include "automation/area/automation_area.h"
 #include "automation/canvas/automation_canvas_page.h"
+#include "document/ui/docx_editor_page.h"
 #include "automation/canvas/canvas_ui.h"
 #include "seams/ui/document_editor_seam.h"
 #include "automation/core/custom_block.h"
@@ -596,6 +597,47 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
   EXPECT_FALSE(registry.isInstalled(QStringLiteral("user.skill.1")));
 }
 
+// A stored Word note opens as the kind the Word editor registered: its editor over the
+// document the record keeps, as a cloud note, and the page it came from hears when it closed.
+TEST_F(RootFixture, AStoredWordNoteOpensAsItsKindInTheWordEditor) {
+  hz::channel::MessengerPair pair;
+  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+  hz::engine::ui::WindowUi ui(*e);
+  hz::app::composeEngine(*e, ui);
+  bool ready = false;
+  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+  e->start();
+  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  auto navigator = std::make_unique<hz::engine::ui::Navigator>();
+  navigator->resize(1100, 760);
+  ui.setRootNavigator(navigator.get());
+  auto* start = new QWidget;
+  navigator->resetTo(start);
+  const auto* open = e->get<hz::engine::ui::DocumentTypeRegistry>().noteOpener(hz::engine::ui::note_kinds::kWordNote);
+  ASSERT_NE(open, nullptr);
+  const hz::document::DocxDocument doc(QStringLiteral("心衰讲义"),
+                                       {hz::document::DocxBlock(QStringLiteral("左心衰以肺淤血为主"), hz::document::DocxBlockType::paragraph)});
+  hz::engine::ui::NoteOpenRequest r;
+  r.bookTitle = hz::document::kWordNotesBook;
+  r.nodeTitle = QStringLiteral("心衰讲义");
+  r.record = hz::base::Json{{"ravel", doc.toJson().dump()}};
+  r.from = start;
+  int closed = 0;
+  r.closed = [&closed] { ++closed; };
+  ASSERT_TRUE((*open)(r));
+  auto* page = qobject_cast<hz::document::DocxEditorPage*>(navigator->top());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->document().title, QStringLiteral("心衰讲义"));
+  EXPECT_FALSE(page->document().isLocal);
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("左心衰以肺淤血为主")));
+  EXPECT_EQ(closed, 0);
+  delete page;
+  EXPECT_EQ(closed, 1);
+  navigator.reset();
+  e.reset();
+}
+
 // The pages of a composed window have no registry of their own: each shown page's keys are
 // found through the window's registry and run its commands, and a custom key set on the
 // window's registry reaches them. A page given no registry is refused.
@@ -665,6 +707,8 @@ TEST_F(RootFixture, EveryHitKindAndWizardEntryOfAMainWindowIsRegistered) {
   // Nothing is registered that no page asks for.
   QStringList asked;
   for (const hz::library::HitKind& kind : hz::library::hitKinds()) asked << kind.kind;
+  asked << hz::engine::ui::note_kinds::kWordNote;  // the workspace's Word notes
+  EXPECT_NE(types.noteOpener(hz::engine::ui::note_kinds::kWordNote), nullptr);
   for (const QString& kind : types.noteKinds()) EXPECT_TRUE(asked.contains(kind)) << kind.toStdString();
   EXPECT_EQ(types.newDocumentKinds(), QStringList{hz::engine::ui::new_document_kinds::kWordNote});
 }

@@ -164,6 +164,20 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
 
 }  // namespace
 
+namespace {
+
+// The document JSON a stored Word note keeps in its map part (as text or as an object).
+QString wordNoteRavel(const base::Json& record) {
+  if (!record.is_object()) return QString();
+  const auto it = record.find("ravel");
+  if (it == record.end()) return QString();
+  if (it->is_string()) return base::toQt(it->get<std::string>());
+  if (it->is_object()) return base::dumpJsonText(*it);
+  return QString();
+}
+
+}  // namespace
+
 DocxEditorParams docxEditorParamsFor(const seams::DocumentEditorParams& params) {
   DocxEditorParams p;
   if (params.noteRavel) {
@@ -216,8 +230,28 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<DocxEditorPages>(
       [ui = &ui](engine::Engine& e) { return std::make_unique<DocxEditorPages>(e, *ui); });
   engine.services().provideAs<seams::DocumentEditorSeam, DocxEditorPages>();
-  // The wizard's new Word note is a document of this editor.
+  // The wizard's new Word note is a document of this editor, and so is a stored Word note.
   if (engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) {
+    engine.get<engine::ui::DocumentTypeRegistry>().addNoteKind(
+        engine::ui::note_kinds::kWordNote, [e = &engine, w = &ui](const engine::ui::NoteOpenRequest& r) {
+          seams::DocumentEditorParams params;
+          params.title = r.nodeTitle;
+          params.isLocal = false;
+          params.noteRavel = wordNoteRavel(r.record);
+          std::unique_ptr<QWidget> page;
+          try {
+            page = e->get<DocxEditorPages>().createEditor(std::move(params));
+          } catch (const std::exception& error) {
+            w->showToast(QStringLiteral("打开失败: ") + QString::fromUtf8(error.what()), kit::ToastKind::Error);
+            return false;
+          }
+          if (!page) return false;
+          // The navigator takes the page over.
+          QWidget* shown = page.release();
+          engine::ui::callWhenClosed(r, shown);
+          w->pushNear(r.from.data(), shown);
+          return true;
+        });
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
         engine::ui::new_document_kinds::kWordNote, [e = &engine](const engine::ui::NewDocumentRequest& r) -> std::unique_ptr<QWidget> {
           seams::DocumentEditorParams params;

@@ -10,6 +10,11 @@ void DocumentTypeRegistry::add(DocumentType type) {
   types_.push_back(std::move(type));
 }
 
+void callWhenClosed(const NoteOpenRequest& request, QWidget* page) {
+  if (!page || !request.closed) return;
+  QObject::connect(page, &QObject::destroyed, [closed = request.closed] { closed(); });
+}
+
 void DocumentTypeRegistry::setFallback(DocumentType type) { fallback_ = std::move(type); }
 
 void DocumentTypeRegistry::dropReadAheads() const {

@@ -50,9 +50,13 @@ struct NoteOpenRequest {
   std::optional<int> matchedQuestionIndex;  // a search hit's question, in the stored list
   QString focusText;                        // a search hit's topic text; empty: none
   QPointer<QWidget> from;                   // the page it is opened from
+  // Called once the page that opened has gone (the page it came from reads its list again).
+  std::function<void()> closed;
 };
 // True when a page opened.
 using NoteOpener = std::function<bool(const NoteOpenRequest& request)>;
+// For an opener: calls the request's `closed` once `page` (the one it opened) goes.
+void callWhenClosed(const NoteOpenRequest& request, QWidget* page);
 
 // The kinds a stored note opens as; the area that owns the page registers each.
 namespace note_kinds {
@@ -60,6 +64,7 @@ inline const QString kMindMap = QStringLiteral("mind_map");  // the map, read-on
 inline const QString kQuizPlayer = QStringLiteral("quiz_player");
 inline const QString kQuizSheet = QStringLiteral("quiz_sheet");
 inline const QString kFlashcardReview = QStringLiteral("flashcard_review");
+inline const QString kWordNote = QStringLiteral("word_note");  // a cloud Word note in its editor
 }  // namespace note_kinds
 
 // What a "new ..." entry of the new-document wizard was answered with.

@@ -158,6 +158,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                           {"reviewAhead", false}};
     QWidget* page = w->createPage(seams::pages::kFlashcardReview, args);
     if (!page) return false;
+    engine::ui::callWhenClosed(r, page);
     w->pushNear(r.from.data(), page);
     return true;
   });

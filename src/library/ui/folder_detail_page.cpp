@@ -383,7 +383,11 @@ base::Task<> FolderDetailPage::open(int row) {
   const bool questions = !notes::memberOrNull(r, "kivrel").is_null();
   if (noMap && questions) {
     const engine::ui::NoteOpener* sheet = deps_.types ? deps_.types->noteOpener(engine::ui::note_kinds::kQuizSheet) : nullptr;
-    const engine::ui::NoteOpenRequest request{folder_, file.address.chapterTitle, file.address.nodeTitle, r, std::nullopt, QString(), this};
+    engine::ui::NoteOpenRequest request{folder_, file.address.chapterTitle, file.address.nodeTitle, r, std::nullopt, QString(), this};
+    // Questions saved in the sheet show in the list once it closed.
+    request.closed = [self] {
+      if (self) QTimer::singleShot(0, self.data(), [self] { self->scope_.spawn(self->reload()); });
+    };
     if (!sheet || !(*sheet)(request)) toast(seams::notAvailableYet(QStringLiteral("测验")), kit::ToastKind::Normal);
     co_return;
   }

@@ -133,33 +133,28 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     if (QWidget* page = ui->createPage(name)) pushFrom(ui, holder->data(), page);
   };
   if (store) {
+    // A stored Word note opens as the kind the Word editor registered.
     d.openWordNote = [en, ui, holder, store](notes::NoteAddress note, QString title) -> base::Task<bool> {
-      auto* documents = en->tryGet<seams::DocumentEditorSeam>();
-      if (!documents) {
+      auto* types = en->tryGet<engine::ui::DocumentTypeRegistry>();
+      const engine::ui::NoteOpener* open = types ? types->noteOpener(engine::ui::note_kinds::kWordNote) : nullptr;
+      if (!open) {
         ui->showToast(seams::notAvailableYet(QStringLiteral("云端 Word 笔记")));
         co_return false;
       }
       base::Task<std::optional<base::Json>> loading = store->loadContent(note.bookTitle, note.chapterTitle, note.nodeTitle);
       const std::optional<base::Json> record = co_await std::move(loading);
-      QString ravel;
-      if (record && record->is_object()) {
-        const auto it = record->find("ravel");
-        if (it != record->end() && it->is_string()) ravel = base::toQt(it->get<std::string>());
-        else if (it != record->end() && it->is_object()) ravel = base::dumpJsonText(*it);
-      }
-      seams::DocumentEditorParams params;
-      params.title = title.isEmpty() ? note.nodeTitle : title;
-      params.isLocal = false;
-      params.noteRavel = ravel;
-      try {
-        std::unique_ptr<QWidget> page = documents->createEditor(std::move(params));
-        if (!page) co_return false;
-        pushFrom(ui, holder->data(), page.release());
-        co_return true;
-      } catch (const std::exception& e) {
-        ui->showToast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()), kit::ToastKind::Error);
-        co_return false;
-      }
+      engine::ui::NoteOpenRequest request;
+      request.bookTitle = note.bookTitle;
+      request.chapterTitle = note.chapterTitle;
+      request.nodeTitle = title.isEmpty() ? note.nodeTitle : title;
+      request.record = record.value_or(base::Json::object());
+      // As pushFrom: the tab's navigator on a wide window, the root one on a narrow one.
+      QWidget* from = holder->data();
+      request.from = from && from->window()->width() >= 700 ? from : nullptr;
+      // The opener is looked up again: the window may have gone while the record was read.
+      types = en->tryGet<engine::ui::DocumentTypeRegistry>();
+      open = types ? types->noteOpener(engine::ui::note_kinds::kWordNote) : nullptr;
+      co_return open && (*open)(request);
     };
   }
   d.openFlashcardDoc = [ui, holder](const QString& docId) -> QWidget* {

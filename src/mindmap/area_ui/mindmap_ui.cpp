@@ -98,6 +98,7 @@ engine::ui::NoteOpener mapNoteOpener(seams::MindMapEditorSeam* editors, std::fun
     p.focusNodeText = r.focusText;
     QWidget* page = editors->createEditor(std::move(p));
     if (!page) return false;
+    engine::ui::callWhenClosed(r, page);
     push(r.from.data(), page);
     return true;
   };

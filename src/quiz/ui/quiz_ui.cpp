@@ -75,7 +75,9 @@ void registerNoteKinds(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPag
         co_await std::move(storing);
       }(store, address, opened->storedList));
     };
-    return p->openPlayer(r.from.data(), std::move(args)) != nullptr;
+    QWidget* page = p->openPlayer(r.from.data(), std::move(args));
+    engine::ui::callWhenClosed(r, page);
+    return page != nullptr;
   });
   types.addNoteKind(engine::ui::note_kinds::kQuizSheet, [w](const engine::ui::NoteOpenRequest& r) {
     if (!w->hasPage(seams::pages::kQuizSheet)) return false;
@@ -87,6 +89,7 @@ void registerNoteKinds(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPag
                           {"nodeTitle", base::toStd(r.nodeTitle)}};
     QWidget* page = w->createPage(seams::pages::kQuizSheet, args);
     if (!page) return false;
+    engine::ui::callWhenClosed(r, page);
     w->pushNear(r.from.data(), page);
     return true;
   });

@@ -15,11 +15,14 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -399,6 +402,43 @@ TEST(LibraryPages, AFolderQuestionSetOpensThroughTheSheetKind) {
       EXPECT_EQ(p.toasts, QStringList{hz::seams::notAvailableYet(QStringLiteral("测验"))});
     }
   }
+}
+
+// A note saved while the folder's sheet was open is in the folder's list once the sheet
+// closed, without leaving the folder.
+TEST(LibraryPages, AFolderShowsANoteSavedInItsSheetOnReturn) {
+  Pages p;
+  hz::notes::NoteContent set;
+  set.kivrel = Json::array({Json{{"id", "q1"}, {"questionText", "心输出量"}}}).dump();
+  awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("血压"), set));
+  hz::engine::ui::DocumentTypeRegistry kinds;
+  QPointer<QWidget> sheet;
+  kinds.addNoteKind(hz::engine::ui::note_kinds::kQuizSheet, [&sheet](const hz::engine::ui::NoteOpenRequest& r) {
+    sheet = new QWidget;
+    hz::engine::ui::callWhenClosed(r, sheet);
+    return true;
+  });
+  auto deps = p.folderDeps();
+  deps.types = &kinds;
+  FolderDetailPage page(QStringLiteral("生理"), deps);
+  page.show();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page.list()->count() == 1; }, 5000));
+  awaitTask(page.open(0));
+  ASSERT_FALSE(sheet.isNull());
+  // What the sheet stores: a second question set of the folder, of which the folder hears
+  // nothing (as from a sheet that stored through another connection).
+  set.kivrel = Json::array({Json{{"id", "q2"}, {"questionText", "心率"}}}).dump();
+  {
+    const QSignalBlocker quiet(&p.f.store());
+    awaitTask(p.f.store().saveContent(QStringLiteral("生理"), QString(), QStringLiteral("心率"), set));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page.list()->count(), 1) << "the list is read again when the sheet closes";
+  delete sheet.data();
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page.list()->count() == 2; }, 5000));
+  QStringList titles;
+  for (const auto& f : page.files()) titles << f.address.nodeTitle;
+  EXPECT_TRUE(titles.contains(QStringLiteral("心率"))) << titles.join(u',').toStdString();
 }
 
 namespace {
