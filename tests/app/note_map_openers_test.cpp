@@ -49,10 +49,11 @@ const QString kEdited = QStringLiteral(R"({"rootNode":{"id":"r","text":"慢性�
 
 class RecordingEditors : public hz::seams::MindMapEditorSeam {
  public:
-  QWidget* createEditor(hz::seams::MindMapEditorParams p) override {
+  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams p) override {
     params.push_back(std::move(p));
-    pages.push_back(new QWidget);
-    return pages.back();
+    auto page = std::make_unique<QWidget>();
+    pages.push_back(page.get());
+    return page;
   }
   std::vector<hz::seams::MindMapEditorParams> params;
   std::vector<QPointer<QWidget>> pages;
@@ -158,7 +159,7 @@ void fromPersonal(Window& w) {
     struct Forward : hz::seams::MindMapEditorSeam {
       RecordingEditors* to;
       explicit Forward(RecordingEditors* e) : to(e) {}
-      QWidget* createEditor(hz::seams::MindMapEditorParams p) override { return to->createEditor(std::move(p)); }
+      std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams p) override { return to->createEditor(std::move(p)); }
     };
     return std::make_unique<Forward>(editors);
   });

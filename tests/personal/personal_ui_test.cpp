@@ -46,6 +46,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <memory>
 #include <QPushButton>
 #include <QLabel>
 #include <QDir>
@@ -623,7 +624,7 @@ TEST_F(SettingsWindow, ANewMapTakesTheDefaultLayout) {
 
   hz::seams::MindMapEditorParams p;
   p.title = QStringLiteral("新导图");
-  QWidget* page = e->get<hz::seams::MindMapEditorSeam>().createEditor(std::move(p));
+  QWidget* page = e->get<hz::seams::MindMapEditorSeam>().createEditor(std::move(p)).release();
   ASSERT_NE(page, nullptr);
   nav->push(page);
   hz::mindmap::RavelMindMapEditor* editor = dynamic_cast<hz::mindmap::RavelMindMapEditor*>(page);

@@ -13,6 +13,7 @@
 #include "shell/ui/shell_registration.h"
 
 #include <QFile>
+#include <memory>
 #include <QLabel>
 #include <QThread>
 
@@ -23,8 +24,8 @@ using channel::MethodChannel;
 using channel::MethodReply;
 using channel::MethodResult;
 
-QWidget* RecordingMindMapEditors::createEditor(hz::seams::MindMapEditorParams params) {
-  auto* page = new QLabel(QStringLiteral("editor:") + params.title);
+std::unique_ptr<QWidget> RecordingMindMapEditors::createEditor(hz::seams::MindMapEditorParams params) {
+  auto page = std::make_unique<QLabel>(QStringLiteral("editor:") + params.title);
   page->setObjectName(QStringLiteral("MindMapEditor"));
   opened << std::move(params);
   return page;

@@ -22,7 +22,7 @@ namespace hz::test {
 // The mind-map editor as its area will provide it: a page that remembers its parameters.
 struct RecordingMindMapEditors : hz::seams::MindMapEditorSeam {
   QList<hz::seams::MindMapEditorParams> opened;
-  QWidget* createEditor(hz::seams::MindMapEditorParams params) override;
+  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams params) override;
 };
 
 // The same editor reading map texts ahead on any thread, as the real one does; records what

@@ -200,8 +200,10 @@ QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, Q
     if (!self->deps_.openPage || !self->deps_.openPage(seams::pages::kFlashcardReview, args))
       self->toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), static_cast<int>(kit::ToastKind::Normal));
   };
-  QWidget* editor = deps_.editors->createEditor(std::move(p));
-  if (!editor) return nullptr;
+  std::unique_ptr<QWidget> made = deps_.editors->createEditor(std::move(p));
+  if (!made) return nullptr;
+  // The navigator it is pushed on takes it over.
+  QWidget* editor = made.release();
   deps_.pushEditor(editor);
   Q_EMIT editorOpened(editor);
   return editor;

@@ -56,7 +56,7 @@ void openFinishedMap(engine::Engine& e, engine::ui::WindowUi& ui, AiParsingTaskM
   p.isNewGeneratedPreview = true;
   const QString id = task.id;
   p.store = std::make_shared<ParsedMapStore>(manager, id);
-  if (QWidget* page = editors->createEditor(std::move(p))) nav->push(page);
+  if (std::unique_ptr<QWidget> page = editors->createEditor(std::move(p))) nav->push(page.release());
 }
 
 }  // namespace

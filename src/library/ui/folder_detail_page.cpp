@@ -357,10 +357,11 @@ QWidget* FolderDetailPage::openEditor(notes::NoteAddress address, std::optional<
     if (!deps_.openPage || !deps_.openPage(seams::pages::kVokReview, std::move(args)))
       toast(seams::notAvailableYet(QStringLiteral("闪卡复习")), kit::ToastKind::Normal);
   };
-  QWidget* page = deps_.editors->createEditor(std::move(p));
-  if (!page) return nullptr;
+  std::unique_ptr<QWidget> made = deps_.editors->createEditor(std::move(p));
+  if (!made) return nullptr;
+  QWidget* page = made.get();
   connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
-  deps_.push(page);
+  deps_.push(made.release());
   return page;
 }
 
@@ -481,9 +482,9 @@ base::Task<> FolderDetailPage::createMap() {
   p.bookTitle = book;
   p.chapterTitle = QString();
   keepInFolder(p, notes::NoteAddress{book, QString(), title}, true);
-  if (QWidget* page = deps_.editors->createEditor(std::move(p))) {
-    connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
-    deps_.push(page);
+  if (std::unique_ptr<QWidget> page = deps_.editors->createEditor(std::move(p))) {
+    connect(page.get(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
+    deps_.push(page.release());
   }
 }
 

@@ -804,8 +804,11 @@ QWidget* WorkspacePage::openEditor(seams::MindMapEditorParams params, std::funct
     if (deps_.notAvailable) deps_.notAvailable(QStringLiteral("思维导图编辑器"));
     return nullptr;
   }
-  QWidget* page = deps_.editors->createEditor(std::move(params));
-  if (!page) return nullptr;
+  // Without a navigator to take it the page would be lost.
+  if (!deps_.push) return nullptr;
+  std::unique_ptr<QWidget> made = deps_.editors->createEditor(std::move(params));
+  if (!made) return nullptr;
+  QWidget* page = made.get();
   QPointer<WorkspacePage> self(this);
   connect(page, &QObject::destroyed, this, [self, onClosed = std::move(onClosed)] {
     // Later: the page may be going away with the same teardown.
@@ -813,7 +816,7 @@ QWidget* WorkspacePage::openEditor(seams::MindMapEditorParams params, std::funct
       if (self && onClosed) onClosed();
     });
   });
-  if (deps_.push) deps_.push(page);
+  deps_.push(made.release());
   return page;
 }
 

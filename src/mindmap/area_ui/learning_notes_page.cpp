@@ -171,14 +171,14 @@ QWidget* LearningNotesPage::openEditor(const LearningNoteEntry& entry, std::opti
   p.bookTitle = entry.book;
   p.chapterTitle = entry.chapter;
   if (deps_.documents) p.store = deps_.documents->open(notes::NoteAddress{entry.book, entry.chapter, entry.node});
-  QWidget* page = deps_.editors->createEditor(std::move(p));
-  if (page && deps_.push) {
-    // The list shows what the page stored once it is left (later: the list may be going too).
-    connect(page, &QObject::destroyed, this, [this] {
-      QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); });
-    });
-    deps_.push(page);
-  }
+  std::unique_ptr<QWidget> made = deps_.editors->createEditor(std::move(p));
+  if (!made || !deps_.push) return nullptr;
+  QWidget* page = made.get();
+  // The list shows what the page stored once it is left (later: the list may be going too).
+  connect(page, &QObject::destroyed, this, [this] {
+    QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); });
+  });
+  deps_.push(made.release());
   return page;
 }
 
@@ -247,7 +247,7 @@ base::Task<> LearningNotesPage::createMap() {
     p.isLocalFile = true;
     p.documentKey = QStringLiteral("file:") + path;
     p.store = std::make_shared<MapFileStore>(path, config->title);
-    if (QWidget* page = deps_.editors->createEditor(std::move(p)); page && deps_.push) deps_.push(page);
+    if (std::unique_ptr<QWidget> page = deps_.editors->createEditor(std::move(p)); page && deps_.push) deps_.push(page.release());
     co_return;
   }
   LearningNoteEntry entry{config->folderName.value_or(QString()), QString(), config->title};

@@ -70,7 +70,7 @@ RavelMindMapEditor* MindMapEditorPages::shownPage() const {
   return nullptr;
 }
 
-QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
+std::unique_ptr<QWidget> MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   EditorPageServices s;
   // The page's commands take the menu bar's events and keys while it is shown.
   s.commands = &engine_.get<engine::CommandRegistry>();
@@ -130,9 +130,11 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   }
   if (engine_.services().isProvided<notes::StorageService>()) s.subMaps = subMapStoreOf(engine_.get<notes::StorageService>());
   s.createPage = [this](seams::MindMapEditorParams nested) {
-    return static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)));
+    // The page that opens the nested one places it.
+    return static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)).release());
   };
-  auto* page = new RavelMindMapEditor(std::move(params), std::move(s));
+  auto made = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(s));
+  RavelMindMapEditor* page = made.get();
   QeltAiServices ai = qeltAiServices();
   ai.buildSubMap = buildSubMapFromContent;
   QPointer<RavelMindMapEditor> target(page);
@@ -159,7 +161,7 @@ QWidget* MindMapEditorPages::createEditor(seams::MindMapEditorParams params) {
   attachStudyAi(*page, studyAiServices(page));
   pages_.removeAll(nullptr);
   pages_ << page;
-  return page;
+  return made;
 }
 
 seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title) {

@@ -29,7 +29,7 @@ struct StudyAiServices;
 class MindMapEditorPages : public seams::MindMapEditorSeam {
  public:
   MindMapEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
-  QWidget* createEditor(seams::MindMapEditorParams params) override;
+  std::unique_ptr<QWidget> createEditor(seams::MindMapEditorParams params) override;
   // Read the way a page opened with `title` reads its content.
   Reader reader(const QString& title) override;
   // The text being typed into each open page, then a save of each changed one.

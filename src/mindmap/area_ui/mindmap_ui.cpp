@@ -96,10 +96,10 @@ engine::ui::NoteOpener mapNoteOpener(seams::MindMapEditorSeam* editors, std::fun
     p.chapterTitle = r.chapterTitle;
     p.readOnly = true;
     p.focusNodeText = r.focusText;
-    QWidget* page = editors->createEditor(std::move(p));
+    std::unique_ptr<QWidget> page = editors->createEditor(std::move(p));
     if (!page) return false;
-    engine::ui::callWhenClosed(r, page);
-    push(r.from.data(), page);
+    engine::ui::callWhenClosed(r, page.get());
+    push(r.from.data(), page.release());
     return true;
   };
 }

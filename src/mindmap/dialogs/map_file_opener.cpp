@@ -175,7 +175,8 @@ base::Task<MapPage> buildMapPage(engine::Engine& engine, engine::ui::WindowUi& u
   auto store = std::make_shared<OpenedFileStore>(p, text, fileName, ui, engine.find<seams::RecentFilesSeam>());
   const std::shared_ptr<QPointer<QWidget>> pageRef = store->page;
   params.store = store;
-  QWidget* page = editors->createEditor(std::move(params));
+  // The opener's caller places the page (MapPage hands it on).
+  QWidget* page = editors->createEditor(std::move(params)).release();
   if (leaseToken) lease->holdWhile(page, documentKey, *leaseToken);
   if (page) *pageRef = page;
   co_return MapPage{page, backup};

@@ -300,7 +300,7 @@ base::Task<> MindMapBackupsPage::preview(int index) {
   params.themeColor = seams::kStandardBlue;
   params.readOnly = true;
   params.isLocalFile = true;
-  if (QWidget* page = deps_.createEditor(std::move(params)); page && deps_.push) deps_.push(page);
+  if (std::unique_ptr<QWidget> page = deps_.createEditor(std::move(params)); page && deps_.push) deps_.push(page.release());
 }
 
 base::Task<> MindMapBackupsPage::restore(int index) {
@@ -329,9 +329,9 @@ base::Task<> MindMapBackupsPage::restore(int index) {
         params.nodeTitle = copy.title;
         params.themeColor = seams::kStandardBlue;
         params.store = std::make_shared<RestoredCopyStore>(scope_, deps_.currentScope, deps_.saveCopy, copy);
-        if (QWidget* page = deps_.createEditor(std::move(params))) {
-          connect(page, &QObject::destroyed, this, [this]() { reload(); });
-          if (deps_.push) deps_.push(page);
+        if (std::unique_ptr<QWidget> page = deps_.createEditor(std::move(params)); page && deps_.push) {
+          connect(page.get(), &QObject::destroyed, this, [this]() { reload(); });
+          deps_.push(page.release());
         }
       }
     }

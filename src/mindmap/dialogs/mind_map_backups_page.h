@@ -30,7 +30,7 @@ class MindMapBackupsPage : public QWidget {
     // Stores the copy as a new note; empty while the note store is not there.
     std::function<base::Task<>(MindMapBackupCopy copy)> saveCopy;
     // The mind-map editor page; empty while the editor is not there.
-    std::function<QWidget*(seams::MindMapEditorParams params)> createEditor;
+    std::function<std::unique_ptr<QWidget>(seams::MindMapEditorParams params)> createEditor;
     // Shows a page above this one.
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, bool success)> toast;

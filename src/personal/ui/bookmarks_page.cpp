@@ -162,7 +162,7 @@ base::Task<> BookmarksPage::openEntry(BookmarkEntry e) {
         if (self) self->reload();
       });
     };
-    if (QWidget* page = editors->createEditor(std::move(p))) ui_.pushNear(this, page);
+    if (std::unique_ptr<QWidget> page = editors->createEditor(std::move(p))) ui_.pushNear(this, page.release());
     co_return;
   }
   // The note of a main map: by its address, else the first one with its node or book.

@@ -251,7 +251,7 @@ void CollectionDetailPage::open(int index) {
       if (!e.book.isEmpty()) p.bookTitle = e.book;
       p.chapterTitle = e.chapter;
       if (auto* documents = notes::NoteDocuments::of(*engine)) p.store = documents->openSubMap(e.subMapId);
-      if (QWidget* page = editors->createEditor(std::move(p))) ui->pushNear(self, page);
+      if (std::unique_ptr<QWidget> page = editors->createEditor(std::move(p))) ui->pushNear(self, page.release());
     }(self, store, &engine_, &ui_, e), this);
     return;
   }

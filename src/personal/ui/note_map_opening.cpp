@@ -55,10 +55,10 @@ base::Task<bool> openNoteMap(engine::Engine& engine, engine::ui::WindowUi& ui, Q
     p.store = std::move(doc);
   }
   if (target.onToggleFavorite) p.onToggleFavorite = target.onToggleFavorite;
-  QWidget* page = editors->createEditor(std::move(p));
+  std::unique_ptr<QWidget> page = editors->createEditor(std::move(p));
   if (!page) co_return false;
-  if (target.onClosed) QObject::connect(page, &QObject::destroyed, from, [closed = target.onClosed] { closed(); });
-  ui.pushNear(from, page);
+  if (target.onClosed) QObject::connect(page.get(), &QObject::destroyed, from, [closed = target.onClosed] { closed(); });
+  ui.pushNear(from, page.release());
   co_return true;
 }
 

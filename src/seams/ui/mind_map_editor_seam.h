@@ -69,8 +69,8 @@ struct MindMapEditorParams {
 class MindMapEditorSeam {
  public:
   virtual ~MindMapEditorSeam() = default;
-  // The editor page (unparented; the caller places it).
-  virtual QWidget* createEditor(MindMapEditorParams params) = 0;
+  // The editor page, owned by the caller until it places it (a navigator takes it over).
+  virtual std::unique_ptr<QWidget> createEditor(MindMapEditorParams params) = 0;
   // Reads a map text for an opener that asks what it holds before making the page: a
   // self-contained function that any thread may call, also after this editor is gone (an
   // opener reads a large map on a worker); empty when this editor cannot read ahead.

@@ -332,9 +332,9 @@ base::Task<bool> FileOpenService::pickAndImportMarkdown() {
     params.title = documentTitleFor(path);
     params.readOnly = false;
     params.isLocalFile = true;
-    QWidget* page = editors->createEditor(std::move(params));
+    std::unique_ptr<QWidget> page = editors->createEditor(std::move(params));
     if (!page) co_return false;
-    nav->push(page);
+    nav->push(page.release());
     ui_.showToast(QStringLiteral("已成功导入 Markdown 导图: ") + fileName, ToastKind::Success);
     co_return true;
   } catch (const std::exception& e) {

@@ -117,8 +117,10 @@ void SubWindowMindMapView::showLoaded(MindMapWindowDoc doc, bool readOnly, std::
       params.store = documents->open(notes::NoteAddress{*doc_.bookTitle, doc_.chapterTitle.value_or(QString()),
                                                         doc_.nodeTitle.value_or(doc_.title)});
     }
-    editor_ = editors->createEditor(std::move(params));
-    if (editor_) layout()->addWidget(editor_);
+    if (std::unique_ptr<QWidget> made = editors->createEditor(std::move(params))) {
+      editor_ = made.get();
+      layout()->addWidget(made.release());
+    }
     if (readOnly) base::logLine(QStringLiteral("[SubWindow] 文档正在其他窗口编辑，以只读方式打开: ") + doc_.title);
   }
   if (leaseToken) engine_.get<seams::EditLeaseSeam>().holdWhile(editor_.data(), *doc_.documentKey(), *leaseToken);

@@ -18,6 +18,7 @@
 #include "support/await_task.h"
 
 #include <QApplication>
+#include <memory>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -31,9 +32,9 @@ namespace {
 
 class RecordingEditors : public hz::seams::MindMapEditorSeam {
  public:
-  QWidget* createEditor(hz::seams::MindMapEditorParams p) override {
+  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams p) override {
     params.push_back(std::move(p));
-    return new QWidget;
+    return std::make_unique<QWidget>();
   }
   std::vector<hz::seams::MindMapEditorParams> params;
 };

@@ -15,6 +15,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <memory>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,9 +38,9 @@ namespace {
 // Records what an opener asks of the editor.
 class RecordingEditors : public hz::seams::MindMapEditorSeam {
  public:
-  QWidget* createEditor(hz::seams::MindMapEditorParams p) override {
+  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams p) override {
     params.push_back(std::move(p));
-    return new QWidget;
+    return std::make_unique<QWidget>();
   }
   std::vector<hz::seams::MindMapEditorParams> params;
 };

@@ -21,6 +21,7 @@
 #include "support/test_env.h"
 
 #include <QCheckBox>
+#include <memory>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -48,10 +49,10 @@ class FakeEditors : public hz::seams::MindMapEditorSeam {
  public:
   std::vector<hz::seams::MindMapEditorParams> opened;
   QList<QPointer<QWidget>> pages;
-  QWidget* createEditor(hz::seams::MindMapEditorParams params) override {
+  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams params) override {
     opened.push_back(std::move(params));
-    auto* page = new QWidget();
-    pages << page;
+    auto page = std::make_unique<QWidget>();
+    pages << page.get();
     return page;
   }
 };

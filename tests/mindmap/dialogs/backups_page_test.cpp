@@ -10,6 +10,7 @@
 #include "editing/core/document_store.h"
 
 #include <QLabel>
+#include <memory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -64,10 +65,11 @@ class BackupsPageTest : public ::testing::Test {
         co_return;
       };
     }
-    d.createEditor = [this](hz::seams::MindMapEditorParams p) -> QWidget* {
+    d.createEditor = [this](hz::seams::MindMapEditorParams p) -> std::unique_ptr<QWidget> {
       editors << p;
-      lastEditor = new QLabel(QStringLiteral("editor"));
-      return lastEditor;
+      auto editor = std::make_unique<QLabel>(QStringLiteral("editor"));
+      lastEditor = editor.get();
+      return editor;
     };
     // The window's navigator would own the pushed page: the test does.
     d.push = [this](QWidget* page) { pushed << page; };

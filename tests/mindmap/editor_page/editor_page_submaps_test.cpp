@@ -61,7 +61,7 @@ struct SubMapWindow {
       saved << json;
       co_return std::nullopt;
     });
-    auto* page = static_cast<RavelMindMapEditor*>(pages->createEditor(std::move(p)));
+    auto* page = static_cast<RavelMindMapEditor*>(pages->createEditor(std::move(p)).release());
     nav->push(page);
     QTest::qWait(20);
     return page;
@@ -188,7 +188,7 @@ TEST(EditorPageSubMaps, AChainReadAheadIsTakenAsItsLogicMap) {
   p.title = QStringLiteral("休克");
   p.readOnly = true;
   p.reading = reading;
-  auto* page = static_cast<RavelMindMapEditor*>(w.pages->createEditor(std::move(p)));
+  auto* page = static_cast<RavelMindMapEditor*>(w.pages->createEditor(std::move(p)).release());
   w.nav->push(page);
   EXPECT_TRUE(static_cast<MapTextReading*>(reading.get())->taken());
   const RavelNode& root = page->document().rootNode;
@@ -207,7 +207,7 @@ TEST(EditorPageSubMaps, WithoutANavigatorTheSubMapPageLiesOverItsMap) {
   hz::seams::MindMapEditorParams p;
   p.content = kChainMap;
   p.title = QStringLiteral("休克");
-  auto* page = static_cast<RavelMindMapEditor*>(w.pages->createEditor(std::move(p)));
+  auto* page = static_cast<RavelMindMapEditor*>(w.pages->createEditor(std::move(p)).release());
   layout->addWidget(page);
   alone.show();
   QTest::qWait(20);

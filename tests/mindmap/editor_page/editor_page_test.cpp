@@ -421,8 +421,8 @@ TEST(EditorPageRoad, EmergencyFlushStoresTheTextBeingTyped) {
     co_return std::nullopt;
   });
   hz::seams::MindMapEditorParams untouched = p;
-  auto* page = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(p)));
-  auto* other = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(untouched)));
+  auto* page = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(p)).release());
+  auto* other = static_cast<RavelMindMapEditor*>(pages.createEditor(std::move(untouched)).release());
   layout->addWidget(page);
   layout->addWidget(other);
   QTest::qWait(20);
