@@ -327,13 +327,12 @@ function(hz_library name)
   else()
     set(pools OFF)
   endif()
-  set(pool_users "${PROJECT_SOURCE_DIR}/cmake/pool_users.txt")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DFILES=${files}" "-DALLOWED=${reach}"
-            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools} -DPOOL_USERS=${pool_users}
+            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools}
             -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
-    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake ${pool_users}
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the layering of ${name}" VERBATIM)
   target_sources(${name} PRIVATE "${stamp}")
 

@@ -1,18 +1,13 @@
 # Refuses includes that break the layering of one library (run by the build, see hz_library):
 #   cmake -DTARGET=<name> -DFILES=<file;...> -DALLOWED=<folder;...>
-#         -DCORE=<ON|OFF> -DSHEETS=<ON|OFF> -DPOOLS=<ON|OFF> [-DPOOL_USERS=<file>]
+#         -DCORE=<ON|OFF> -DSHEETS=<ON|OFF> -DPOOLS=<ON|OFF>
 #         -DWIDGETS=<file listing the QtWidgets header names> -DSTAMP=<file>
 #         -P check_includes.cmake
 # A library may include its own folders and the folders of the libraries it links; a core
 # library may not include any Qt Widgets header; only a library with SHEETS (the kit) may set
 # a Qt style sheet; only a library with POOLS (base, whose lanes run every background job)
-# may start threads of a pool or of QtConcurrent. POOL_USERS lists the files (paths below
-# src/) that still do so and are yet to move onto lanes; no file may join it.
+# may start threads of a pool or of QtConcurrent.
 set(errors "")
-set(pool_users "")
-if(POOL_USERS)
-  file(STRINGS "${POOL_USERS}" pool_users REGEX "^[^#]")
-endif()
 if(CORE)
   file(STRINGS "${WIDGETS}" widget_headers)
 endif()
@@ -26,11 +21,7 @@ foreach(file IN LISTS FILES)
   if(NOT POOLS)
     file(STRINGS "${file}" pool_lines REGEX "QThreadPool|QtConcurrent")
     if(pool_lines)
-      string(REGEX REPLACE "^.*/src/" "" below_src "${file}")
-      list(FIND pool_users "${below_src}" exempt)
-      if(exempt EQUAL -1)
-        string(APPEND errors "${file}: runs work on a thread pool or QtConcurrent; background jobs run on the engine's lanes (base/lanes.h)\n")
-      endif()
+      string(APPEND errors "${file}: runs work on a thread pool or QtConcurrent; background jobs run on the engine's lanes (base/lanes.h)\n")
     endif()
   endif()
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -4,6 +4,7 @@
 #include "kit_test_host.h"
 #include "platform/preference_store.h"
 #include "support/prefs_fixture.h"
+#include "support/test_env.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -134,7 +135,8 @@ TEST_F(SettingsRowsTest, ASliderWritesOnceAfterItRestsAndFlushesWhenItGoes) {
   EXPECT_EQ(row->value(), QStringLiteral("52")) << "the value shows at once";
   EXPECT_TRUE(row->writePending());
   EXPECT_EQ(writes.count(), 0) << "nothing is written while the slider moves";
-  QTRY_COMPARE(row->writePending(), false);
+  hz::test::waitUntil([&] { return !row->writePending(); });
+  ASSERT_FALSE(row->writePending());
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(prefs->getInt(kSliderKey.key()), 52);
 

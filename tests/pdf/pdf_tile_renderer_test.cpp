@@ -2,6 +2,7 @@
 // a whole-page render at that scale draws, a page change releases the old page's tiles and
 // drops renders still under way, and the cache keeps within its budget.
 #include "pdf/ui/pdf_tile_renderer.h"
+#include "support/test_env.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -83,7 +84,7 @@ TEST_F(TileRenderer, TilesAtSeveralZoomsDrawTheWholePageRender) {
     EXPECT_GE(s, zoom);
     const QSize pixels(int(std::ceil(first.width() * s)), int(std::ceil(first.height() * s)));
     if (!renderer.want(page, zoom)) {
-      QTRY_VERIFY_WITH_TIMEOUT(renderer.want(page, zoom), 10000);
+      ASSERT_TRUE(hz::test::waitUntil([&] { return renderer.want(page, zoom); }, 10000));
     }
     QImage composed(pixels, QImage::Format_ARGB32_Premultiplied);
     composed.fill(Qt::white);
@@ -113,7 +114,7 @@ TEST_F(TileRenderer, PageChangeReleasesOldTilesAndDropsStaleRenders) {
   PdfTileRenderer renderer;
   openOn(renderer);
   const QRectF page(QPointF(0, 0), first);
-  QTRY_VERIFY_WITH_TIMEOUT(renderer.want(page, 2.0), 10000);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return renderer.want(page, 2.0); }, 10000));
   ASSERT_GT(renderer.cachedCount(), 0);
   // Ask for a large zoom of page 1, then turn to page 2 before it can arrive.
   renderer.want(page, 8.0);
@@ -123,7 +124,7 @@ TEST_F(TileRenderer, PageChangeReleasesOldTilesAndDropsStaleRenders) {
   EXPECT_EQ(renderer.cacheBytes(), 0);
   EXPECT_EQ(renderer.pendingCount(), 0);
   const QRectF second(0, 0, 200, 300);
-  QTRY_VERIFY_WITH_TIMEOUT(renderer.want(second, 1.0), 10000);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return renderer.want(second, 1.0); }, 10000));
   for (const QList<QVariant>& args : ready) EXPECT_EQ(args.at(0).value<PdfTileKey>().page, 1);
   QImage out(200, 300, QImage::Format_ARGB32_Premultiplied);
   out.fill(Qt::white);
@@ -142,7 +143,7 @@ TEST_F(TileRenderer, CacheStaysWithinItsBudget) {
   const QRectF page(QPointF(0, 0), first);
   for (const double zoom : {8.0, 4.0, 2.0}) {
     renderer.want(page, zoom);
-    QTRY_VERIFY_WITH_TIMEOUT(renderer.pendingCount() == 0 && renderer.cachedCount() > 0, 10000);
+    ASSERT_TRUE(hz::test::waitUntil([&] { return renderer.pendingCount() == 0 && renderer.cachedCount() > 0; }, 10000));
     EXPECT_LE(renderer.cacheBytes(), renderer.cacheLimit());
   }
 }
@@ -153,7 +154,7 @@ TEST_F(TileRenderer, ATileUnderWayIsNotRenderedTwiceWhileAskedForAgain) {
   const QRectF page(QPointF(0, 0), first);
   QSignalSpy ready(&renderer, &PdfTileRenderer::tileReady);
   // Asked for on every turn of the event loop until all are there, as a view repaints.
-  QTRY_VERIFY_WITH_TIMEOUT(renderer.want(page, 8.0), 10000);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return renderer.want(page, 8.0); }, 10000));
   QSet<size_t> seen;
   for (const QList<QVariant>& args : ready) {
     const PdfTileKey k = args.at(0).value<PdfTileKey>();

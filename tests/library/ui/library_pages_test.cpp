@@ -104,7 +104,7 @@ TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
   LearningPage page(p.learningDeps());
   page.resize(430, 800);
   page.show();
-  QTRY_VERIFY_WITH_TIMEOUT(!page.folderTitles().isEmpty(), 5000);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !page.folderTitles().isEmpty(); }, 5000));
   auto* title = page.findChild<QLabel*>(QStringLiteral("learningPageTitle"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), QStringLiteral("思维导图"));
@@ -113,12 +113,13 @@ TEST(LibraryPages, FoldersSearchAndOpeningTheHit) {
 
   page.searchField()->setText(QStringLiteral("衰竭"));
   QTest::keyClick(page.searchField(), Qt::Key_Return);
-  QTRY_VERIFY_WITH_TIMEOUT(page.searchMode(), 5000);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return page.searchMode(); }, 5000));
   EXPECT_TRUE(page.searchMode());
   ASSERT_EQ(page.hitCards().size(), 1);
   EXPECT_TRUE(page.folderTiles().isEmpty());
   page.hitCards().front()->click();
-  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(p.mapsAsked.size()), 1, 5000);
+  hz::test::waitUntil([&] { return static_cast<int>(p.mapsAsked.size()) == 1; }, 5000);
+  ASSERT_EQ(static_cast<int>(p.mapsAsked.size()), 1);
   const auto& opened = p.mapsAsked.front();
   EXPECT_EQ(opened.focusText, QStringLiteral("心力衰竭的治疗"));
   EXPECT_EQ(opened.bookTitle, QStringLiteral("内科"));
@@ -237,7 +238,8 @@ TEST(LibraryPages, FolderPageOrdersAndEmptyState) {
   for (const char* n : {"b", "a", "c"}) saveMap(p.f.store(), "解剖", n, "x");
   FolderDetailPage page("解剖", p.folderDeps());
   page.show();
-  QTRY_COMPARE_WITH_TIMEOUT(page.list()->count(), 3, 5000);
+  hz::test::waitUntil([&] { return page.list()->count() == 3; }, 5000);
+  ASSERT_EQ(page.list()->count(), 3);
   auto rows = [&page] {
     QStringList out;
     for (int i = 0; i < page.list()->count(); ++i) out << page.list()->item(i)->text().section(QLatin1Char(' '), 1, 1);
@@ -245,7 +247,8 @@ TEST(LibraryPages, FolderPageOrdersAndEmptyState) {
   };
   EXPECT_EQ(rows(), (QStringList{"c", "a", "b"}));
   page.setSortMode(kFolderSortNameAsc);
-  QTRY_COMPARE_WITH_TIMEOUT(page.sortMode(), kFolderSortNameAsc, 5000);
+  hz::test::waitUntil([&] { return page.sortMode() == kFolderSortNameAsc; }, 5000);
+  ASSERT_EQ(page.sortMode(), kFolderSortNameAsc);
   EXPECT_EQ(rows(), (QStringList{"a", "b", "c"}));
   awaitTask(page.reorder(2, 0));
   EXPECT_EQ(page.sortMode(), kFolderSortManual);
@@ -263,7 +266,8 @@ TEST(LibraryPages, FolderPageOrdersAndEmptyState) {
 
   FolderDetailPage empty("空", p.folderDeps());
   empty.show();
-  QTRY_COMPARE_WITH_TIMEOUT(empty.emptyText()->text(), QStringLiteral("此文件夹暂无内容"), 5000);
+  hz::test::waitUntil([&] { return empty.emptyText()->text() == QStringLiteral("此文件夹暂无内容"); }, 5000);
+  ASSERT_EQ(empty.emptyText()->text(), QStringLiteral("此文件夹暂无内容"));
   EXPECT_TRUE(empty.emptyText()->isVisible());
   EXPECT_EQ(empty.emptyText()->text(), QStringLiteral("此文件夹暂无内容"));
   EXPECT_FALSE(empty.floatingButton()->isVisible());
@@ -282,7 +286,8 @@ TEST(LibraryPages, AnOpenedMapReviewsTheFoldersAssociationCards) {
   };
   FolderDetailPage page("生理", deps);
   page.show();
-  QTRY_COMPARE_WITH_TIMEOUT(page.list()->count(), 1, 5000);
+  hz::test::waitUntil([&] { return page.list()->count() == 1; }, 5000);
+  ASSERT_EQ(page.list()->count(), 1);
   awaitTask(page.open(0));
   ASSERT_EQ(p.editors.params.size(), 1u);
   p.editors.params.front().onOpenFlashcardReview();
@@ -294,7 +299,8 @@ TEST(LibraryPages, AnOpenedMapReviewsTheFoldersAssociationCards) {
   // Without the page the opener says so instead of opening nothing silently.
   FolderDetailPage bare("生理", p.folderDeps());
   bare.show();
-  QTRY_COMPARE_WITH_TIMEOUT(bare.list()->count(), 1, 5000);
+  hz::test::waitUntil([&] { return bare.list()->count() == 1; }, 5000);
+  ASSERT_EQ(bare.list()->count(), 1);
   awaitTask(bare.open(0));
   ASSERT_EQ(p.editors.params.size(), 2u);
   p.editors.params.back().onOpenFlashcardReview();
@@ -388,7 +394,8 @@ TEST(LibraryPages, AFolderQuestionSetOpensThroughTheSheetKind) {
     deps.types = &kinds;
     FolderDetailPage page(QStringLiteral("生理"), deps);
     page.show();
-    QTRY_COMPARE_WITH_TIMEOUT(page.list()->count(), 1, 5000);
+    hz::test::waitUntil([&] { return page.list()->count() == 1; }, 5000);
+    ASSERT_EQ(page.list()->count(), 1);
     p.toasts.clear();
     awaitTask(page.open(0));
     EXPECT_TRUE(p.editors.params.empty()) << "a question set is no map";

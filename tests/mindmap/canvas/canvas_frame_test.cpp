@@ -8,6 +8,7 @@
 
 #include "mindmap/canvas/canvas_painter.h"
 #include "mindmap/layout/connector_geometry.h"
+#include "support/test_env.h"
 
 #include <QApplication>
 #include <QImage>
@@ -873,7 +874,8 @@ TEST(CanvasZoomGesture, SlowStepsArePaintedAfreshAndAGestureSettlesByItself) {
     s.canvas.repaint();
   }
   ASSERT_EQ(s.canvas.lastPaintedPixels(), 0) << "the gesture's steps were not scaled";
-  QTRY_COMPARE_WITH_TIMEOUT(s.canvas.lastPaintedPixels(), all, 20 * CanvasPainter::kZoomSettleMs);
+  hz::test::waitUntil([&] { return s.canvas.lastPaintedPixels() == all; }, 20 * CanvasPainter::kZoomSettleMs);
+  ASSERT_EQ(s.canvas.lastPaintedPixels(), all);
 }
 
 }  // namespace
