@@ -106,6 +106,28 @@ class RootFixture : public ::testing::Test {
   std::unique_ptr<hz::engine::Engine> makeEngine() {
     return std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}), nullptr);
   }
+  // A window's engine composed as the application composes it; `before` runs on the engine
+  // before its window is composed.
+  struct ComposedWindow {
+    hz::channel::MessengerPair pair;
+    std::unique_ptr<hz::engine::Engine> engine;
+    std::unique_ptr<hz::engine::ui::WindowUi> ui;
+    ComposedWindow(hz::engine::Process& process, const QStringList& args,
+           const std::function<void(hz::engine::Engine&)>& before = {})
+        : engine(std::make_unique<hz::engine::Engine>(process, hz::engine::parseLaunchArguments(args),
+                                                      std::make_unique<hz::test::ForwardMessenger>(pair.second()))) {
+      if (before) before(*engine);
+      ui = std::make_unique<hz::engine::ui::WindowUi>(*engine);
+      hz::app::composeEngine(*engine, *ui);
+    }
+    // Starts the engine and waits until it says it is ready.
+    bool start() {
+      bool ready = false;
+      QObject::connect(engine.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
+      engine->start();
+      return waitUntil([&] { return ready; }, 10000);
+    }
+  };
 };
 
 }  // namespace
@@ -191,15 +213,9 @@ TEST_F(RootFixture, ComposedEnginesOfEveryWindowKindStart) {
       {QStringLiteral("multi_window"), QStringLiteral("3"), QStringLiteral(R"({"type":"mind_map","title":"t"})")}};
   for (const QStringList& args : kinds) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    hz::channel::MessengerPair pair;
-    auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments(args),
-                                                  std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    hz::engine::ui::WindowUi ui(*e);
-    hz::app::composeEngine(*e, ui);
-    bool ready = false;
-    QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
-    e->start();
-    ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+    ComposedWindow w(*process, args);
+    auto& e = w.engine;
+    ASSERT_TRUE(w.start());
     e.reset();
   }
 }
@@ -212,16 +228,9 @@ TEST_F(RootFixture, StartUpLoadsTheMindMapPreferencesOfEveryWindow) {
   double angle = 30.0;
   for (const QStringList& args : kinds) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    hz::channel::MessengerPair pair;
-    auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments(args),
-                                                  std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    ASSERT_TRUE(e->preferences().setDouble(QStringLiteral("mind_map_gradient_angle"), angle));
-    hz::engine::ui::WindowUi ui(*e);
-    hz::app::composeEngine(*e, ui);
-    bool ready = false;
-    QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
-    e->start();
-    ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+    ComposedWindow w(*process, args, [&](hz::engine::Engine& en) { EXPECT_TRUE(en.preferences().setDouble(QStringLiteral("mind_map_gradient_angle"), angle)); });
+    auto& e = w.engine;
+    ASSERT_TRUE(w.start());
     auto& prefs = e->get<hz::mindmap::MindMapPreferencesService>();
     EXPECT_TRUE(prefs.isInitialized());
     EXPECT_DOUBLE_EQ(prefs.gradientAngle(), angle);
@@ -316,15 +325,10 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
   probe.close();
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*e);
-  hz::app::composeEngine(*e, ui);
-  bool ready = false;
-  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
-  e->start();
-  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  ComposedWindow w(*process, {});
+  auto& e = w.engine;
+  auto& ui = *w.ui;
+  ASSERT_TRUE(w.start());
 
   hz::notes::NoteContent note;
   note.quiz = hz::base::Json(R"([{"question":"心衰最常见的诱因是？","options":["感染","劳累"],"answer":"A"}])");
@@ -401,15 +405,10 @@ TEST_F(RootFixture, APdfHandedToTheWindowOpensInTheReader) {
       p.drawText(QPointF(50, 50), QStringLiteral("教学样例 %1").arg(i + 1));
     }
   }
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*e);
-  hz::app::composeEngine(*e, ui);
-  bool ready = false;
-  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
-  e->start();
-  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  ComposedWindow w(*process, {});
+  auto& e = w.engine;
+  auto& ui = *w.ui;
+  ASSERT_TRUE(w.start());
   auto navigator = std::make_unique<hz::engine::ui::Navigator>();
   navigator->resize(900, 700);
   ui.setRootNavigator(navigator.get());
@@ -429,15 +428,10 @@ TEST_F(RootFixture, TheOpenNoteOperationOpensAStoredNoteInTheWindow) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
   probe.close();
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*e);
-  hz::app::composeEngine(*e, ui);
-  bool ready = false;
-  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
-  e->start();
-  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  ComposedWindow w(*process, {});
+  auto& e = w.engine;
+  auto& ui = *w.ui;
+  ASSERT_TRUE(w.start());
   auto& notes = e->get<hz::notes::StorageService>();
   hz::notes::NoteContent map;
   map.ravel = R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"t","text":"诱因"}]}})";
@@ -525,11 +519,8 @@ TEST_F(RootFixture, EveryMainWindowHasItsOwnStudyProgress) {
 // The extension centre in a composed window: the blood-gas trainer's button and the learning
 // toolbox's card lead to it on its plugin tab, and it lists the registry's official skills.
 TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) {
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*e);
-  hz::app::composeEngine(*e, ui);
+  ComposedWindow w(*process, {});
+  auto& ui = *w.ui;
   const auto* module = ui.registries().toolboxModules.find(QStringLiteral("extension_center"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->pageName, hz::engine::ui::pages::kExtensionStore);
@@ -600,15 +591,10 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
 // A stored Word note opens as the kind the Word editor registered: its editor over the
 // document the record keeps, as a cloud note, and the page it came from hears when it closed.
 TEST_F(RootFixture, AStoredWordNoteOpensAsItsKindInTheWordEditor) {
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*e);
-  hz::app::composeEngine(*e, ui);
-  bool ready = false;
-  QObject::connect(e.get(), &hz::engine::Engine::ready, [&ready] { ready = true; });
-  e->start();
-  ASSERT_TRUE(waitUntil([&] { return ready; }, 10000));
+  ComposedWindow w(*process, {});
+  auto& e = w.engine;
+  auto& ui = *w.ui;
+  ASSERT_TRUE(w.start());
   auto navigator = std::make_unique<hz::engine::ui::Navigator>();
   navigator->resize(1100, 760);
   ui.setRootNavigator(navigator.get());
@@ -642,11 +628,9 @@ TEST_F(RootFixture, AStoredWordNoteOpensAsItsKindInTheWordEditor) {
 // found through the window's registry and run its commands, and a custom key set on the
 // window's registry reaches them. A page given no registry is refused.
 TEST_F(RootFixture, APagesKeysAreInTheWindowsRegistry) {
-  hz::channel::MessengerPair pair;
-  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*engine);
-  hz::app::composeEngine(*engine, ui);
+  ComposedWindow w(*process, {});
+  auto& engine = w.engine;
+  auto& ui = *w.ui;
   auto& registry = engine->get<hz::engine::CommandRegistry>();
   struct Case {
     const char* name;
@@ -694,11 +678,8 @@ TEST_F(RootFixture, APagesKeysAreInTheWindowsRegistry) {
 // Every kind a library hit opens as and every entry of the new-document wizard is a document
 // kind some area of a composed window registered.
 TEST_F(RootFixture, EveryHitKindAndWizardEntryOfAMainWindowIsRegistered) {
-  hz::channel::MessengerPair pair;
-  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*engine);
-  hz::app::composeEngine(*engine, ui);
+  ComposedWindow w(*process, {});
+  auto& engine = w.engine;
   const auto& types = engine->get<hz::engine::ui::DocumentTypeRegistry>();
   ASSERT_FALSE(hz::library::hitKinds().empty());
   for (const hz::library::HitKind& kind : hz::library::hitKinds())
@@ -717,11 +698,9 @@ TEST_F(RootFixture, EveryHitKindAndWizardEntryOfAMainWindowIsRegistered) {
 // blocks, the picture banks' questions reach them, and the run history is the page of the
 // automation notices' link.
 TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) {
-  hz::channel::MessengerPair pair;
-  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*engine);
-  hz::app::composeEngine(*engine, ui);
+  ComposedWindow w(*process, {});
+  auto& engine = w.engine;
+  auto& ui = *w.ui;
   auto& ops = engine->get<hz::engine::OperationRegistry>();
   for (const char* id : {"quiz.wrongQuestions", "flashcards.dueCardsBefore", "quiz.wrongCountByPoint", "quiz.answerStats",
                          "ai.chatSessions", "ai.chatSession", "assistant.retrieve", "assistant.retrieveTextbook",
@@ -760,11 +739,8 @@ TEST_F(RootFixture, EveryMainWindowAnswersTheCustomBlockSourcesAndShowsItsRuns) 
 // The extension centre of a composed window opens the canvas editor, whose test run goes
 // through the window's study session.
 TEST_F(RootFixture, TheExtensionCentreOpensTheCanvasAndItsTestRunIsAStudySession) {
-  hz::channel::MessengerPair pair;
-  auto engine = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                     std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*engine);
-  hz::app::composeEngine(*engine, ui);
+  ComposedWindow w(*process, {});
+  auto& ui = *w.ui;
   hz::engine::ui::Navigator nav;
   nav.resize(1200, 800);
   QWidget* store = ui.createPage(hz::engine::ui::pages::kExtensionStore, hz::base::Json{{"category", "automation"}});
@@ -796,11 +772,9 @@ TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
       out.write(entry.bytes);
     }
   }
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  hz::engine::ui::WindowUi ui(*e);
-  hz::app::composeEngine(*e, ui);
+  ComposedWindow w(*process, {});
+  auto& e = w.engine;
+  auto& ui = *w.ui;
   for (const QString& module : {hz::seams::trainer_modules::kNeuroLab, hz::seams::trainer_modules::kAtlas,
                                 hz::seams::trainer_modules::kPathology, hz::seams::trainer_modules::kEcg,
                                 hz::seams::trainer_modules::kBloodGas, hz::seams::trainer_modules::kHeartSound,
