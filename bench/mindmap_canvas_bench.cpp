@@ -144,22 +144,30 @@ void BM_ZoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sharp frame that follows a zoom gesture: steps far apart in time, so each frame is
-// painted afresh at its new scale.
-void BM_ZoomSharpFrame(benchmark::State& state) {
-  OpenMap map(10000, 500);
+// Frames at zoom steps far apart in time, so each is painted afresh at its new scale: from
+// `scale` (within `minScale`..`maxScale`) in by `in` for ten frames, then out by `out` for ten.
+void paintSharpZooms(benchmark::State& state, OpenMap& map, double scale, double minScale, double maxScale, double in,
+                     double out) {
   qint64 now = 0;
   map.canvas.setClock([&now] { return now; });
-  map.canvas.setViewTransform(hz::scene::viewport::centerOn({1, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
-                                                 QSizeF(kWindow), 1, 1));
+  map.canvas.setViewTransform(hz::scene::viewport::centerOn({scale, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
+                                                 QSizeF(kWindow), minScale, maxScale));
   paintFrame(map.canvas);
   int step = 0;
   for (auto _ : state) {
     now += 1'000'000;
-    const double factor = (step++ / 10) % 2 ? 0.9 : 1.1;
+    const double factor = (step++ / 10) % 2 ? out : in;
     if (auto t = hz::scene::viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
     paintFrame(map.canvas);
   }
+  map.canvas.setClock({});
+}
+
+// The sharp frame that follows a zoom gesture: steps far apart in time, so each frame is
+// painted afresh at its new scale.
+void BM_ZoomSharpFrame(benchmark::State& state) {
+  OpenMap map(10000, 500);
+  paintSharpZooms(state, map, 1, 1, 1, 1.1, 0.9);
   state.counters["repainted"] = static_cast<double>(map.canvas.lastPaintedPixels());
   state.counters["bands"] = map.canvas.lastPageBands();
 }
@@ -169,18 +177,7 @@ BENCHMARK(BM_ZoomSharpFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // shared out in bands over the paint lane's workers.
 void BM_DenseDashesSharpFrame(benchmark::State& state) {
   OpenMap map(400, 1200);
-  qint64 now = 0;
-  map.canvas.setClock([&now] { return now; });
-  map.canvas.setViewTransform(hz::scene::viewport::centerOn({0.6, 0, 0}, map.canvas.nodeSceneRect(QStringLiteral("n1"))->center(),
-                                                 QSizeF(kWindow), 0.2, 3.5));
-  paintFrame(map.canvas);
-  int step = 0;
-  for (auto _ : state) {
-    now += 1'000'000;
-    const double factor = (step++ / 10) % 2 ? 0.95 : 1.05;
-    if (auto t = hz::scene::viewport::zoomByFactor(map.canvas.viewTransform(), factor, QPointF(700, 450))) map.canvas.setViewTransform(*t);
-    paintFrame(map.canvas);
-  }
+  paintSharpZooms(state, map, 0.6, 0.2, 3.5, 1.05, 0.95);
   state.counters["bands"] = map.canvas.lastPageBands();
 }
 BENCHMARK(BM_DenseDashesSharpFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

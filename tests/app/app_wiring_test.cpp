@@ -106,6 +106,13 @@ class RootFixture : public ::testing::Test {
   std::unique_ptr<hz::engine::Engine> makeEngine() {
     return std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}), nullptr);
   }
+  // No backend answers: a closed port fails every call at once.
+  static void pointBackendAtAClosedPort() {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
+    probe.close();
+  }
   // A window's engine composed as the application composes it; `before` runs on the engine
   // before its window is composed.
   struct ComposedWindow {
@@ -321,10 +328,7 @@ TEST_F(RootFixture, EveryWindowHasItsOwnPictureBanks) {
 // The 复习 tab's question review in a composed window: the subject whose note keeps
 // questions is listed, its note below it, and the note opens as its question sheet.
 TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
-  QTcpServer probe;  // no backend answers: a closed port fails every call at once
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
-  probe.close();
+  ASSERT_NO_FATAL_FAILURE(pointBackendAtAClosedPort());
   ComposedWindow w(*process, {});
   auto& e = w.engine;
   auto& ui = *w.ui;
@@ -424,10 +428,7 @@ TEST_F(RootFixture, APdfHandedToTheWindowOpensInTheReader) {
 // topic, or its questions at the one named; an unknown note or arguments it cannot take
 // answer an error, and nothing opens.
 TEST_F(RootFixture, TheOpenNoteOperationOpensAStoredNoteInTheWindow) {
-  QTcpServer probe;  // no backend answers: a closed port fails every call at once
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
-  probe.close();
+  ASSERT_NO_FATAL_FAILURE(pointBackendAtAClosedPort());
   ComposedWindow w(*process, {});
   auto& e = w.engine;
   auto& ui = *w.ui;
