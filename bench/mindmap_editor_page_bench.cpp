@@ -4,6 +4,7 @@
 //
 //   mindmap_editor_page_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
+#include "engine/command_registry.h"
 #include "canvas_samples.h"
 #include "base/lanes.h"
 #include "mindmap/canvas/mind_map_canvas.h"
@@ -62,7 +63,11 @@ std::unique_ptr<RavelMindMapEditor> openPage(hz::test::NotesFixture& f) {
     co_await store.saveRavel(kBook, QString(), kNode, json);
     co_return std::nullopt;
   });
-  auto page = std::make_unique<RavelMindMapEditor>(std::move(p), EditorPageServices{});
+  // The window's registry, which every page takes.
+  static hz::engine::CommandRegistry windowCommands;
+  EditorPageServices services;
+  services.commands = &windowCommands;
+  auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(services));
   page->resize(kWindow);
   return page;
 }
@@ -89,7 +94,10 @@ BENCHMARK(BM_OpenStoredNoteToFirstFrame)->Arg(10000)->Unit(benchmark::kMilliseco
 // written with the reading is dropped, so the page writes the opened text itself.
 void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
   hz::base::Executor& lanes = windowLanes();
+  // The window's registry, which every page takes.
+  static hz::engine::CommandRegistry windowCommands;
   EditorPageServices services;
+  services.commands = &windowCommands;
   services.canvas.layout = &lanes.layout();
   const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
   QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
@@ -100,7 +108,7 @@ void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
     hz::seams::MindMapEditorParams p;
     p.content = text;
     p.title = kNode;
-    RavelMindMapEditor page(std::move(p), EditorPageServices{});
+    RavelMindMapEditor page(std::move(p), services);
     page.resize(kWindow);
     QPainter painter(&image);
     page.render(&painter);

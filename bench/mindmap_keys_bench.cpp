@@ -5,6 +5,7 @@
 //
 //   mindmap_keys_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
+#include "engine/command_registry.h"
 #include "canvas_samples.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -45,7 +46,10 @@ void BM_PageKeyFilter(benchmark::State& state) {
   hz::seams::MindMapEditorParams p;
   p.content = QString::fromUtf8(samples::generatedMap(10000).toJsonText());
   p.title = QStringLiteral("大导图");
-  RavelMindMapEditor page(std::move(p), EditorPageServices{});
+  hz::engine::CommandRegistry windowCommands;
+  EditorPageServices services;
+  services.commands = &windowCommands;
+  RavelMindMapEditor page(std::move(p), std::move(services));
   page.resize(1400, 900);
   page.show();
   QApplication::processEvents();

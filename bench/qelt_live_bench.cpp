@@ -4,6 +4,7 @@
 //
 //   qelt_live_bench [benchmark flags]      (run with QT_QPA_PLATFORM=offscreen)
 
+#include "engine/command_registry.h"
 #include "canvas_samples.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_live_source.h"
@@ -69,6 +70,8 @@ void BM_LiveUpdatesOnOpenPage(benchmark::State& state) {
   const std::vector<QeltLiveUpdate> run = liveRun(topics);
   int steps = 0;
   double applied = 0;
+  // The window's registry, which every page takes.
+  hz::engine::CommandRegistry windowCommands;
   for (auto _ : state) {
     state.PauseTiming();
     BenchLive live;
@@ -76,6 +79,7 @@ void BM_LiveUpdatesOnOpenPage(benchmark::State& state) {
     p.content = text;
     p.title = QStringLiteral("大导图");
     EditorPageServices services;
+    services.commands = &windowCommands;
     services.toast = [](const QString&, hz::kit::ToastKind) {};
     auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(services));
     page->resize(1400, 900);

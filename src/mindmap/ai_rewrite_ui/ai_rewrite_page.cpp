@@ -4,6 +4,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/ai_rewrite/ai_rewrite_apply.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 namespace hz::mindmap {
@@ -27,7 +28,7 @@ void AiRewritePage::toast(const QString& text, kit::ToastKind kind) {
 
 void AiRewritePage::registerCommands() {
   RavelMindMapEditor* page = page_;
-  engine::CommandScope& scope = page->commands();
+  engine::CommandScope& scope = page->commandsModule().scope();
   const auto writable = [page] { return page && !page->isReadOnly() && !page->isAwaitingPassword() && page->canvas(); };
   const auto add = [&](const QString& id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
     // The page's own entry (which says the tool is missing) gives way.
@@ -43,7 +44,7 @@ void AiRewritePage::registerCommands() {
   // alone) the command says why.
   add(rewriteCommandId(), QStringLiteral("AI 专项改写"), writable,
       [this] {
-        if (page_) scope_.spawn(rewriteSelection(page_->commandTargetId()));
+        if (page_) scope_.spawn(rewriteSelection(page_->commandsModule().target()));
       });
   add(restructureCommandId(), QStringLiteral("AI 重排去重"), writable, [this] { scope_.spawn(openRestructure()); });
   add(revertCommandId(), QStringLiteral("撤回 AI 重排"), [this, writable] { return writable() && canRevertRestructure(); },
@@ -100,7 +101,7 @@ base::Task<> AiRewritePage::openRestructure() {
   restructureBefore_ = std::move(before);
   restructureAfter_ = page_->state().snapshot();
   restructureRootId_ = page_->document().rootNode.id;
-  page_->commands().notifyChanged();
+  page_->commandsModule().scope().notifyChanged();
   const qsizetype warnings = result->warnings.size();
   if (warnings > 0)
     toast(QStringLiteral("AI 重排已应用（%1 条提醒），可在学习选项卡「撤回 AI 重排」").arg(warnings), kit::ToastKind::Normal);
@@ -143,7 +144,7 @@ base::Task<> AiRewritePage::revertRestructure() {
     s = EditSelection{};
     return EditOutcome::changedWith(QStringLiteral("已撤回 AI 重排"), kit::ToastKind::Success);
   });
-  page_->commands().notifyChanged();
+  page_->commandsModule().scope().notifyChanged();
 }
 
 AiRewritePage* attachAiRewrite(RavelMindMapEditor& page, AiRewriteServices services) {

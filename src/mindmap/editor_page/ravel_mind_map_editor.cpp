@@ -1,5 +1,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_canvas_overlays.h"
+#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -22,6 +24,7 @@
 #include "base/log.h"
 #include "editing/core/editor_leave.h"
 #include "engine/command_registry.h"
+#include "engine/window_registry.h"
 #include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/context_menu.h"
@@ -126,7 +129,16 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   // Until the lease is granted the page is read-only.
   readOnly_ = session_->isReadOnly();
   canvas_->setReadOnly(readOnly_);
-  buildCommands();
+  commands_->build(*context_,
+                   MapCommandsModule::PageSide{[this] { undo(); }, [this] { redo(); },
+                                               [this](bool continuous) { toggleFormatPainter(continuous); },
+                                               [this] { return painter_.active; }, [this] { return typedCard() != nullptr; },
+                                               [this] { setPropertyPaneShown(!paneWanted_); },
+                                               [this] { return isPropertyPaneShown(); },
+                                               [this](const QString& id) { editTags(id); }},
+                   MapCommandsModule::Modules{*files_, *edits_, *cards_, *study_, *learning_, *style_, *ribbonPart_, *keys_,
+                                              *outline_, *menus_, *toolbars_, *compact_, *frame_, *subMaps_, *panels_,
+                                              *sessionSide_, styleBar_});
   updateChrome();
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
   connect(&state_, &EditorDocumentState::documentReplaced, subMaps_.get(), &MapSubMapsModule::adoptLoaded);
@@ -135,7 +147,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 
 RavelMindMapEditor::~RavelMindMapEditor() {
   // No menu or key runs a command of a page on its way out.
-  commands_.reset();
+  commands_->close();
   panels_->dispose();
   storeView();
   // A page that goes with unsaved work keeps its draft for the next opening.
@@ -151,10 +163,13 @@ RavelMindMapEditor::~RavelMindMapEditor() {
 }
 
 void RavelMindMapEditor::buildModules() {
+  commands_ = std::make_unique<MapCommandsModule>(engine::windowRegistry(services_.commands, "RavelMindMapEditor"),
+                                                  selection_, canvas_, *this, left_);
+  MapCommandsModule* commands = commands_.get();
   context_ = std::unique_ptr<MapPageContext>(new MapPageContext{
-      state_, selection_, canvas_, readOnly_, awaitingPassword_, left_, *this, scope_, commands_, menu_,
-      [this](const QString& text, kit::ToastKind kind) { toast(text, kind); },
-      [this](const QString& id, const QString& subject) { return runCommandOn(id, subject); },
+      state_, selection_, canvas_, readOnly_, awaitingPassword_, left_, *this, scope_, commands->scopePointer(),
+      commands->menuSlot(), [this](const QString& text, kit::ToastKind kind) { toast(text, kind); },
+      [commands](const QString& id, const QString& subject) { return commands->runOn(id, subject); },
       [this] { finishEditing(); },
       // The map's theme colour, else the page's.
       [this] { return QColor::fromRgba(state_.document().customThemeColor.value_or(params_.themeColor.rgba())); },
@@ -171,36 +186,36 @@ void RavelMindMapEditor::buildModules() {
         }
       },
       [this] { return session_ ? session_->saveSession().lastSavedContent() : QString(); },
-      [this] { return commandTarget(); }, [this] { return commandTyping(); },
-      [this](const QString& id, const QString& subject) { return commandEnabledOn(id, subject); },
-      [this](const QString& id, const QString& subject, const QString& label, const QVariant& argument) {
-        return menuCommand(id, subject, label, true, argument);
+      [commands] { return commands->target(); }, [commands] { return commands->typing(); },
+      [commands](const QString& id, const QString& subject) { return commands->enabledOn(id, subject); },
+      [commands](const QString& id, const QString& subject, const QString& label, const QVariant& argument) {
+        return commands->entry(id, subject, label, true, argument);
       },
-      [this] { return menuArgument_; }});
+      [commands] { return commands->argument(); }});
   MapEditCommands::PageSide editSide;
   editSide.commit = [this](const QSet<QString>* changed) { commit(changed); };
   editSide.startEditing = [this](const QString& id) { startEditing(id); };
   editSide.recordTextStep = [this] { recordTextStep(); };
   editSide.canUndo = [this] { return canUndo(); };
   editSide.canRedo = [this] { return canRedo(); };
-  editSide.menuSubject = [this] { return menuSubject_; };
+  editSide.menuSubject = [commands] { return commands->subject(); };
   editSide.clipboardText = services_.clipboardText;
   editSide.copyText = services_.copyText;
-  editSide.menuCommand = [this](const QString& id, const QString& subject, const QString& label, bool also,
-                                const QVariant& argument) { return menuCommand(id, subject, label, also, argument); };
-  editSide.pasteModeEntries = [this](const QString& x) { return pasteModeEntries(x); };
+  editSide.menuCommand = [commands](const QString& id, const QString& subject, const QString& label, bool also,
+                                    const QVariant& argument) { return commands->entry(id, subject, label, also, argument); };
+  editSide.pasteModeEntries = [this](const QString& x) { return menus_->pasteModeEntries(x); };
   editSide.numberingEntries = [this](const std::vector<NumberingStyle>& styles,
                                      const std::function<QString(NumberingStyle)>& label) {
-    return numberingEntries(styles, label);
+    return menus_->numberingEntries(styles, label);
   };
-  editSide.modeEntries = [this](const QString& x) { return nodeMenuModeEntries(x); };
-  editSide.colorEntry = [this](const QString& x, QPoint global) { return nodeMenuColorEntry(x, global); };
-  editSide.paragraphEntry = [this](const QString& x, bool many, int n) { return nodeMenuParagraphEntry(x, many, n); };
+  editSide.modeEntries = [this](const QString& x) { return menus_->modeEntries(x); };
+  editSide.colorEntry = [this](const QString& x, QPoint global) { return menus_->colorEntry(x, global); };
+  editSide.paragraphEntry = [this](const QString& x, bool many, int n) { return menus_->paragraphEntry(x, many, n); };
   editSide.tagEntries = [this](const QString& x, bool many, const QStringList& targets) {
-    return nodeMenuTagEntries(x, many, targets);
+    return menus_->tagEntries(x, many, targets);
   };
   editSide.aiEntries = [this](const QString& x, bool many, int n, int targets) {
-    return nodeMenuAiEntries(x, many, n, targets);
+    return menus_->aiEntries(x, many, n, targets);
   };
   edits_ = std::make_unique<MapEditCommands>(*context_, params_.themeColor, std::move(editSide));
   learning_ = std::make_unique<MapLearningCommands>(*context_, services_.speech, params_.themeColor, [this] {
@@ -227,11 +242,13 @@ void RavelMindMapEditor::buildModules() {
   cardSide.formatCard = [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& format) {
     return applyCardTextFormat(format);
   };
-  cardSide.menuSubject = [this] { return menuSubject_; };
-  cardSide.menuCommand = [this](const QString& id, const QString& subject, const QString& label) {
-    return menuCommand(id, subject, label);
+  cardSide.menuSubject = [commands] { return commands->subject(); };
+  cardSide.menuCommand = [commands](const QString& id, const QString& subject, const QString& label) {
+    return commands->entry(id, subject, label);
   };
   cards_ = std::make_unique<MapAnnotationCards>(*context_, *subMaps_, std::move(cardSide));
+  menus_ = std::make_unique<MapMenus>(
+      *context_, MapMenus::Parts{*commands_, *edits_, *cards_, *panels_, lastAddedTags_, params_.themeColor, services_.prefs});
   frame_ = std::make_unique<MapFramePart>(
       *context_, params_,
       MapFramePart::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, services_.setDarkTheme,
@@ -244,8 +261,8 @@ void RavelMindMapEditor::buildModules() {
                              },
                              [this] { leave(); }, [this] { overlays_->update(); },
                              [this](QPoint global, const QString& id) { edits_->showNodeMenu(global, id); },
-                             [this](QPoint global) { showPasteDropdownMenu(global); },
-                             [this](QPoint global) { showDeleteDropdownMenu(global); },
+                             [this](QPoint global) { menus_->showPasteDropdown(global); },
+                             [this](QPoint global) { menus_->showDeleteDropdown(global); },
                              [this](const QString& label, QPoint fallback) {
                                MindMapRibbon* ribbon = ribbonPart_->ribbon();
                                kit::RibbonToolbarButton* b = ribbon ? ribbon->button(label) : nullptr;
@@ -266,7 +283,7 @@ void RavelMindMapEditor::buildModules() {
                                               [this] { refreshPropertyPanel(); });
   toolbars_ = std::make_unique<MapFloatingToolbars>(
       *context_, [this](NumberingStyle style) { edits_->applyNumbering(style); },
-      [this](QWidget* anchor) { showMoreNumberingMenu(anchor); });
+      [this](QWidget* anchor) { menus_->showMoreNumbering(anchor); });
   files_ = std::make_unique<MapFileCommands>(
       *context_, services_, params_,
       MapFileCommands::PageSide{title_, [this] { return currentText(); },
@@ -298,10 +315,6 @@ void RavelMindMapEditor::buildModules() {
                                           [this] { return session_.get(); }, [this] { updateChrome(); },
                                           [this] { leave(); }, [this] { return hasUnsavedWork(); },
                                           [this] { return restoreView(); }, [this] { keys_->showEditorTour(); }});
-}
-
-kit::ContextMenu* RavelMindMapEditor::openMenu() const {
-  return menu_ && !menu_->isClosing() ? menu_.data() : nullptr;
 }
 
 void RavelMindMapEditor::editTags(const QString& nodeId) { panels_->editTags(nodeId); }
@@ -450,9 +463,9 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.commit = [this] { commit(); };
   // The topic editor's own keys (Tab, Shift+Tab, Shift+Backspace while typing) run the
   // page's commands on the topic it was editing.
-  hooks.addChild = [this](const QString& id) { runCommandOn(QStringLiteral("insert_child_node"), id); };
+  hooks.addChild = [this](const QString& id) { commands_->runOn(QStringLiteral("insert_child_node"), id); };
   hooks.addSiblingOfParent = [this](const QString& id) {
-    runCommandOn(QStringLiteral("insert_sibling_before_node"), id);
+    commands_->runOn(QStringLiteral("insert_sibling_before_node"), id);
   };
   edits_->wireHooks(hooks);
   panels_->wireHooks(hooks);
@@ -521,7 +534,7 @@ void RavelMindMapEditor::showEvent(QShowEvent* event) {
   // The window's toasts rise above the zoom bar instead of covering it.
   if (canvas_ && canvas_->zoomBar()) kit::ToastHost::of(this)->keepClearOf(canvas_->zoomBar());
   applyTheme();
-  if (commands_) commands_->activate();
+  commands_->activate();
   if (viewRestored_) return;
   viewRestored_ = true;
   sessionSide_->startFirstFrame();
@@ -529,7 +542,7 @@ void RavelMindMapEditor::showEvent(QShowEvent* event) {
 
 void RavelMindMapEditor::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (commands_) commands_->deactivate();
+  commands_->deactivate();
 }
 
 // --- view -------------------------------------------------------------------------------------
@@ -672,7 +685,7 @@ void RavelMindMapEditor::updateChrome() {
   redoButton_->setEnabled(canRedo());
   updateStyleChrome();
   frame_->update();
-  commandsChanged();
+  commands_->changed();
 }
 
 void RavelMindMapEditor::toast(const QString& text, kit::ToastKind kind) {
@@ -921,7 +934,7 @@ void RavelMindMapEditor::setZenMode(bool on) {
   study_->updateCapsule();
   updateStyleChrome();
   overlays_->update();
-  commandsChanged();
+  commands_->changed();
 }
 
 // --- keys -------------------------------------------------------------------------------------
@@ -945,7 +958,7 @@ bool RavelMindMapEditor::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   // The page that takes the keys is the one whose commands the menus run.
-  if (watched == canvas_ && event->type() == QEvent::FocusIn && commands_) commands_->activate();
+  if (watched == canvas_ && event->type() == QEvent::FocusIn) commands_->activate();
   if (watched == canvas_ && event->type() == QEvent::Resize) panels_->placeFindPanel();
   if ((watched == canvas_ || inEditor) && event->type() == QEvent::KeyPress) {
     if (keys_->handleKey(static_cast<QKeyEvent*>(event), inEditor && !selection_.editingId().isEmpty())) return true;

@@ -96,6 +96,8 @@ class MapFramePart;
 class MapKeysModule;
 class MapSessionSide;
 class MapRibbonPart;
+class MapCommandsModule;
+class MapMenus;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -144,10 +146,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Why the content could not be read; the page then shows it read-only.
   std::optional<QString> openError() const { return openError_; }
 
-  // --- study annotations -----------------------------------------------------------------------
-  // The topic a command acts on now (a context menu's topic while one of its entries runs).
-  QString commandTargetId() const { return commandTarget(); }
-
   // --- editing -----------------------------------------------------------------------------
   void commit();
   // The same when only these topics' own fields may have changed (see shareDocument).
@@ -187,19 +185,13 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void editParagraph(const QString& nodeId);
   void applyLastAddedTags();
 
-  // --- menus of the ribbon and the toolbars (ravel_mind_map_editor_menus.cpp) -----------------
-  // The delete and paste drop-downs at a global point (the bottom centre of their button);
-  // the delete one opens only for a selected topic other than the root.
-  void showDeleteDropdownMenu(QPoint global);
-  void showPasteDropdownMenu(QPoint global);
-  // The numbering styles beyond the toolbar's four, below the anchor.
-  void showMoreNumberingMenu(QWidget* anchor);
-  // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
-  void showTopicTextColor(QPoint global, const QString& nodeId);
-  // The menu the page opened last while it is shown, for tests.
-  kit::ContextMenu* openMenu() const;
-
   // --- command modules ------------------------------------------------------------------------
+  // The page's scope of the window's commands, what a menu entry running now names, the menu
+  // open now: what the menu bar's events, the keys and the context menus run.
+  MapCommandsModule& commandsModule() const { return *commands_; }
+  // The ribbon's delete and paste drop-downs, the numbering overflow, the topic text colour
+  // and the topic menu's entries.
+  MapMenus& menus() const { return *menus_; }
   // The study annotation cards: adding, editing, removing and moving them, tables, the card menu.
   MapAnnotationCards& cards() const { return *cards_; }
   // Adding, deleting, the clipboard, summaries, numbering, dropping, the topic and canvas menus.
@@ -250,13 +242,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Stores the text being typed and saves a changed writable document (quitting, crashes).
   base::Task<> emergencyFlush();
 
-  // Runs the page's own command of an id as the window's menu bar does while the page is
-  // shown (open_file, save_file, undo, insert_child_node, …); an id the page has no command
-  // for does nothing.
-  void handleMenuEvent(const QString& name);
-  // The page's commands (ravel_mind_map_editor_commands.cpp): what its menu events, keys and
-  // context menus run.
-  engine::CommandScope& commands() const { return *commands_; }
   // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
   void storeView();
   bool restoreView();
@@ -331,22 +316,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showCardTextMenu(QPoint global);
   void wireCanvas();
   void openContent();
-  // Commands (ravel_mind_map_editor_commands.cpp).
-  void buildCommands();
-  // One command of the page, into the page's scope of the registry.
-  void addPageCommand(QString id, QString label, std::function<bool()> enabled, std::function<void()> run,
-                      std::function<bool()> checked = {}, QList<QKeySequence> keys = {});
-  // The topic a command acts on: the context menu's topic while one of its entries runs,
-  // else the topic being typed, else the current one.
-  QString commandTarget() const;
-  // A topic is being typed and no context menu names another one.
-  bool commandTyping() const;
-  // Runs a command, or asks whether it may run, for the topic a context menu was opened on;
-  // what else the entry names (a tag, a point, a style) is the command's argument.
-  bool runCommandOn(const QString& id, const QString& subject, const QVariant& argument = {});
-  bool commandEnabledOn(const QString& id, const QString& subject, const QVariant& argument = {});
-  // Tells the menus that what the commands answer may have changed.
-  void commandsChanged();
   void afterReplaced();
   // Replaces the whole document: a fresh history of one step.
   void replaceDocument(MindMapDocument doc, bool savedIntoNote);
@@ -388,7 +357,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   QString openedTextVersion_;
   bool left_ = false;
   bool viewRestored_ = false;
-  QPointer<kit::ContextMenu> menu_;
 
   // The text history of the topic being typed: its text at each step, newest last.
   struct TextStep {
@@ -451,33 +419,17 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
       delete layouts.data();
     }
   } pane_;
-  // The page's registry when the window lends none, then the page's scope in it (removed
-  // first when the page goes).
-  std::unique_ptr<engine::CommandRegistry> ownCommands_;
-  std::unique_ptr<engine::CommandScope> commands_;
-  QString menuSubject_;
-  QVariant menuArgument_;
-  // Menus: their commands and the node menu's parts. Every entry is a command of the page.
-  void buildMenuCommands();
-  kit::ContextMenuItem menuCommand(const QString& id, const QString& subject, const QString& label = {},
-                                   bool also = true, const QVariant& argument = {});
-  QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
-  QList<kit::ContextMenuItem> numberingEntries(const std::vector<NumberingStyle>& styles,
-                                               const std::function<QString(NumberingStyle)>& label);
-  QList<kit::ContextMenuItem> nodeMenuModeEntries(const QString& x);
-  kit::ContextMenuItem nodeMenuColorEntry(const QString& x, QPoint global);
-  kit::ContextMenuItem nodeMenuParagraphEntry(const QString& x, bool many, int n);
-  QList<kit::ContextMenuItem> nodeMenuTagEntries(const QString& x, bool many, const QStringList& targets);
-  QList<kit::ContextMenuItem> nodeMenuAiEntries(const QString& x, bool many, int n, int targets);
-  base::Task<> addTagsToTopics(QStringList targets);
   // Logic sub-maps: the page above this one leaves when its sub-map is deleted.
   friend class MapSubMapsModule;
   QPointer<RavelMindMapEditor> subMapPage_;
+  // The page's commands: the context and every module reach them; they go after them.
+  std::unique_ptr<MapCommandsModule> commands_;
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
   // Before the modules it calls: it goes after them.
   std::unique_ptr<MapRibbonPart> ribbonPart_;
   std::unique_ptr<MapEditCommands> edits_;
+  std::unique_ptr<MapMenus> menus_;
   std::unique_ptr<MapAnnotationCards> cards_;
   std::unique_ptr<MapLearningCommands> learning_;
   std::unique_ptr<MapOutlineModule> outline_;

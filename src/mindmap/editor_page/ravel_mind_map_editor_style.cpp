@@ -25,6 +25,7 @@
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -424,7 +425,7 @@ void RavelMindMapEditor::setMapThemeColor(Argb argb) {
   canvas_->setTheme(kit::styleFor(this).colors.dark, argb);
   state_.changedOutsideHistory();
   updateChrome();
-  commandsChanged();
+  commands_->changed();
 }
 
 }  // namespace hz::mindmap

@@ -9,6 +9,7 @@
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
@@ -80,7 +81,7 @@ void QeltAiPage::toast(const QString& text, kit::ToastKind kind) {
 void QeltAiPage::registerCommands() {
   RavelMindMapEditor* page = page_;
   const auto enabled = [page] {
-    return page && !page->isReadOnly() && !page->isAwaitingPassword() && !page->commandTargetId().isEmpty();
+    return page && !page->isReadOnly() && !page->isAwaitingPassword() && !page->commandsModule().target().isEmpty();
   };
   const auto add = [&](const QString& id, const QString& label, std::optional<QeltType> kind) {
     engine::Command c;
@@ -89,9 +90,9 @@ void QeltAiPage::registerCommands() {
     c.enabled = enabled;
     c.run = [this, kind] {
       if (!page_) return;
-      scope_.spawn(showGenerateDialog(page_->commandTargetId(), kind.value_or(QeltType::vok)));
+      scope_.spawn(showGenerateDialog(page_->commandsModule().target(), kind.value_or(QeltType::vok)));
     };
-    page->commands().add(std::move(c));
+    page->commandsModule().scope().add(std::move(c));
   };
   add(commandId(), QStringLiteral("AI 生成注释…"), std::nullopt);
   for (QeltType kind : kQeltKinds)

@@ -7,6 +7,7 @@
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
@@ -40,7 +41,7 @@ void StudyAiPage::toast(const QString& text, kit::ToastKind kind) {
 // The page registers these entries with a notice; here they get their work, keeping the
 // page's rule of when they may run.
 void StudyAiPage::replaceRun(const QString& id, std::function<void()> run) {
-  engine::CommandScope& scope = page_->commands();
+  engine::CommandScope& scope = page_->commandsModule().scope();
   engine::Command command;
   if (const engine::Command* old = scope.registry().findIn(scope.id(), id)) {
     command = *old;
@@ -55,10 +56,10 @@ void StudyAiPage::replaceRun(const QString& id, std::function<void()> run) {
 
 void StudyAiPage::registerCommands() {
   replaceRun(QStringLiteral("ask_ai"), [this] {
-    if (page_) scope_.spawn(askAi(page_->commandTargetId()));
+    if (page_) scope_.spawn(askAi(page_->commandsModule().target()));
   });
   replaceRun(QStringLiteral("ai_mnemonic"), [this] {
-    if (page_) scope_.spawn(generateMnemonics(targetsOf(page_->commandTargetId())));
+    if (page_) scope_.spawn(generateMnemonics(targetsOf(page_->commandsModule().target())));
   });
   replaceRun(QStringLiteral("discard_preview"), [this] { scope_.spawn(discardWithFeedback()); });
   engine::Command cardDoc;
@@ -73,7 +74,7 @@ void StudyAiPage::registerCommands() {
     const MapFlashcardDocTarget target = mapFlashcardDocTarget(page_->document().rootNode.text, p.title, p.bookTitle);
     services_.openFlashcardDoc(services_.mapFlashcardDoc(target), target.category);
   };
-  page_->commands().add(std::move(cardDoc));
+  page_->commandsModule().scope().add(std::move(cardDoc));
   // Only a note's map has cards in the review plan.
   auto noteOf = [this]() -> std::optional<std::array<QString, 3>> {
     if (!page_) return std::nullopt;
@@ -99,7 +100,7 @@ void StudyAiPage::registerCommands() {
     const auto note = noteOf();
     if (note && services_.openFlashcardReview) services_.openFlashcardReview((*note)[0], (*note)[1], (*note)[2]);
   };
-  page_->commands().add(std::move(review));
+  page_->commandsModule().scope().add(std::move(review));
   engine::Command lesson;
   lesson.id = QStringLiteral("topic_lesson");
   lesson.label = QStringLiteral("考点精讲");
@@ -112,7 +113,7 @@ void StudyAiPage::registerCommands() {
     if (!target) target = &doc.rootNode;
     openAssistant(buildTopicLessonPrompt(target->text), {target->id});
   };
-  page_->commands().add(std::move(lesson));
+  page_->commandsModule().scope().add(std::move(lesson));
 }
 
 QStringList StudyAiPage::targetsOf(const QString& nodeId) const {

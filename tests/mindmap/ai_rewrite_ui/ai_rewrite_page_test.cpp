@@ -2,6 +2,8 @@
 // stand-in: the preview shows before anything changes, accepting is one undo step, leaving
 // the dialog changes nothing, and a restructure can be undone or reverted.
 #include "ai/ai_stand_in.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
@@ -51,6 +53,7 @@ class RewritePage : public ai::test::AiStandIn {
     doc.rootNode = test::rewriteTree(shape);
     doc.title = doc.rootNode.text;
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(*host);
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     seams::MindMapEditorParams p;
@@ -100,7 +103,7 @@ class RewritePage : public ai::test::AiStandIn {
 
   // The restructure of level 1 with the dedupe pass, up to the preview.
   void restructureToPreview() {
-    ASSERT_TRUE(page->commands().run(AiRewritePage::restructureCommandId()));
+    ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::restructureCommandId()));
     ASSERT_TRUE(waitForTap(QStringLiteral("开始")));
     ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRestructureHeader")) != nullptr; }, 5000));
   }
@@ -116,7 +119,7 @@ TEST_F(RewritePage, RewritePreviewThenOneUndoStep) {
   open();
   page->canvas()->selection().set({QStringLiteral("k"), QStringLiteral("c")}, QStringLiteral("c"));
   const int before = steps();
-  ASSERT_TRUE(page->commands().run(AiRewritePage::rewriteCommandId()));
+  ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::rewriteCommandId()));
   ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRewriteTitle")) != nullptr; }));
   EXPECT_EQ(part<QLabel>(QStringLiteral("aiRewriteTitle"))->text(), QStringLiteral("✎ AI 专项改写 · 已选 2 个主题"));
 
@@ -157,8 +160,8 @@ TEST_F(RewritePage, WithoutATopicBelowTheRootTheRewriteSaysWhy) {
     if (c.selected.isEmpty()) page->canvas()->selection().clear();
     else page->canvas()->selection().set(c.selected, c.selected.last());
     toasts.clear();
-    EXPECT_TRUE(page->commands().isEnabled(AiRewritePage::rewriteCommandId()));
-    ASSERT_TRUE(page->commands().run(AiRewritePage::rewriteCommandId()));
+    EXPECT_TRUE(page->commandsModule().scope().isEnabled(AiRewritePage::rewriteCommandId()));
+    ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::rewriteCommandId()));
     EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("中心主题不能整体改写，请框选它下面的主题")});
     EXPECT_EQ(route(), nullptr);
@@ -180,7 +183,7 @@ TEST_F(RewritePage, LeavingTheDialogChangesNothing) {
     open();
     page->canvas()->selectSingleNode(QStringLiteral("k"));
     const int before = steps();
-    ASSERT_TRUE(page->commands().run(AiRewritePage::rewriteCommandId()));
+    ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::rewriteCommandId()));
     ASSERT_TRUE(waitUntil([&] { return part<QPlainTextEdit>(QStringLiteral("aiRewriteRequest")) != nullptr; }));
     part<QPlainTextEdit>(QStringLiteral("aiRewriteRequest"))->setPlainText(QStringLiteral("归为一类"));
     if (c.toPreview) {
@@ -216,7 +219,7 @@ TEST_F(RewritePage, DialogsFitAnEightHundredFortyPixelWindow) {
     SCOPED_TRACE(c.name);
     open();
     page->canvas()->selection().set({QStringLiteral("k"), QStringLiteral("c")}, QStringLiteral("c"));
-    ASSERT_TRUE(page->commands().run(c.command));
+    ASSERT_TRUE(page->commandsModule().scope().run(c.command));
     ASSERT_TRUE(waitUntil([&] { return route() && route()->isOpenFinished(); }, 3000));
     QTest::qWait(50);
     for (const QString& name : c.whole) {
@@ -253,7 +256,7 @@ TEST_F(RewritePage, RestructureApplyUndoAndRevert) {
     });
   };
   auto revert = [](RewritePage& t, const QString& answer) {
-    ASSERT_TRUE(t.page->commands().run(AiRewritePage::revertCommandId()));
+    ASSERT_TRUE(t.page->commandsModule().scope().run(AiRewritePage::revertCommandId()));
     if (!answer.isEmpty()) {
       ASSERT_TRUE(t.waitForTap(answer));
       ASSERT_TRUE(t.dialogGone());
@@ -299,7 +302,7 @@ TEST_F(RewritePage, RestructureApplyUndoAndRevert) {
 TEST_F(RewritePage, RestructurePreviewAndItsRefusals) {
   open();
   const int before = steps();
-  ASSERT_TRUE(page->commands().run(AiRewritePage::restructureCommandId()));
+  ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::restructureCommandId()));
   ASSERT_TRUE(waitUntil([&] { return part<QComboBox>(QStringLiteral("aiRestructureLevel")) != nullptr; }));
   auto* level = part<QComboBox>(QStringLiteral("aiRestructureLevel"));
   EXPECT_EQ(level->count(), 3);
@@ -335,7 +338,7 @@ TEST_F(RewritePage, RestructurePreviewAndItsRefusals) {
 
   // A map one level deep has nothing to restructure.
   open(QStringLiteral("r:根(a:甲,b:乙)"));
-  ASSERT_TRUE(page->commands().run(AiRewritePage::restructureCommandId()));
+  ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::restructureCommandId()));
   EXPECT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("导图层级太少，没有可以重排的内容")); }));
   EXPECT_EQ(route(), nullptr);
 }

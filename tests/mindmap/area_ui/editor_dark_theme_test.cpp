@@ -2,6 +2,7 @@
 // made first, then placed in a dark window. Colours are read from what is painted; text must
 // stand out from what lies under it by at least 4.5:1 (WCAG contrast).
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/kit_paint.h"
 #include "mindmap/area_ui/learning_notes_page.h"
@@ -70,6 +71,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   auto* layout = new QVBoxLayout(&host);
   layout->setContentsMargins(0, 0, 0, 0);
   EditorPageServices services;
+  services.commands = &hz::test::windowRegistryOf(host);
   services.close = [](QWidget*) {};
   hz::seams::MindMapEditorParams params;
   params.content = kMap;

@@ -2,6 +2,7 @@
 // dark theme, of a card being typed, and of a box of a fixed width with its handles (a tool
 // for looking at them, not part of the product): annotation_cards_shots <out dir>
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
@@ -35,7 +36,9 @@ void shoot(bool dark, const QString& path, bool typing, bool resized = false) {
   seams::MindMapEditorParams p;
   p.content = kMap;
   p.title = QStringLiteral("心力衰竭");
-  auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
+  EditorPageServices services;
+  services.commands = &hz::test::windowRegistryOf(host);
+  auto* page = new RavelMindMapEditor(std::move(p), services, &host);
   layout->addWidget(page);
   host.show();
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");

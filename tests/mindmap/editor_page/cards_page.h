@@ -3,6 +3,9 @@
 // An editor page over a small map with one card, shown in a window and settled, for tests that
 // drive its cards with the mouse and keys.
 #include "engine/command_registry.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
@@ -32,6 +35,7 @@ class CardsPage : public ::testing::Test {
 
   void open(bool readOnly = false, const QString& content = kCardsMap) {
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     s.subMaps.save = [](QString, QString) -> hz::base::Task<> { co_return; };
@@ -63,7 +67,7 @@ class CardsPage : public ::testing::Test {
         5000));
   }
   void TearDown() override {
-    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->menus().openMenu() : nullptr) delete m;
     page.reset();
   }
   MindMapCanvas* canvas() { return page->canvas(); }
@@ -78,7 +82,7 @@ class CardsPage : public ::testing::Test {
   }
   bool run(const char* command, const QString& on) {
     canvas()->selectSingleNode(on);
-    return page->commands().run(QString::fromLatin1(command));
+    return page->commandsModule().scope().run(QString::fromLatin1(command));
   }
 };
 

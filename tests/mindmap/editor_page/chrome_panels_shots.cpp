@@ -4,6 +4,8 @@
 // the light and the dark theme (a tool for looking at them, not part of the product):
 // chrome_panels_shots <out dir>
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/editor_page/map_outline_module.h"
@@ -47,7 +49,9 @@ void shoot(bool dark, Shot shot, const QString& path) {
   seams::MindMapEditorParams p;
   p.content = kShotMap;
   p.title = QStringLiteral("心力衰竭");
-  auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
+  EditorPageServices services;
+  services.commands = &hz::test::windowRegistryOf(host);
+  auto* page = new RavelMindMapEditor(std::move(p), services, &host);
   layout->addWidget(page);
   host.show();
   if (!QTest::qWaitForWindowExposed(&host)) qWarning("the window was not shown");
@@ -78,7 +82,7 @@ void shoot(bool dark, Shot shot, const QString& path) {
   }
   QTest::qWait(2600);  // the opening toast has gone
   host.grab().save(path);
-  if (hz::kit::ContextMenu* m = page->openMenu()) delete m;
+  if (hz::kit::ContextMenu* m = page->menus().openMenu()) delete m;
   delete page;
 }
 

@@ -2,6 +2,8 @@
 // a double click into a card, typing, undo, the card menu, a card dragged to another topic.
 // Each document change is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
@@ -153,7 +155,7 @@ TEST_F(CardsPage, DoubleClickEditsAndTheMenuRemovesACard) {
 
   QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
   hz::kit::ContextMenu* menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (menu = page->openMenu()) != nullptr; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return (menu = page->menus().openMenu()) != nullptr; }, 2000));
   QStringList labels;
   for (const hz::kit::ContextMenuItem& i : menu->entriesAt(0)) labels << i.label.value_or(QString());
   EXPECT_EQ(labels, (QStringList{"编辑标注文本", "", "删除衍生关联 (衍)"}));
@@ -182,8 +184,8 @@ TEST_F(CardsPage, AHeldCardDropsOntoAnotherTopic) {
   QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
   ASSERT_TRUE(waitUntil([&] { return canvas()->cardDrag().annotationId == QStringLiteral("v1"); }, 3000));
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, from);
-  ASSERT_TRUE(waitUntil([&] { return page->openMenu() != nullptr; }, 2000));
-  delete page->openMenu();
+  ASSERT_TRUE(waitUntil([&] { return page->menus().openMenu() != nullptr; }, 2000));
+  delete page->menus().openMenu();
   EXPECT_EQ(node("a").qeltAnnotations.size(), 1u);
 
   const int before = steps();
@@ -210,7 +212,7 @@ TEST_F(CardsPage, TheTopicMenuAddsAndRemovesCards) {
   auto menuOn = [&](const QString& id) {
     QTest::mouseClick(canvas(), Qt::RightButton, {}, topicAt(id));
     hz::kit::ContextMenu* m = nullptr;
-    waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
+    waitUntil([&] { return (m = page->menus().openMenu()) != nullptr; }, 2000);
     return m;
   };
   const QString study = QStringLiteral("智能学习标注");
@@ -284,7 +286,7 @@ TEST_F(CardsPage, ASecondaryClickInAnEditedTableOpensOnlyItsMenu) {
     menus = openMenus();
     ASSERT_EQ(menus.size(), 1);
     EXPECT_TRUE(hz::kit::test::menuLabels(menus[0]).contains(QStringLiteral("合并单元格")));
-    EXPECT_EQ(page->openMenu(), nullptr);
+    EXPECT_EQ(page->menus().openMenu(), nullptr);
     delete menus[0];
   }
 }
@@ -347,7 +349,7 @@ TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
 TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
   open(true);
   const QByteArray before = page->currentText();
-  EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("qelt_add_vok")));
+  EXPECT_FALSE(page->commandsModule().scope().isEnabled(QStringLiteral("qelt_add_vok")));
   page->cards().addAnnotation(QStringLiteral("b"), QeltType::vok);
   page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   QTest::mouseClick(canvas(), Qt::LeftButton, {}, cardAt("a", "v1"));
@@ -355,7 +357,7 @@ TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {
   EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   QTest::mouseClick(canvas(), Qt::RightButton, {}, cardAt("a", "v1"));
   QTest::qWait(50);
-  EXPECT_EQ(page->openMenu(), nullptr);
+  EXPECT_EQ(page->menus().openMenu(), nullptr);
   page->cards().removeAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   page->style().setCanvasGridStyle(2);
   EXPECT_EQ(page->currentText(), before);

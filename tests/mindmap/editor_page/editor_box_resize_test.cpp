@@ -2,6 +2,7 @@
 // a text card's width handle dragged, double clicks that restore the automatic size. Each drag
 // and each double click is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/annotations/annotation_resize.h"
@@ -108,7 +109,7 @@ TEST_F(BoxResizePage, HoldingAHandleOverACardPicksUpNeitherTheCardNorTheTopic) {
   EXPECT_TRUE(canvas()->isResizingAnnotationBox());
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at + QPoint(30, 0));
   EXPECT_TRUE(node("a").qeltCustomWidth.has_value());
-  EXPECT_EQ(page->openMenu(), nullptr);
+  EXPECT_EQ(page->menus().openMenu(), nullptr);
 }
 
 TEST_F(BoxResizePage, ATextCardsWidthHandleSetsTheBoxWidthOnlyWhileItsTopicIsSelected) {

@@ -2,6 +2,7 @@
 // the keyboard table names for a card being typed, never to the map: not even through window
 // shortcuts with the same keys (the menu bar carries the page's commands' keys).
 #include "cards_page.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/annotation_text_editor.h"
@@ -56,7 +57,7 @@ class CardFieldKeys : public CardsPage {
       const QString name = QString::fromLatin1(id);
       QObject::connect(action, &QAction::triggered, &host, [this, name] {
         fired << name;
-        page->commands().run(name);
+        page->commandsModule().scope().run(name);
       });
       host.addAction(action);
     }

@@ -2,6 +2,7 @@
 // format is one step of the card's own history; ending the editing makes one document step; a
 // read-only page formats nothing.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
@@ -101,11 +102,11 @@ TEST_F(CardsPage, TheFormatPainterCopiesAStyleInsideTheTypedCard) {
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field && field->isVisible());
   // Without a range it asks for one; with one it arms.
-  ASSERT_TRUE(page->commands().run(QStringLiteral("format_painter")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("format_painter")));
   EXPECT_EQ(toasts.back(), QStringLiteral("请先选中一段文字，再点击格式刷"));
   EXPECT_FALSE(field->controller().isFormatPainterActive());
   selectRange(field, 0, 1);
-  ASSERT_TRUE(page->commands().run(QStringLiteral("format_painter")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("format_painter")));
   EXPECT_EQ(toasts.back(), QStringLiteral("文本格式刷已激活：请选中目标文字应用格式"));
   ASSERT_TRUE(field->controller().isFormatPainterActive());
   // The range 系 chosen, the mouse button coming up over the field applies the copied style.
@@ -135,7 +136,7 @@ TEST_F(CardsPage, EscapeLeavesAnArmedPainterAndTheCardUnchanged) {
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field);
   selectRange(field, 0, 1);
-  ASSERT_TRUE(page->commands().run(QStringLiteral("format_painter")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("format_painter")));
   ASSERT_TRUE(field->controller().isFormatPainterActive());
   QTest::keyClick(field, Qt::Key_Escape);
   EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
@@ -147,8 +148,8 @@ TEST_F(CardsPage, EscapeLeavesAnArmedPainterAndTheCardUnchanged) {
   EXPECT_FALSE(field->controller().isFormatPainterActive());
   // A second toggle disarms it.
   selectRange(field, 0, 1);
-  ASSERT_TRUE(page->commands().run(QStringLiteral("format_painter")));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("format_painter")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("format_painter")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("format_painter")));
   EXPECT_EQ(toasts.back(), QStringLiteral("文本格式刷已退出"));
   EXPECT_FALSE(field->controller().isFormatPainterActive());
 }
@@ -161,7 +162,7 @@ TEST_F(CardsPage, AReadOnlyPageTakesNoFormatKeyNorPainter) {
   EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   canvas()->selectSingleNode(QStringLiteral("a"));
   for (const Qt::Key key : {Qt::Key_B, Qt::Key_I, Qt::Key_U}) QTest::keyClick(canvas(), key, Qt::ControlModifier);
-  EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("format_painter")));
+  EXPECT_FALSE(page->commandsModule().scope().isEnabled(QStringLiteral("format_painter")));
   EXPECT_EQ(page->currentText(), text);
   EXPECT_EQ(steps(), before);
 }

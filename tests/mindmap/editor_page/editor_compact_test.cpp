@@ -2,6 +2,8 @@
 // live by the window's width, its toolbars' and panel's buttons running the page's commands,
 // a read-only page refusing them, and a tap that changes nothing recording no undo step.
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/chrome/ribbon_tabs.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -254,7 +256,7 @@ TEST(EditorCompactChrome, MoreMenuListsTheStudyTools) {
   ASSERT_TRUE(more->isVisible());
   QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
   hz::kit::ContextMenu* menu = nullptr;
-  hz::test::waitUntil([&] { return (menu = s.page->openMenu()) != nullptr; }, 2000);
+  hz::test::waitUntil([&] { return (menu = s.page->menus().openMenu()) != nullptr; }, 2000);
   ASSERT_TRUE(menu);
   QStringList labels;
   for (const hz::kit::ContextMenuItem& item : menu->entriesAt(0)) labels << item.label.value_or(QString());
@@ -345,7 +347,7 @@ TEST(EditorCompactChrome, OutlineSheetJumpsToATopic) {
 TEST(EditorCompactChrome, BookmarkRowFollowsWhatTheOwnerStored) {
   {
     CompactPage s;
-    ASSERT_TRUE(s.page->commands().run(QStringLiteral("toggle_favorite")));
+    ASSERT_TRUE(s.page->commandsModule().scope().run(QStringLiteral("toggle_favorite")));
     EXPECT_TRUE(hz::test::waitUntil([&] { return s.page->compact().isFavorite(); }, 2000));
     EXPECT_TRUE(s.toasts.contains(QStringLiteral("已加入书签栏")));
   }
@@ -360,7 +362,7 @@ TEST(EditorCompactChrome, BookmarkRowFollowsWhatTheOwnerStored) {
       };
     });
     ASSERT_TRUE(page->compact().isFavorite());
-    page->commands().run(QStringLiteral("toggle_favorite"));
+    page->commandsModule().scope().run(QStringLiteral("toggle_favorite"));
     ASSERT_TRUE(hz::test::waitUntil([&] { return !asked.isEmpty(); }, 2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, QList<bool>{false});

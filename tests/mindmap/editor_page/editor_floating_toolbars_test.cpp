@@ -1,6 +1,7 @@
 // The floating toolbars over the canvas: the relationship line's toolbar and the
 // multi-selection's, when each shows, what their controls show and what they do.
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/map_floating_toolbars.h"
@@ -180,7 +181,7 @@ TEST_F(ToolbarPage, MultiSelectionToolbarActsOnTheSelection) {
        [](ToolbarPage& t) { return t.page->selection().ids() == QStringList{"b"} && !t.multiBar()->isVisible(); }, 0},
       {"more styles open the overflow menu", "更多编号样式",
        [](ToolbarPage& t) {
-         hz::kit::ContextMenu* m = t.page->openMenu();
+         hz::kit::ContextMenu* m = t.page->menus().openMenu();
          return m && hz::kit::test::menuLabels(m).contains(QStringLiteral("① ② ③"));
        },
        0},

@@ -3,6 +3,9 @@
 // ribbon's split buttons, in the light and the dark theme (a tool for looking at them, not
 // part of the product): editor_frame_shots <out dir>
 #include "engine/command_registry.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -44,6 +47,7 @@ void shootFrame(bool dark, FrameShot shot, const QString& path) {
   p.title = QStringLiteral("心力衰竭");
   p.isNewGeneratedPreview = shot == FrameShot::previewBar;
   EditorPageServices s;
+  s.commands = &hz::test::windowRegistryOf(host);
   s.mindMapPrefs = &prefs;
   s.setDarkTheme = [&host](bool d) { host.setDark(d); };
   s.toast = [](const QString&, kit::ToastKind) {};
@@ -59,10 +63,10 @@ void shootFrame(bool dark, FrameShot shot, const QString& path) {
   switch (shot) {
     case FrameShot::previewBar:
     case FrameShot::pill: page->canvas()->selectSingleNode(QStringLiteral("b")); break;
-    case FrameShot::zen: page->commands().run(QStringLiteral("toggle_zen_mode")); break;
+    case FrameShot::zen: page->commandsModule().scope().run(QStringLiteral("toggle_zen_mode")); break;
     case FrameShot::pasteMenu:
       page->canvas()->selectSingleNode(QStringLiteral("a"));
-      page->commands().run(QStringLiteral("copy"));
+      page->commandsModule().scope().run(QStringLiteral("copy"));
       QTest::qWait(50);
       arrowOf("粘贴");
       break;
@@ -74,7 +78,7 @@ void shootFrame(bool dark, FrameShot shot, const QString& path) {
   }
   QTest::qWait(400);
   host.grab().save(path);
-  if (hz::kit::ContextMenu* m = page->openMenu()) delete m;
+  if (hz::kit::ContextMenu* m = page->menus().openMenu()) delete m;
   delete page;
 }
 

@@ -2,6 +2,9 @@
 // and AI preview buttons, the action pill at the selected topic, zen mode's exit button, and
 // the ribbon's split buttons and 多个主题.
 #include "editing/ui/save_status_chip.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_route.h"
@@ -81,6 +84,7 @@ class FramePage : public ::testing::Test {
       co_return std::nullopt;
     });
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [this](QWidget*) { closed = true; };
     s.mindMapPrefs = &prefs;
@@ -106,7 +110,7 @@ class FramePage : public ::testing::Test {
     toasts.clear();
   }
   void TearDown() override {
-    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->menus().openMenu() : nullptr) delete m;
     page.reset();
   }
   MindMapCanvas* canvas() { return page->canvas(); }
@@ -117,7 +121,7 @@ class FramePage : public ::testing::Test {
   QColor canvasPixel() { return canvas()->grab().toImage().pixelColor(4, canvas()->height() - 5); }
   hz::kit::ContextMenu* waitMenu() {
     hz::kit::ContextMenu* m = nullptr;
-    waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
+    waitUntil([&] { return (m = page->menus().openMenu()) != nullptr; }, 2000);
     return m;
   }
   static QStringList labels(hz::kit::ContextMenu* m) {
@@ -347,7 +351,7 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   Options o;
   open(o);
   ASSERT_TRUE(page->ribbonPart().ribbon()->isVisible());
-  ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_zen_mode")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("toggle_zen_mode")));
   EXPECT_FALSE(page->backButton()->isVisible());
   EXPECT_FALSE(page->ribbonPart().ribbon()->isVisible());
   MindMapSelectionToolbar* exit = page->overlays().zenExitButton();
@@ -368,7 +372,7 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   TearDown();
   o.readOnly = true;
   open(o);
-  ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_zen_mode")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("toggle_zen_mode")));
   EXPECT_TRUE(page->overlays().zenExitButton()->isVisible());
 }
 
@@ -419,7 +423,7 @@ TEST_F(FramePage, ANarrowWindowShowsTheTitleAndSaveStatusInASecondRow) {
     // An edit shows in the row's status.
     const QString before = status->label();
     select({QStringLiteral("b")});
-    ASSERT_TRUE(page->commands().run(QStringLiteral("insert_child_node")));
+    ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("insert_child_node")));
     page->finishEditing();
     EXPECT_TRUE(waitUntil([&] { return status->label() != before; }));
     EXPECT_EQ(status->label(), page->statusChip()->label());
@@ -450,7 +454,7 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
     open(o);
     // Something on the node clipboard for the paste.
     select({QStringLiteral("a")});
-    ASSERT_TRUE(page->commands().run(QStringLiteral("copy")));
+    ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("copy")));
     select({QString::fromLatin1(c.button == std::string("粘贴") ? "b" : "a")});
     QTest::qWait(30);
     hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(QString::fromUtf8(c.button));
@@ -474,7 +478,7 @@ TEST_F(FramePage, SplitButtonsRunTheirCommandAndOpenTheirAlternatives) {
   select({QStringLiteral("a")});
   hz::kit::RibbonToolbarButton* del = page->ribbonPart().ribbon()->button(QStringLiteral("删除"));
   QTest::mouseClick(del, Qt::LeftButton, {}, del->mainZone().center());
-  EXPECT_EQ(page->openMenu(), nullptr);
+  EXPECT_EQ(page->menus().openMenu(), nullptr);
   EXPECT_EQ(node("a"), nullptr);
   EXPECT_EQ(node("a1"), nullptr);
   // On the root the delete button and its arrow are off.

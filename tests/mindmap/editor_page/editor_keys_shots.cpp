@@ -1,6 +1,7 @@
 // Screenshots of the keyboard guide and of a step of the first-run tour, in the light and the
 // dark theme (a tool for looking at them, not part of the product): editor_keys_shots <out dir>
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
 #include "kit/ui/onboarding_coach.h"
 #include "mindmap/editor_page/map_keys_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -31,6 +32,7 @@ void shoot(bool dark, const QString& path, bool tour) {
   p.content = kMap;
   p.title = QStringLiteral("心力衰竭");
   EditorPageServices s;
+  s.commands = &hz::test::windowRegistryOf(host);
   s.prefs = &prefs;
   s.showTour = tour;
   auto* page = new RavelMindMapEditor(std::move(p), std::move(s), &host);

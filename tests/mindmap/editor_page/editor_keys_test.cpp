@@ -1,6 +1,8 @@
 // The editor page's keys as the keyboard table decides them, the menu bar's events arriving
 // through the window's command registry, the keyboard guide and the first-run tour.
 #include "mindmap/edit_samples.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "kit/menu_driver.h"
 #include "kit/ui/context_menu.h"
@@ -33,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace hz::mindmap;
 using hz::test::childTexts;
@@ -73,8 +77,6 @@ class KeysPage : public ::testing::Test {
   QStringList toasts;
   std::vector<std::unique_ptr<RavelMindMapEditor>> pages;
   RavelMindMapEditor* page = nullptr;
-  // Without it the page makes a registry of its own.
-  bool windowCommands = true;
 
   void SetUp() override {
     for (const QString& id : menuEntries()) {
@@ -90,7 +92,7 @@ class KeysPage : public ::testing::Test {
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.copyText = [](const QString&) {};
     s.close = [](QWidget*) {};
-    s.commands = windowCommands ? &commands : nullptr;
+    s.commands = &commands;
     s.prefs = &prefs;
     s.showTour = tour;
     hz::seams::MindMapEditorParams p;
@@ -243,7 +245,7 @@ TEST_F(KeysPage, TypingKeysGoThroughTheTableToo) {
 // the text), and every row of the keyboard table is one of them: no key is decided elsewhere.
 TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
   open();
-  const auto bindings = page->commands().keyBindings();
+  const auto bindings = page->commandsModule().scope().keyBindings();
   std::set<int> rows;
   for (const auto& [command, binding] : bindings) {
     const keys::KeyRow* row = keys::rowOfBinding(*binding);
@@ -253,14 +255,14 @@ TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
     if (command.isEmpty()) {
       EXPECT_EQ(row->result, keys::KeyResult::passed) << row->number;
     } else {
-      EXPECT_TRUE(page->commands().owns(command)) << command.toStdString();
+      EXPECT_TRUE(page->commandsModule().scope().owns(command)) << command.toStdString();
     }
   }
   for (const keys::KeyRow& r : keys::editorKeyTable()) EXPECT_TRUE(rows.count(r.number)) << r.number;
   // Hints come from the bindings.
-  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("shortcut_guide")), QStringLiteral("F1"));
-  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("delete")), QStringLiteral("Del"));
-  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("qelt_add_vok")), QStringLiteral("Alt+P"));
+  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("shortcut_guide")), QStringLiteral("F1"));
+  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("delete")), QStringLiteral("Del"));
+  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("qelt_add_vok")), QStringLiteral("Alt+P"));
 }
 
 // Every entry of the page's context menus runs a command of the page's registry: the topic
@@ -276,7 +278,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   b.tags = {QStringLiteral("解剖")};
   b.imageUrl = QStringLiteral("data:image/png;base64,");
   b.qeltAnnotations = {QeltAnnotation(QStringLiteral("q3"), QeltType::tesk, QString())};
-  page->commands().run(QStringLiteral("copy"));  // the canvas menu offers to paste here
+  page->commandsModule().scope().run(QStringLiteral("copy"));  // the canvas menu offers to paste here
 
   int entries = 0;
   std::function<void(const QList<hz::kit::ContextMenuItem>&, const QString&)> walk =
@@ -293,15 +295,15 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
           ASSERT_FALSE(i.command.isEmpty());
           // The AI's generators come with the AI, which registers them in the page's scope;
           // without it their entries are there and cannot be chosen.
-          if (i.command.startsWith(QStringLiteral("qelt_ai_generate_")) && !page->commands().owns(i.command)) {
+          if (i.command.startsWith(QStringLiteral("qelt_ai_generate_")) && !page->commandsModule().scope().owns(i.command)) {
             EXPECT_FALSE(i.enabled);
             continue;
           }
-          EXPECT_TRUE(page->commands().owns(i.command));
+          EXPECT_TRUE(page->commandsModule().scope().owns(i.command));
         }
       };
   auto take = [&](const char* name) {
-    hz::kit::ContextMenu* m = page->openMenu();
+    hz::kit::ContextMenu* m = page->menus().openMenu();
     if (!m) {
       ADD_FAILURE() << "no menu: " << name;
       return;
@@ -323,11 +325,11 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   page->cards().showAnnotationMenu(at, QStringLiteral("a"), QStringLiteral("q2"));
   take("logic card menu");
   select({QStringLiteral("b")});
-  page->showDeleteDropdownMenu(at);
+  page->menus().showDeleteDropdown(at);
   take("delete drop-down");
-  page->showPasteDropdownMenu(at);
+  page->menus().showPasteDropdown(at);
   take("paste drop-down");
-  page->showMoreNumberingMenu(nullptr);
+  page->menus().showMoreNumbering(nullptr);
   take("numbering drop-down");
   for (int which : {0, 1, 2}) {
     page->style().showStyleMenu(canvas(), which);
@@ -347,7 +349,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
     if (a->isSeparator()) continue;
     ++fileEntries;
     SCOPED_TRACE(a->text().toStdString());
-    EXPECT_TRUE(page->commands().owns(a->objectName()));
+    EXPECT_TRUE(page->commandsModule().scope().owns(a->objectName()));
   }
   EXPECT_EQ(fileEntries, 8);
   delete fileMenu;
@@ -355,7 +357,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   // An entry's argument reaches its command: the tag it names goes, with its notice.
   select({QStringLiteral("a")});
   page->edits().showNodeMenu(at, QStringLiteral("a"));
-  hz::kit::ContextMenu* m = page->openMenu();
+  hz::kit::ContextMenu* m = page->menus().openMenu();
   ASSERT_TRUE(m);
   ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {QStringLiteral("删除标签 (2)"), QStringLiteral("删除「生理」")}));
   waitUntil([&] { return node("a").tags.size() == 1; }, 2000);
@@ -467,7 +469,7 @@ TEST_F(KeysPage, AReadOnlyPageTakesNoKey) {
 // registry; once the page is hidden or gone the window's own commands take them again.
 TEST_F(KeysPage, MenuEntriesRunTheShownPagesCommands) {
   open();
-  for (const QString& id : menuEntries()) EXPECT_TRUE(page->commands().owns(id)) << id.toStdString();
+  for (const QString& id : menuEntries()) EXPECT_TRUE(page->commandsModule().scope().owns(id)) << id.toStdString();
   select(ids({"b"}));
   EXPECT_TRUE(commands.run(QStringLiteral("insert_child_node")));
   ASSERT_EQ(node("b").children.size(), 1u);
@@ -544,7 +546,7 @@ TEST_F(KeysPage, MenuEventsChangeNothingOnAReadOnlyPage) {
 TEST_F(KeysPage, TheGuideShowsTheTableAndCloses) {
   open();
   // A page without the command of a line: here one taken out of its scope.
-  ASSERT_TRUE(page->commands().registry().remove(page->commands().id(), QStringLiteral("apply_last_tags")));
+  ASSERT_TRUE(page->commandsModule().scope().registry().remove(page->commandsModule().scope().id(), QStringLiteral("apply_last_tags")));
   press(Qt::Key_F1, Qt::ShiftModifier);
   ShortcutGuideView* guide = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (guide = host.findChild<ShortcutGuideView*>()) != nullptr; }));
@@ -585,32 +587,40 @@ TEST_F(KeysPage, TheTourShowsOnceAndIsRemembered) {
   EXPECT_FALSE(AppOnboardingManager::of(page).hasActiveOnboarding());
 }
 
-// The user's own key stands in place of the table's, in the window's registry and in a page's
-// own one alike: the old key does nothing, the new one runs the command, and the hint says so.
+// The user's own key stands in place of the table's in the window's registry: the old key does
+// nothing, the new one runs the command, and the hint says so.
 TEST_F(KeysPage, TheUsersOwnKeysReplaceTheTablesKeys) {
   ASSERT_TRUE(hz::engine::storeCustomShortcut(prefs, QStringLiteral("add_callout"), {QKeySequence(Qt::Key_F8)}));
   // The window's registry follows the preferences as the window's engine makes it do.
   hz::engine::followCustomShortcuts(prefs, commands, &host);
-  for (const bool inWindow : {true, false}) {
-    SCOPED_TRACE(inWindow ? "the window's registry" : "the page's own registry");
-    pages.clear();
-    windowCommands = inWindow;
-    open();
-    select(ids({"b"}));
-    EXPECT_EQ(page->commands().shortcutText(QStringLiteral("add_callout")), QStringLiteral("F8"));
-    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(node("b").children.empty());
-    press(Qt::Key_F8);
-    ASSERT_EQ(node("b").children.size(), 1u);
-    EXPECT_EQ(node("b").children[0].shape, QStringLiteral("callout"));
-  }
+  open();
+  select(ids({"b"}));
+  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("add_callout")), QStringLiteral("F8"));
+  press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(node("b").children.empty());
+  press(Qt::Key_F8);
+  ASSERT_EQ(node("b").children.size(), 1u);
+  EXPECT_EQ(node("b").children[0].shape, QStringLiteral("callout"));
   // Given back: the table's key again.
   ASSERT_TRUE(hz::engine::clearCustomShortcut(prefs, QStringLiteral("add_callout")));
-  EXPECT_EQ(page->commands().shortcutText(QStringLiteral("add_callout")), QStringLiteral("Ctrl+Shift+M"));
+  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("add_callout")), QStringLiteral("Ctrl+Shift+M"));
   page->finishEditing();
   select(ids({"c"}));
   press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(node("c").children.size(), 1u);
+}
+
+// A page has no registry of its own: made without its window's, it is refused (its keys and
+// menus would be missing from the window's), and nothing of it is left on the window.
+TEST(KeysPageRegistry, APageWithoutTheWindowsRegistryIsRefused) {
+  hz::kit::test::Host host{false, QSize(800, 600)};
+  hz::seams::MindMapEditorParams p;
+  p.content = kKeysMap;
+  p.title = QStringLiteral("心脏");
+  EditorPageServices s;
+  s.close = [](QWidget*) {};
+  EXPECT_THROW({ RavelMindMapEditor refused(std::move(p), std::move(s), &host); }, std::invalid_argument);
+  EXPECT_TRUE(host.findChildren<RavelMindMapEditor*>().isEmpty());
 }
 
 // The ribbon's tooltips name the keys their commands are bound to, the user's own included,

@@ -2,6 +2,7 @@
 // (root, single topic, multi selection, tags, folding) and what they do, the canvas menu's
 // zoom reset, and the ribbon's delete and paste drop-downs and the numbering overflow.
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/mind_map_canvas.h"
@@ -39,7 +40,7 @@ class MenuPage : public hz::mindmap::test::OpenedPage {
   int steps() { return page->state().undoCount(); }
   hz::kit::ContextMenu* waitMenu() {
     hz::kit::ContextMenu* m = nullptr;
-    waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
+    waitUntil([&] { return (m = page->menus().openMenu()) != nullptr; }, 2000);
     return m;
   }
   hz::kit::ContextMenu* nodeMenu(const char* id) {
@@ -252,26 +253,26 @@ TEST_F(MenuPage, DropDownsListTheirEntriesAndRunThem) {
     std::function<bool(MenuPage&)> done;
   };
   const Case cases[] = {
-      {"delete on the root opens nothing", {"r"}, [](MenuPage& t) { t.page->showDeleteDropdownMenu({300, 100}); }, {}, {}, {}},
-      {"delete a branch", {"a"}, [](MenuPage& t) { t.page->showDeleteDropdownMenu({300, 100}); },
+      {"delete on the root opens nothing", {"r"}, [](MenuPage& t) { t.page->menus().showDeleteDropdown({300, 100}); }, {}, {}, {}},
+      {"delete a branch", {"a"}, [](MenuPage& t) { t.page->menus().showDeleteDropdown({300, 100}); },
        {"删除主题分支", "删除父主题 (提升下级)"}, QStringLiteral("删除主题分支"),
        [](MenuPage& t) { return t.page->document().findNode(QStringLiteral("a")) == nullptr; }},
-      {"delete a parent keeps its children", {"a"}, [](MenuPage& t) { t.page->showDeleteDropdownMenu({300, 100}); },
+      {"delete a parent keeps its children", {"a"}, [](MenuPage& t) { t.page->menus().showDeleteDropdown({300, 100}); },
        {"删除主题分支", "删除父主题 (提升下级)"}, QStringLiteral("删除父主题 (提升下级)"),
        [](MenuPage& t) {
          return t.page->document().findNode(QStringLiteral("a")) == nullptr &&
                 t.page->document().findNode(QStringLiteral("a1")) != nullptr;
        }},
-      {"delete a selection", {"b", "c"}, [](MenuPage& t) { t.page->showDeleteDropdownMenu({300, 100}); },
+      {"delete a selection", {"b", "c"}, [](MenuPage& t) { t.page->menus().showDeleteDropdown({300, 100}); },
        {"批量删除选中的主题 (2)", "删除父主题 (提升下级)"}, QStringLiteral("批量删除选中的主题 (2)"),
        [](MenuPage& t) { return t.page->document().rootNode.children.size() == 1; }},
-      {"paste modes", {"b"}, [](MenuPage& t) { t.page->showPasteDropdownMenu({300, 100}); },
+      {"paste modes", {"b"}, [](MenuPage& t) { t.page->menus().showPasteDropdown({300, 100}); },
        {"保留原格式", "匹配当前格式", "保留纯文本"}, {}, {}},
       {"more numbering styles", {"a1", "a2"},
        [](MenuPage& t) {
          auto* anchor = new QPushButton(QStringLiteral("更多"), t.page.get());
          anchor->show();
-         t.page->showMoreNumberingMenu(anchor);
+         t.page->menus().showMoreNumbering(anchor);
        },
        {"（一）（二）（三）", "A. B. C.", "① ② ③", "", "清除编号"}, QStringLiteral("A. B. C."),
        [](MenuPage& t) { return t.node("a1").text.startsWith(QStringLiteral("A. ")) && t.node("a2").text.startsWith(QStringLiteral("B. ")); }},
@@ -283,7 +284,7 @@ TEST_F(MenuPage, DropDownsListTheirEntriesAndRunThem) {
     const int before = steps();
     c.show(*this);
     QTest::qWait(30);
-    hz::kit::ContextMenu* m = page->openMenu();
+    hz::kit::ContextMenu* m = page->menus().openMenu();
     if (c.labels.isEmpty()) {
       EXPECT_EQ(m, nullptr);
       continue;
@@ -302,9 +303,9 @@ TEST_F(MenuPage, ReadOnlyPageOpensNoMenus) {
   select({"a"});
   page->edits().showNodeMenu({300, 300}, QStringLiteral("a"));
   page->edits().showCanvasMenu({300, 300}, {});
-  page->showDeleteDropdownMenu({300, 100});
-  page->showPasteDropdownMenu({300, 100});
-  page->showMoreNumberingMenu(nullptr);
+  page->menus().showDeleteDropdown({300, 100});
+  page->menus().showPasteDropdown({300, 100});
+  page->menus().showMoreNumbering(nullptr);
   QTest::qWait(30);
-  EXPECT_EQ(page->openMenu(), nullptr);
+  EXPECT_EQ(page->menus().openMenu(), nullptr);
 }

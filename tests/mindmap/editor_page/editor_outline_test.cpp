@@ -2,6 +2,8 @@
 // listed without a widget per topic, the selection kept in step both ways, a row jumping to
 // its topic, folding without undo steps, and the panel's header buttons.
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -53,6 +55,7 @@ class OutlinePage : public ::testing::Test {
     p.title = QStringLiteral("大纲");
     p.readOnly = readOnly;
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [](const QString&, kit::ToastKind) {};
     s.close = [](QWidget*) {};
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
@@ -68,7 +71,7 @@ class OutlinePage : public ::testing::Test {
   OutlineModel& model() { return outline()->model(); }
   QListView* view() { return outline()->view(); }
   void showOutline() {
-    ASSERT_TRUE(page->commands().run(QStringLiteral("toggle_outline")));
+    ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("toggle_outline")));
     ASSERT_TRUE(waitUntil([&] { return outline()->isVisible(); }, 2000));
     QTest::qWait(20);
   }
@@ -189,9 +192,9 @@ TEST_F(OutlinePage, RowsFollowEditsAndTheHeaderButtons) {
   // Close hides it; the command shows it again.
   outline()->closeButton()->click();
   EXPECT_FALSE(outline()->isVisible());
-  EXPECT_FALSE(page->commands().registry().isChecked(page->commands().id(), QStringLiteral("toggle_outline")));
+  EXPECT_FALSE(page->commandsModule().scope().registry().isChecked(page->commandsModule().scope().id(), QStringLiteral("toggle_outline")));
   showOutline();
-  EXPECT_TRUE(page->commands().registry().isChecked(page->commands().id(), QStringLiteral("toggle_outline")));
+  EXPECT_TRUE(page->commandsModule().scope().registry().isChecked(page->commandsModule().scope().id(), QStringLiteral("toggle_outline")));
 }
 
 TEST_F(OutlinePage, ReadOnlyPageStillShowsTheOutline) {

@@ -2,6 +2,7 @@
 // the same user: a version saved there reaches the open page through this computer's pull,
 // loaded when nothing is pending here, kept apart while a topic is being typed.
 #include "mindmap/edit_samples.h"
+#include "support/window_registry.h"
 #include "notes/core/note_document_store.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -68,6 +69,7 @@ TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {
     p.title = node;
     p.bookTitle = book;
     mindmap::EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [&toasts](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     p.store = here.engine().get<notes::NoteDocuments>().open(notes::NoteAddress{book, QString(), node});

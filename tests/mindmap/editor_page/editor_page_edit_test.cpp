@@ -2,6 +2,9 @@
 // right-clicks that open the node and canvas menus, entries tapped in those menus, a topic
 // dragged with the mouse. Each change must be one undo step; a read-only page takes none.
 #include "mindmap/edit_samples.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
@@ -55,7 +58,7 @@ class EditPage : public ::testing::Test {
 
   void open(bool readOnly = false, const QString& content = kEditMap) {
     EditorPageServices s;
-    s.commands = windowCommands;
+    s.commands = windowCommands ? windowCommands : &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.copyText = [this](const QString& t) { clipboard = t; };
     s.clipboardText = [this]() -> std::optional<QString> {
@@ -75,7 +78,7 @@ class EditPage : public ::testing::Test {
     QTest::qWait(30);
   }
   void TearDown() override {
-    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->menus().openMenu() : nullptr) delete m;
     page.reset();
   }
 
@@ -92,7 +95,7 @@ class EditPage : public ::testing::Test {
   hz::kit::ContextMenu* rightClick(QPoint where) {
     QTest::mouseClick(canvas(), Qt::RightButton, {}, where);
     hz::kit::ContextMenu* m = nullptr;
-    waitUntil([&] { return (m = page->openMenu()) != nullptr; }, 2000);
+    waitUntil([&] { return (m = page->menus().openMenu()) != nullptr; }, 2000);
     return m;
   }
   bool tap(hz::kit::ContextMenu* m, const QStringList& path) { return hz::kit::test::tapMenuPath(m, path); }
@@ -243,7 +246,7 @@ TEST_F(EditPage, MenuEventsRunTheCommands) {
     open();
     select(c.selected);
     const QByteArray before = page->currentText();
-    page->handleMenuEvent(QString::fromLatin1(c.event));
+    page->commandsModule().handleMenuEvent(QString::fromLatin1(c.event));
     page->finishEditing();
     QStringList after = childIds(doc().rootNode);
     // A new parent has a fresh id: it stands where the topic stood, holding it.
@@ -261,13 +264,13 @@ TEST_F(EditPage, MenuEventsRunTheCommands) {
   // "paste" puts the copies under the first selected topic.
   open();
   select({QStringLiteral("a1")});
-  page->handleMenuEvent(QStringLiteral("copy"));
+  page->commandsModule().handleMenuEvent(QStringLiteral("copy"));
   select({QStringLiteral("c"), QStringLiteral("b")});
-  page->handleMenuEvent(QStringLiteral("paste"));
+  page->commandsModule().handleMenuEvent(QStringLiteral("paste"));
   EXPECT_EQ(childTexts(node(QStringLiteral("c"))), QStringList{QStringLiteral("左心房")});
   EXPECT_TRUE(node(QStringLiteral("b")).children.empty());
   // "select_all" selects every topic.
-  page->handleMenuEvent(QStringLiteral("select_all"));
+  page->commandsModule().handleMenuEvent(QStringLiteral("select_all"));
   EXPECT_EQ(canvas()->selectedIds().size(), 7);
 }
 
@@ -587,9 +590,9 @@ TEST_F(EditPage, ReadOnlyPageIgnoresAllOfIt) {
   }
   QTest::mouseClick(canvas(), Qt::RightButton, {}, at(QStringLiteral("a")));
   QTest::qWait(50);
-  EXPECT_EQ(page->openMenu(), nullptr);
+  EXPECT_EQ(page->menus().openMenu(), nullptr);
   page->edits().showCanvasMenu(QPoint(10, 10), QPointF(0, 0));
-  EXPECT_EQ(page->openMenu(), nullptr);
+  EXPECT_EQ(page->menus().openMenu(), nullptr);
   SnapTarget onto;
   onto.nodeId = QStringLiteral("c");
   onto.mode = SnapMode::child;
@@ -674,7 +677,7 @@ TEST_F(EditPage, CanvasMenuNamesLinuxKeys) {
 TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   open();
   QTest::qWait(300);
-  hz::engine::CommandScope& commands = page->commands();
+  hz::engine::CommandScope& commands = page->commandsModule().scope();
   const QString id = QStringLiteral("insert_child_node");
   const hz::engine::Command* registered = commands.find(id);
   ASSERT_NE(registered, nullptr);
@@ -692,7 +695,7 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   ASSERT_TRUE(commands.add(counted));
 
   select({QStringLiteral("c")});
-  page->handleMenuEvent(id);
+  page->commandsModule().handleMenuEvent(id);
   page->finishEditing();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(node(QStringLiteral("c")).children.size(), 1u);
@@ -719,7 +722,7 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
   // Disabled: no road runs it, the entry is greyed, and the key is left to others.
   enabled = false;
   select({QStringLiteral("c")});
-  page->handleMenuEvent(id);
+  page->commandsModule().handleMenuEvent(id);
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
   QCoreApplication::sendEvent(canvas(), &tab);
   EXPECT_EQ(runs, 3);
@@ -737,7 +740,7 @@ TEST_F(EditPage, MenuEventKeyAndContextEntryRunTheSameCommand) {
 TEST_F(EditPage, StyleRowButtonsRunTheirCommands) {
   open();
   QTest::qWait(300);
-  hz::engine::CommandScope& commands = page->commands();
+  hz::engine::CommandScope& commands = page->commandsModule().scope();
   MindMapEditorToolbar* row = page->styleToolbar();
   ASSERT_NE(row, nullptr);
   struct Case {
@@ -809,7 +812,7 @@ TEST_F(EditPage, StyleRowButtonsRunTheirCommands) {
 TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
   open();
   QTest::qWait(300);
-  hz::engine::CommandScope& commands = page->commands();
+  hz::engine::CommandScope& commands = page->commandsModule().scope();
   const QString id = QString::fromLatin1(MindMapEditorToolbar::kFind);
   const hz::engine::Command* registered = commands.find(id);
   ASSERT_NE(registered, nullptr);
@@ -826,7 +829,7 @@ TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
   select({QStringLiteral("c")});
   QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
   EXPECT_EQ(runs, 1);
-  page->handleMenuEvent(id);
+  page->commandsModule().handleMenuEvent(id);
   EXPECT_EQ(runs, 2);
   key(Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(runs, 3);
@@ -835,7 +838,7 @@ TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
   commands.notifyChanged();
   EXPECT_FALSE(b->isEnabledButton());
   QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center());
-  page->handleMenuEvent(id);
+  page->commandsModule().handleMenuEvent(id);
   key(Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(runs, 3);
 }
@@ -847,18 +850,18 @@ TEST_F(EditPage, MenuEventsRunTheStyleRowsCommands) {
   MindMapEditorToolbar* row = page->styleToolbar();
   select({QStringLiteral("a")});
   EXPECT_FALSE(row->button(QStringLiteral("格式刷"))->spec().isSelected);
-  page->handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kFormatPainter));
+  page->commandsModule().handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kFormatPainter));
   EXPECT_TRUE(page->isFormatPainterArmed());
   EXPECT_TRUE(row->button(QStringLiteral("格式刷"))->spec().isSelected);
 
   ASSERT_TRUE(page->isPropertyPaneShown());
   EXPECT_TRUE(row->button(QStringLiteral("属性"))->spec().isSelected);
-  page->handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kPropertyPane));
+  page->commandsModule().handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kPropertyPane));
   EXPECT_FALSE(page->isPropertyPaneShown());
   EXPECT_FALSE(row->button(QStringLiteral("属性"))->spec().isSelected);
 
   select({QStringLiteral("a1"), QStringLiteral("a2")});
-  page->handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kNumbering));
+  page->commandsModule().handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kNumbering));
   EXPECT_EQ(node(QStringLiteral("a1")).text, QStringLiteral("1. 左心房"));
   EXPECT_EQ(node(QStringLiteral("a2")).text, QStringLiteral("2. 左心室"));
 }
@@ -870,7 +873,7 @@ TEST_F(EditPage, ReadOnlyStyleRowCommandsRefuse) {
   for (const char* id : {MindMapEditorToolbar::kFormatPainter, MindMapEditorToolbar::kFormatPainterContinuous,
                          MindMapEditorToolbar::kNumbering, MindMapEditorToolbar::kFind, MindMapEditorToolbar::kTags,
                          MindMapEditorToolbar::kPropertyPane}) {
-    EXPECT_FALSE(page->commands().isEnabled(QString::fromLatin1(id))) << id;
+    EXPECT_FALSE(page->commandsModule().scope().isEnabled(QString::fromLatin1(id))) << id;
   }
   for (hz::kit::RibbonToolbarButton* b : page->styleToolbar()->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
@@ -891,7 +894,7 @@ TEST_F(EditPage, WindowMenuEventsReachTheShownPage) {
     ASSERT_TRUE(window.add(hz::engine::CommandRegistry::kWindowScope, std::move(c)));
   }
   open();
-  ASSERT_EQ(window.activeScope(), page->commands().id());
+  ASSERT_EQ(window.activeScope(), page->commandsModule().scope().id());
   select({QStringLiteral("c")});
   const QByteArray before = page->currentText();
   EXPECT_TRUE(window.run(QStringLiteral("cut")));

@@ -3,6 +3,7 @@
 // written when a changed map is left, the topic an opener asks to bring into view, and the
 // input method's compositions.
 #include "base/await.h"
+#include "support/window_registry.h"
 #include "notes/core/note_document_store.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
@@ -62,6 +63,7 @@ struct PageHost {
 
   EditorPageServices services() {
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [this](QWidget*) { ++closes; };
     s.accountScope = [] { return QStringLiteral("u1"); };

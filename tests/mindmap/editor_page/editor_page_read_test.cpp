@@ -1,6 +1,8 @@
 // The editor page reads a picked map on a worker: the window runs on and shows the read's
 // progress, and a map above the size limit is refused with a message.
 #include "base/lanes.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/export/map_file_read.h"
 #include "mindmap/editor_page/map_file_commands.h"
@@ -40,6 +42,7 @@ struct ReadPage {
     p.content = QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏"},"title":"心脏"})");
     p.title = QStringLiteral("心脏");
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };
     s.close = [](QWidget*) {};
     s.pickFile = [picked](QWidget*, const QString&, const QString&) { return picked; };
@@ -63,7 +66,7 @@ TEST(EditorPageRead, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
   }
   ASSERT_TRUE(QFile::resize(huge, kMaxMapFileBytes + 1));  // sparse: nothing is written
   ReadPage p(huge);
-  p.page->handleMenuEvent(QStringLiteral("open_file"));
+  p.page->commandsModule().handleMenuEvent(QStringLiteral("open_file"));
   ASSERT_TRUE(hz::test::waitUntil([&] { return !p.toasts.isEmpty(); }));
   EXPECT_EQ(p.toasts[0].first, QStringLiteral("打开思维簿失败: ") + mapFileTooLargeText(kMaxMapFileBytes + 1));
   EXPECT_TRUE(p.toasts[0].first.contains(QStringLiteral("可打开的导图最大为 64 MB")));
@@ -103,7 +106,7 @@ TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
   ReadPage p(pipe);
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  p.page->handleMenuEvent(QStringLiteral("open_file"));
+  p.page->commandsModule().handleMenuEvent(QStringLiteral("open_file"));
   timer.start(10);
   // The command returned while the file is still being read: the progress shows.
   ASSERT_NE(p.page->files().readProgress(), nullptr);
@@ -129,7 +132,7 @@ TEST(EditorPageRead, APageClosedWhileItsMapIsReadGoesSafely) {
   ReadPage p(path);
   {
     hz::test::HeldLane held(p.io);
-    p.page->handleMenuEvent(QStringLiteral("open_file"));
+    p.page->commandsModule().handleMenuEvent(QStringLiteral("open_file"));
     ASSERT_NE(p.page->files().readProgress(), nullptr);
     EXPECT_TRUE(p.page->files().readProgress()->isVisible());
     p.page.reset();

@@ -1,6 +1,7 @@
 // The editor page's session side: the crash draft written while typing and offered again
 // when the note is reopened after the program ended without saving.
 #include "mindmap/edit_samples.h"
+#include "support/window_registry.h"
 #include "edit_lease_registry.h"
 
 #include "channel/messenger.h"
@@ -62,6 +63,7 @@ struct SessionHost {
     p.chapterTitle = QStringLiteral("循环");
     p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     s.accountScope = [] { return QStringLiteral("u1"); };
@@ -186,6 +188,7 @@ struct LeaseWindow {
     p.editLeaseToken = token;
     p.store = hz::test::storeOf([](QString) -> hz::base::Task<std::optional<QString>> { co_return std::nullopt; });
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [](const QString&, hz::kit::ToastKind) {};
     s.close = [](QWidget*) {};
     s.lease = lease.get();
@@ -286,6 +289,7 @@ TEST(EditorPageLeaveFlow, AfterExitRunsOnlyForAStoredMap) {
     });
     p.onAfterExit = [&afterExits] { ++afterExits; };
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(h.host);
     s.toast = [](const QString&, hz::kit::ToastKind) {};
     bool closed = false;
     s.close = [&closed](QWidget*) { closed = true; };

@@ -2,6 +2,7 @@
 // map in the window's navigator, edited and saved back into the map's sub-maps, the note
 // store and the annotation, and left again; the sub-maps a loaded map brings into the store.
 #include "engine/command_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
@@ -168,7 +169,7 @@ TEST(EditorPageSubMaps, DeletingFromItsPageRemovesTheSubMapAndItsAnnotation) {
   EXPECT_EQ(w.nav->depth(), 2);
   EXPECT_EQ(page->document().findNode(QStringLiteral("c"))->qeltAnnotations.size(), 1u);
 
-  ASSERT_TRUE(sub->commands().run(QStringLiteral("delete_sub_map")));
+  ASSERT_TRUE(sub->commandsModule().scope().run(QStringLiteral("delete_sub_map")));
   ASSERT_TRUE(pressSheetAction(sub->window(), QStringLiteral("删除")));
   ASSERT_TRUE(waitUntil([&] { return w.nav->depth() == 1; }));
   EXPECT_TRUE(page->document().findNode(QStringLiteral("c"))->qeltAnnotations.empty());

@@ -1,6 +1,8 @@
 // The mind-map editor page driven as a user drives it: keys and clicks on a small map, the
 // note store behind it, leaving, read-only pages, the file commands and exports.
 #include "mindmap/edit_samples.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "base/lanes.h"
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
@@ -87,6 +89,7 @@ struct PageHost {
 
   EditorPageServices services() {
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };
     s.close = [this](QWidget*) { closed = true; };
     return s;
@@ -852,7 +855,7 @@ TEST(EditorPageMenu, CommandsOfTheMenuBarDriveThePage) {
     p.readOnly = c.readOnly;
     auto page = h.open(std::move(p), h.services());
     const double scale = page->canvas()->viewTransform().s;
-    for (const char* e : c.events) page->handleMenuEvent(QString::fromLatin1(e));
+    for (const char* e : c.events) page->commandsModule().handleMenuEvent(QString::fromLatin1(e));
     EXPECT_EQ(childTexts(page->document().rootNode), c.childrenAfter);
     EXPECT_EQ(page->canvas()->viewTransform().s > scale, c.zoomed);
   }

@@ -2,6 +2,7 @@
 // tags overview, the floating find panel, links, notes, formulas, attachments and pictures
 // with the rules for replaced pictures, and a read-only page that refuses all of it.
 #include "base/await.h"
+#include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_text_field.h"
 #include "mindmap/panels/find_panel_placement.h"
@@ -105,6 +106,7 @@ struct PanelsPage {
       co_return std::nullopt;
     });
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, kit::ToastKind k) { toasts << qMakePair(t, k); };
     s.pickFile = [this](QWidget*, const QString&, const QString&) {
       ++pickerCalls;

@@ -2,6 +2,7 @@
 // the open page right before quitting, and the guide note opened without edits. The next
 // start must find every etag current (no conflict with itself) and the guide synchronised.
 #include "mindmap/starter/starter_mind_map.h"
+#include "support/window_registry.h"
 #include "notes/core/note_document_store.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -85,6 +86,7 @@ struct AppRun {
     p.chapterTitle = QString();
     p.store = app->engine().get<notes::NoteDocuments>().open(notes::NoteAddress{book, QString(), node});
     mindmap::EditorPageServices s;
+    s.commands = &app->engine().get<hz::engine::CommandRegistry>();
     s.toast = [](const QString&, kit::ToastKind) {};
     s.close = [](QWidget*) {};
     s.accountScope = [st = &store()] { return st->currentScope(); };

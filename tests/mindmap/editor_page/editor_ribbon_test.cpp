@@ -2,6 +2,8 @@
 // editing, each tab's buttons running their commands, a read-only page refusing them, the
 // style gallery and the pickers applied as one undo step each.
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "ink/core/ink_controller.h"
@@ -124,7 +126,7 @@ TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {
   EXPECT_FALSE(s.page->styleToolbar()->isVisible());
 
   s.select(QStringLiteral("b"));
-  s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
+  s.page->commandsModule().handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
   ASSERT_TRUE(waitUntil([&] { return s.page->canvas()->isEditingAnnotationTable(); }));
   EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::tableEdit));
   EXPECT_EQ(s.tabLabels(), kSevenTabs + QStringList{QStringLiteral("表格编辑")});
@@ -212,7 +214,7 @@ TEST(EditorRibbonButtons, EscapeEndsZenMode) {
 TEST(EditorRibbonButtons, ClicksOnTheRibbonKeepACardBeingTyped) {
   RibbonPage s;
   s.select(QStringLiteral("b"));
-  s.page->handleMenuEvent(QStringLiteral("qelt_add_vok"));
+  s.page->commandsModule().handleMenuEvent(QStringLiteral("qelt_add_vok"));
   ASSERT_TRUE(waitUntil([&] { return !s.page->cards().editingAnnotationId().isEmpty(); }));
   const QString card = s.page->cards().editingAnnotationId();
   s.openTab(QStringLiteral("视图"));
@@ -259,7 +261,7 @@ TEST(EditorRibbonReadOnly, EditingCommandsAreRefused) {
   }
   for (const char* id : {"quick_style_1", "layout_down", "rainbow_branches", "add_floating_topic", "expand_all",
                          "cycle_canvas_grid", "style_gallery"})
-    s.page->handleMenuEvent(QString::fromLatin1(id));
+    s.page->commandsModule().handleMenuEvent(QString::fromLatin1(id));
   EXPECT_EQ(s.page->currentText(), before);
   EXPECT_EQ(s.steps(), steps);
   EXPECT_EQ(hz::kit::GlassRoute::topRoute(s.page.get()), nullptr);
@@ -537,7 +539,7 @@ TEST(EditorRibbonView, EveryFitShowsTheWholeMap) {
        [](Page& s) {
          s.page->edits().showCanvasMenu(s.page->canvas()->mapToGlobal(QPoint(300, 300)), QPointF(0, 0));
          hz::kit::ContextMenu* m = nullptr;
-         ASSERT_TRUE(waitUntil([&] { return (m = s.page->openMenu()) != nullptr; }));
+         ASSERT_TRUE(waitUntil([&] { return (m = s.page->menus().openMenu()) != nullptr; }));
          ASSERT_TRUE(hz::kit::test::tapMenuPath(m, {QStringLiteral("自适应视野居中")}));
        }},
   };
@@ -601,7 +603,7 @@ TEST(EditorRibbonShots, TabsAndGallery) {
       QTest::qWait(80);
       ASSERT_TRUE(s.ribbon().grab().save(QDir(dir).filePath(QStringLiteral("ribbon_") + names[i] + theme + ".png")));
     }
-    s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
+    s.page->commandsModule().handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
     QTest::qWait(120);
     ASSERT_TRUE(s.host.grab().save(QDir(dir).filePath(QStringLiteral("ribbon_table") + theme + ".png")));
     s.page->cards().finishEditingAnnotation();

@@ -3,6 +3,7 @@
 // topic, captions that follow the map, and 语音朗读 reading the topic through the speech
 // service (scripted here).
 #include "engine/command_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -120,8 +121,8 @@ TEST(EditorRibbonTopics, TheTableButtonPicksASizeOrLeavesTheTableToTheAi) {
   hz::engine::Command ai;
   ai.id = QStringLiteral("qelt_ai_generate_tesk");
   ai.enabled = [] { return true; };
-  ai.run = [&] { aiAskedFor << s.page->commandTargetId(); };
-  s.page->commands().add(std::move(ai));
+  ai.run = [&] { aiAskedFor << s.page->commandsModule().target(); };
+  s.page->commandsModule().scope().add(std::move(ai));
   s.openTab("插入");
   s.select({});
   EXPECT_FALSE(s.enabled("表格"));

@@ -3,6 +3,7 @@
 // whose new-set action starts AI 出题 again. The map's ink, free topics and sub-maps stay out.
 // The capsule over the canvas shows how a question run goes.
 #include "base/json.h"
+#include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -84,6 +85,7 @@ struct StudyPage {
     p.bookTitle = QStringLiteral("内科");
     p.chapterTitle = QStringLiteral("循环");
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     s.study = &study;

@@ -2,6 +2,7 @@
 // button onto topics tapped on the canvas, colours by scope and shapes from the style row,
 // the floating text toolbar over the text being typed, the property pane, a read-only page.
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "kit/ui/context_menu.h"
@@ -49,6 +50,7 @@ struct StyledPage {
     p.content = kStyledMap;
     p.readOnly = readOnly;
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, hz::kit::ToastKind k) { toasts << qMakePair(t, k); };
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
     auto* lay = new QVBoxLayout(&host);

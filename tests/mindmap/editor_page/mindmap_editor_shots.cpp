@@ -1,6 +1,7 @@
 // Screenshots of the editor page driven with keys (a tool for looking at it, not part of the
 // product), and the PNG export of the map it made: mindmap_editor_shots <out dir>
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/host/mind_map_save_panel.h"
 #include "mindmap/canvas/map_export_drawing.h"
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
   p.content = QStringLiteral(R"({"rootNode":{"id":"r","text":"心血管系统","children":[{"id":"a","text":"心脏解剖"}]},"title":"心血管系统"})");
   p.title = QStringLiteral("心血管系统");
   p.store = hz::test::storeOf([](QString) -> base::Task<std::optional<QString>> { co_return std::nullopt; });
-  auto* page = new RavelMindMapEditor(std::move(p), EditorPageServices{}, &host);
+  EditorPageServices services;
+  services.commands = &hz::test::windowRegistryOf(host);
+  auto* page = new RavelMindMapEditor(std::move(p), services, &host);
   layout->addWidget(page);
   QTest::qWait(200);
   MindMapCanvas* canvas = page->canvas();
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
   ro.title = QStringLiteral("心血管系统");
   ro.readOnly = true;
   delete page;
-  auto* readOnly = new RavelMindMapEditor(std::move(ro), EditorPageServices{}, &host);
+  auto* readOnly = new RavelMindMapEditor(std::move(ro), services, &host);
   layout->addWidget(readOnly);
   QTest::qWait(300);
   host.grab().save(out + QStringLiteral("/editor_read_only.png"));
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
                        .arg(passwordDigest(QStringLiteral("abcd")));
   locked.title = QStringLiteral("心血管系统");
   delete readOnly;
-  auto* lockedPage = new RavelMindMapEditor(std::move(locked), EditorPageServices{}, &host);
+  auto* lockedPage = new RavelMindMapEditor(std::move(locked), services, &host);
   layout->addWidget(lockedPage);
   QTest::qWait(600);
   host.grab().save(out + QStringLiteral("/editor_locked.png"));
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
       R"({"rootNode":{"id":"r","text":"<b>会话已过期</b><img src=\"file:///usr/share/pixmaps/debian-logo.png\">"},"title":"<b>会话已过期</b><img src=\"file:///usr/share/pixmaps/debian-logo.png\">"})");
   crafted.title = QStringLiteral("t");
   delete lockedPage;
-  auto* craftedPage = new RavelMindMapEditor(std::move(crafted), EditorPageServices{}, &host);
+  auto* craftedPage = new RavelMindMapEditor(std::move(crafted), services, &host);
   layout->addWidget(craftedPage);
   QTest::qWait(300);
   host.grab().save(out + QStringLiteral("/editor_markup_title.png"));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 
@@ -27,6 +29,7 @@ inline std::unique_ptr<RavelMindMapEditor> openMapPage(
   p.readOnly = readOnly;
   if (adjust) adjust(p);
   EditorPageServices s;
+  s.commands = &hz::test::windowRegistryOf(host);
   s.toast = [toasts](const QString& t, kit::ToastKind) {
     if (toasts) *toasts << t;
   };
@@ -50,6 +53,7 @@ class OpenedPage : public ::testing::Test {
     p.title = QStringLiteral("心脏");
     p.readOnly = readOnly;
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
@@ -61,7 +65,7 @@ class OpenedPage : public ::testing::Test {
     toasts.clear();
   }
   void TearDown() override {
-    if (hz::kit::ContextMenu* m = page ? page->openMenu() : nullptr) delete m;
+    if (hz::kit::ContextMenu* m = page ? page->menus().openMenu() : nullptr) delete m;
     page.reset();
   }
 

@@ -1,6 +1,7 @@
 // Text from a map or from the user is shown as written on every page, never taken for
 // markup: a crafted title shows no fake message and loads no picture.
 #include "base/json.h"
+#include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/styled_list_item.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
@@ -72,6 +73,7 @@ TEST(PlainText, CraftedTextIsShownLiterallyOnEveryPage) {
          p.content = QString::fromStdString(doc.dump());
          p.title = QStringLiteral("t");
          EditorPageServices s;
+         s.commands = &hz::test::windowRegistryOf(host);
          s.toast = [](const QString&, hz::kit::ToastKind) {};
          s.close = [](QWidget*) {};
          return new RavelMindMapEditor(std::move(p), std::move(s));
@@ -103,7 +105,9 @@ TEST(PlainText, AHugeMarkupTitleIsShownAsText) {
   p.content = QString::fromStdString(
       hz::base::Json{{"rootNode", {{"id", "r"}, {"text", title.toStdString()}}}, {"title", title.toStdString()}}.dump());
   p.title = QStringLiteral("t");
-  RavelMindMapEditor page(std::move(p), EditorPageServices{}, &host);
+  EditorPageServices s;
+  s.commands = &hz::test::windowRegistryOf(host);
+  RavelMindMapEditor page(std::move(p), std::move(s), &host);
   page.show();
   // Every label that holds it (the narrow window's title row too) takes it as text; one shows.
   int shown = 0;

@@ -2,6 +2,7 @@
 // reading of a logic chain, and the failures a user meets (a refused call, an empty reply,
 // a broken tree, no consent). Each stored result is one undo step; a failure changes nothing.
 #include "ai/ai_stand_in.h"
+#include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
@@ -37,6 +38,7 @@ class QeltGenerate : public ai::test::AiStandIn {
     mnemonics = std::make_unique<QeltMnemonicService>(*prefs, [] { return QStringLiteral("u1"); }, dir.path(),
                                                       dir.filePath(QStringLiteral("none.json")));
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(*host);
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     seams::MindMapEditorParams p;

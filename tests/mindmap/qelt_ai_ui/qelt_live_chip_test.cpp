@@ -2,6 +2,7 @@
 // for this map, with the texts of each state, gone with the status; never on a read-only page;
 // clicks go through it to the canvas.
 #include "kit/kit_test_host.h"
+#include "support/window_registry.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
@@ -58,6 +59,7 @@ class QeltLiveChipPage : public ::testing::Test {
 
   void open(bool readOnly = false) {
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [](const QString&, kit::ToastKind) {};
     s.close = [](QWidget*) {};
     seams::MindMapEditorParams p;
@@ -148,6 +150,7 @@ TEST(QeltLiveChipShots, EveryStateInBothThemes) {
     kit::test::Host host(dark, QSize(900, 420));
     StatusLive live;
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.close = [](QWidget*) {};
     seams::MindMapEditorParams p;
     p.content = kChipMap;

@@ -2,6 +2,8 @@
 // step for each that changes the map and none for one that changes nothing; a read-only
 // page shows them without storing them. Also the generation dialog and its commands.
 #include "engine/command_registry.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/canvas/mind_map_canvas.h"
@@ -66,6 +68,7 @@ class QeltLivePage : public ::testing::Test {
 
   void open(bool readOnly = false) {
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(host);
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [](QWidget*) {};
     seams::MindMapEditorParams p;
@@ -195,8 +198,8 @@ TEST_F(QeltLivePage, ReadOnlyPageShowsWithoutStoring) {
 TEST_F(QeltLivePage, CommandsOpenTheDialogForTheTopic) {
   open();
   page->canvas()->selectSingleNode(QStringLiteral("a"));
-  EXPECT_TRUE(page->commands().isEnabled(QeltAiPage::commandId(QeltType::ravel)));
-  ASSERT_TRUE(page->commands().run(QeltAiPage::commandId(QeltType::tesk)));
+  EXPECT_TRUE(page->commandsModule().scope().isEnabled(QeltAiPage::commandId(QeltType::ravel)));
+  ASSERT_TRUE(page->commandsModule().scope().run(QeltAiPage::commandId(QeltType::tesk)));
   kit::GlassDialogRoute* route = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (route = host.findChild<kit::GlassDialogRoute*>()) != nullptr; }));
   QTest::qWait(350);
@@ -227,8 +230,8 @@ TEST_F(QeltLivePage, ReadOnlyPageOffersNoGeneration) {
   open(true);
   page->canvas()->selectSingleNode(QStringLiteral("a"));
   for (QeltType kind : {QeltType::vok, QeltType::tesk, QeltType::kivrel, QeltType::ravel})
-    EXPECT_FALSE(page->commands().isEnabled(QeltAiPage::commandId(kind)));
-  EXPECT_FALSE(page->commands().isEnabled(QeltAiPage::commandId()));
+    EXPECT_FALSE(page->commandsModule().scope().isEnabled(QeltAiPage::commandId(kind)));
+  EXPECT_FALSE(page->commandsModule().scope().isEnabled(QeltAiPage::commandId()));
 }
 
 }  // namespace

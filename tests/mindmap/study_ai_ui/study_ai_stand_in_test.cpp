@@ -2,6 +2,8 @@
 // about topics (each question sent once, the conversation kept across minimising), the
 // topic lesson, and memory aids for several topics as one undo step.
 #include "ai/ai_stand_in.h"
+#include "support/window_registry.h"
+#include "mindmap/editor_page/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "kit/kit_test_host.h"
@@ -66,6 +68,7 @@ class StudyAi : public ai::test::AiStandIn {
     mnemonics = std::make_unique<QeltMnemonicService>(*prefs, [] { return QStringLiteral("u1"); }, dir.path(),
                                                       dir.filePath(QStringLiteral("none.json")));
     EditorPageServices s;
+    s.commands = &hz::test::windowRegistryOf(*host);
     s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
     s.close = [this](QWidget*) { ++closes; };
     seams::MindMapEditorParams p;
@@ -134,7 +137,7 @@ class StudyAi : public ai::test::AiStandIn {
 
 TEST_F(StudyAi, AskAiSendsOnceAndMinimisingKeepsTheConversation) {
   page->canvas()->selectSingleNode(QStringLiteral("a1"));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("ask_ai")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("ask_ai")));
   ASSERT_TRUE(answered(2));
   const QString question = QStringLiteral("针对思维导图「心脏 > 左心」分支下的主题「心衰」请帮助我理解这个主题");
   EXPECT_EQ(askedQuestions(), QStringList{question});
@@ -160,7 +163,7 @@ TEST_F(StudyAi, AskAiSendsOnceAndMinimisingKeepsTheConversation) {
 
   // The lesson goes into the same conversation, as its next question.
   page->canvas()->selectSingleNode(QStringLiteral("b"));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("topic_lesson")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("topic_lesson")));
   ASSERT_TRUE(answered(4));
   EXPECT_EQ(askedQuestions().value(1),
             QStringLiteral("请以医学专业导师的角度，对思维导图考点「右心」进行机制剖析、临床联系及出题陷阱精讲。"));
@@ -173,8 +176,8 @@ TEST_F(StudyAi, AskAiSendsOnceAndMinimisingKeepsTheConversation) {
 TEST_F(StudyAi, SeveralSelectedTopicsAreAskedAboutTogether) {
   page->canvas()->selectSingleNode(QStringLiteral("b"));
   page->canvas()->selection().toggle(QStringLiteral("a1"));
-  ASSERT_EQ(page->commandTargetId(), QStringLiteral("a1"));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("ask_ai")));
+  ASSERT_EQ(page->commandsModule().target(), QStringLiteral("a1"));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("ask_ai")));
   ASSERT_TRUE(answered(2));
   EXPECT_EQ(askedQuestions(),
             QStringList{QStringLiteral("针对思维导图中的以下主题：\n1. [心脏] 右心\n2. [心脏 > 左心] 心衰\n"
@@ -184,7 +187,7 @@ TEST_F(StudyAi, SeveralSelectedTopicsAreAskedAboutTogether) {
 TEST_F(StudyAi, WithoutABoundPhoneNothingIsSent) {
   phoneBound = false;
   page->canvas()->selectSingleNode(QStringLiteral("b"));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("ask_ai")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("ask_ai")));
   QTest::qWait(100);
   EXPECT_EQ(bindAsked, 1);
   EXPECT_FALSE(tools->assistant().isVisible());
@@ -233,7 +236,7 @@ TEST_F(StudyAi, FlashcardDocumentOpensTheNewestAndKeepsTheOthers) {
   };
   store("old", QStringLiteral("心脏"), 1);
   store("new", QStringLiteral("心脏（闪卡笔记）"), 2);
-  ASSERT_TRUE(page->commands().run(QStringLiteral("map_flashcard_doc")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("map_flashcard_doc")));
   ASSERT_EQ(openedDocs.size(), 1u);
   EXPECT_EQ(openedDocs[0].first.id, QStringLiteral("new"));
   EXPECT_EQ(openedDocs[0].second, QStringLiteral("思维导图"));
@@ -247,14 +250,14 @@ class StudyAiNote : public StudyAi {
 };
 
 TEST_F(StudyAi, AMapOfNoNoteOffersNoCardReview) {
-  EXPECT_FALSE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
-  EXPECT_FALSE(page->commands().run(QStringLiteral("open_flashcard_review")));
+  EXPECT_FALSE(page->commandsModule().scope().isEnabled(QStringLiteral("open_flashcard_review")));
+  EXPECT_FALSE(page->commandsModule().scope().run(QStringLiteral("open_flashcard_review")));
   EXPECT_TRUE(reviewsOpened.isEmpty());
 }
 
 TEST_F(StudyAiNote, ANotesMapOpensTheReviewOfItsCards) {
-  EXPECT_TRUE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("open_flashcard_review")));
+  EXPECT_TRUE(page->commandsModule().scope().isEnabled(QStringLiteral("open_flashcard_review")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("open_flashcard_review")));
   EXPECT_EQ(reviewsOpened, QStringList{QStringLiteral("内科学/循环系统/心脏")});
 }
 
@@ -268,8 +271,8 @@ class StudyAiFolder : public StudyAi {
 };
 
 TEST_F(StudyAiFolder, TheOpenersReviewIsTheOneThatOpens) {
-  EXPECT_TRUE(page->commands().isEnabled(QStringLiteral("open_flashcard_review")));
-  ASSERT_TRUE(page->commands().run(QStringLiteral("open_flashcard_review")));
+  EXPECT_TRUE(page->commandsModule().scope().isEnabled(QStringLiteral("open_flashcard_review")));
+  ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("open_flashcard_review")));
   EXPECT_EQ(openerReviews, 1);
   EXPECT_TRUE(reviewsOpened.isEmpty());
 }
@@ -325,7 +328,7 @@ TEST_F(StudyAiPreview, DiscardSendsTheFeedbackAndSaysWhatHappened) {
     toasts.clear();
     SetUp();
     ASSERT_TRUE(page->frame().isPreviewPending());
-    ASSERT_TRUE(page->commands().run(QStringLiteral("discard_preview")));
+    ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("discard_preview")));
     for (const QString& reason : c.tapped) {
       QPushButton* chip = sheetButton(reason);  // checked chips read "✓ " first
       ASSERT_TRUE(chip);

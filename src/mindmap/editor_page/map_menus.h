@@ -1,0 +1,79 @@
+#pragma once
+
+// The pop-up menus beside the topic and canvas menus: the ribbon's delete and paste
+// drop-downs, the numbering overflow of the multi-selection toolbar, the topic text colour,
+// and the topic menu's entries for the selection mode, folding, text colour, paragraphs, tags
+// and the AI tools. Every entry is a command of the page's scope.
+#include "base/task.h"
+#include "kit/ui/context_menu.h"
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace hz::platform { class PreferenceStore; }
+
+namespace hz::mindmap {
+
+struct MapPageContext;
+class MapCommandsModule;
+class MapEditCommands;
+class MapAnnotationCards;
+class MapPanelsModule;
+enum class PasteFormatMode;
+enum class NumberingStyle;
+
+class MapMenus {
+ public:
+  // What the menus' commands reach beside the context.
+  struct Parts {
+    MapCommandsModule& commands;
+    MapEditCommands& edits;
+    MapAnnotationCards& cards;
+    MapPanelsModule& panels;
+    // The tags the tag dialog added last (the panels' and the topic menu's).
+    QStringList& lastAddedTags;
+    // The page's colour: a topic's text without a colour of its own shows in it.
+    QColor themeColor;
+    platform::PreferenceStore* prefs = nullptr;
+  };
+  MapMenus(const MapPageContext& page, Parts parts);
+
+  void buildCommands();
+
+  // The delete and paste drop-downs at a global point (the bottom centre of their button);
+  // the delete one opens only for a selected topic other than the root.
+  void showDeleteDropdown(QPoint global);
+  void showPasteDropdown(QPoint global);
+  // The numbering styles beyond the toolbar's four, below the anchor.
+  void showMoreNumbering(QWidget* anchor);
+  // The whole text of a topic in one colour, chosen in the colour drop-down at the point.
+  void showTopicTextColor(QPoint global, const QString& nodeId);
+  // The menu the page opened last while it is shown, for tests.
+  kit::ContextMenu* openMenu() const;
+
+  // --- entries of the topic menu and the drop-downs
+  QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
+  QList<kit::ContextMenuItem> numberingEntries(const std::vector<NumberingStyle>& styles,
+                                               const std::function<QString(NumberingStyle)>& label);
+  QList<kit::ContextMenuItem> modeEntries(const QString& x);
+  kit::ContextMenuItem colorEntry(const QString& x, QPoint global);
+  kit::ContextMenuItem paragraphEntry(const QString& x, bool many, int n);
+  QList<kit::ContextMenuItem> tagEntries(const QString& x, bool many, const QStringList& targets);
+  QList<kit::ContextMenuItem> aiEntries(const QString& x, bool many, int n, int targets);
+
+ private:
+  base::Task<> addTagsToTopics(QStringList targets);
+
+  const MapPageContext& page_;
+  Parts parts_;
+};
+
+}  // namespace hz::mindmap
