@@ -19,8 +19,14 @@
 #include "kit/ui/context_menu.h"
 #include "seams/core/not_available.h"
 
+#include "mindmap/canvas/node_text_editor.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace hz::mindmap {
 
@@ -29,6 +35,51 @@ namespace {
 kit::ContextMenuItem redMenuEntry(kit::ContextMenuItem m) {
   m.isDestructive = true;
   return m;
+}
+
+// The text menu's own commands: they act on the text under it.
+struct TextCommand {
+  const char* id;
+  const char* label;
+  TextMenuAction action;
+};
+constexpr TextCommand kTextCommands[] = {
+    {"text_cut", "剪切", TextMenuAction::cut},
+    {"text_copy", "复制", TextMenuAction::copy},
+    {"text_paste", "粘贴", TextMenuAction::paste},
+    {"text_paste_plain", "保留纯文本粘贴", TextMenuAction::pastePlain},
+    {"text_select_all", "全选", TextMenuAction::selectAll},
+    {"text_delete_selection", "删除选中文字", TextMenuAction::deleteSelection},
+    {"text_bold", "加粗", TextMenuAction::bold},
+    {"text_italic", "斜体", TextMenuAction::italic},
+    {"text_underline", "下划线", TextMenuAction::underline},
+    {"text_strikethrough", "删除线", TextMenuAction::strikethrough},
+    {"text_superscript", "上标", TextMenuAction::superscript},
+    {"text_subscript", "下标", TextMenuAction::subscript},
+    {"text_clear_formatting", "清除选中所有格式", TextMenuAction::clearFormatting},
+    {"text_highlight", "荧光笔", TextMenuAction::highlight},
+    {"text_clear_highlight", "清除荧光笔底色", TextMenuAction::clearHighlight},
+    {"text_color", "文字颜色", TextMenuAction::textColor},
+    {"text_clear_color", "恢复默认字色", TextMenuAction::clearTextColor},
+};
+
+// The page's command a text-menu entry runs, and what it names beside it (a colour). The
+// study cards, the AI and the flashcards are the page's commands of the same work as their
+// keys and buttons.
+std::pair<QString, QVariant> textMenuCommandId(const TextMenuCommand& c) {
+  switch (c.action) {
+    case TextMenuAction::annotation:
+      return {QStringLiteral("qelt_add_") + c.annotationKind + (c.asTable ? QStringLiteral("_table") : QString()), {}};
+    case TextMenuAction::aiExplain: return {QStringLiteral("ask_ai"), {}};
+    case TextMenuAction::flashcards: return {QStringLiteral("ai_flashcards"), {}};
+    default: break;
+  }
+  for (const TextCommand& t : kTextCommands) {
+    if (t.action != c.action) continue;
+    const bool coloured = c.action == TextMenuAction::highlight || c.action == TextMenuAction::textColor;
+    return {QString::fromLatin1(t.id), coloured ? QVariant::fromValue<uint>(c.color) : QVariant()};
+  }
+  return {};
 }
 
 }  // namespace
@@ -40,8 +91,8 @@ kit::ContextMenu* MapMenus::openMenu() const { return parts_.commands.openMenu()
 // --- commands ---------------------------------------------------------------------------------
 
 void MapMenus::buildCommands() {
-  auto open = [this] { return page_.canvas && !page_.awaitingPassword; };
-  auto writable = [this] { return page_.canvas && !page_.awaitingPassword && !page_.readOnly; };
+  auto open = [this] { return page_.open(); };
+  auto writable = [this] { return page_.writable(); };
   auto onTopic = [this, writable] { return writable() && !parts_.commands.target().isEmpty(); };
   auto add = [this](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run) {
     page_.add(QString::fromLatin1(id), label, std::move(enabled), std::move(run));
@@ -149,6 +200,92 @@ void MapMenus::buildCommands() {
   });
   add("add_topic_here", QStringLiteral("新建自由主题"), writable, [this, argument] { parts_.edits.addFloatingTopic(argument().toPointF()); });
   add("paste_here", QStringLiteral("粘贴主题在此处"), writable, [this, argument] { parts_.edits.pasteAt(argument().toPointF()); });
+
+  // The text menu's own entries: they act on the text under it, with the selection it had
+  // when the menu opened; a colour is the entry's argument.
+  for (const TextCommand& t : kTextCommands) {
+    const TextMenuAction action = t.action;
+    add(t.id, QString::fromUtf8(t.label), [this] { return page_.writable() && textUnderMenu(); }, [this, action] {
+      TextMenuCommand c;
+      c.action = action;
+      c.color = static_cast<QRgb>(parts_.commands.argument().toUInt());
+      runTextCommand(c);
+    });
+  }
+}
+
+// --- the text menu ------------------------------------------------------------------------------
+
+bool MapMenus::textUnderMenu() const {
+  return text_ && text_->controller && (buildingTextMenu_ || text_->menu);
+}
+
+void MapMenus::showTopicTextMenu(QPoint global, const QString& nodeId) {
+  if (page_.readOnly || !page_.canvas || page_.selection.editingId() != nodeId) return;
+  NodeTextMenuRequest request;
+  request.controller = &page_.canvas->textController();
+  request.focus = page_.canvas->editor();
+  const MapPageContext* page = &page_;
+  request.afterEdit = [page, nodeId] {
+    if (!page->canvas || page->selection.editingId() != nodeId) return;
+    if (NodeTextEditor* editor = page->canvas->editor()) editor->reloadFromController();
+    page->storeTyping();
+    page->canvas->documentChanged();
+    page->commit();
+  };
+  showTextMenu(global, request);
+}
+
+void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request) {
+  if (!request.controller) return;
+  MenuText t;
+  t.controller = request.controller;
+  t.capture = captureTextMenuSelection(request.controller->text(), request.controller->selection());
+  t.focus = request.focus;
+  t.afterEdit = request.afterEdit;
+  text_ = std::move(t);
+  // Cards are made from the whole map, whatever text is selected.
+  const std::vector<TextMenuEntry> entries = buildNodeTextMenu(text_->capture, parts_.canMakeFlashcards);
+  buildingTextMenu_ = true;
+  const QList<kit::ContextMenuItem> items = textMenuItems(entries);
+  buildingTextMenu_ = false;
+  kit::ContextMenu* menu = kit::showContextMenu(&page_.page, items, global);
+  text_->menu = menu;
+  parts_.commands.menuSlot() = menu;
+}
+
+QList<kit::ContextMenuItem> MapMenus::textMenuItems(const std::vector<TextMenuEntry>& entries) {
+  QList<kit::ContextMenuItem> items;
+  for (const TextMenuEntry& e : entries) {
+    if (e.divider) {
+      items << kit::ContextMenuItem::divider();
+      continue;
+    }
+    if (!e.children.empty()) {
+      items << kit::ContextMenuItem::parent(e.label, textMenuItems(e.children));
+      continue;
+    }
+    const auto [id, argument] = textMenuCommandId(e.command);
+    kit::ContextMenuItem m = parts_.commands.entry(id, QString(), e.label, e.enabled, argument);
+    // The field's own keys where the command has none bound.
+    if (!m.shortcut && !e.shortcut.isEmpty()) m.shortcut = e.shortcut;
+    dressTextMenuItem(m, e);
+    items << m;
+  }
+  return items;
+}
+
+void MapMenus::runTextCommand(const TextMenuCommand& command) {
+  if (!textUnderMenu()) return;
+  const MenuText t = *text_;
+  std::optional<QString> clipboard;
+  if (command.action == TextMenuAction::paste || command.action == TextMenuAction::pastePlain)
+    clipboard = QGuiApplication::clipboard()->text();
+  const TextMenuEffect fx = runTextMenuCommand(*t.controller, t.capture, command, clipboard);
+  if (fx.clipboardText) QGuiApplication::clipboard()->setText(*fx.clipboardText);
+  if (fx.toast) kit::AppToast::show(&page_.page, *fx.toast);
+  if (fx.textChanged && t.afterEdit) t.afterEdit();
+  if ((fx.textChanged || fx.refocus) && t.focus) t.focus->setFocus();
 }
 
 // --- node menu parts --------------------------------------------------------------------------

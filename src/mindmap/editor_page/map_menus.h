@@ -6,14 +6,21 @@
 // and the AI tools. Every entry is a command of the page's scope.
 #include "base/task.h"
 #include "kit/ui/context_menu.h"
+#include "mindmap/panels/node_text_menu.h"
+#include "mindmap/panels_ui/node_text_context_menu.h"
+
+#include "richtext/core/markdown_color_text_editing_controller.h"
 
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -43,6 +50,8 @@ class MapMenus {
     // The page's colour: a topic's text without a colour of its own shows in it.
     QColor themeColor;
     platform::PreferenceStore* prefs = nullptr;
+    // The page can store flashcards: the text menu offers to make them.
+    bool canMakeFlashcards = false;
   };
   MapMenus(const MapPageContext& page, Parts parts);
 
@@ -58,6 +67,12 @@ class MapMenus {
   void showTopicTextColor(QPoint global, const QString& nodeId);
   // The menu the page opened last while it is shown, for tests.
   kit::ContextMenu* openMenu() const;
+  // The text menu over the topic being typed (nothing when another one, or none, is typed).
+  void showTopicTextMenu(QPoint global, const QString& nodeId);
+  // The text menu over a field being typed: `request` names its controller, the field that
+  // takes the focus back and what follows an edit. Every entry is a command of the page's
+  // scope; the text ones act on the selection as it was when the menu opened.
+  void showTextMenu(QPoint global, const NodeTextMenuRequest& request);
 
   // --- entries of the topic menu and the drop-downs
   QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
@@ -71,9 +86,24 @@ class MapMenus {
 
  private:
   base::Task<> addTagsToTopics(QStringList targets);
+  // The entries of the text menu as entries of the page's commands.
+  QList<kit::ContextMenuItem> textMenuItems(const std::vector<TextMenuEntry>& entries);
+  // The text under the text menu while it is open (or being built).
+  bool textUnderMenu() const;
+  void runTextCommand(const TextMenuCommand& command);
 
   const MapPageContext& page_;
   Parts parts_;
+  // The field under the text menu, and its selection when the menu opened.
+  struct MenuText {
+    QPointer<richtext::MarkdownColorTextEditingController> controller;
+    TextMenuCapture capture;
+    QPointer<QWidget> focus;
+    std::function<void()> afterEdit;
+    QPointer<kit::ContextMenu> menu;
+  };
+  std::optional<MenuText> text_;
+  bool buildingTextMenu_ = false;
 };
 
 }  // namespace hz::mindmap

@@ -11,8 +11,6 @@
 #include "mindmap/panels_ui/mind_map_find_replace_dialog.h"
 #include "mindmap/panels_ui/mind_map_node_dialogs.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
-#include "mindmap/panels_ui/node_text_context_menu.h"
-#include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/canvas/canvas_hooks.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/editor_page_services.h"
@@ -93,7 +91,6 @@ MapPanelsModule::MapPanelsModule(const MapPageContext& page, const EditorPageSer
 // --- wiring ------------------------------------------------------------------------------------
 
 void MapPanelsModule::wireHooks(CanvasHooks& hooks) {
-  hooks.showNodeTextMenu = [this](QPoint global, const QString& id) { showNodeTextMenu(global, id); };
   hooks.promptAddImage = [this](const QString& id) { addImage(id); };
   hooks.removeImage = [this](const QString& id) { removeImage(id); };
   hooks.showTagDialog = [this](const QString& id) { editTags(id); };
@@ -437,29 +434,6 @@ void MapPanelsModule::sweepReleasedPictures() {
     return services_.pictureKeptElsewhere ? services_.pictureKeptElsewhere(ref) : true;
   };
   for (const QString& ref : takeUnreferenced(releasedPictures_, referenced)) services_.images->deleteImage(ref);
-}
-
-// --- the text menu -----------------------------------------------------------------------------
-
-void MapPanelsModule::showNodeTextMenu(QPoint global, const QString& nodeId) {
-  if (page_.readOnly || !page_.canvas || page_.selection.editingId() != nodeId) return;
-  NodeTextMenuRequest request;
-  request.controller = &page_.canvas->textController();
-  request.focus = page_.canvas->editor();
-  request.afterEdit = [this, nodeId] {
-    if (!page_.canvas || page_.selection.editingId() != nodeId) return;
-    if (NodeTextEditor* editor = page_.canvas->editor()) editor->reloadFromController();
-    page_.storeTyping();
-    page_.canvas->documentChanged();
-    page_.commit();
-  };
-  // Cards are made from the whole map, whatever text is selected.
-  request.canMakeFlashcards = services_.study != nullptr;
-  QPointer<MapPanelsModule> self(this);
-  request.generateFlashcards = [self] {
-    if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("ai_flashcards"));
-  };
-  page_.scope.spawn(showNodeTextContextMenu(&page_.page, global, std::move(request)));
 }
 
 }  // namespace hz::mindmap

@@ -46,8 +46,6 @@ class MapPanelsModule : public QObject {
   void addVoiceMemo(const QString& nodeId);
   // Opens the topic's link or attachment by the link rules.
   void openLink(const QString& nodeId);
-  // The right-click menu of the topic text being typed.
-  void showNodeTextMenu(QPoint global, const QString& nodeId);
   const QStringList& lastAddedTags() const { return lastAddedTags_; }
   // What the canvas marks for the find panel: the found topics and the words.
   const QStringList& findHighlightIds() const { return findHighlightIds_; }

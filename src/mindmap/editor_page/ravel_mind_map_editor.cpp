@@ -248,7 +248,8 @@ void RavelMindMapEditor::buildModules() {
   };
   cards_ = std::make_unique<MapAnnotationCards>(*context_, *subMaps_, std::move(cardSide));
   menus_ = std::make_unique<MapMenus>(
-      *context_, MapMenus::Parts{*commands_, *edits_, *cards_, *panels_, lastAddedTags_, params_.themeColor, services_.prefs});
+      *context_, MapMenus::Parts{*commands_, *edits_, *cards_, *panels_, lastAddedTags_, params_.themeColor, services_.prefs,
+                                  services_.study != nullptr});
   frame_ = std::make_unique<MapFramePart>(
       *context_, params_,
       MapFramePart::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, services_.setDarkTheme,
@@ -469,6 +470,7 @@ void RavelMindMapEditor::wireCanvas() {
   };
   edits_->wireHooks(hooks);
   panels_->wireHooks(hooks);
+  hooks.showNodeTextMenu = [this](QPoint global, const QString& id) { menus_->showTopicTextMenu(global, id); };
   cards_->wire();
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));

@@ -5,6 +5,7 @@
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -48,7 +49,7 @@ void RavelMindMapEditor::showCardTextMenu(QPoint global) {
   request.afterEdit = [this, id] {
     if (!id.isEmpty() && cards_->editingAnnotationId() == id && typedCard()) cardTextFormatted();
   };
-  scope_.spawn(showNodeTextContextMenu(this, global, std::move(request)));
+  menus_->showTextMenu(global, request);
 }
 
 void RavelMindMapEditor::cardTextFormatted() {

@@ -50,14 +50,7 @@ QList<kit::ContextMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
     item.label = e.label;
     if (!e.shortcut.isEmpty()) item.shortcut = e.shortcut;
     item.enabled = e.enabled;
-    item.isDestructive = e.destructive;
-    if (e.swatch) {
-      item.icon = swatchIcon();
-      item.iconColor = QColor::fromRgba(*e.swatch);
-    } else if (e.iconColor) {
-      item.icon = dotIcon();
-      item.iconColor = QColor::fromRgba(*e.iconColor);
-    }
+    dressTextMenuItem(item, e);
     if (!e.children.empty()) {
       item.submenu = toItems(e.children, chosen);
     } else {
@@ -70,6 +63,17 @@ QList<kit::ContextMenuItem> toItems(const std::vector<TextMenuEntry>& entries,
 }
 
 }  // namespace
+
+void dressTextMenuItem(kit::ContextMenuItem& item, const TextMenuEntry& e) {
+  item.isDestructive = e.destructive;
+  if (e.swatch) {
+    item.icon = swatchIcon();
+    item.iconColor = QColor::fromRgba(*e.swatch);
+  } else if (e.iconColor) {
+    item.icon = dotIcon();
+    item.iconColor = QColor::fromRgba(*e.iconColor);
+  }
+}
 
 kit::ContextMenu* openTextMenu() { return gOpenMenu.data(); }
 

@@ -17,6 +17,7 @@
 
 namespace hz::kit {
 class ContextMenu;
+struct ContextMenuItem;
 }  // namespace hz::kit
 
 namespace hz::mindmap {
@@ -36,6 +37,9 @@ struct NodeTextMenuRequest {
   // Told true while the menu is open and false once it closed (annotation and cell editors).
   std::function<void(bool open)> setMenuOpen;
 };
+
+// A menu entry in the look of a text-menu entry: its colour square or dot, its red.
+void dressTextMenuItem(kit::ContextMenuItem& item, const TextMenuEntry& entry);
 
 // Shows entries with the shared context menu at a global position and answers the chosen
 // command once the menu closed (nothing when dismissed).

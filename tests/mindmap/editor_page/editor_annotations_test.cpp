@@ -336,7 +336,7 @@ TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
   QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
   QCoreApplication::sendEvent(field->viewport(), &request);
   hz::kit::ContextMenu* menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return (menu = page->menus().openMenu()) != nullptr; }, 2000));
   const int before = steps();
   ASSERT_TRUE(hz::kit::test::tapMenuPath(menu, {QStringLiteral("字体与样式"), QStringLiteral("加粗")}));
   ASSERT_TRUE(waitUntil([&] { return node("a").qeltAnnotations[0].content == QStringLiteral("**联系**"); }, 2000));

@@ -339,6 +339,25 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   take("canvas colour menu");
   page->compact().showMoreMenu(page->compactMoreButton());
   take("compact more menu");
+  // The text menus over a topic being typed and a card being typed, words selected in each.
+  select(ids({"a"}));
+  page->startEditing(QStringLiteral("a"));
+  ASSERT_NE(canvas()->editor(), nullptr);
+  canvas()->textController().setSelection(hz::richtext::TextSelection{0, 1});
+  QContextMenuEvent topicText(QContextMenuEvent::Mouse, QPoint(5, 5), canvas()->editor()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(canvas()->editor()->viewport(), &topicText);
+  ASSERT_TRUE(waitUntil([&] { return page->menus().openMenu() != nullptr; }));
+  take("topic text menu");
+  page->finishEditing();
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("q1"));
+  AnnotationTextEditor* card = canvas()->annotationEditor();
+  ASSERT_TRUE(card && card->isVisible());
+  card->selectAll();
+  QContextMenuEvent cardText(QContextMenuEvent::Mouse, QPoint(4, 4), card->viewport()->mapToGlobal(QPoint(4, 4)));
+  QCoreApplication::sendEvent(card->viewport(), &cardText);
+  ASSERT_TRUE(waitUntil([&] { return page->menus().openMenu() != nullptr; }));
+  take("card text menu");
+  page->cards().finishEditingAnnotation();
   EXPECT_GE(entries, 100);
   // The 文件 menu under its button.
   page->files().showMenu(page->fileButton());

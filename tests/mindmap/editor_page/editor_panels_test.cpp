@@ -2,8 +2,10 @@
 // tags overview, the floating find panel, links, notes, formulas, attachments and pictures
 // with the rules for replaced pictures, and a read-only page that refuses all of it.
 #include "base/await.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "support/window_registry.h"
 #include "kit/kit_test_host.h"
+#include "kit/menu_driver.h"
 #include "kit/ui/glass_text_field.h"
 #include "mindmap/panels/find_panel_placement.h"
 #include "mindmap/images/node_image_service.h"
@@ -776,7 +778,7 @@ TEST(EditorPanelsTextMenu, ACutFromTheMenuIsOneStepWhileTheEditGoesOn) {
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(editor->viewport(), &menuEvent);
   hz::kit::ContextMenu* menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && routeOpen(menu); }));
+  ASSERT_TRUE(waitUntil([&] { return (menu = f.page->menus().openMenu()) != nullptr && routeOpen(menu); }));
   const QList<hz::kit::ContextMenuItem> items = menu->entriesAt(0);
   int cut = -1;
   for (int i = 0; i < items.size(); ++i) {
@@ -792,6 +794,34 @@ TEST(EditorPanelsTextMenu, ACutFromTheMenuIsOneStepWhileTheEditGoesOn) {
   f.page->finishEditing();
   f.page->state().undo();
   EXPECT_EQ(f.node("a").text, u8("心衰 heart"));
+}
+
+// The text menu's study-card entries run the commands their keys run: each adds its card to
+// the topic being typed (they did nothing from this menu before).
+TEST(EditorPanelsTextMenu, ItsCardEntriesAddTheCardsTheirKeysAdd) {
+  const struct {
+    const char* label;
+    QeltType type;
+  } cases[] = {{"添加「联」(衍生关联)", QeltType::vok},
+               {"添加「要」(要点汇整)", QeltType::tesk},
+               {"添加「散」(发散构想)", QeltType::kivrel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    PanelsPage f;
+    f.open();
+    ASSERT_TRUE(f.node("a").qeltAnnotations.empty());
+    f.page->startEditing(u8("a"));
+    NodeTextEditor* editor = f.page->canvas()->editor();
+    ASSERT_NE(editor, nullptr);
+    f.page->canvas()->textController().setSelection(richtext::TextSelection{0, 2});
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(editor->viewport(), &menuEvent);
+    hz::kit::ContextMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = f.page->menus().openMenu()) != nullptr && routeOpen(menu); }));
+    ASSERT_TRUE(hz::kit::test::tapMenuPath(menu, {u8("智能学习标注"), QString::fromUtf8(c.label)}));
+    ASSERT_TRUE(waitUntil([&] { return f.node("a").qeltAnnotations.size() == 1; }));
+    EXPECT_EQ(f.node("a").qeltAnnotations[0].type, c.type);
+  }
 }
 
 // ------------------------------------------------------------------ screens

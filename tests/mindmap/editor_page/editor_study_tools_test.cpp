@@ -3,6 +3,7 @@
 // whose new-set action starts AI 出题 again. The map's ink, free topics and sub-maps stay out.
 // The capsule over the canvas shows how a question run goes.
 #include "base/json.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
@@ -222,7 +223,7 @@ TEST(EditorStudyTools, TheTextMenusCardEntryRunsTheCardTool) {
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(editor->viewport(), &menuEvent);
   hz::kit::ContextMenu* menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (menu = openTextMenu()) != nullptr && kit::test::routeOpen(menu); }));
+  ASSERT_TRUE(waitUntil([&] { return (menu = s.page->menus().openMenu()) != nullptr && kit::test::routeOpen(menu); }));
   const QList<hz::kit::ContextMenuItem> items = menu->entriesAt(0);
   int entry = -1;
   for (int i = 0; i < items.size(); ++i) {
