@@ -159,3 +159,85 @@ TEST(SelectionOwner, TheTextRangeIsKeptInOrderApartFromTheSelection) {
 }
 
 }  // namespace
+
+// A batch holds the signals until its end: then each signal whose state differs from the
+// start of the batch fires once, and its listeners read the final selection. Nested batches
+// wait for the outermost end.
+TEST(SelectionOwner, ABatchSignalsOnceAtItsEndWithTheFinalSelection) {
+  struct Case {
+    const char* name;
+    std::function<void(SelectionOwner&)> inside;
+    QStringList ids;
+    QString primary;
+    int selection, editing, mode, range;  // signals at the end
+  };
+  const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
+  const std::vector<Case> cases = {
+      {"nothing changes", [](SelectionOwner&) {}, ids({"a"}), a, 0, 0, 0, 0},
+      {"several changes, one signal",
+       [&](SelectionOwner& s) {
+         s.selectSingle(b);
+         s.extend(c);
+         s.toggle(a);
+       },
+       ids({"b", "c", "a"}), a, 1, 0, 0, 0},
+      {"changed and changed back is no change",
+       [&](SelectionOwner& s) {
+         s.selectSingle(b);
+         s.selectSingle(a);
+         s.setEditingId(b);
+         s.setEditingId({});
+       },
+       ids({"a"}), a, 0, 0, 0, 0},
+      {"each kind once",
+       [&](SelectionOwner& s) {
+         s.setEditingId(a);
+         s.setEditingId(b);
+         s.setMultiSelectMode(true);
+         s.setTextRange(1, 3);
+         s.setTextRange(2, 4);
+         s.set(ids({"b", "c"}), b);
+       },
+       ids({"b", "c"}), b, 1, 1, 1, 1},
+      {"a nested batch waits for the outer end",
+       [&](SelectionOwner& s) {
+         s.selectSingle(b);
+         s.beginBatch();
+         s.extend(c);
+         s.endBatch();
+         EXPECT_TRUE(s.inBatch());
+       },
+       ids({"b", "c"}), c, 1, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SelectionOwner s;
+    s.selectSingle(a);
+    QSignalSpy selection(&s, &SelectionOwner::selectionChanged);
+    QSignalSpy editing(&s, &SelectionOwner::editingChanged);
+    QSignalSpy mode(&s, &SelectionOwner::multiSelectModeChanged);
+    QSignalSpy range(&s, &SelectionOwner::textRangeChanged);
+    QStringList seen;
+    QObject::connect(&s, &SelectionOwner::selectionChanged, [&] { seen = s.ids(); });
+    {
+      SelectionOwner::Batch batch(s);
+      k.inside(s);
+      EXPECT_EQ(selection.count() + editing.count() + mode.count() + range.count(), 0);
+    }
+    EXPECT_FALSE(s.inBatch());
+    EXPECT_EQ(s.ids(), k.ids);
+    EXPECT_EQ(s.primaryId(), k.primary);
+    EXPECT_EQ(selection.count(), k.selection);
+    EXPECT_EQ(editing.count(), k.editing);
+    EXPECT_EQ(mode.count(), k.mode);
+    EXPECT_EQ(range.count(), k.range);
+    if (k.selection > 0) EXPECT_EQ(seen, k.ids);
+    if (k.mode > 0) EXPECT_TRUE(mode.at(0).at(0).toBool());
+  }
+  // Outside a batch every change signals at once again, and an end without a begin is no change.
+  SelectionOwner s;
+  s.endBatch();
+  QSignalSpy selection(&s, &SelectionOwner::selectionChanged);
+  s.selectSingle(a);
+  EXPECT_EQ(selection.count(), 1);
+}

@@ -1,6 +1,7 @@
 #include "editing/core/selection_owner.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hz::editing {
 
@@ -14,7 +15,7 @@ void SelectionOwner::assign(QStringList ids, QString primary) {
   if (ids == ids_ && primary == primary_) return;
   ids_ = std::move(ids);
   primary_ = std::move(primary);
-  Q_EMIT selectionChanged();
+  if (batches_ == 0) Q_EMIT selectionChanged();
 }
 
 void SelectionOwner::selectSingle(const QString& id) {
@@ -74,26 +75,44 @@ void SelectionOwner::keepOnly(const std::function<bool(const QString&)>& exists)
 void SelectionOwner::setMultiSelectMode(bool on) {
   if (on == multiSelect_) return;
   multiSelect_ = on;
-  Q_EMIT multiSelectModeChanged(on);
+  if (batches_ == 0) Q_EMIT multiSelectModeChanged(on);
 }
 
 void SelectionOwner::setEditingId(const QString& id) {
   if (id == editing_) return;
   editing_ = id;
-  Q_EMIT editingChanged();
+  if (batches_ == 0) Q_EMIT editingChanged();
 }
 
 void SelectionOwner::setTextRange(int anchor, int position) {
   const TextRange range{std::min(anchor, position), std::max(anchor, position)};
   if (textRange_ == range) return;
   textRange_ = range;
-  Q_EMIT textRangeChanged();
+  if (batches_ == 0) Q_EMIT textRangeChanged();
 }
 
 void SelectionOwner::clearTextRange() {
   if (!textRange_) return;
   textRange_.reset();
-  Q_EMIT textRangeChanged();
+  if (batches_ == 0) Q_EMIT textRangeChanged();
+}
+
+void SelectionOwner::beginBatch() {
+  if (batches_++ == 0) held_ = {ids_, primary_, editing_, multiSelect_, textRange_};
+}
+
+void SelectionOwner::endBatch() {
+  if (batches_ == 0 || --batches_ > 0) return;
+  // Listeners see the final state; one of them may change it again, outside the batch.
+  const Held before = std::exchange(held_, {});
+  const bool selection = before.ids != ids_ || before.primary != primary_;
+  const bool mode = before.multiSelect != multiSelect_;
+  const bool editing = before.editing != editing_;
+  const bool range = before.textRange != textRange_;
+  if (selection) Q_EMIT selectionChanged();
+  if (mode) Q_EMIT multiSelectModeChanged(multiSelect_);
+  if (editing) Q_EMIT editingChanged();
+  if (range) Q_EMIT textRangeChanged();
 }
 
 }  // namespace hz::editing

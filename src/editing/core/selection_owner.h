@@ -15,7 +15,10 @@ namespace hz::editing {
 // the text being typed. The editor owns it; the views, commands and panels read and change it
 // here. It holds ids, never pointers into the
 // document, so it survives undo and any edit; keepOnly() drops ids that are gone.
-// Each change emits its signal once; setting what is already held emits nothing.
+// Each change emits its signal once; setting what is already held emits nothing. Inside a
+// batch (a command that changes the selection while its document is half edited) the
+// signals wait for the end of the outermost batch, and each then fires once when what it
+// reports differs from what was held when the batch began.
 class SelectionOwner : public QObject {
   Q_OBJECT
  public:
@@ -67,6 +70,22 @@ class SelectionOwner : public QObject {
   void setTextRange(int anchor, int position);
   void clearTextRange();
 
+  // Holds the signals until the matching endBatch(); batches nest.
+  void beginBatch();
+  void endBatch();
+  bool inBatch() const { return batches_ > 0; }
+  // A batch for the lifetime of a scope.
+  class Batch {
+   public:
+    explicit Batch(SelectionOwner& owner) : owner_(owner) { owner_.beginBatch(); }
+    ~Batch() { owner_.endBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    SelectionOwner& owner_;
+  };
+
  Q_SIGNALS:
   // The ids or the primary node changed.
   void selectionChanged();
@@ -83,6 +102,15 @@ class SelectionOwner : public QObject {
   QString editing_;
   bool multiSelect_ = false;
   std::optional<TextRange> textRange_;
+  // Open batches, and what was held when the outermost one began.
+  int batches_ = 0;
+  struct Held {
+    QStringList ids;
+    QString primary;
+    QString editing;
+    bool multiSelect = false;
+    std::optional<TextRange> textRange;
+  } held_;
 };
 
 }  // namespace hz::editing

@@ -144,6 +144,9 @@ EditOutcome MapEditCommands::applyEdit(
   if (page_.readOnly || !page_.canvas) return EditOutcome::none();
   page_.storeTyping();
   editing::SelectionOwner& owner = page_.selection;
+  // The selection changes while the document is half edited (a typed topic closed, the
+  // command's selection stored): its listeners hear of it once, after the step is recorded.
+  editing::SelectionOwner::Batch batch(owner);
   // Text being typed was just written into its topic (or is in a card): the command's own
   // list of changed topics does not cover it.
   const bool typing = !owner.editingId().isEmpty() || !page_.canvas->editingAnnotationId().isEmpty();
@@ -166,9 +169,13 @@ EditOutcome MapEditCommands::applyEdit(
 void MapEditCommands::placeNewTopic(const AddResult& result) {
   if (!result.changed) return;
   const QString from = page_.selection.primaryId();
-  page_.canvas->documentChanged();
-  page_.canvas->selectSingleNode(result.newId);
-  page_.commit();
+  {
+    // The new topic's listeners hear of it once its step is recorded.
+    editing::SelectionOwner::Batch batch(page_.selection);
+    page_.canvas->documentChanged();
+    page_.canvas->selectSingleNode(result.newId);
+    page_.commit();
+  }
   if (!result.newId.isEmpty()) side_.startEditing(result.newId);
   // Until another step, Escape on the still empty topic takes the add back.
   freshTopic_ = result.newId;

@@ -1,6 +1,10 @@
 #include "mindmap/editor_page/map_frame_part.h"
 
+#include "editing/core/document_session.h"
+#include "editing/ui/save_status_chip.h"
+#include "editing/ui/session_chrome.h"
 #include "engine/command_registry.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
@@ -10,7 +14,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/editor/editor_add_commands.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "seams/ui/mind_map_editor_seam.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
 #include "seams/core/not_available.h"
@@ -18,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +39,25 @@ void tintRound(QToolButton* b, QColor color) {
   kit::setFontWeight(b, QFont::Bold);
 }
 
+// A title cut with an ellipsis where its row has no room for the whole of it.
+class ElidedTitle : public QLabel {
+ public:
+  explicit ElidedTitle(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QRect r = contentsRect();
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+  }
+};
+
 }  // namespace
 
 // --- the title bar -------------------------------------------------------------------------------
@@ -41,31 +65,156 @@ void tintRound(QToolButton* b, QColor color) {
 MapFramePart::MapFramePart(const MapPageContext& page, const seams::MindMapEditorParams& params, PageSide side)
     : page_(page), params_(params), side_(std::move(side)) {}
 
-void MapFramePart::buildChrome(QHBoxLayout* row, QWidget* bar) {
+QToolButton* MapFramePart::barButton(const QString& text, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+void MapFramePart::build(QVBoxLayout* column) {
+  QWidget& page = page_.page;
+  const kit::KitStyle s = kit::styleFor(&page);
+  bar_ = new QWidget(&page);
+  QWidget* bar = bar_;
+  bar_->setObjectName(QStringLiteral("EditorTitleBar"));
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(6);
+  back_ = barButton(QStringLiteral("‹ 返回"), QStringLiteral("返回"), bar_);
+  connect(back_, &QAbstractButton::clicked, this, [this] { page_.scope.spawn(side_.exitAttempt()); });
+  row->addWidget(back_);
+  titleLabel_ = new ElidedTitle(bar_);
+  titleLabel_->setFont(kit::kitFont(s.fonts.body));
+  row->addWidget(titleLabel_);
+  chip_ = new editing::SaveStatusChip(bar_);
+  row->addWidget(chip_);
+  readOnlyChip_ = new QLabel(QStringLiteral("只读"), bar_);
+  readOnlyChip_->setTextFormat(Qt::PlainText);
+  QFont chipFont = kit::kitFont(s.fonts.body);
+  chipFont.setPixelSize(11);
+  readOnlyChip_->setFont(chipFont);
+  row->addWidget(readOnlyChip_);
+  row->addStretch(1);
+  undoButton_ = barButton(QStringLiteral("撤销"), kit::withShortcut(QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z)), bar_);
+  redoButton_ = barButton(QStringLiteral("重做"), kit::withShortcut(QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y)), bar_);
+  fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
+  connect(undoButton_, &QAbstractButton::clicked, this, [this] { side_.undo(); });
+  connect(redoButton_, &QAbstractButton::clicked, this, [this] { side_.redo(); });
+  connect(fileButton_, &QAbstractButton::clicked, this, [this] { side_.showFileMenu(fileButton_); });
+  row->addWidget(undoButton_);
+  row->addWidget(redoButton_);
+  row->addWidget(fileButton_);
+  moreButton_ = barButton(QStringLiteral("⋯"), QStringLiteral("更多操作"), bar_);
+  moreButton_->setAccessibleName(QStringLiteral("更多操作"));
+  moreButton_->hide();
+  connect(moreButton_, &QAbstractButton::clicked, this, [this] { side_.showMoreMenu(moreButton_); });
+  row->addWidget(moreButton_);
+  if (side_.addToBar) side_.addToBar(row);
+
   previewPending_ = params_.isNewGeneratedPreview;
   auto runner = [this](const char* id) {
     return [this, id] {
       if (page_.commands) page_.commands->run(QString::fromLatin1(id));
     };
   };
-  themeButton_ = RavelMindMapEditor::barButton(QString(), QStringLiteral("切换日夜间模式"), bar);
+  themeButton_ = barButton(QString(), QStringLiteral("切换日夜间模式"), bar);
   themeButton_->setObjectName(QStringLiteral("EditorThemeSwitch"));
   connect(themeButton_, &QAbstractButton::clicked, this, runner("toggle_theme"));
   row->addWidget(themeButton_);
-  discardPreviewButton_ = RavelMindMapEditor::barButton(QStringLiteral("✕"), QStringLiteral("不满意 / 放弃并反馈"), bar);
+  discardPreviewButton_ = barButton(QStringLiteral("✕"), QStringLiteral("不满意 / 放弃并反馈"), bar);
   tintRound(static_cast<QToolButton*>(discardPreviewButton_), QColor(0xFFDC2626));
   connect(discardPreviewButton_, &QAbstractButton::clicked, this, runner("discard_preview"));
   row->addWidget(discardPreviewButton_);
-  keepPreviewButton_ = RavelMindMapEditor::barButton(QStringLiteral("✓"), QStringLiteral("保存并退出"), bar);
+  keepPreviewButton_ = barButton(QStringLiteral("✓"), QStringLiteral("保存并退出"), bar);
   tintRound(static_cast<QToolButton*>(keepPreviewButton_), QColor(0xFF16A34A));
   connect(keepPreviewButton_, &QAbstractButton::clicked, this, runner("keep_preview"));
   row->addWidget(keepPreviewButton_);
-  saveButton_ = RavelMindMapEditor::barButton(QStringLiteral("保存"), QStringLiteral("保存"), bar);
+  saveButton_ = barButton(QStringLiteral("保存"), QStringLiteral("保存"), bar);
   connect(saveButton_, &QAbstractButton::clicked, this, runner("save_file"));
   row->addWidget(saveButton_);
+
+  column->addWidget(bar_);
+  narrowRow_ = new QWidget(&page);
+  narrowRow_->setObjectName(QStringLiteral("EditorNarrowTitleRow"));
+  narrowRow_->setFixedHeight(30);
+  auto* narrow = new QHBoxLayout(narrowRow_);
+  narrow->setContentsMargins(12, 0, 12, 0);
+  narrow->setSpacing(8);
+  narrowTitle_ = new ElidedTitle(narrowRow_);
+  QFont narrowFont = kit::kitFont(s.fonts.body);
+  narrowFont.setPixelSize(12);
+  narrowTitle_->setFont(narrowFont);
+  narrow->addWidget(narrowTitle_, 1);
+  narrowChip_ = new editing::SaveStatusChip(narrowRow_);
+  narrow->addWidget(narrowChip_, 2);
+  narrowRow_->hide();
+  column->addWidget(narrowRow_);
+}
+
+void MapFramePart::updateChip() {
+  editing::DocumentSession* session = side_.session();
+  if (!chip_ || !session) return;
+  chip_->setInputs(session->statusInputs());
+  narrowChip_->setInputs(session->statusInputs());
+}
+
+void MapFramePart::updateTitleRows() {
+  if (!bar_) return;
+  editing::DocumentSession* session = side_.session();
+  const bool narrow = page_.page.window()->width() < 600;
+  const bool readOnly = session ? session->isReadOnly() : page_.readOnly;
+  // The bar shows the root topic's text for an untitled map; the narrow row the title itself.
+  titleLabel_->setText(side_.title.isEmpty() ? page_.document().rootNode.text : side_.title);
+  titleLabel_->setVisible(!narrow);
+  chip_->setVisible(!narrow && !readOnly);
+  readOnlyChip_->setVisible(!narrow && readOnly);
+  narrowTitle_->setText(side_.title);
+  // The narrow row shows the save status on a read-only page too.
+  if (session) narrowChip_->setInputs(session->statusInputs());
+  narrowRow_->setVisible(narrow && !zenMode_);
+}
+
+QString MapFramePart::saveStatusText() const {
+  if (page_.readOnly || !chip_) return QStringLiteral("只读");
+  return chip_->label();
+}
+
+void MapFramePart::updateUndoButtons() {
+  if (!undoButton_) return;
+  undoButton_->setEnabled(side_.canUndo());
+  redoButton_->setEnabled(side_.canRedo());
+}
+
+void MapFramePart::setZenMode(bool on) {
+  if (zenMode_ == on) return;
+  zenMode_ = on;
+  if (bar_) bar_->setVisible(!on);
+  updateTitleRows();
+  side_.zenModeChanged();
+}
+
+void MapFramePart::applyTheme() {
+  if (!page_.canvas || !readOnlyChip_) return;
+  const kit::KitStyle s = kit::styleFor(&page_.page);
+  kit::setTextColor(readOnlyChip_, s.colors.textCaption);
+  const MapTheme now = page_.canvas->theme();
+  if (now.dark != s.colors.dark) page_.canvas->setTheme(s.colors.dark, now.editorTheme);
+  applyBrightness(s.colors.dark);
+  update();
 }
 
 void MapFramePart::update() {
+  if (!bar_) return;
+  if (editing::DocumentSession* session = side_.session()) editing::showSessionState(*session, *chip_, *readOnlyChip_);
+  updateTitleRows();
+  undoButton_->setVisible(!page_.readOnly && !page_.awaitingPassword);
+  redoButton_->setVisible(!page_.readOnly && !page_.awaitingPassword);
+  fileButton_->setVisible(!page_.awaitingPassword);
+  updateUndoButtons();
   if (!themeButton_ || !page_.commands) return;
   const bool dark = kit::styleFor(&page_.page).colors.dark;
   // A sun leads to the light theme, a moon to the dark one.
@@ -173,8 +322,8 @@ void MapFramePart::buildCommands() {
   // The feedback sheet comes with the editor's AI tools.
   add("discard_preview", QStringLiteral("不满意 / 放弃并反馈"), [this, open] { return open() && previewPending_; },
       [&p] { p.say(seams::notAvailableYet(QStringLiteral("不满意 / 放弃并反馈"))); });
-  add("exit_zen_mode", QStringLiteral("退出全屏模式"), [this] { return side_.zenMode; }, [this] {
-    side_.setZenMode(false);
+  add("exit_zen_mode", QStringLiteral("退出全屏模式"), [this] { return zenMode_; }, [this] {
+    setZenMode(false);
     page_.say(QStringLiteral("已退出全屏模式"));
   });
   add("add_multiple_topics", QStringLiteral("多个主题"), onTopic,

@@ -9,6 +9,8 @@
 #include "mindmap/lock_ui/editor_password_dialogs.h"
 #include "editing/core/document_session.h"
 #include "mindmap/editor_page/map_session_side.h"
+#include "notes/core/note_version_watch.h"
+#include "platform/preference_store.h"
 
 #include <QAbstractButton>
 #include <QInputMethodEvent>
@@ -71,7 +73,7 @@ void MapSessionSide::runFirstFrame() {
   const QString focus = side_.focusNodeText.value_or(QString());
   if (focus.trimmed().isEmpty() || !focusNodeByText(focus)) {
     // Without a stored view the root is centred at the current scale, without a word.
-    if (!side_.restoreView()) page_.canvas->fitViewToCenter(page_.document().rootNode.id);
+    if (!restoreView()) page_.canvas->fitViewToCenter(page_.document().rootNode.id);
   }
   side_.showTour();
   // A draft left by a run that ended without saving.
@@ -130,6 +132,44 @@ void MapSessionSide::trackComposition(QEvent* event) {
   const auto* e = static_cast<QInputMethodEvent*>(event);
   if (editing::DocumentSession* session = side_.session())
     session->inputMethodEvent(!e->preeditString().isEmpty(), !e->commitString().isEmpty());
+}
+
+bool MapSessionSide::isComposing() const {
+  editing::DocumentSession* session = side_.session();
+  return session && session->isComposing();
+}
+
+notes::NoteVersionWatch* MapSessionSide::cloudFreshness() const {
+  editing::DocumentSession* session = side_.session();
+  return session ? dynamic_cast<notes::NoteVersionWatch*>(session->watch()) : nullptr;
+}
+
+// --- the view ----------------------------------------------------------------------------------
+
+namespace {
+QString viewKey(const char* prefix, const QString& rootId) { return QString::fromLatin1(prefix) + rootId; }
+}  // namespace
+
+void MapSessionSide::storeView() {
+  // A locked map that was never shown has no view of its own.
+  if (!side_.prefs || !page_.canvas || page_.awaitingPassword) return;
+  const scene::ViewTransform& v = page_.canvas->viewTransform();
+  const QString id = page_.document().rootNode.id;
+  side_.prefs->setDouble(viewKey("map_scale_", id), v.s);
+  side_.prefs->setDouble(viewKey("map_dx_", id), v.tx);
+  side_.prefs->setDouble(viewKey("map_dy_", id), v.ty);
+}
+
+bool MapSessionSide::restoreView() {
+  if (!side_.prefs || !page_.canvas) return false;
+  const QString id = page_.document().rootNode.id;
+  const auto scale = side_.prefs->getDouble(viewKey("map_scale_", id));
+  const auto dx = side_.prefs->getDouble(viewKey("map_dx_", id));
+  const auto dy = side_.prefs->getDouble(viewKey("map_dy_", id));
+  if (!scale || !dx || !dy) return false;
+  // The canvas clamps a scale that is zero, not a number or out of range.
+  page_.canvas->restoreView(*scale, *dx, *dy);
+  return true;
 }
 
 }  // namespace hz::mindmap

@@ -1,8 +1,8 @@
 #pragma once
 
 // The page's session side: the access password (its menu entry and the question before a
-// locked map is shown), the topic to bring into view on the first frame, and the input
-// method's compositions handed to the document session.
+// locked map is shown), the topic or the stored view to bring back on the first frame, and
+// the input method's compositions handed to the document session.
 #include "base/task.h"
 #include "mindmap/editor_page/map_page_context.h"
 
@@ -15,6 +15,8 @@
 class QEvent;
 
 namespace hz::editing { class DocumentSession; }
+namespace hz::platform { class PreferenceStore; }
+namespace hz::notes { class NoteVersionWatch; }
 
 namespace hz::mindmap {
 
@@ -35,8 +37,8 @@ class MapSessionSide : public QObject {
     std::function<void()> updateChrome;
     std::function<void()> leave;
     std::function<bool()> hasUnsavedWork;
-    // The view stored for the map; false when none was.
-    std::function<bool()> restoreView;
+    // Where the view of each map is kept; none: nothing is kept.
+    platform::PreferenceStore* prefs = nullptr;
     std::function<void()> showTour;
   };
   MapSessionSide(const MapPageContext& page, PageSide side);
@@ -56,6 +58,14 @@ class MapSessionSide : public QObject {
   bool focusNodeByText(const QString& text);
   // An input-method event of the topic field.
   void trackComposition(QEvent* event);
+  // An input-method composition is open (or just closed) in the topic being typed.
+  bool isComposing() const;
+  // The watch of a note-backed map for newer cloud versions; null for other stores.
+  notes::NoteVersionWatch* cloudFreshness() const;
+  // The view kept for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
+  void storeView();
+  // The view kept for this map on the canvas; false when none was kept.
+  bool restoreView();
 
  private:
   void runFirstFrame();

@@ -2,6 +2,7 @@
 #include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/map_menus.h"
+#include "mindmap/editor_page/map_change_batches.h"
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -19,6 +20,7 @@
 #include "mindmap/editor_page/map_page_context.h"
 #include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
+#include "mindmap/editor_page/map_text_history.h"
 #include "mindmap/settings/mind_map_preferences.h"
 
 #include "base/log.h"
@@ -41,7 +43,6 @@
 #include "mindmap/model/node_ids.h"
 #include "mindmap/submaps/sub_map_builder.h"
 #include "editing/ui/session_chrome.h"
-#include "notes/core/note_version_watch.h"
 #include "notes/ui/recovery_conflict_dialog.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "editing/ui/save_status_chip.h"
@@ -66,41 +67,7 @@
 
 namespace hz::mindmap {
 
-namespace {
-
-// A title cut with an ellipsis where its row has no room for the whole of it.
-class ElidedTitle : public QLabel {
- public:
-  explicit ElidedTitle(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  }
-  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(foregroundRole()));
-    const QRect r = contentsRect();
-    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-  }
-};
-
-}  // namespace
-
 // --- the page ---------------------------------------------------------------------------------
-
-// A flat button of the title bar.
-QToolButton* RavelMindMapEditor::barButton(const QString& text, const QString& tip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setText(text);
-  b->setToolTip(tip);
-  b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
 
 RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, EditorPageServices services,
                                        QWidget* parent)
@@ -135,7 +102,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
                                                [this] { return painter_.active; }, [this] { return typedCard() != nullptr; },
                                                [this] { setPropertyPaneShown(!paneWanted_); },
                                                [this] { return isPropertyPaneShown(); },
-                                               [this](const QString& id) { editTags(id); }},
+                                               [this](const QString& id) { panels_->editTags(id); }},
                    MapCommandsModule::Modules{*files_, *edits_, *cards_, *study_, *learning_, *style_, *ribbonPart_, *keys_,
                                               *outline_, *menus_, *toolbars_, *compact_, *frame_, *subMaps_, *panels_,
                                               *sessionSide_, styleBar_});
@@ -149,7 +116,7 @@ RavelMindMapEditor::~RavelMindMapEditor() {
   // No menu or key runs a command of a page on its way out.
   commands_->close();
   panels_->dispose();
-  storeView();
+  sessionSide_->storeView();
   // A page that goes with unsaved work keeps its draft for the next opening.
   if (session_) session_->dispose(!left_ && canvas_ && hasUnsavedWork());
   session_.reset();
@@ -192,10 +159,13 @@ void RavelMindMapEditor::buildModules() {
         return commands->entry(id, subject, label, true, argument);
       },
       [commands] { return commands->argument(); }});
+  batches_ = std::make_unique<MapChangeBatches>(
+      *context_, MapChangeBatches::PageSide{[this] { refreshPropertyPanel(); }, [this] { updateChrome(); },
+                                            [this] { compact_->batchEnded(); }});
   MapEditCommands::PageSide editSide;
   editSide.commit = [this](const QSet<QString>* changed) { commit(changed); };
   editSide.startEditing = [this](const QString& id) { startEditing(id); };
-  editSide.recordTextStep = [this] { recordTextStep(); };
+  editSide.recordTextStep = [this] { textHistory_->record(); };
   editSide.canUndo = [this] { return canUndo(); };
   editSide.canRedo = [this] { return canRedo(); };
   editSide.menuSubject = [commands] { return commands->subject(); };
@@ -252,7 +222,23 @@ void RavelMindMapEditor::buildModules() {
                                   services_.study != nullptr});
   frame_ = std::make_unique<MapFramePart>(
       *context_, params_,
-      MapFramePart::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, services_.setDarkTheme,
+      MapFramePart::PageSide{title_,
+                             [this] { return session_.get(); },
+                             [this] { return handleExitAttempt(); },
+                             [this] { undo(); },
+                             [this] { redo(); },
+                             [this] { return canUndo(); },
+                             [this] { return canRedo(); },
+                             [this](QAbstractButton* anchor) { files_->showMenu(anchor); },
+                             [this](QAbstractButton* anchor) { compact_->showMoreMenu(anchor); },
+                             [this](QHBoxLayout* row) { subMaps_->buildChrome(row); },
+                             [this] {
+                               study_->updateCapsule();
+                               updateStyleChrome();
+                               overlays_->update();
+                               commands_->changed();
+                             },
+                             services_.setDarkTheme,
                              [this] { return save(true); },
                              [this] {
                                session_->saveSession().keepPreview();
@@ -272,14 +258,14 @@ void RavelMindMapEditor::buildModules() {
                              }});
   compact_ = std::make_unique<MapCompactPart>(
       *context_, params_,
-      MapCompactPart::PageSide{changeBatches_, [this](const QString& id) { return ribbonPart_->caption(id); },
+      MapCompactPart::PageSide{batches_->depth(), [this](const QString& id) { return ribbonPart_->caption(id); },
                                [this](const QString& id) { startEditing(id); },
                                [this](Argb argb) { setMapThemeColor(argb); }});
   study_ = std::make_unique<MapStudyCommands>(
       *context_, services_.study,
       seams::MapStudyTarget{QString(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())},
-      zenMode_, [this] { return title(); });
-  overlays_ = std::make_unique<MapCanvasOverlays>(*context_, zenMode_, services_.mindMapPrefs);
+      frame_->zenModeField(), [this] { return title(); });
+  overlays_ = std::make_unique<MapCanvasOverlays>(*context_, frame_->zenModeField(), services_.mindMapPrefs);
   style_ = std::make_unique<MapStyleCommands>(*context_, params_.themeColor, services_.prefs,
                                               [this] { refreshPropertyPanel(); });
   toolbars_ = std::make_unique<MapFloatingToolbars>(
@@ -292,14 +278,14 @@ void RavelMindMapEditor::buildModules() {
                                 [this] { return saveCommand(); }, [this] { return sessionSide_->isLocked(); }});
   ribbonPart_ = std::make_unique<MapRibbonPart>(
       *context_, *learning_, *style_,
-      MapRibbonPart::PageSide{zenMode_, [this](bool on) { setZenMode(on); },
+      MapRibbonPart::PageSide{frame_->zenModeField(), [this](bool on) { frame_->setZenMode(on); },
                               [this]() -> QWidget* { return cards_->tableEditor(); },
                               [this] { cards_->finishEditingAnnotation(); }, [this] { return isPropertyPaneShown(); },
                               [this] { outline_->viewChanged(); }});
   keys_ = std::make_unique<MapKeysModule>(
       *context_,
-      MapKeysModule::PageSide{zenMode_, [this](bool on) { setZenMode(on); }, lastAddedTags_,
-                              [this] { applyLastAddedTags(); },
+      MapKeysModule::PageSide{frame_->zenModeField(), [this](bool on) { frame_->setZenMode(on); }, lastAddedTags_,
+                              [this] { panels_->applyLastAddedTags(); },
                               [this] { return session_ && session_->isComposing(); }, [this] { return canUndo(); },
                               [this] { return canRedo(); }, [this] { return painter_.active; },
                               [this] { escapeFormatPainter(); }, [this] { cards_->finishEditingAnnotation(); },
@@ -309,18 +295,19 @@ void RavelMindMapEditor::buildModules() {
                               [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& f) {
                                 return applyCardTextFormat(f);
                               },
-                              [this] { overlays_->keysBound(); }, [this] { return static_cast<QWidget*>(undoButton_); },
+                              [this] { overlays_->keysBound(); }, [this] { return static_cast<QWidget*>(frame_->undoButton()); },
                               services_.showTour, services_.prefs});
   sessionSide_ = std::make_unique<MapSessionSide>(
       *context_, MapSessionSide::PageSide{awaitingPassword_, openError_, params_.focusNodeText,
                                           [this] { return session_.get(); }, [this] { updateChrome(); },
                                           [this] { leave(); }, [this] { return hasUnsavedWork(); },
-                                          [this] { return restoreView(); }, [this] { keys_->showEditorTour(); }});
+                                          services_.prefs, [this] { keys_->showEditorTour(); }});
+  // Per keystroke only the undo and redo buttons can change; the rest of the chrome repaints.
+  textHistory_ = std::make_unique<MapTextHistory>(
+      *context_, MapTextHistory::PageSide{[this] { frame_->updateUndoButtons(); }, [this] { updateChrome(); },
+                                          [this] { Q_EMIT historyChanged(); }});
 }
 
-void RavelMindMapEditor::editTags(const QString& nodeId) { panels_->editTags(nodeId); }
-void RavelMindMapEditor::editParagraph(const QString& nodeId) { panels_->editParagraph(nodeId); }
-void RavelMindMapEditor::applyLastAddedTags() { panels_->applyLastAddedTags(); }
 
 std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }
 
@@ -393,63 +380,10 @@ void RavelMindMapEditor::openContent() {
 }
 
 void RavelMindMapEditor::buildChrome() {
-  const kit::KitStyle s = kit::styleFor(this);
-  bar_ = new QWidget(this);
-  bar_->setObjectName(QStringLiteral("EditorTitleBar"));
-  auto* row = new QHBoxLayout(bar_);
-  row->setContentsMargins(8, 4, 8, 4);
-  row->setSpacing(6);
-  back_ = barButton(QStringLiteral("‹ 返回"), QStringLiteral("返回"), bar_);
-  connect(back_, &QAbstractButton::clicked, this, [this] { scope_.spawn(handleExitAttempt()); });
-  row->addWidget(back_);
-  titleLabel_ = new ElidedTitle(bar_);
-  titleLabel_->setFont(kit::kitFont(s.fonts.body));
-  row->addWidget(titleLabel_);
-  chip_ = new editing::SaveStatusChip(bar_);
-  row->addWidget(chip_);
-  readOnlyChip_ = new QLabel(QStringLiteral("只读"), bar_);
-  readOnlyChip_->setTextFormat(Qt::PlainText);
-  QFont chipFont = kit::kitFont(s.fonts.body);
-  chipFont.setPixelSize(11);
-  readOnlyChip_->setFont(chipFont);
-  row->addWidget(readOnlyChip_);
-  row->addStretch(1);
-  undoButton_ = barButton(QStringLiteral("撤销"), kit::withShortcut(QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z)), bar_);
-  redoButton_ = barButton(QStringLiteral("重做"), kit::withShortcut(QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y)), bar_);
-  fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
-  connect(undoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::undo);
-  connect(redoButton_, &QAbstractButton::clicked, this, &RavelMindMapEditor::redo);
-  connect(fileButton_, &QAbstractButton::clicked, this, [this] { files_->showMenu(fileButton_); });
-  row->addWidget(undoButton_);
-  row->addWidget(redoButton_);
-  row->addWidget(fileButton_);
-  moreButton_ = barButton(QStringLiteral("⋯"), QStringLiteral("更多操作"), bar_);
-  moreButton_->setAccessibleName(QStringLiteral("更多操作"));
-  moreButton_->hide();
-  connect(moreButton_, &QAbstractButton::clicked, this, [this] { compact_->showMoreMenu(moreButton_); });
-  row->addWidget(moreButton_);
-  subMaps_->buildChrome(row);
-  frame_->buildChrome(row, bar_);
-
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(bar_);
-  narrowRow_ = new QWidget(this);
-  narrowRow_->setObjectName(QStringLiteral("EditorNarrowTitleRow"));
-  narrowRow_->setFixedHeight(30);
-  auto* narrow = new QHBoxLayout(narrowRow_);
-  narrow->setContentsMargins(12, 0, 12, 0);
-  narrow->setSpacing(8);
-  narrowTitle_ = new ElidedTitle(narrowRow_);
-  QFont narrowFont = kit::kitFont(s.fonts.body);
-  narrowFont.setPixelSize(12);
-  narrowTitle_->setFont(narrowFont);
-  narrow->addWidget(narrowTitle_, 1);
-  narrowChip_ = new editing::SaveStatusChip(narrowRow_);
-  narrow->addWidget(narrowChip_, 2);
-  narrowRow_->hide();
-  column->addWidget(narrowRow_);
+  frame_->build(column);
   buildStyleChrome(column);
   overlays_->build();
 }
@@ -475,7 +409,7 @@ void RavelMindMapEditor::wireCanvas() {
   hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
-    if (id == textNodeId_) recordTextStep();
+    if (id == textHistory_->nodeId()) textHistory_->record();
     if (session_) session_->recordTyping();
   });
   connect(canvas_, &MindMapCanvas::documentModified, this, [this] {
@@ -484,58 +418,37 @@ void RavelMindMapEditor::wireCanvas() {
   connect(&state_, &EditorDocumentState::documentReplaced, this, &RavelMindMapEditor::afterReplaced);
   connect(&state_, &EditorDocumentState::historyChanged, this, [this] {
     // A burst of steps refreshes the chrome once, when it ends.
-    if (changeBatches_ > 0) chromePending_ = true;
-    else updateChrome();
+    batches_->chromeChanged();
     Q_EMIT historyChanged();
   });
-  connect(&state_, &EditorDocumentState::modifiedChanged, this, &RavelMindMapEditor::updateChip);
+  connect(&state_, &EditorDocumentState::modifiedChanged, frame_.get(), &MapFramePart::updateChip);
   connect(&state_, &EditorDocumentState::committed, this, [this] {
     if (session_) session_->recordHistoryStep();
   });
   connect(canvas_, &MindMapCanvas::editingChanged, this, [this] {
     if (!canvas_) return;
-    const QString id = selection_.editingId();
     if (NodeTextEditor* editor = canvas_->editor()) {
       editor->removeEventFilter(this);
       editor->installEventFilter(this);
       filteredEditor_ = editor;
     }
-    if (id == textNodeId_) return;
-    // A new edit has its own text history.
-    textNodeId_ = id;
-    textUndo_.clear();
-    textRedo_.clear();
-    if (id.isEmpty()) return;
-    const RavelNode* node = document().findNode(id);
-    textAtStart_ = node ? node->text : QString();
-    textUndo_.push_back({textAtStart_, static_cast<int>(canvas_->textController().text().size())});
-    Q_EMIT historyChanged();
+    textHistory_->editingChanged();
   });
   // Selected with the document, before its first layout: only the focus is left to give.
   if (selection_.primaryId() != document().rootNode.id) canvas_->selectSingleNode(document().rootNode.id);
   else canvas_->setFocus(Qt::OtherFocusReason);
 }
 
-void RavelMindMapEditor::applyTheme() {
-  if (!canvas_ || !readOnlyChip_) return;
-  const kit::KitStyle s = kit::styleFor(this);
-  kit::setTextColor(readOnlyChip_, s.colors.textCaption);
-  const MapTheme now = canvas_->theme();
-  if (now.dark != s.colors.dark) canvas_->setTheme(s.colors.dark, now.editorTheme);
-  frame_->applyBrightness(s.colors.dark);
-  frame_->update();
-}
-
 void RavelMindMapEditor::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) applyTheme();
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) frame_->applyTheme();
 }
 
 void RavelMindMapEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The window's toasts rise above the zoom bar instead of covering it.
   if (canvas_ && canvas_->zoomBar()) kit::ToastHost::of(this)->keepClearOf(canvas_->zoomBar());
-  applyTheme();
+  frame_->applyTheme();
   commands_->activate();
   if (viewRestored_) return;
   viewRestored_ = true;
@@ -547,41 +460,11 @@ void RavelMindMapEditor::hideEvent(QHideEvent* event) {
   commands_->deactivate();
 }
 
-// --- view -------------------------------------------------------------------------------------
-
-namespace {
-QString viewKey(const char* prefix, const QString& rootId) { return QString::fromLatin1(prefix) + rootId; }
-}  // namespace
-
-void RavelMindMapEditor::storeView() {
-  // A locked map that was never shown has no view of its own.
-  if (!services_.prefs || !canvas_ || awaitingPassword_) return;
-  const scene::ViewTransform& v = canvas_->viewTransform();
-  const QString id = document().rootNode.id;
-  services_.prefs->setDouble(viewKey("map_scale_", id), v.s);
-  services_.prefs->setDouble(viewKey("map_dx_", id), v.tx);
-  services_.prefs->setDouble(viewKey("map_dy_", id), v.ty);
-}
-
-bool RavelMindMapEditor::restoreView() {
-  if (!services_.prefs) return false;
-  const QString id = document().rootNode.id;
-  const auto scale = services_.prefs->getDouble(viewKey("map_scale_", id));
-  const auto dx = services_.prefs->getDouble(viewKey("map_dx_", id));
-  const auto dy = services_.prefs->getDouble(viewKey("map_dy_", id));
-  if (!scale || !dx || !dy) return false;
-  // The canvas clamps a scale that is zero, not a number or out of range.
-  canvas_->restoreView(*scale, *dx, *dy);
-  return true;
-}
-
 // --- state ------------------------------------------------------------------------------------
 
-bool RavelMindMapEditor::canUndo() const {
-  return !readOnly_ && (state_.canUndo() || (!textNodeId_.isEmpty() && textUndo_.size() > 1));
-}
+bool RavelMindMapEditor::canUndo() const { return !readOnly_ && (state_.canUndo() || textHistory_->canUndo()); }
 
-bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (state_.canRedo() || !textRedo_.empty()); }
+bool RavelMindMapEditor::canRedo() const { return !readOnly_ && (state_.canRedo() || textHistory_->canRedo()); }
 
 void RavelMindMapEditor::syncEditingText() {
   if (!selection_.editingId().isEmpty()) {
@@ -595,15 +478,6 @@ bool RavelMindMapEditor::hasUnsavedWork() { return session_ ? session_->hasUnsav
 QByteArray RavelMindMapEditor::currentText() {
   syncEditingText();
   return state_.currentText();
-}
-
-QString RavelMindMapEditor::saveStatusText() const {
-  if (readOnly_ || !chip_) return QStringLiteral("只读");
-  return chip_->label();
-}
-
-notes::NoteVersionWatch* RavelMindMapEditor::cloudFreshness() const {
-  return dynamic_cast<notes::NoteVersionWatch*>(session_->watch());
 }
 
 editing::DocumentKind RavelMindMapEditor::documentKind() {
@@ -643,7 +517,7 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
   editing::addLeaveDialog(s, this);
   notes::addDraftQuestion(s, this, documentKind().noun);
   session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
-  connect(session_.get(), &editing::DocumentSession::statusChanged, this, &RavelMindMapEditor::updateChip);
+  connect(session_.get(), &editing::DocumentSession::statusChanged, frame_.get(), &MapFramePart::updateChip);
   connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
     if (readOnly && !readOnly_) cards_->finishEditingAnnotation();
     readOnly_ = readOnly;
@@ -654,37 +528,9 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
   connect(session_.get(), &editing::DocumentSession::closeRequested, this, &RavelMindMapEditor::leave);
 }
 
-void RavelMindMapEditor::updateChip() {
-  if (!chip_ || !session_) return;
-  chip_->setInputs(session_->statusInputs());
-  if (narrowChip_) narrowChip_->setInputs(session_->statusInputs());
-}
-
-void RavelMindMapEditor::updateTitleRows() {
-  if (!bar_ || !narrowRow_) return;
-  const bool narrow = window()->width() < 600;
-  const bool readOnly = session_ ? session_->isReadOnly() : readOnly_;
-  // The bar shows the root topic's text for an untitled map; the narrow row the title itself.
-  titleLabel_->setText(title_.isEmpty() ? document().rootNode.text : title_);
-  titleLabel_->setVisible(!narrow);
-  chip_->setVisible(!narrow && !readOnly);
-  readOnlyChip_->setVisible(!narrow && readOnly);
-  narrowTitle_->setText(title_);
-  // The narrow row shows the save status on a read-only page too.
-  if (session_) narrowChip_->setInputs(session_->statusInputs());
-  narrowRow_->setVisible(narrow && !zenMode_);
-}
-
 void RavelMindMapEditor::updateChrome() {
-  if (!chip_) return;
-  if (session_) editing::showSessionState(*session_, *chip_, *readOnlyChip_);
-  updateTitleRows();
-  undoButton_->setVisible(!readOnly_ && !awaitingPassword_);
-  redoButton_->setVisible(!readOnly_ && !awaitingPassword_);
-  fileButton_->setVisible(!awaitingPassword_);
+  if (!frame_->statusChip()) return;
   subMaps_->updateChrome();
-  undoButton_->setEnabled(canUndo());
-  redoButton_->setEnabled(canRedo());
   updateStyleChrome();
   frame_->update();
   commands_->changed();
@@ -757,20 +603,7 @@ void RavelMindMapEditor::commit(const QSet<QString>* changedTopics) {
   // Another step stands over the add of a fresh topic.
   if (edits_) edits_->forgetFreshTopic();
   state_.commit(changedTopics);
-  if (changeBatches_ > 0) chromePending_ = true;
-  else updateChrome();
-}
-
-void RavelMindMapEditor::beginChangeBatch() {
-  if (changeBatches_++ == 0 && canvas_) canvas_->beginChangeBatch();
-}
-
-void RavelMindMapEditor::endChangeBatch() {
-  if (changeBatches_ == 0 || --changeBatches_ > 0) return;
-  if (canvas_) canvas_->endChangeBatch();
-  if (std::exchange(panelPending_, false)) refreshPropertyPanel();
-  if (std::exchange(chromePending_, false)) updateChrome();
-  compact_->batchEnded();
+  batches_->chromeChanged();
 }
 
 void RavelMindMapEditor::afterReplaced() {
@@ -789,7 +622,7 @@ void RavelMindMapEditor::undo() {
   if (readOnly_) return;
   if (cards_->undoInTable()) return;
   if (cards_->undoInAnnotationText()) return;
-  if (undoInNodeText()) return;
+  if (textHistory_->undo()) return;
   state_.undo();
   cards_->reloadTableEditor();
 }
@@ -798,7 +631,7 @@ void RavelMindMapEditor::redo() {
   if (readOnly_) return;
   if (cards_->redoInTable()) return;
   if (cards_->redoInAnnotationText()) return;
-  if (redoInNodeText()) return;
+  if (textHistory_->redo()) return;
   state_.redo();
   cards_->reloadTableEditor();
 }
@@ -818,71 +651,6 @@ void RavelMindMapEditor::startEditing(const QString& nodeId, std::optional<int> 
 }
 
 void RavelMindMapEditor::finishEditing() { canvas_->finishEditing(); }
-
-void RavelMindMapEditor::recordTextStep() {
-  if (applyingTextStep_ || textNodeId_.isEmpty()) return;
-  const QString markup = canvas_->textController().markdownText();
-  if (!textUndo_.empty() && textUndo_.back().markup == markup) return;
-  const int caret = canvas_->textController().selection().extentOffset;
-  // Keystrokes in one burst are one step; the text at the start stays a step of its own.
-  if (textUndo_.size() > 1 && lastTextStep_.isValid() && lastTextStep_.elapsed() < 1000) {
-    textUndo_.back() = {markup, caret};
-  } else {
-    textUndo_.push_back({markup, caret});
-  }
-  lastTextStep_.restart();
-  textRedo_.clear();
-  // Per keystroke only the undo and redo buttons can change; the rest of the chrome repaints.
-  undoButton_->setEnabled(canUndo());
-  redoButton_->setEnabled(canRedo());
-}
-
-namespace {
-void loadTextStep(MindMapCanvas& canvas, MindMapDocument& doc, const QString& nodeId, const QString& markup, int caret) {
-  auto& controller = canvas.textController();
-  controller.setMarkdownText(markup);
-  const int length = static_cast<int>(controller.text().size());
-  controller.setSelection(richtext::TextSelection::collapsed(std::clamp(caret, 0, length)));
-  if (RavelNode* n = doc.findNode(nodeId)) n->text = controller.markdownText();
-  if (NodeTextEditor* editor = canvas.editor()) editor->reloadFromController();
-  canvas.documentChanged();
-}
-}  // namespace
-
-bool RavelMindMapEditor::undoInNodeText() {
-  if (textNodeId_.isEmpty() || selection_.editingId().isEmpty()) return false;
-  const QString markup = canvas_->textController().markdownText();
-  if (markup == textAtStart_ || textUndo_.size() <= 1) {
-    finishEditing();
-    state_.undo();
-    return true;
-  }
-  textRedo_.push_back(textUndo_.back());
-  textUndo_.pop_back();
-  applyingTextStep_ = true;
-  loadTextStep(*canvas_, document(), textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
-  applyingTextStep_ = false;
-  lastTextStep_.invalidate();
-  updateChrome();
-  return true;
-}
-
-bool RavelMindMapEditor::redoInNodeText() {
-  if (textNodeId_.isEmpty() || selection_.editingId().isEmpty()) return false;
-  if (!textRedo_.empty()) {
-    textUndo_.push_back(textRedo_.back());
-    textRedo_.pop_back();
-    applyingTextStep_ = true;
-    loadTextStep(*canvas_, document(), textNodeId_, textUndo_.back().markup, textUndo_.back().caret);
-    applyingTextStep_ = false;
-    lastTextStep_.invalidate();
-    updateChrome();
-    return true;
-  }
-  finishEditing();
-  state_.redo();
-  return true;
-}
 
 base::Task<> RavelMindMapEditor::saveCommand() { co_await save(true); }
 
@@ -926,17 +694,6 @@ void RavelMindMapEditor::replaceDocument(MindMapDocument doc, bool savedIntoNote
   canvas_->selectSingleNode(document().rootNode.id);
   canvas_->fitViewToCenter();
   updateChrome();
-}
-
-void RavelMindMapEditor::setZenMode(bool on) {
-  if (zenMode_ == on) return;
-  zenMode_ = on;
-  if (bar_) bar_->setVisible(!on);
-  updateTitleRows();
-  study_->updateCapsule();
-  updateStyleChrome();
-  overlays_->update();
-  commands_->changed();
 }
 
 // --- keys -------------------------------------------------------------------------------------

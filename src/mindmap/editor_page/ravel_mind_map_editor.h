@@ -22,7 +22,6 @@
 #include "seams/ui/mind_map_editor_seam.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
@@ -38,9 +37,6 @@
 
 class QLabel;
 class QTimer;
-class QAbstractButton;
-class QHBoxLayout;
-class QToolButton;
 class QVBoxLayout;
 
 namespace hz::kit {
@@ -51,10 +47,8 @@ struct ContextMenuItem;
 namespace hz::channel { class BinaryMessenger; }
 namespace hz::richtext { class MarkdownColorTextEditingController; }
 namespace hz::platform { class PreferenceStore; }
-namespace hz::notes { class NoteVersionWatch; }
 namespace hz::editing { class DraftKeeper; }
 namespace hz::kit { class SystemFontManager; }
-namespace hz::editing { class SaveStatusChip; }
 namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
@@ -98,6 +92,8 @@ class MapSessionSide;
 class MapRibbonPart;
 class MapCommandsModule;
 class MapMenus;
+class MapTextHistory;
+class MapChangeBatches;
 struct MapPageContext;
 class MindMapSelectionToolbar;
 class QuizRunCapsule;
@@ -136,8 +132,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool isModified() const override { return state_.isModified(); }
   bool canUndo() const;
   bool canRedo() const;
-  // The save chip's label, or "只读" on a read-only page.
-  QString saveStatusText() const;
   QString title() const override { return title_; }
   // The document text with the text still being typed.
   QByteArray currentText();
@@ -152,16 +146,13 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void commit(const QSet<QString>* changedTopics);
   // Edits applied in a burst (live study cards): each stays its own undo step, but the map is
   // laid out and the chrome and side panel are refreshed once, when the last batch ends.
-  void beginChangeBatch();
-  void endChangeBatch();
+  MapChangeBatches& batches() const { return *batches_; }
   void undo();
   void redo();
   void startEditing(const QString& nodeId, std::optional<int> caret = std::nullopt);
   void finishEditing();
-  // Inside a topic being typed: one step of its own text history, or when that is spent the
-  // end of the edit and one document step. False when no topic is being edited.
-  bool undoInNodeText();
-  bool redoInNodeText();
+  // The text history of the topic being typed, walked by undo and redo before the document's.
+  MapTextHistory& textHistory() const { return *textHistory_; }
 
   // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
   void toggleFormatPainter(bool continuous);
@@ -172,18 +163,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool isPropertyPaneShown() const;
   MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
 
-  QAbstractButton* compactMoreButton() const { return moreButton_; }
-  // Zen mode: no title bar and no ribbon; Escape ends it.
-  void setZenMode(bool on);
-  bool isZenMode() const { return zenMode_; }
   MindMapFloatingTextToolbar* floatingTextToolbar() const;
   NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
   QWidget* propertyPane() const { return propertyPane_; }
 
-  // --- dialogs and panels: the page's menus and keys reach the panels module through these.
-  void editTags(const QString& nodeId);
-  void editParagraph(const QString& nodeId);
-  void applyLastAddedTags();
 
   // --- command modules ------------------------------------------------------------------------
   // The page's scope of the window's commands, what a menu entry running now names, the menu
@@ -216,11 +199,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapStudyCommands& study() const { return *study_; }
   // The compact chrome of a narrow window, its more menu and the bookmark.
   MapCompactPart& compact() const { return *compact_; }
-  // The title bar's theme switch, save button and an AI preview's two buttons.
+  // The title bar with its buttons and chips, the narrow window's title row and zen mode.
   MapFramePart& frame() const { return *frame_; }
   // The keys, the commands only keys start, the keyboard guide and the first-run tour.
   MapKeysModule& keys() const { return *keys_; }
-  // The access password, the first frame and the input method's compositions.
+  // The access password, the first frame with the map's kept view, the input method's compositions.
   MapSessionSide& sessionSide() const { return *sessionSide_; }
   // The ribbon under the title bar and the commands only it starts.
   MapRibbonPart& ribbonPart() const { return *ribbonPart_; }
@@ -232,7 +215,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
 
   // The map's theme colour: no undo step, but the document is changed.
   void setMapThemeColor(Argb argb);
-  static QToolButton* barButton(const QString& text, const QString& tip, QWidget* parent);
 
   // --- saving and leaving -------------------------------------------------------------------
   // Hands the document to its store; true when it was stored.
@@ -242,32 +224,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // Stores the text being typed and saves a changed writable document (quitting, crashes).
   base::Task<> emergencyFlush();
 
-  // The view saved for this map under "map_scale_" / "map_dx_" / "map_dy_" + root id.
-  void storeView();
-  bool restoreView();
 
   // --- session side -------------------------------------------------------------------------
   // A locked map waits for its password: nothing of it is shown or changed until then.
   bool isAwaitingPassword() const { return awaitingPassword_; }
-  // The watcher of newer cloud versions of the open note; null when the page watches none.
-  // The watch of a note-backed map for newer cloud versions; null for other stores.
-  notes::NoteVersionWatch* cloudFreshness() const;
-  // An input-method composition is open (or just closed) in the topic being typed.
-  bool isImeComposing() const { return session_->isComposing(); }
-
-  // --- chrome, for tests ---------------------------------------------------------------------
-  QAbstractButton* backButton() const { return back_; }
-  QAbstractButton* undoButton() const { return undoButton_; }
-  QAbstractButton* redoButton() const { return redoButton_; }
-  QAbstractButton* fileButton() const { return fileButton_; }
-  editing::SaveStatusChip* statusChip() const { return chip_; }
-  QLabel* readOnlyChip() const { return readOnlyChip_; }
-  QLabel* titleLabel() const { return titleLabel_; }
   bool hasLeft() const { return left_; }
-
-  // --- logic sub-maps
-  // The sub-map page opened last, while it is open.
-  RavelMindMapEditor* subMapPage() const { return subMapPage_.data(); }
 
  Q_SIGNALS:
   void historyChanged();
@@ -280,17 +241,12 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  // The title and the save status in the bar, or in the row under it in a narrow window.
-  void updateTitleRows();
   void changeEvent(QEvent* event) override;
 
  private:
   void buildChrome();
   // The context and the command modules, before anything that registers or shows them.
   void buildModules();
-  // The canvas and the title bar in the window's light or dark theme (the page is made
-  // before it is placed in a window, and the theme may switch while it is open).
-  void applyTheme();
   // Styling (ravel_mind_map_editor_style.cpp).
   void buildStyleChrome(QVBoxLayout* column);
   void wireStyle();
@@ -333,13 +289,11 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void setTitle(const QString& title) override;
   QString displayName() const override;
   QString identity() const override;
-  void updateChip();
   void syncEditingText();
   void updateChrome();
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   void leave();
   base::Task<> saveCommand();
-  void recordTextStep();
 
   seams::MindMapEditorParams params_;
   EditorPageServices services_;
@@ -358,33 +312,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool left_ = false;
   bool viewRestored_ = false;
 
-  // The text history of the topic being typed: its text at each step, newest last.
-  struct TextStep {
-    QString markup;
-    int caret = 0;
-  };
-  QString textNodeId_;
-  QString textAtStart_;
-  std::vector<TextStep> textUndo_;
-  std::vector<TextStep> textRedo_;
-  QElapsedTimer lastTextStep_;
-  bool applyingTextStep_ = false;
-
   MindMapCanvas* canvas_ = nullptr;
   QPointer<QObject> filteredEditor_;
-  QWidget* bar_ = nullptr;
-  QAbstractButton* back_ = nullptr;
-  QLabel* titleLabel_ = nullptr;
-  editing::SaveStatusChip* chip_ = nullptr;
-  QLabel* readOnlyChip_ = nullptr;
-  // Under a window narrower than 600: the row under the bar with the title and the save status.
-  QWidget* narrowRow_ = nullptr;
-  QLabel* narrowTitle_ = nullptr;
-  editing::SaveStatusChip* narrowChip_ = nullptr;
-  QAbstractButton* undoButton_ = nullptr;
-  QAbstractButton* redoButton_ = nullptr;
-  QAbstractButton* fileButton_ = nullptr;
-  QAbstractButton* moreButton_ = nullptr;
   // Session side.
   bool awaitingPassword_ = false;
 
@@ -397,15 +326,10 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   bool textToolbarShown_ = false;
   bool textToolbarCollapsed_ = false;
   bool refreshingPanel_ = false;
-  // Open change batches, and what their end refreshes.
-  int changeBatches_ = 0;
-  bool chromePending_ = false;
-  bool panelPending_ = false;
   QString textToolbarNodeId_;  // the topic whose text the toolbar serves
   QString textToolbarCardId_;  // or the card's, while a card is typed
   bool formattingCard_ = false;
   MindMapEditorToolbar* styleBar_ = nullptr;
-  bool zenMode_ = false;
   QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
   QWidget* propertyPane_ = nullptr;
   NodePropertyPanel* propertyPanel_ = nullptr;
@@ -426,6 +350,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapCommandsModule> commands_;
   // The command modules and what they work against; they go before the page's fields.
   std::unique_ptr<MapPageContext> context_;
+  std::unique_ptr<MapChangeBatches> batches_;
   // Before the modules it calls: it goes after them.
   std::unique_ptr<MapRibbonPart> ribbonPart_;
   std::unique_ptr<MapEditCommands> edits_;
@@ -444,6 +369,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapFramePart> frame_;
   std::unique_ptr<MapKeysModule> keys_;
   std::unique_ptr<MapSessionSide> sessionSide_;
+  std::unique_ptr<MapTextHistory> textHistory_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

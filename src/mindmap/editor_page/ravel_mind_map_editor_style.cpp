@@ -26,6 +26,9 @@
 #include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/editor_page/map_change_batches.h"
+#include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_text_history.h"
 #include "mindmap/editor_page/map_outline_module.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -131,7 +134,7 @@ void RavelMindMapEditor::wireStyle() {
 void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   updateStyleChrome();
-  updateTitleRows();
+  frame_->updateTitleRows();
   // A sub-map page laid over this one (no navigator holds them) covers it.
   if (subMapPage_ && subMapPage_->parentWidget() == this) subMapPage_->setGeometry(rect());
 }
@@ -139,9 +142,9 @@ void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
 void RavelMindMapEditor::updateStyleChrome() {
   if (!styleBar_ || !canvas_) return;
   if (readOnly_ && painter_.active) painter_ = FormatPainter{};
-  if (MindMapRibbon* ribbon = ribbonPart_->ribbon()) ribbon->setVisible(showsDesktopRibbon(window()->width()) && !zenMode_);
-  if (compact_->chrome()) compact_->chrome()->setVisible(!showsDesktopRibbon(window()->width()) && !zenMode_);
-  if (moreButton_) moreButton_->setVisible(!showsDesktopRibbon(window()->width()));
+  if (MindMapRibbon* ribbon = ribbonPart_->ribbon()) ribbon->setVisible(showsDesktopRibbon(window()->width()) && !frame_->isZenMode());
+  if (compact_->chrome()) compact_->chrome()->setVisible(!showsDesktopRibbon(window()->width()) && !frame_->isZenMode());
+  if (QAbstractButton* more = frame_->compactMoreButton()) more->setVisible(!showsDesktopRibbon(window()->width()));
   const bool pane = isPropertyPaneShown();
   // A locked map takes no styling before its password.
   styleBar_->setState({!readOnly_ && !awaitingPassword_});
@@ -238,10 +241,7 @@ bool RavelMindMapEditor::isPropertyPaneShown() const {
 void RavelMindMapEditor::refreshPropertyPanel() {
   if (!propertyPanel_ || !canvas_ || refreshingPanel_) return;
   if (propertyPane_->isHidden()) return;
-  if (changeBatches_ > 0) {
-    panelPending_ = true;
-    return;
-  }
+  if (batches_->holdPanel()) return;
   refreshingPanel_ = true;
   RavelNode* node = document().findNode(selection_.primaryId());
   paneHint_->setVisible(!node);
@@ -413,8 +413,7 @@ void RavelMindMapEditor::textToolbarChanged() {
   // the change is a step of the text's own history.
   if (NodeTextEditor* e = canvas_->editor()) e->reloadFromController();
   canvas_->documentChanged();
-  lastTextStep_.invalidate();
-  recordTextStep();
+  textHistory_->recordApart();
   if (session_) session_->recordTyping();
   placeTextToolbar();
 }

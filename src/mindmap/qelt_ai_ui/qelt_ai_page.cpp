@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
+#include "mindmap/editor_page/map_change_batches.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -216,7 +217,7 @@ base::Task<> QeltAiPage::drainLive() {
     // What arrived together is laid out once; each update is still its own undo step.
     std::vector<std::pair<QString, QString>> toStore;
     bool finalChanged = false;
-    if (page_) page_->beginChangeBatch();
+    if (page_) page_->batches().begin();
     while (!queue_.empty()) {
       QeltLiveUpdate next = std::move(queue_.front());
       queue_.pop_front();
@@ -228,7 +229,7 @@ base::Task<> QeltAiPage::drainLive() {
         base::logLine(QStringLiteral("[澜岳数联实时补入] 失败: ") + errorText(e));
       }
     }
-    if (page_) page_->endChangeBatch();
+    if (page_) page_->batches().end();
     // The document already holds the sub-maps; the store gets its copies in order, before
     // the next burst.
     QPointer<RavelMindMapEditor> page = page_;

@@ -7,6 +7,7 @@
 #include "kit/ui/kit_paint.h"
 #include "mindmap/area_ui/learning_notes_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/ribbon_toolbar_button.h"
@@ -120,7 +121,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   }
   EXPECT_GE(captions, 8);
   // The title bar's text too.
-  const QRect title = inWindow(page->titleLabel(), page->titleLabel()->rect());
+  const QRect title = inWindow(page->frame().titleLabel(), page->frame().titleLabel()->rect());
   const QColor titleBg = background(shot, title);
   EXPECT_GE(contrast(inkOf(shot, title, titleBg), titleBg), 4.5) << "title";
 

@@ -5,6 +5,7 @@
 #include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/canvas/annotation_text_editor.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_ribbon_part.h"
@@ -749,7 +750,7 @@ TEST_F(TableKeysPage, TitleBarUndoStepsBackInsideTheTable) {
   type(QStringLiteral("A"));
   key(Qt::Key_Tab);
   type(QStringLiteral("B"));
-  QAbstractButton* undo = page->undoButton();
+  QAbstractButton* undo = page->frame().undoButton();
   ASSERT_TRUE(undo && undo->isEnabled());
   QTest::mouseClick(undo, Qt::LeftButton);
   ASSERT_EQ(page->cards().editingAnnotationId(), id);

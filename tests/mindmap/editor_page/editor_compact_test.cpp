@@ -8,6 +8,8 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/edit/edit_common.h"
+#include "mindmap/editor_page/map_change_batches.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -90,7 +92,7 @@ TEST(EditorCompactChrome, WidthSwitchesBetweenRibbonAndCompactChrome) {
   }
   s.resizeTo(kNarrow);
   EXPECT_EQ(s.chrome().shownToolbar(), CompactToolbar::node) << "the selected topic's toolbar";
-  s.page->setZenMode(true);
+  s.page->frame().setZenMode(true);
   EXPECT_FALSE(s.chrome().isVisible()) << "zen mode hides it";
 }
 
@@ -232,12 +234,12 @@ TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
       return EditOutcome::changedWith();
     });
   };
-  s.page->beginChangeBatch();
+  s.page->batches().begin();
   setBold(true);
   setBold(false);
   setBold(true);
   EXPECT_EQ(s.chrome().panelButton(QStringLiteral("B")), bold) << "not made again inside the burst";
-  s.page->endChangeBatch();
+  s.page->batches().end();
   EXPECT_EQ(s.steps() - opened, 3) << "each step is its own undo step";
   QAbstractButton* after = s.chrome().panelButton(QStringLiteral("B"));
   ASSERT_TRUE(after);
@@ -249,7 +251,7 @@ TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
 // tools, and an entry runs its command (the AI tools say they are not here yet).
 TEST(EditorCompactChrome, MoreMenuListsTheStudyTools) {
   CompactPage s(false, 1280);
-  QAbstractButton* more = s.page->compactMoreButton();
+  QAbstractButton* more = s.page->frame().compactMoreButton();
   ASSERT_TRUE(more);
   EXPECT_FALSE(more->isVisible()) << "the desktop layout has the ribbon's learning tab";
   s.resizeTo(kNarrow);

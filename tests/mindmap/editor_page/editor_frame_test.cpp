@@ -352,7 +352,7 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   open(o);
   ASSERT_TRUE(page->ribbonPart().ribbon()->isVisible());
   ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("toggle_zen_mode")));
-  EXPECT_FALSE(page->backButton()->isVisible());
+  EXPECT_FALSE(page->frame().backButton()->isVisible());
   EXPECT_FALSE(page->ribbonPart().ribbon()->isVisible());
   MindMapSelectionToolbar* exit = page->overlays().zenExitButton();
   ASSERT_TRUE(exit && exit->isVisible());
@@ -361,8 +361,8 @@ TEST_F(FramePage, ZenModesExitButtonBringsTheChromeBack) {
   EXPECT_EQ(exit->geometry().right() + 1, canvas()->width() - 16);
   const int before = steps();
   QTest::mouseClick(exit->control(QStringLiteral("退出全屏模式")), Qt::LeftButton);
-  EXPECT_FALSE(page->isZenMode());
-  EXPECT_TRUE(page->backButton()->isVisible());
+  EXPECT_FALSE(page->frame().isZenMode());
+  EXPECT_TRUE(page->frame().backButton()->isVisible());
   EXPECT_TRUE(page->ribbonPart().ribbon()->isVisible());
   EXPECT_FALSE(exit->isVisible());
   ASSERT_FALSE(toasts.isEmpty());
@@ -403,11 +403,11 @@ TEST_F(FramePage, ANarrowWindowShowsTheTitleAndSaveStatusInASecondRow) {
     auto* row = page->findChild<QWidget*>(QStringLiteral("EditorNarrowTitleRow"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->isVisible(), c.narrow);
-    EXPECT_EQ(page->titleLabel()->isVisible(), !c.narrow);
-    EXPECT_EQ(page->statusChip()->isVisible(), !c.narrow && !c.readOnly);
-    EXPECT_EQ(page->readOnlyChip()->isVisible(), !c.narrow && c.readOnly);
+    EXPECT_EQ(page->frame().titleLabel()->isVisible(), !c.narrow);
+    EXPECT_EQ(page->frame().statusChip()->isVisible(), !c.narrow && !c.readOnly);
+    EXPECT_EQ(page->frame().readOnlyChip()->isVisible(), !c.narrow && c.readOnly);
     if (!c.narrow) {
-      EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("心脏"));
+      EXPECT_EQ(page->frame().titleLabel()->text(), QStringLiteral("心脏"));
       continue;
     }
     EXPECT_EQ(row->height(), 30);
@@ -417,7 +417,7 @@ TEST_F(FramePage, ANarrowWindowShowsTheTitleAndSaveStatusInASecondRow) {
     EXPECT_EQ(title->text(), QStringLiteral("心脏"));
     EXPECT_TRUE(status->isVisible());
     EXPECT_FALSE(status->label().isEmpty());
-    EXPECT_EQ(status->label(), page->statusChip()->label());
+    EXPECT_EQ(status->label(), page->frame().statusChip()->label());
     EXPECT_GT(status->width(), title->width()) << "the status has twice the title's share";
     if (c.readOnly) continue;
     // An edit shows in the row's status.
@@ -426,11 +426,11 @@ TEST_F(FramePage, ANarrowWindowShowsTheTitleAndSaveStatusInASecondRow) {
     ASSERT_TRUE(page->commandsModule().scope().run(QStringLiteral("insert_child_node")));
     page->finishEditing();
     EXPECT_TRUE(waitUntil([&] { return status->label() != before; }));
-    EXPECT_EQ(status->label(), page->statusChip()->label());
+    EXPECT_EQ(status->label(), page->frame().statusChip()->label());
     // Widened, the page takes them back into the bar.
     host.resize(900, 760);
-    EXPECT_TRUE(waitUntil([&] { return !row->isVisible() && page->titleLabel()->isVisible(); }));
-    EXPECT_TRUE(page->statusChip()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !row->isVisible() && page->frame().titleLabel()->isVisible(); }));
+    EXPECT_TRUE(page->frame().statusChip()->isVisible());
   }
 }
 

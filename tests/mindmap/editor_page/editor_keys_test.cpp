@@ -9,6 +9,7 @@
 #include "kit/ui/onboarding_coach.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_ribbon_part.h"
@@ -337,7 +338,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   }
   page->ribbonPart().showCanvasColorMenu();
   take("canvas colour menu");
-  page->compact().showMoreMenu(page->compactMoreButton());
+  page->compact().showMoreMenu(page->frame().compactMoreButton());
   take("compact more menu");
   // The text menus over a topic being typed and a card being typed, words selected in each.
   select(ids({"a"}));
@@ -360,7 +361,7 @@ TEST_F(KeysPage, EveryMenuEntryIsARegisteredCommand) {
   page->cards().finishEditingAnnotation();
   EXPECT_GE(entries, 100);
   // The 文件 menu under its button.
-  page->files().showMenu(page->fileButton());
+  page->files().showMenu(page->frame().fileButton());
   QMenu* fileMenu = page->findChild<QMenu*>();
   ASSERT_TRUE(fileMenu);
   int fileEntries = 0;

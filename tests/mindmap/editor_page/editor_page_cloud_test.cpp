@@ -5,6 +5,7 @@
 #include "support/window_registry.h"
 #include "notes/core/note_document_store.h"
 #include "kit/kit_test_host.h"
+#include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
@@ -76,19 +77,19 @@ TEST_F(EditorPageCloudTest, AVersionSavedOnTheOtherComputerReachesTheOpenPage) {
     auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &host);
     host.layout()->addWidget(page.get());
     page->show();
-    ASSERT_TRUE(page->cloudFreshness());
+    ASSERT_TRUE(page->sessionSide().cloudFreshness());
     std::vector<CloudCheckOutcome> checks;
-    QObject::connect(page->cloudFreshness(), &NoteVersionWatch::checkFinished,
+    QObject::connect(page->sessionSide().cloudFreshness(), &NoteVersionWatch::checkFinished,
                      [&](CloudCheckOutcome o) { checks.push_back(o); });
     // The check of the opening finds the version this computer has.
-    const CloudCheckOutcome opening = awaitTask(page->cloudFreshness()->checkCloudVersion(false));
+    const CloudCheckOutcome opening = awaitTask(page->sessionSide().cloudFreshness()->checkCloudVersion(false));
     if (opening == CloudCheckOutcome::NotRunning) {
       ASSERT_TRUE(waitUntil([&] { return !checks.empty(); }, 10000));
       EXPECT_EQ(checks.front(), CloudCheckOutcome::SameVersion);
     } else {
       EXPECT_EQ(opening, CloudCheckOutcome::SameVersion);
     }
-    EXPECT_TRUE(here.store().isOpenInEditor(*page->cloudFreshness()->openInEditorKey()));
+    EXPECT_TRUE(here.store().isOpenInEditor(*page->sessionSide().cloudFreshness()->openInEditorKey()));
     checks.clear();
 
     if (c.typing) page->startEditing(QStringLiteral("c"));

@@ -13,10 +13,13 @@
 #include "mindmap/model/mind_map_document.h"
 #include "kit/ui/context_menu.h"
 #include "kit/menu_driver.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_text_history.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "richtext/core/markdown_color_text_editing_controller.h"
 #include "scene/ui/zoom_bar.h"
 #include "support/test_env.h"
 
@@ -26,6 +29,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
 
 using namespace hz::mindmap;
 using hz::test::childTexts;
@@ -654,8 +660,8 @@ TEST_F(EditPage, NodeMenuAndTooltipsNameLinuxKeys) {
   EXPECT_EQ(keys.value(QStringLiteral("添加概要")), QStringLiteral("Shift+]"));
   EXPECT_EQ(keys.value(QStringLiteral("删除父主题 (提升下级)")), QStringLiteral("Shift+Backspace"));
   for (const QString& k : keys) expectNoMacKeys(k);
-  EXPECT_EQ(page->undoButton()->toolTip(), QStringLiteral("撤销 (Ctrl+Z)"));
-  EXPECT_EQ(page->redoButton()->toolTip(), QStringLiteral("重做 (Ctrl+Y)"));
+  EXPECT_EQ(page->frame().undoButton()->toolTip(), QStringLiteral("撤销 (Ctrl+Z)"));
+  EXPECT_EQ(page->frame().redoButton()->toolTip(), QStringLiteral("重做 (Ctrl+Y)"));
   for (QWidget* w : page->findChildren<QWidget*>()) expectNoMacKeys(w->toolTip());
 }
 
@@ -917,3 +923,152 @@ TEST_F(EditPage, WindowMenuEventsReachTheShownPage) {
 }
 
 }  // namespace
+
+// Typing a topic has a history of its own: keys less than a second apart are one step, undo
+// walks the steps back to the text the edit started with, redo walks them forth, and once
+// the steps are spent undo ends the typing and takes back the document's last step.
+TEST_F(EditPage, TypedTextUndoesInBurstsThenTheDocumentsStep) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> at;  // when each of the keys a, b, c is typed (ms)
+    QStringList undone;            // the text after each undo, until the start is back
+  };
+  const std::vector<Case> cases = {
+      {"one burst", {0, 400, 800}, {"左心"}},
+      {"a pause after two keys", {0, 400, 1500}, {"左心ab", "左心"}},
+      {"every key a second apart", {0, 1000, 2000}, {"左心ab", "左心a", "左心"}},
+      {"a pause after the first key", {0, 1200, 1300}, {"左心a", "左心"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    std::int64_t now = 0;
+    page->textHistory().setClock([&now] { return now; });
+    // A step of the document before the typing: the added topic.
+    page->edits().addChild(QStringLiteral("b"));
+    page->finishEditing();
+    ASSERT_EQ(node(QStringLiteral("b")).children.size(), 1u);
+    page->startEditing(QStringLiteral("a"), 2);
+    NodeTextEditor* field = canvas()->editor();
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(page->textHistory().canUndo());
+    const Qt::Key keys[] = {Qt::Key_A, Qt::Key_B, Qt::Key_C};
+    for (std::size_t i = 0; i < 3; ++i) {
+      now = c.at[i];
+      QTest::keyClick(field, keys[i]);
+    }
+    ASSERT_EQ(canvas()->textController().markdownText(), QStringLiteral("左心abc"));
+    EXPECT_TRUE(page->frame().undoButton()->isEnabled());
+
+    for (const QString& text : c.undone) {
+      page->undo();
+      EXPECT_EQ(canvas()->textController().markdownText(), text);
+      EXPECT_EQ(node(QStringLiteral("a")).text, text);
+      EXPECT_EQ(canvas()->editingId(), QStringLiteral("a"));
+    }
+    EXPECT_FALSE(page->textHistory().canUndo());
+    // Forth again to the last text, step by step.
+    QStringList redone = c.undone;
+    redone.removeLast();
+    std::reverse(redone.begin(), redone.end());
+    redone << QStringLiteral("左心abc");
+    for (const QString& text : redone) {
+      ASSERT_TRUE(page->textHistory().canRedo());
+      page->redo();
+      EXPECT_EQ(node(QStringLiteral("a")).text, text);
+    }
+    EXPECT_FALSE(page->textHistory().canRedo());
+    for (qsizetype i = 0; i < c.undone.size(); ++i) page->undo();
+    EXPECT_EQ(node(QStringLiteral("a")).text, QStringLiteral("左心"));
+
+    // The steps are spent: the typing ends and the added topic goes.
+    page->undo();
+    EXPECT_TRUE(canvas()->editingId().isEmpty());
+    EXPECT_TRUE(node(QStringLiteral("b")).children.empty());
+    EXPECT_EQ(node(QStringLiteral("a")).text, QStringLiteral("左心"));
+    page.reset();
+  }
+}
+
+// Each topic typed starts a history of its own: steps typed into one topic are not taken
+// back inside the next, and a format from a toolbar is a step apart from the keys before it.
+TEST_F(EditPage, EachTypedTopicHasItsOwnTextHistory) {
+  open();
+  std::int64_t now = 0;
+  page->textHistory().setClock([&now] { return now; });
+  page->startEditing(QStringLiteral("a"), 2);
+  QTest::keyClick(canvas()->editor(), Qt::Key_X);
+  EXPECT_TRUE(page->textHistory().canUndo());
+  EXPECT_EQ(page->textHistory().nodeId(), QStringLiteral("a"));
+  page->startEditing(QStringLiteral("c"), 2);
+  ASSERT_EQ(canvas()->editingId(), QStringLiteral("c"));
+  EXPECT_EQ(page->textHistory().nodeId(), QStringLiteral("c"));
+  EXPECT_FALSE(page->textHistory().canUndo());
+  EXPECT_FALSE(page->textHistory().canRedo());
+  QTest::keyClick(canvas()->editor(), Qt::Key_Y);
+  // Within the same burst, but apart from the key before it.
+  canvas()->textController().setMarkdownText(QStringLiteral("**血管y**"));
+  page->textHistory().recordApart();
+  page->undo();
+  EXPECT_EQ(node(QStringLiteral("c")).text, QStringLiteral("血管y"));
+  page->undo();
+  EXPECT_EQ(node(QStringLiteral("c")).text, QStringLiteral("血管"));
+  EXPECT_EQ(node(QStringLiteral("a")).text, QStringLiteral("左心x"));
+  page->finishEditing();
+  EXPECT_TRUE(page->textHistory().nodeId().isEmpty());
+  EXPECT_FALSE(page->textHistory().canUndo());
+}
+
+// The edit commands change the selection while the document is half edited; the selection's
+// listeners hear of it once, after the step is recorded, and read the final selection.
+TEST_F(EditPage, TheSelectionIsHeardOnceAfterAnEditsStep) {
+  struct Case {
+    const char* name;
+    std::function<void(RavelMindMapEditor&)> edit;
+    bool selects;  // the edit leaves another selection
+  };
+  const std::vector<Case> cases = {
+      {"a child added", [](RavelMindMapEditor& p) { p.edits().addChild(QStringLiteral("c")); }, true},
+      {"a command that selects another topic",
+       [](RavelMindMapEditor& p) {
+         p.edits().applyEdit([](MindMapDocument& d, EditSelection& sel) {
+           d.findNode(QStringLiteral("b"))->text = QStringLiteral("右心房");
+           sel.selectSingle(QStringLiteral("b"));
+           sel.selectSingle(QStringLiteral("a1"));
+           return EditOutcome::changedWith();
+         });
+       },
+       true},
+      {"a command that keeps the selection",
+       [](RavelMindMapEditor& p) {
+         p.edits().applyEdit([](MindMapDocument& d, EditSelection&) {
+           d.findNode(QStringLiteral("c"))->text = QStringLiteral("血管壁");
+           return EditOutcome::changedWith();
+         });
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    canvas()->selectSingleNode(QStringLiteral("c"));
+    const int before = page->state().undoCount();
+    std::vector<int> stepsHeard;
+    QStringList selectedHeard;
+    QObject::connect(&page->selection(), &hz::editing::SelectionOwner::selectionChanged, page.get(), [&] {
+      stepsHeard.push_back(page->state().undoCount());
+      selectedHeard = page->selection().ids();
+    });
+    c.edit(*page);
+    EXPECT_EQ(page->state().undoCount(), before + 1);
+    if (c.selects) {
+      ASSERT_EQ(stepsHeard.size(), 1u);
+      EXPECT_EQ(stepsHeard.front(), before + 1) << "heard before the step was recorded";
+      EXPECT_EQ(selectedHeard, page->selection().ids());
+      EXPECT_NE(page->selection().primaryId(), QStringLiteral("c"));
+    } else {
+      EXPECT_TRUE(stepsHeard.empty());
+    }
+    page.reset();
+  }
+}

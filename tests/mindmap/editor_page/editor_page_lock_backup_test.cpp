@@ -11,6 +11,7 @@
 #include "editing/core/editor_leave.h"
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -125,7 +126,7 @@ class WatchedNote : public hz::editing::DocumentStore {
 
 // The 文件 menu's password entry, as the user reaches it.
 QAction* lockEntry(RavelMindMapEditor& page) {
-  QTest::mouseClick(page.fileButton(), Qt::LeftButton);
+  QTest::mouseClick(page.frame().fileButton(), Qt::LeftButton);
   QMenu* menu = nullptr;
   waitUntil([&] { return (menu = page.findChild<QMenu*>()) != nullptr && menu->isVisible(); });
   return menu ? menu->findChild<QAction*>(QStringLiteral("document_password")) : nullptr;
@@ -199,7 +200,7 @@ TEST(EditorPagePassword, LockFromTheMenuThenReopeningAsksFirst) {
     auto page = h.open(lockedJson);
     EXPECT_TRUE(page->isAwaitingPassword());
     EXPECT_FALSE(page->canvas()->isVisible());
-    EXPECT_FALSE(page->fileButton()->isVisible());
+    EXPECT_FALSE(page->frame().fileButton()->isVisible());
     // No key reaches a locked map.
     QTest::keyClick(page.get(), Qt::Key_Tab);
     EXPECT_EQ(page->document().rootNode.children.size(), 3u);
@@ -339,12 +340,12 @@ TEST(EditorPageCloud, NewerCloudVersionIsLoadedAndSyncEventsReachTheChip) {
     p.store = std::make_shared<WatchedNote>(
         f.engine().get<hz::notes::NoteDocuments>().open(hz::notes::NoteAddress{book, QString(), node}), h.saved);
     auto page = h.open(std::move(p), std::move(s));
-    ASSERT_TRUE(page->cloudFreshness());
+    ASSERT_TRUE(page->sessionSide().cloudFreshness());
     std::vector<CloudCheckOutcome> checks;
-    QObject::connect(page->cloudFreshness(), &NoteVersionWatch::checkFinished,
+    QObject::connect(page->sessionSide().cloudFreshness(), &NoteVersionWatch::checkFinished,
                      [&](CloudCheckOutcome o) { checks.push_back(o); });
     // The check started with the page; a second one reports what the first found.
-    const CloudCheckOutcome first = awaitTask(page->cloudFreshness()->checkCloudVersion(false));
+    const CloudCheckOutcome first = awaitTask(page->sessionSide().cloudFreshness()->checkCloudVersion(false));
     if (first == CloudCheckOutcome::NotRunning) {
       ASSERT_TRUE(waitUntil([&] { return !checks.empty(); }, 5000));
     }
@@ -370,15 +371,15 @@ TEST(EditorPageCloud, NewerCloudVersionIsLoadedAndSyncEventsReachTheChip) {
     page->finishEditing();
     ASSERT_TRUE(awaitTask(page->save(false)));
     status.notifySyncFailed(book, QStringLiteral("肝脏"), QStringLiteral("离线"));
-    EXPECT_FALSE(page->saveStatusText().contains(QStringLiteral("云端同步失败")));
+    EXPECT_FALSE(page->frame().saveStatusText().contains(QStringLiteral("云端同步失败")));
     status.notifySyncFailed(book, node, QStringLiteral("离线"));
-    EXPECT_TRUE(waitUntil([&] { return page->saveStatusText().contains(QStringLiteral("云端同步失败，等待重试")); }, 1000))
-        << page->saveStatusText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return page->frame().saveStatusText().contains(QStringLiteral("云端同步失败，等待重试")); }, 1000))
+        << page->frame().saveStatusText().toStdString();
     status.notifySyncing(book, node);
-    EXPECT_TRUE(waitUntil([&] { return page->saveStatusText().contains(QStringLiteral("正在同步云端")); }, 1000))
-        << page->saveStatusText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return page->frame().saveStatusText().contains(QStringLiteral("正在同步云端")); }, 1000))
+        << page->frame().saveStatusText().toStdString();
 
-    const QString key = *page->cloudFreshness()->openInEditorKey();
+    const QString key = *page->sessionSide().cloudFreshness()->openInEditorKey();
     EXPECT_TRUE(f.store().isOpenInEditor(key));
     page.reset();
     EXPECT_FALSE(f.store().isOpenInEditor(key));
@@ -541,19 +542,19 @@ TEST(EditorPageComposition, CompositionIsTrackedInTheTopicBeingTyped) {
   page->startEditing(QStringLiteral("rv"));
   NodeTextEditor* editor = page->canvas()->editor();
   ASSERT_TRUE(editor);
-  EXPECT_FALSE(page->isImeComposing());
+  EXPECT_FALSE(page->sessionSide().isComposing());
   QInputMethodEvent preedit(QStringLiteral("xin"), {});
   QApplication::sendEvent(editor, &preedit);
-  EXPECT_TRUE(page->isImeComposing());
+  EXPECT_TRUE(page->sessionSide().isComposing());
   QInputMethodEvent commit;
   commit.setCommitString(QStringLiteral("心"));
   QApplication::sendEvent(editor, &commit);
-  EXPECT_TRUE(page->isImeComposing());
-  EXPECT_TRUE(waitUntil([&] { return !page->isImeComposing(); }, 2000));
+  EXPECT_TRUE(page->sessionSide().isComposing());
+  EXPECT_TRUE(waitUntil([&] { return !page->sessionSide().isComposing(); }, 2000));
   // A composition that starts again within the grace keeps it open.
   QApplication::sendEvent(editor, &preedit);
   QApplication::sendEvent(editor, &commit);
   QApplication::sendEvent(editor, &preedit);
   QTest::qWait(400);
-  EXPECT_TRUE(page->isImeComposing());
+  EXPECT_TRUE(page->sessionSide().isComposing());
 }

@@ -10,6 +10,7 @@
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "editing/core/editor_session.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/document_recovery_service.h"
@@ -235,7 +236,7 @@ TEST(EditorPageLease, SecondPageOnOneNoteIsReadOnly) {
     // Read-only while the lease was asked for, writable once granted: laid out only once.
     EXPECT_EQ(first->canvas()->treeLayout().walks(), 1u);
     EXPECT_FALSE(first->isReadOnly());
-    EXPECT_FALSE(first->readOnlyChip()->isVisibleTo(first.get()));
+    EXPECT_FALSE(first->frame().readOnlyChip()->isVisibleTo(first.get()));
     const QString key = *first->editorSession().leaseKey();
     EXPECT_EQ(registry.holder(key), first->editorSession().leaseToken());
 
@@ -244,9 +245,9 @@ TEST(EditorPageLease, SecondPageOnOneNoteIsReadOnly) {
     EXPECT_EQ(second->editorSession().leaseState(), LeaseState::Denied);
     EXPECT_EQ(second->canvas()->treeLayout().walks(), 1u);
     EXPECT_TRUE(second->isReadOnly());
-    EXPECT_TRUE(second->readOnlyChip()->isVisibleTo(second.get()));
-    EXPECT_EQ(second->readOnlyChip()->toolTip(), second->editorSession().readOnlyTooltip());
-    EXPECT_FALSE(second->readOnlyChip()->toolTip().isEmpty());
+    EXPECT_TRUE(second->frame().readOnlyChip()->isVisibleTo(second.get()));
+    EXPECT_EQ(second->frame().readOnlyChip()->toolTip(), second->editorSession().readOnlyTooltip());
+    EXPECT_FALSE(second->frame().readOnlyChip()->toolTip().isEmpty());
     // A read-only page takes no edit.
     const int before = static_cast<int>(second->document().rootNode.children.size());
     second->edits().addChild(QStringLiteral("r"));

@@ -9,6 +9,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -100,7 +101,7 @@ TEST(EditorPageSubMaps, OpensAboveTheMapSavesBackAndReturns) {
   ASSERT_EQ(w.nav->depth(), 2);
   auto* sub = qobject_cast<RavelMindMapEditor*>(w.nav->top());
   ASSERT_NE(sub, nullptr);
-  EXPECT_EQ(sub, page->subMapPage());
+  EXPECT_EQ(sub, page->subMaps().page());
   EXPECT_EQ(sub->title(), QStringLiteral("机制推导: 缺氧"));
   const RavelNode& root = sub->document().rootNode;
   EXPECT_EQ(root.text, QStringLiteral("机制推导: 缺氧"));
@@ -133,7 +134,7 @@ TEST(EditorPageSubMaps, OpensAboveTheMapSavesBackAndReturns) {
   EXPECT_EQ(annotationOf(page).subMapId, id);
 
   // Leaving the sub-map page shows the map again, which stores the sub-map with itself.
-  QTest::mouseClick(sub->backButton(), Qt::LeftButton);
+  QTest::mouseClick(sub->frame().backButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return w.nav->depth() == 1; }));
   EXPECT_EQ(w.nav->top(), page);
   ASSERT_TRUE(awaitTask(page->save(false)));
@@ -213,12 +214,12 @@ TEST(EditorPageSubMaps, WithoutANavigatorTheSubMapPageLiesOverItsMap) {
   alone.show();
   QTest::qWait(20);
   awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
-  QPointer<RavelMindMapEditor> sub = page->subMapPage();
+  QPointer<RavelMindMapEditor> sub = page->subMaps().page();
   ASSERT_TRUE(sub);
   EXPECT_EQ(sub->parentWidget(), page);
   EXPECT_TRUE(sub->isVisible());
   EXPECT_EQ(sub->geometry(), page->rect());
-  QTest::mouseClick(sub->backButton(), Qt::LeftButton);
+  QTest::mouseClick(sub->frame().backButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return sub.isNull(); }));
   EXPECT_TRUE(page->isVisible());
   EXPECT_TRUE(alone.isVisible());

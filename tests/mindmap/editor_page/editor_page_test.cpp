@@ -17,6 +17,7 @@
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/host/mind_map_save_panel.h"
 #include "mindmap/area_ui/learning_notes_page.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_text_reading.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "editing/core/editor_session.h"
@@ -181,8 +182,8 @@ TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
   ASSERT_TRUE(record.has_value());
   const bool synced = (*record)["sync_status"] == 0;
   EXPECT_TRUE(waitUntil([&] {
-    return page->saveStatusText() == (synced ? QStringLiteral("已同步云端") : QStringLiteral("已保存，等待云端同步"));
-  })) << page->saveStatusText().toStdString();
+    return page->frame().saveStatusText() == (synced ? QStringLiteral("已同步云端") : QStringLiteral("已保存，等待云端同步"));
+  })) << page->frame().saveStatusText().toStdString();
 
   // Tab on the selected root: a child, open for typing.
   key(canvas, Qt::Key_Tab);
@@ -208,7 +209,7 @@ TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
   EXPECT_TRUE(canvas->editingId().isEmpty());
   EXPECT_EQ(childTexts(page->document().rootNode), QStringList({QStringLiteral("左心"), QStringLiteral("alpha")}));
   EXPECT_TRUE(page->isModified());
-  EXPECT_EQ(page->saveStatusText(), QStringLiteral("编辑中"));
+  EXPECT_EQ(page->frame().saveStatusText(), QStringLiteral("编辑中"));
 
   key(canvas, Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(waitUntil([&] { return !page->isModified(); }));
@@ -222,7 +223,7 @@ TEST(EditorPageRoad, KeysAndClicksOnASmallMapReachTheNoteStore) {
   EXPECT_EQ(childTexts(reopened->document.rootNode), QStringList({QStringLiteral("左心"), QStringLiteral("alpha")}));
 
   // Saved: the back button leaves at once and the list is shown again.
-  QTest::mouseClick(page->backButton(), Qt::LeftButton);
+  QTest::mouseClick(page->frame().backButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
   EXPECT_TRUE(pages.openPages().isEmpty());
 }
@@ -544,9 +545,9 @@ TEST(EditorPageReadOnly, KeysDoNothingAndNothingIsStored) {
     EXPECT_FALSE(awaitTask(page->save(true)));
     EXPECT_EQ(saves, 0);
     EXPECT_FALSE(h.toasted(QStringLiteral("文档已保存")));
-    EXPECT_EQ(page->saveStatusText(), QStringLiteral("只读"));
-    EXPECT_TRUE(page->readOnlyChip()->isVisible());
-    EXPECT_FALSE(page->undoButton()->isVisible());
+    EXPECT_EQ(page->frame().saveStatusText(), QStringLiteral("只读"));
+    EXPECT_TRUE(page->frame().readOnlyChip()->isVisible());
+    EXPECT_FALSE(page->frame().undoButton()->isVisible());
     awaitTask(page->emergencyFlush());
     EXPECT_EQ(saves, 0);
     awaitTask(page->handleExitAttempt());

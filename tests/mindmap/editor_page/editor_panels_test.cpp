@@ -193,7 +193,7 @@ TEST(EditorPanelsTags, ThreeTopicsTaggedThenTheOverviewDeletesATagInOneStep) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.id);
     const int before = f.steps();
-    f.page->editTags(u8(s.id));
+    f.page->panels().editTags(u8(s.id));
     auto* dlg = f.shown<MindMapTagEditDialog>();
     ASSERT_NE(dlg, nullptr);
     typeText(dlg->input(), u8(s.typed));
@@ -240,7 +240,7 @@ TEST(EditorPanelsTags, CancelChangesNothingAndTheTagChipOpensTheEditor) {
   PanelsPage f;
   f.open();
   const int before = f.steps();
-  f.page->editTags(u8("a"));
+  f.page->panels().editTags(u8("a"));
   auto* dlg = f.shown<MindMapTagEditDialog>();
   ASSERT_NE(dlg, nullptr);
   typeText(dlg->input(), u8("未保存"));
@@ -267,10 +267,10 @@ TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
   PanelsPage f;
   f.open();
   f.page->canvas()->selection().set({u8("b"), u8("c")}, u8("c"));
-  f.page->applyLastAddedTags();
+  f.page->panels().applyLastAddedTags();
   EXPECT_TRUE(f.toasted(u8("还没有加过标签，先用标签对话框加一次")));
 
-  f.page->editTags(u8("a"));
+  f.page->panels().editTags(u8("a"));
   auto* dlg = f.shown<MindMapTagEditDialog>();
   ASSERT_NE(dlg, nullptr);
   typeText(dlg->input(), u8("重点"));
@@ -279,12 +279,12 @@ TEST(EditorPanelsTags, TheLastAddedTagsGoOnTheSelectionInOneStep) {
 
   f.page->canvas()->selection().set({u8("b"), u8("a")}, u8("a"));
   const int before = f.steps();
-  f.page->applyLastAddedTags();
+  f.page->panels().applyLastAddedTags();
   EXPECT_EQ(f.steps(), before + 1);
   EXPECT_EQ(f.node("b").tags, QStringList{u8("重点")});
   EXPECT_EQ(f.node("a").tags, QStringList{u8("重点")});
   EXPECT_TRUE(f.toasted(u8("已添加标签：重点")));
-  f.page->applyLastAddedTags();
+  f.page->panels().applyLastAddedTags();
   EXPECT_EQ(f.steps(), before + 1);
   EXPECT_TRUE(f.toasted(u8("选中主题已有这些标签")));
 }
@@ -742,7 +742,7 @@ TEST(EditorPanelsReadOnly, EveryDialogAndPickerIsRefused) {
   ASSERT_TRUE(f.page->isReadOnly());
   const QByteArray text = f.page->document().toJsonText();
   const std::pair<const char*, std::function<void(RavelMindMapEditor&)>> commands[] = {
-      {"tags", [](RavelMindMapEditor& p) { p.editTags(u8("a")); }},
+      {"tags", [](RavelMindMapEditor& p) { p.panels().editTags(u8("a")); }},
       {"link", [](RavelMindMapEditor& p) { p.panels().editHyperlink(u8("a")); }},
       {"note", [](RavelMindMapEditor& p) { p.panels().editTextNote(u8("a")); }},
       {"formula", [](RavelMindMapEditor& p) { p.panels().insertEquation(u8("a")); }},
@@ -877,7 +877,7 @@ TEST(EditorPanelsParagraph, TheWholeSelectionOrTheTopicAlone) {
     f.open();
     f.page->canvas()->selection().set({u8("a"), u8("b"), u8("c")}, u8("c"));
     const int before = f.steps();
-    f.page->editParagraph(u8(c.opened));
+    f.page->panels().editParagraph(u8(c.opened));
     auto* dlg = f.shown<richtext::ParagraphSettingsDialog>();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(routeOpen(kit::GlassRoute::topRoute(&f.host)));

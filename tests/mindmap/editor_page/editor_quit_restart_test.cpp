@@ -4,6 +4,7 @@
 #include "mindmap/starter/starter_mind_map.h"
 #include "support/window_registry.h"
 #include "notes/core/note_document_store.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "net/backend_client.h"
@@ -170,8 +171,8 @@ TEST_F(QuitAndStartAgain, TheComputerNeverConflictsWithItselfAndTheGuideNoteReac
     EXPECT_EQ((*map)["rootNode"]["children"].size(), static_cast<size_t>(again));
 
     RavelMindMapEditor& guide = run->open(QString(), guideTitle());
-    EXPECT_TRUE(waitUntil([&] { return guide.saveStatusText() == QStringLiteral("已同步云端"); }, 10000))
-        << guide.saveStatusText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return guide.frame().saveStatusText() == QStringLiteral("已同步云端"); }, 10000))
+        << guide.frame().saveStatusText().toStdString();
     RavelMindMapEditor& note = run->open(kBook, kNode);
     note.edits().addChild(note.document().rootNode.id);
     note.finishEditing();

@@ -10,6 +10,7 @@
 #include "mindmap/chrome/style_gallery.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/chrome_ui/style_dialogs.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -183,7 +184,7 @@ TEST(EditorRibbonButtons, EachTabsButtonsRunTheirCommands) {
       {"样式", "彩虹分支", "", [](RibbonPage& s) { return s.page->document().isRainbowMode; }},
       {"视图", "折叠全部", "", [](RibbonPage& s) { return !s.node("r").isExpanded; }},
       {"视图", "背景:纯净", "", [](RibbonPage& s) { return s.page->document().canvasGridStyle == 1; }},
-      {"视图", "全屏模式", "", [](RibbonPage& s) { return s.page->isZenMode() && !s.page->ribbonPart().ribbon()->isVisible(); }},
+      {"视图", "全屏模式", "", [](RibbonPage& s) { return s.page->frame().isZenMode() && !s.page->ribbonPart().ribbon()->isVisible(); }},
       {"学习", "问 AI", "a",
        [](RibbonPage& s) { return s.toasts.contains(QStringLiteral("「问一问AI」暂未开放，敬请期待")); }},
       {"学习", "AI 出题", "a",
@@ -204,9 +205,9 @@ TEST(EditorRibbonButtons, EscapeEndsZenMode) {
   RibbonPage s;
   s.openTab(QStringLiteral("视图"));
   ASSERT_TRUE(s.click(QStringLiteral("全屏模式")));
-  ASSERT_TRUE(s.page->isZenMode());
+  ASSERT_TRUE(s.page->frame().isZenMode());
   QTest::keyClick(s.page->canvas(), Qt::Key_Escape);
-  EXPECT_FALSE(s.page->isZenMode());
+  EXPECT_FALSE(s.page->frame().isZenMode());
   EXPECT_TRUE(s.ribbon().isVisible());
 }
 

@@ -8,6 +8,7 @@
 #include "kit/kit_test_host.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/node_text_editor.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/quiz_run_capsule.h"
 #include "mindmap/editor_page/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -205,9 +206,9 @@ TEST(EditorStudyTools, TheCapsuleFollowsTheRun) {
 
   // Zen mode hides it and keeps its state; a failed run removes it.
   s.study.events.started(QStringLiteral("病例分析题"));
-  s.page->setZenMode(true);
+  s.page->frame().setZenMode(true);
   EXPECT_FALSE(capsule->isVisible());
-  s.page->setZenMode(false);
+  s.page->frame().setZenMode(false);
   EXPECT_TRUE(capsule->isVisible());
   s.study.events.failed();
   EXPECT_FALSE(capsule->isVisible());

@@ -6,6 +6,8 @@
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "kit/ui/context_menu.h"
+#include "mindmap/editor_page/map_change_batches.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "kit/ui/toolbar_parts.h"
@@ -561,9 +563,9 @@ TEST(EditorPropertyPane, TypingKeepsThePaneAndItFollowsTheSelectedCharacters) {
   ASSERT_GT(bar->maximum(), 40);  // the sections are taller than the window
   bar->setValue(40);
 
-  EXPECT_FALSE(s.page->undoButton()->isEnabled());
+  EXPECT_FALSE(s.page->frame().undoButton()->isEnabled());
   QTest::keyClicks(editor, QStringLiteral("ab"));
-  EXPECT_TRUE(s.page->undoButton()->isEnabled());  // the typed text is a step to undo
+  EXPECT_TRUE(s.page->frame().undoButton()->isEnabled());  // the typed text is a step to undo
   QTest::keyClick(editor, Qt::Key_Backspace);
   QTest::qWait(20);  // what the keys left for the event loop
   EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("**血**管a"));
@@ -703,19 +705,19 @@ TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
   const int steps = s.page->state().undoCount();
   const QRectF before = *s.canvas().nodeSceneRect(QStringLiteral("c"));
 
-  s.page->beginChangeBatch();
-  s.page->beginChangeBatch();  // batches nest: the outer end counts
+  s.page->batches().begin();
+  s.page->batches().begin();  // batches nest: the outer end counts
   s.page->style().applyShape(QStringLiteral("rect"), false);
-  s.page->endChangeBatch();
+  s.page->batches().end();
   s.page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
     doc.findNode(QStringLiteral("c"))->text = QStringLiteral("血管与淋巴管及其分支");
     return EditOutcome::changedWith();
   });
   s.page->style().applyShape(QStringLiteral("ellipse"), false);
-  s.page->endChangeBatch();
+  s.page->batches().end();
 
   EXPECT_EQ(s.page->state().undoCount(), steps + 3);
-  EXPECT_TRUE(s.page->undoButton()->isEnabled());
+  EXPECT_TRUE(s.page->frame().undoButton()->isEnabled());
   ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
   ASSERT_TRUE(panel->shapeBox());
   EXPECT_EQ(panel->shapeBox()->value().toString(), QStringLiteral("ellipse"));
