@@ -206,6 +206,8 @@ void MapSubMapsModule::buildChrome(QHBoxLayout* row) {
   deleteButton_ = button;
 }
 
+RavelMindMapEditor* MapSubMapsModule::page() const { return above_.data(); }
+
 void MapSubMapsModule::updateChrome() {
   deleteButton_->setVisible(!page_.readOnly && !page_.awaitingPassword && params_.onDeleteSubMap);
 }

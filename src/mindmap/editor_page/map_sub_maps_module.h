@@ -36,7 +36,7 @@ class MapSubMapsModule : public QObject {
   void updateChrome();
   QAbstractButton* deleteButton() const { return deleteButton_; }
   // The sub-map page opened last, while it is open.
-  RavelMindMapEditor* page() const { return above_.data(); }
+  RavelMindMapEditor* page() const;
   // Opens the sub-map of a ravel annotation as an editor page above this one in the same
   // window; an annotation without one gets it built from its text (and stored) first. The
   // sub-map page's saves come back into the document's sub-maps, the note store and the

@@ -308,7 +308,6 @@ void RavelMindMapEditor::buildModules() {
                                           [this] { Q_EMIT historyChanged(); }});
 }
 
-
 std::optional<MindMapLayout> RavelMindMapEditor::initialLayout() { return std::nullopt; }
 
 void RavelMindMapEditor::openContent() {
