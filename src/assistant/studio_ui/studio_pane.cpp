@@ -26,11 +26,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace hz::assistant {
@@ -95,31 +100,120 @@ class EmojiPicture : public QLabel {
   QColor background_;
 };
 
-// A wrapped title whose heights are kept for the last widths asked: a list's layout asks the
-// same few widths again and again, and each answer of a plain QLabel shapes the whole text.
+// A wrapped title shaped once for its text and font: a list's layout asks for its size at
+// several widths while it settles (before and after the scroll bar shows), and a plain QLabel
+// shapes the whole text again for each answer, five times for its size hints. The answers are
+// the plain label's own: the same line breaking and the same rounding.
 class WrappedTitle : public QLabel {
  public:
   WrappedTitle(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
 
   int heightForWidth(int w) const override {
-    // The kept heights hold only for the text and font they were measured with.
-    if (text() != keptText_ || font() != keptFont_) {
-      keptText_ = text();
-      keptFont_ = font();
-      fits_.clear();
-    }
+    if (!plainText()) return QLabel::heightForWidth(w);
     for (const auto& [width, height] : fits_)
       if (width == w) return height;
-    const int height = QLabel::heightForWidth(w);
+    const int height = sizeForWidth(w).height();
     if (fits_.size() >= 4) fits_.erase(fits_.begin());
     fits_.emplace_back(w, height);
     return height;
   }
+  QSize sizeHint() const override {
+    if (!plainText()) return QLabel::sizeHint();
+    if (!hint_) hint_ = sizeForWidth(-1);
+    return *hint_;
+  }
+  QSize minimumSizeHint() const override {
+    if (!plainText()) return QLabel::minimumSizeHint();
+    if (!minimumHint_) {
+      const QSize hint = sizeHint();
+      QSize least(sizeForWidth(0).width(), sizeForWidth(QWIDGETSIZE_MAX).height());
+      least.setHeight(std::min(least.height(), hint.height()));
+      minimumHint_ = least;
+    }
+    return *minimumHint_;
+  }
 
  private:
+  // Whether this label is one the shaped layout answers for; kept answers are dropped when
+  // the text, the font or the label's settings changed since.
+  bool plainText() const {
+    ensurePolished();
+    const QMargins margins = contentsMargins();
+    const int state[] = {margin(), indent(), frameWidth(), static_cast<int>(alignment()), minimumWidth(),
+                         maximumWidth(), minimumHeight(), margins.left(), margins.top(), margins.right(),
+                         margins.bottom(), static_cast<int>(textFormat())};
+    if (text() != keptText_ || font() != keptFont_ || !std::equal(std::begin(state), std::end(state), keptState_)) {
+      keptText_ = text();
+      keptFont_ = font();
+      std::copy(std::begin(state), std::end(state), keptState_);
+      fits_.clear();
+      hint_.reset();
+      minimumHint_.reset();
+      layout_.reset();
+      plain_ = wordWrap() && margin() == 0 && indent() <= 0 && frameWidth() == 0 && !buddy() &&
+               !(alignment() & (Qt::AlignRight | Qt::AlignBottom | Qt::AlignJustify)) && textFormat() != Qt::RichText && textFormat() != Qt::MarkdownText &&
+               !(textFormat() == Qt::AutoText && Qt::mightBeRichText(keptText_)) && !keptText_.isEmpty() &&
+               !keptText_.contains(QChar(0x9c)) && !keptText_.contains(u'\t') &&
+               !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
+      if (plain_) {
+        // As the metrics' text drawing reads it: breaks become line separators.
+        QString shown = keptText_;
+        for (QChar& c : shown) {
+          if (c == u'\r') c = u' ';
+          else if (c == u'\n') c = QChar::LineSeparator;
+        }
+        layout_ = std::make_unique<QTextLayout>(shown, keptFont_);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        layout_->setTextOption(option);
+        layout_->setCacheEnabled(true);
+      }
+    }
+    return plain_;
+  }
+
+  // QFontMetrics::boundingRect over the wrapped text at a width, from the one shaping.
+  QSize textBounds(int width) const {
+    const qreal leading = QFontMetricsF(keptFont_).leading();
+    qreal height = -leading, widest = 0;
+    layout_->beginLayout();
+    while (true) {
+      QTextLine line = layout_->createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(std::max<qreal>(0, width));
+      height += leading;
+      height = qCeil(height);
+      line.setPosition(QPointF(0, height));
+      height += line.ascent() + line.descent();
+      widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout_->endLayout();
+    return QRectF(0, 0, widest, height).toAlignedRect().size();
+  }
+
+  // QLabel's own size of a word-wrapped plain text at a width (-1: the width it would choose).
+  QSize sizeForWidth(int w) const {
+    if (minimumWidth() > 0) w = std::max(w, minimumWidth());
+    const QMargins margins = contentsMargins();
+    const int marginWidth = margins.left() + margins.right();
+    const QFontMetrics fm(keptFont_);
+    const bool tryWidth = w < 0;
+    if (tryWidth) w = std::min(fm.averageCharWidth() * 80, maximumSize().width());
+    w -= marginWidth;
+    QSize box = textBounds(w);
+    if (tryWidth && box.height() < 4 * fm.lineSpacing() && box.width() > w / 2) box = textBounds(w / 2);
+    if (tryWidth && box.height() < 2 * fm.lineSpacing() && box.width() > w / 4) box = textBounds(w / 4);
+    return (box + QSize(marginWidth, margins.top() + margins.bottom())).expandedTo(minimumSize());
+  }
+
   mutable QString keptText_;
   mutable QFont keptFont_;
+  mutable int keptState_[12] = {};
+  mutable bool plain_ = false;
+  mutable std::unique_ptr<QTextLayout> layout_;
   mutable std::vector<std::pair<int, int>> fits_;  // (width, height), the latest last
+  mutable std::optional<QSize> hint_, minimumHint_;
 };
 
 class UnreadDot : public QWidget {

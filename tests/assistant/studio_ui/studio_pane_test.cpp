@@ -279,6 +279,61 @@ TEST_F(StudioPaneUi, RowTitlesAreMeasuredAgainAfterARenameAndAtEveryWidth) {
   EXPECT_EQ(title->heightForWidth(width), freshHeight(title, width));
 }
 
+// A title answers every size question as a fresh word-wrapped label of its text and font:
+// its size hints and its height at widths asked in any order, for texts of every kind (one
+// line, many lines, a long unbroken word, breaks and tabs, an emoji, one that reads as markup,
+// none), and again after its text, font or margins changed in place.
+TEST_F(StudioPaneUi, RowTitlesSizeAsAFreshLabelAtEveryWidth) {
+  makePane();
+  const QString titles[] = {
+      QStringLiteral("短名"),
+      QStringLiteral("内科学 · 心力衰竭的病因、机制、临床表现与诊断治疗要点以及常见并发症的处理原则 报告"),
+      QStringLiteral("Pathophysiology-of-heart-failure-with-preserved-ejection-fraction report"),
+      QStringLiteral("第一行\n第二行\t带制表符 report"),
+      QStringLiteral("📈 信息图 · 心肌梗死 infographic"),
+      QStringLiteral("<b>粗体</b> 标题"),
+      QString(),
+  };
+  std::vector<NotebookStudioArtifact> list;
+  for (int i = 0; i < static_cast<int>(std::size(titles)); ++i) {
+    NotebookStudioArtifact a = artifact(QStringLiteral("t%1").arg(i), "report", i == 1, 60);
+    a.title = titles[i];
+    list.push_back(a);
+  }
+  activate(list);
+  const int widths[] = {240, 0, 1, 37, 120, 201, 215, 240, 500, QWIDGETSIZE_MAX, 120};
+  const auto expectLikeFresh = [&](QLabel* title, const QString& step) {
+    QLabel fresh(title->text());
+    fresh.setWordWrap(true);
+    fresh.setFont(title->font());
+    fresh.setContentsMargins(title->contentsMargins());
+    fresh.setIndent(title->indent());
+    fresh.setMargin(title->margin());
+    EXPECT_EQ(title->sizeHint(), fresh.sizeHint()) << qPrintable(step);
+    EXPECT_EQ(title->minimumSizeHint(), fresh.minimumSizeHint()) << qPrintable(step);
+    for (const int w : widths) EXPECT_EQ(title->heightForWidth(w), fresh.heightForWidth(w)) << qPrintable(step) << " at " << w;
+  };
+  ASSERT_EQ(pane->rowCount(), static_cast<int>(std::size(titles)));
+  for (int i = 0; i < pane->rowCount(); ++i) expectLikeFresh(pane->row(i)->title(), QStringLiteral("row %1").arg(i));
+
+  // Changed in place after it was measured: each change is measured again.
+  QLabel* title = pane->row(1)->title();
+  const int wideHeight = title->heightForWidth(120);
+  title->setText(titles[0]);
+  expectLikeFresh(title, QStringLiteral("shorter text"));
+  EXPECT_LT(title->heightForWidth(120), wideHeight);
+  title->setText(titles[1]);
+  QFont larger = title->font();
+  larger.setPixelSize(22);
+  title->setFont(larger);
+  expectLikeFresh(title, QStringLiteral("larger font"));
+  EXPECT_GT(title->heightForWidth(120), wideHeight);
+  title->setMargin(3);
+  title->setContentsMargins(2, 1, 5, 4);
+  title->setIndent(6);
+  expectLikeFresh(title, QStringLiteral("margins"));
+}
+
 TEST_F(StudioPaneUi, RemovingALinkTakesOnlyThatLink) {
   makePane();
   activate({artifact("a", "report", false, 1), artifact("b", "quiz", false, 1), artifact("c", "datatable", false, 1)});
