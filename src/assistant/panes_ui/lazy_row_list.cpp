@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -128,10 +129,31 @@ void LazyRowList::measure(int width) {
   }
 }
 
+int LazyRowList::contentHeight() const {
+  return heights_.empty() ? 0 : tops_.back() + heights_.back() + margins_.bottom();
+}
+
+int LazyRowList::widthWithBar() const {
+  // Only a bar that shows as needed, is hidden now (its holder is) and takes room of its own
+  // narrows the view.
+  const QScrollBar* bar = verticalScrollBar();
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded || bar->isVisibleTo(this) ||
+      style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+    return -1;
+  return viewport()->width() - bar->sizeHint().width();
+}
+
 void LazyRowList::place() {
-  const int width = viewport()->width();
-  if (width != measuredWidth_) measure(width);
-  const int total = heights_.empty() ? 0 : tops_.back() + heights_.back() + margins_.bottom();
+  int width = viewport()->width();
+  if (width != measuredWidth_) {
+    // Rows taller than the view show the bar, which narrows the view: measured at the narrower
+    // width first, a long list is measured once instead of at both widths in turn.
+    const int narrower = count() > 0 ? widthWithBar() : -1;
+    if (narrower > 0 && narrower != measuredWidth_) measure(narrower);
+    if (narrower > 0 && contentHeight() > viewport()->height()) width = narrower;
+    else if (width != measuredWidth_) measure(width);
+  }
+  const int total = contentHeight();
   content_->resize(width, total);
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i]) rows_[i]->setGeometry(rowRect(static_cast<int>(i)));

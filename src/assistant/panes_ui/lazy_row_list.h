@@ -64,6 +64,9 @@ class LazyRowList : public QScrollArea {
 
  private:
   void measure(int width);
+  int contentHeight() const;
+  // The view's width once the vertical bar shows, or -1 when showing it takes no width.
+  int widthWithBar() const;
   void place();
   void sync();
   QWidget* build(int index);

@@ -184,6 +184,77 @@ TEST_F(LeftPane, AThousandSourcesMakeOnlyTheRowsInView) {
   EXPECT_EQ(pane->rowCount(), 999);
 }
 
+// A long list is measured at the width the view has once its scroll bar shows: through a
+// list growing past the view, a source renamed, the pane narrowed, the list shrinking below
+// the view and the space going, every row made is as wide as the view and as high as its
+// title at that width, and the bar shows exactly when the rows are taller than the view.
+TEST_F(LeftPane, RowsFitTheViewAsTheListGrowsShrinksAndChanges) {
+  activate(QStringLiteral("nb1"));
+  const auto many = [](int n) {
+    std::vector<NotebookSourceItem> list;
+    for (int i = 0; i < n; ++i) {
+      NotebookSourceItem s = source(QStringLiteral("s%1").arg(i), QStringLiteral("资料 %1：心力衰竭的分型与诊断").arg(i));
+      if (i % 3 == 1) {
+        s.fileType = QStringLiteral("mindmap");
+        s.bookTitle = QStringLiteral("内科学");
+      }
+      list.push_back(s);
+    }
+    return list;
+  };
+  setSources(QStringLiteral("nb1"), many(3));
+  open();
+  LazyRowList* rows = pane->rowList();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int rows;
+    bool bar;
+    bool firstTaller = false;  // the first row higher than the third
+  };
+  const std::vector<Step> steps = {
+      {"three rows", [] {}, 3, false},
+      {"forty rows", [&] { setSources(QStringLiteral("nb1"), many(40)); }, 40, true},
+      {"the first renamed to a long title", [&] {
+         auto list = many(40);
+         list[0].title = QStringLiteral("资料 0：心力衰竭的病理生理、分型、诊断标准与分级治疗原则以及常见并发症的处理总结");
+         setSources(QStringLiteral("nb1"), list);
+       }, 40, true, true},
+      {"the pane narrowed", [&] { pane->setFixedWidth(260); }, 40, true},
+      {"three rows again", [&] { setSources(QStringLiteral("nb1"), many(3)); }, 3, false},
+      {"the pane widened", [&] { pane->setFixedWidth(400); }, 3, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(pane->rowCount(), step.rows) << step.what;
+    EXPECT_EQ(rows->verticalScrollBar()->isVisibleTo(rows), step.bar) << step.what;
+    EXPECT_EQ(rows->widget()->height() > rows->viewport()->height(), step.bar) << step.what;
+    EXPECT_EQ(rows->widget()->width(), rows->viewport()->width()) << step.what;
+    int made = 0;
+    for (int i = 0; i < pane->rowCount(); ++i) {
+      WorkspaceSourceRow* r = pane->builtRow(i);
+      if (!r) continue;
+      ++made;
+      EXPECT_EQ(r->geometry(), rows->rowRect(i)) << step.what << " row " << i;
+      EXPECT_EQ(r->width(), rows->viewport()->width()) << step.what << " row " << i;
+      auto* title = r->findChild<kit::AdaptiveTitleText*>(QStringLiteral("sourceTitle"));
+      ASSERT_NE(title, nullptr);
+      const int subject = r->subjectLabel() && r->subjectLabel()->isVisible() ? 2 + r->subjectLabel()->sizeHint().height() : 0;
+      EXPECT_EQ(r->height(), 12 + std::max(22, title->heightForWidth(title->width()) + subject)) << step.what << " row " << i;
+    }
+    EXPECT_GT(made, 2) << step.what;
+    EXPECT_EQ(pane->row(0)->height() > pane->row(2)->height(), step.firstTaller) << step.what;
+  }
+
+  // The space goes: no rows, the empty state.
+  chat->setActiveNotebook(std::nullopt);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane->rowCount(), 0);
+  EXPECT_TRUE(pane->emptyState()->isVisible());
+  EXPECT_TRUE(rows->builtRows().isEmpty());
+}
+
 TEST_F(LeftPane, SplitIsClampedDraggedAndRememberedOnce) {
   // Usable height 300: the history keeps 110..190 whatever is stored.
   prefs->setDouble(wp::kPrefSplit, 0.95);
