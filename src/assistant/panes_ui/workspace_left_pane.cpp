@@ -17,10 +17,12 @@
 #include "platform/preference_store.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -46,6 +48,11 @@ QColor tileColor(wp::SourceTile tile, const QColor& primary) {
     case wp::SourceTile::Notes: return QColor(0xFF10B981);
   }
   return primary;
+}
+
+// The tiles whose symbol is an emoji, drawn in its own colours whatever the pen.
+bool isColorGlyph(wp::SourceTile tile) {
+  return tile == wp::SourceTile::Web || tile == wp::SourceTile::MindMap || tile == wp::SourceTile::Document;
 }
 
 QString tileSymbol(wp::SourceTile tile) {
@@ -145,9 +152,34 @@ void SourceTypeTile::paintEvent(QPaintEvent*) {
   const wp::SourceTile tile = wp::tileFor(fileType_);
   const QColor c = color();
   p.fillPath(kit::roundedPath(QRectF(rect()), 6), kit::withAlpha(c, tile == wp::SourceTile::Slides ? 0.15 : 0.14));
-  p.setPen(c);
-  p.setFont(tile == wp::SourceTile::Pdf ? kit::kitFont(7.5, 800) : kit::kitFont(11));
-  p.drawText(rect(), Qt::AlignCenter, tileSymbol(tile));
+  const QFont font = tile == wp::SourceTile::Pdf ? kit::kitFont(7.5, 800) : kit::kitFont(11);
+  const QString symbol = tileSymbol(tile);
+  if (!isColorGlyph(tile)) {
+    p.setPen(c);
+    p.setFont(font);
+    p.drawText(rect(), Qt::AlignCenter, symbol);
+    return;
+  }
+  // A colour glyph is decoded again each time it is laid out or drawn as text: it is drawn
+  // once per glyph, font, size and scale into a picture, and the picture is drawn.
+  static QHash<QString, QPixmap> pictures;
+  const qreal dpr = devicePixelRatioF();
+  const QString key = symbol + u'|' + font.key() + u'|' + QString::number(width()) + u'x' + QString::number(height()) +
+                      u'|' + QString::number(dpr);
+  auto it = pictures.find(key);
+  if (it == pictures.end()) {
+    QPixmap picture(size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter g(&picture);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(c);
+    g.setFont(font);
+    g.drawText(QRect(QPoint(0, 0), size()), Qt::AlignCenter, symbol);
+    g.end();
+    it = pictures.insert(key, picture);
+  }
+  p.drawPixmap(0, 0, *it);
 }
 
 // ---- BusyRing ----

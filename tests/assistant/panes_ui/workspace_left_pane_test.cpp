@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace hz::assistant::test {
 namespace {
 
@@ -379,6 +381,47 @@ TEST_F(LeftPane, CreateNoteButtonRunsItsCommand) {
   QObject::connect(pane, &WorkspaceLeftPane::createNoteRequested, [&] { ++notes; });
   QTest::mouseClick(pane->createNoteButton(), Qt::LeftButton);
   EXPECT_EQ(notes, 1);
+}
+
+// A tile draws its kind's symbol in its middle at whatever size it has: an emoji tile drawn once at
+// one size and then at others is never drawn from the picture of another size, and the same
+// symbol keeps its own size.
+TEST(SourceTypeTiles, TheSymbolSitsInTheMiddleAtEverySize) {
+  kit::test::Host host(false, QSize(120, 120));
+  const auto symbolBox = [](const QImage& img) {
+    // The fill's colour beside the corner; the symbol is what differs from it.
+    const QColor fill = img.pixelColor(img.width() / 2, 2);
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) > 90)
+          box |= QRect(x, y, 1, 1);
+      }
+    return box;
+  };
+  for (const char* type : {"web", "mindmap", "docx", "pdf", "txt"}) {
+    auto* tile = new SourceTypeTile(QString::fromLatin1(type), &host);
+    tile->show();
+    QSize symbol;
+    QPointF offset;  // of the symbol's middle from the tile's, as the glyph draws it
+    for (const int size : {22, 40, 22, 31}) {
+      tile->setFixedSize(size, size);
+      const QRect box = symbolBox(tile->grab().toImage());
+      ASSERT_FALSE(box.isEmpty()) << type << " at " << size;
+      const QPointF off = QRectF(box).center() - QPointF(size / 2.0, size / 2.0);
+      if (symbol.isEmpty()) {
+        symbol = box.size();
+        offset = off;
+      }
+      EXPECT_NEAR(off.x(), offset.x(), 1.0) << type << " at " << size;
+      EXPECT_NEAR(off.y(), offset.y(), 1.0) << type << " at " << size;
+      EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 6.0) << type << " at " << size;
+      EXPECT_NEAR(box.width(), symbol.width(), 1) << type << " at " << size;
+      EXPECT_NEAR(box.height(), symbol.height(), 1) << type << " at " << size;
+    }
+    delete tile;
+  }
 }
 
 TEST(NarrowTabs, SegmentsSelectTheirTab) {
