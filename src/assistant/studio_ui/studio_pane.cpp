@@ -150,8 +150,10 @@ class WrappedTitle : public QLabel {
       hint_.reset();
       minimumHint_.reset();
       layout_.reset();
+      // Otherwise QLabel's other paths apply (rich text, tabs, margins, …): it answers itself.
       plain_ = wordWrap() && margin() == 0 && indent() <= 0 && frameWidth() == 0 && !buddy() &&
-               !(alignment() & (Qt::AlignRight | Qt::AlignBottom | Qt::AlignJustify)) && textFormat() != Qt::RichText && textFormat() != Qt::MarkdownText &&
+               !(alignment() & (Qt::AlignRight | Qt::AlignBottom | Qt::AlignJustify)) &&
+               textFormat() != Qt::RichText && textFormat() != Qt::MarkdownText &&
                !(textFormat() == Qt::AutoText && Qt::mightBeRichText(keptText_)) && !keptText_.isEmpty() &&
                !keptText_.contains(QChar(0x9c)) && !keptText_.contains(u'\t') &&
                !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
