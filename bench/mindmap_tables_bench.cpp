@@ -29,10 +29,11 @@ QString bigTableJson() {
   return t.toJsonText();
 }
 
-void drawAndMeasure(const AnnotationTable& table, QImage& image) {
+void drawAndMeasure(const AnnotationTable& table, QImage& image, QPointF shift = {}) {
   const TableFont font;
   benchmark::DoNotOptimize(measureAnnotationTable(table, font));
   QPainter p(&image);
+  p.translate(shift);
   TablePaintStyle style;
   style.font = font;
   paintAnnotationTable(p, QRectF(QPointF(0, 0), image.size()), table, style);
@@ -57,6 +58,20 @@ void BM_TableMeasureDraw(benchmark::State& state) {
   for (auto _ : state) drawAndMeasure(table, image);
 }
 BENCHMARK(BM_TableMeasureDraw)->Unit(benchmark::kMillisecond);
+
+// A frame of an unchanged table moved on the screen each time (a pan): nothing drawn before
+// in the same place is of use.
+void BM_TableMeasureDrawPanned(benchmark::State& state) {
+  const AnnotationTable table = readAnnotationTable(bigTableJson()).table;
+  QImage image(2410, 1900, QImage::Format_ARGB32_Premultiplied);
+  drawAndMeasure(table, image);
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    drawAndMeasure(table, image, QPointF(0.25 * (frame % 16), 0.5 * (frame % 3)));
+  }
+}
+BENCHMARK(BM_TableMeasureDrawPanned)->Unit(benchmark::kMillisecond);
 
 // The same on a 1400 × 900 screen: the cells outside it are skipped.
 void BM_TableMeasureDrawOnScreen(benchmark::State& state) {

@@ -178,6 +178,14 @@ void TableCellText::makeGlyphRuns() const {
     const int to = k + 1 < colors.size() ? colors[k + 1].first : static_cast<int>(parsed.text.size());
     for (const QGlyphRun& run : line.glyphRuns(from, to - from)) runs_.push_back({run, colors[k].second, run.rawFont()});
   }
+  // Qt draws a glyph run's underline or strike-out moved once more by the painter's
+  // translation, away from its text: such a cell is drawn through the rich layout.
+  const auto decorated = [](const Run& r) { return r.glyphs.flags() != QGlyphRun::GlyphRunFlags(); };
+  if (std::any_of(runs_.begin(), runs_.end(), decorated)) {
+    runs_.clear();
+    markup_.clear();
+    return;
+  }
   rich_.reset();
   markup_.clear();
 }

@@ -2,10 +2,12 @@
 
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -231,6 +233,56 @@ bool sameValues(const QTransform& a, const QTransform& b) {
 
 }  // namespace
 
+namespace {
+
+// A drawn table's bands and texts over the pixels wholly inside its frame, for frames that
+// draw the same table again in the same place. Those pixels show only what the table puts
+// there: its bands are opaque and cover them whole, so they are copied back exactly. The
+// pixels around them (the frame's edge, its rounded corners) blend with what lies under
+// the table and are drawn anew each frame, with the texts of the cells that reach them.
+struct TablePicture {
+  QTransform transform;
+  QSize deviceSize;
+  QRgb headerFill = 0;
+  QRgb bodyFill = 0;
+  QPainter::RenderHints hints;
+  QRegion inside;
+  QRect bounds;
+  std::vector<size_t> edgeCells;  // indexes into the plan's cells
+  // Made at the second frame drawn alike: a frame seen once (a pan, a zoom) does not pay.
+  QImage image;
+
+  bool serves(const QTransform& t, QSize size, QRgb header, QRgb body, QPainter::RenderHints h) const {
+    return sameValues(transform, t) && deviceSize == size && headerFill == header && bodyFill == body && hints == h;
+  }
+};
+
+// The kept pictures' pixels are bounded together: a map may hold many tables.
+constexpr qint64 kPictureBytesKept = 96LL << 20;
+
+void keepPictureWithin(const std::shared_ptr<TablePicture>& picture) {
+  static std::mutex mutex;
+  static std::vector<std::weak_ptr<TablePicture>> kept;  // oldest first
+  const std::lock_guard lock(mutex);
+  std::erase_if(kept, [&](const std::weak_ptr<TablePicture>& w) {
+    const auto held = w.lock();
+    return !held || held == picture || held->image.isNull();
+  });
+  qint64 bytes = picture->image.sizeInBytes();
+  for (const auto& w : kept)
+    if (const auto held = w.lock()) bytes += held->image.sizeInBytes();
+  for (auto it = kept.begin(); it != kept.end() && bytes > kPictureBytesKept;) {
+    if (const auto held = it->lock()) {
+      bytes -= held->image.sizeInBytes();
+      held->image = QImage();
+    }
+    it = kept.erase(it);
+  }
+  kept.push_back(picture);
+}
+
+}  // namespace
+
 // What a drawing of a table drew where: the cells' texts (batched runs and cells drawn one
 // by one), the grid lines and the selected boxes. A frame that draws the same table in the
 // same place, font, colours and selection draws from it instead of walking every cell again.
@@ -252,11 +304,14 @@ struct TablePaintPlan {
   };
   std::vector<OwnCell> ownCells;  // drawn in order, before the batched runs
   std::vector<std::pair<QGlyphRun, QColor>> runs;
+  std::vector<OwnCell> cells;  // every cell with a text, each as it would be drawn alone
   QList<QLineF> lines;
   QList<QRectF> selected;
   // The grid lines in device pixels, for the transform they were made for.
   std::optional<QTransform> hairlineTransform;
   std::vector<QRect> hairlines;
+  std::shared_ptr<TablePicture> picture;
+  bool lastFromPicture = false;
 
   bool drawsLike(const TablePaintPlan& o) const {
     return sameValues(rect, o.rect) && origin.x() == o.origin.x() && origin.y() == o.origin.y() && font == o.font && headerInk == o.headerInk &&
@@ -265,11 +320,108 @@ struct TablePaintPlan {
   }
 };
 
+namespace {
+
+void drawCellAlone(QPainter& p, const TablePaintPlan::OwnCell& cell) {
+  if (cell.spills) {
+    p.save();
+    p.setClipRect(cell.box, Qt::IntersectClip);
+  }
+  cell.layout->draw(p, cell.at);
+  if (cell.spills) p.restore();
+}
+
+// The header band and the body band over the table's background, each one fill of the
+// rounded frame cut at the header's lower edge.
+void paintBands(QPainter& p, const QRectF& frame, double headerBottom, const QColor& header, const QColor& body) {
+  p.setPen(Qt::NoPen);
+  p.save();
+  p.setClipRect(QRectF(frame.left(), frame.top(), frame.width(), headerBottom - frame.top()), Qt::IntersectClip);
+  p.setBrush(header);
+  p.drawRoundedRect(frame, 6, 6);
+  p.restore();
+  p.save();
+  p.setClipRect(QRectF(frame.left(), headerBottom, frame.width(), frame.bottom() - headerBottom), Qt::IntersectClip);
+  p.setBrush(body);
+  p.drawRoundedRect(frame, 6, 6);
+  p.restore();
+  clearTableVectorUpperHalves();
+}
+
+void paintTexts(QPainter& p, const TablePaintPlan& plan) {
+  for (const TablePaintPlan::OwnCell& cell : plan.ownCells) drawCellAlone(p, cell);
+  for (const auto& [run, color] : plan.runs) {
+    p.setPen(color);
+    p.drawGlyphRun(QPointF(0, 0), run);
+  }
+}
+
+// The picture a frame may copy from, when the painter draws straight into plain pixels in a
+// way a copy reproduces; null otherwise.
+std::shared_ptr<TablePicture> pictureFor(QPainter& p, TablePaintPlan& plan, const QRectF& frame, const QColor& header,
+                                         const QColor& body, QPainter::RenderHints hints) {
+  QPaintDevice* device = p.device();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  const auto* image = static_cast<const QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1) return nullptr;
+  if (p.opacity() != 1 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return nullptr;
+  if (header.alpha() != 255 || body.alpha() != 255) return nullptr;
+  const QTransform t = p.transform();
+  if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return nullptr;
+  const QSize size = image->size();
+  if (plan.picture && plan.picture->serves(t, size, header.rgba(), body.rgba(), hints)) return plan.picture;
+
+  auto picture = std::make_shared<TablePicture>();
+  picture->transform = t;
+  picture->deviceSize = size;
+  picture->headerFill = header.rgba();
+  picture->bodyFill = body.rgba();
+  picture->hints = hints;
+  // Whole pixels a pixel away from the frame's edge, less the rounded corners' squares.
+  const QRectF f = t.mapRect(frame);
+  const int x0 = static_cast<int>(std::ceil(f.left())) + 1, y0 = static_cast<int>(std::ceil(f.top())) + 1;
+  const int x1 = static_cast<int>(std::floor(f.right())) - 1, y1 = static_cast<int>(std::floor(f.bottom())) - 1;
+  const int cx = static_cast<int>(std::ceil(6 * t.m11())) + 2, cy = static_cast<int>(std::ceil(6 * t.m22())) + 2;
+  if (x1 - x0 > 2 * cx && y1 - y0 > 2 * cy) {
+    QRegion inside(x0, y0, x1 - x0, y1 - y0);
+    inside -= QRegion(x0, y0, cx, cy);
+    inside -= QRegion(x1 - cx, y0, cx, cy);
+    inside -= QRegion(x0, y1 - cy, cx, cy);
+    inside -= QRegion(x1 - cx, y1 - cy, cx, cy);
+    inside &= QRegion(QRect(QPoint(0, 0), size));
+    picture->inside = inside;
+    picture->bounds = inside.boundingRect();
+  }
+  // A cell whose ink may reach outside (its box and a pixel more) is drawn anew with the edge.
+  for (size_t i = 0; i < plan.cells.size(); ++i) {
+    const QRect box = t.mapRect(plan.cells[i].box).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!QRegion(box).subtracted(picture->inside).isEmpty()) picture->edgeCells.push_back(i);
+  }
+  plan.picture = picture;
+  return nullptr;  // first seen: drawn as it is
+}
+
+void makePicture(TablePicture& picture, const TablePaintPlan& plan, const QRectF& rect, const QRectF& frame,
+                 double headerBottom, const QColor& header, const QColor& body) {
+  picture.image = QImage(picture.bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.image.fill(Qt::transparent);
+  QPainter p(&picture.image);
+  p.setRenderHints(picture.hints);
+  p.setTransform(picture.transform * QTransform::fromTranslate(-picture.bounds.x(), -picture.bounds.y()));
+  p.setClipRect(rect, Qt::IntersectClip);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  paintBands(p, frame, headerBottom, header, body);
+  paintTexts(p, plan);
+}
+
+}  // namespace
+
 void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable& table, const TablePaintStyle& style) {
   const TableGeometry& g = tableGeometry(table, style.font);
   const TableColors colors = TableColors::forTable(table.customColor, style.dark);
   const QPointF origin = rect.topLeft() - QPointF(style.scrollX, 0);
   const QRectF frame(origin, g.frameSize());
+  const QPainter::RenderHints callerHints = p.renderHints();
   p.save();
   p.setClipRect(rect, Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -282,21 +434,9 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
     p.drawRoundedRect(frame.translated(0, 1).adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), 6 + i * 0.7, 6 + i * 0.7);
   }
 
-  // The header band and the body band over the table's background, each one fill of the
-  // rounded frame cut at the header's lower edge.
   const double headerBottom = origin.y() + 1 + g.headerHeight;
-  p.setPen(Qt::NoPen);
-  p.save();
-  p.setClipRect(QRectF(frame.left(), frame.top(), frame.width(), headerBottom - frame.top()), Qt::IntersectClip);
-  p.setBrush(composedOver(colors.headerBand, colors.background));
-  p.drawRoundedRect(frame, 6, 6);
-  p.restore();
-  p.save();
-  p.setClipRect(QRectF(frame.left(), headerBottom, frame.width(), frame.bottom() - headerBottom), Qt::IntersectClip);
-  p.setBrush(composedOver(colors.bodyBand, colors.background));
-  p.drawRoundedRect(frame, 6, 6);
-  p.restore();
-  clearTableVectorUpperHalves();
+  const QColor headerFill = composedOver(colors.headerBand, colors.background);
+  const QColor bodyFill = composedOver(colors.bodyBand, colors.background);
 
   const QRgb headerInk = colors.headerText.rgba(), bodyInk = colors.bodyText.rgba();
   TableLayoutMemo& memo = tableLayoutMemo(table);
@@ -327,6 +467,7 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
           const QPointF at = box.topLeft() + QPointF(4, 2.5);
           const std::vector<TableCellText::Run>* runs = spills ? nullptr : layout.glyphRuns();
           if (!runs || !batches.add(*runs, at)) plan->ownCells.push_back({&layout, at, box, spills});
+          plan->cells.push_back({&layout, at, box, spills});
         }
       }
       if (isTableCellShownSelected(table, g, row, col, style.selectedCells)) plan->selected << box;
@@ -346,18 +487,32 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   }
   TablePaintPlan& plan = *memo.paintPlan;
 
-  for (const TablePaintPlan::OwnCell& cell : plan.ownCells) {
-    if (cell.spills) {
-      p.save();
-      p.setClipRect(cell.box, Qt::IntersectClip);
+  const std::shared_ptr<TablePicture> picture = pictureFor(p, plan, frame, headerFill, bodyFill, callerHints);
+  plan.lastFromPicture = picture && !picture->bounds.isEmpty();
+  if (plan.lastFromPicture) {
+    if (picture->image.isNull()) {
+      makePicture(*picture, plan, rect, frame, headerBottom, headerFill, bodyFill);
+      keepPictureWithin(picture);
     }
-    cell.layout->draw(p, cell.at);
-    if (cell.spills) p.restore();
+    // The edge drawn as always, the inside copied.
+    const QTransform t = p.transform();
+    p.save();
+    p.resetTransform();
+    p.setClipRegion(QRegion(QRect(QPoint(0, 0), picture->deviceSize)).subtracted(picture->inside), Qt::IntersectClip);
+    p.setTransform(t);
+    paintBands(p, frame, headerBottom, headerFill, bodyFill);
+    for (size_t i : picture->edgeCells) drawCellAlone(p, plan.cells[i]);
+    p.restore();
+    p.save();
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : picture->inside) p.drawImage(r.topLeft(), picture->image, r.translated(-picture->bounds.topLeft()));
+    p.restore();
+  } else {
+    paintBands(p, frame, headerBottom, headerFill, bodyFill);
+    paintTexts(p, plan);
   }
-  for (const auto& [run, color] : plan.runs) {
-    p.setPen(color);
-    p.drawGlyphRun(QPointF(0, 0), run);
-  }
+
   if (!plan.hairlineTransform || !sameValues(*plan.hairlineTransform, p.transform())) {
     plan.hairlines = hairlineRects(p.transform(), plan.lines);
     plan.hairlineTransform = p.transform();
@@ -375,6 +530,10 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   p.restore();
+}
+
+bool tableLastDrawnFromPicture(const AnnotationTable& table) {
+  return table.memo && table.memo->paintPlan && table.memo->paintPlan->lastFromPicture;
 }
 
 }  // namespace hz::mindmap

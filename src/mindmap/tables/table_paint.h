@@ -43,6 +43,10 @@ struct TablePaintStyle {
 void paintAnnotationTable(QPainter& painter, const QRectF& rect, const AnnotationTable& table,
                           const TablePaintStyle& style);
 
+// Whether the table's last drawing copied its inside from what an earlier frame drew of it
+// in the same place (a frame drawn alike twice before).
+bool tableLastDrawnFromPicture(const AnnotationTable& table);
+
 // A merged cell counts as selected when its own key is or any selected body key lies in it.
 bool isTableCellShownSelected(const AnnotationTable& table, const TableGeometry& geometry, int row, int col,
                               const QStringList& selected);

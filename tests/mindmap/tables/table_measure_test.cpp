@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -255,6 +256,98 @@ TEST(TablePaint, KeptDrawingFollowsEveryChange) {
   const QImage after = draw(edited, plain);
   EXPECT_NE(after, first);
   EXPECT_EQ(after, fresh(edited, plain));
+}
+
+
+// A table drawn alike a third time copies the inside of its frame from a picture kept from
+// the frame before. Every frame must show the pixels a first drawing of the same table shows
+// on the same background, also when the background under the table changed since the
+// picture was made (the frame's edge and corners blend with it).
+TEST(TablePaint, AFrameFromTheKeptPictureHasTheFirstDrawingsPixels) {
+  AnnotationTable t = read(gridTableJson(12, 6));
+  t.columns = {QStringLiteral("**标题** A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+               QStringLiteral("E"), QStringLiteral("<font color=\"red\">红</font>黑")};
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 6; ++c) t.rows[static_cast<size_t>(r)][c] = QStringLiteral("项 %1-%2").arg(r).arg(c);
+  t.rows[0][0] = QStringLiteral("**要点 1** 与对照");                      // reaches the rounded corner
+  t.rows[5][1] = QStringLiteral("很长的一段文字需要在列宽之内折行显示");  // laid out richly
+  t.rows[11][5] = QStringLiteral("末");
+  t.rows[3][2] = QStringLiteral("项 <u>划</u>线");  // its line stays under its text
+  t.rows[8][0] = QStringLiteral("很长的一段<u>划线</u>文字需要在列宽之内折行显示");
+  t.colWidths = {130, 120, 110, 125.5, 90, 100};
+  t.merges = {{2, 3, 4, 4}};
+  AnnotationTable tinted = t;
+  tinted.customColor = 0xFF2196F3u;  // light bands of its own colour let the page show through
+  AnnotationTable edited = read(t.toJsonText().replace(QStringLiteral("与对照"), QStringLiteral("已改动")));
+
+  const QSize size(900, 620);
+  struct View {
+    double scale = 1;
+    QPointF shift{10, 12};
+    QRectF rect{0, 0, 820, 560};
+    std::optional<QRect> clip;
+    double opacity = 1;
+  };
+  const auto draw = [&](const AnnotationTable& table, const TablePaintStyle& style, const View& v, int ground) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < size.width(); ++x)
+        line[x] = qRgb((x + 37 * ground) % 256, (3 * y + 71 * ground) % 256, 200 - 40 * ground);
+    }
+    QPainter p(&image);
+    if (v.clip) p.setClipRect(*v.clip);
+    p.setOpacity(v.opacity);
+    p.translate(v.shift);
+    p.scale(v.scale, v.scale);
+    paintAnnotationTable(p, v.rect, table, style);
+    p.end();
+    return image;
+  };
+
+  const TablePaintStyle plain;
+  TablePaintStyle dark;
+  dark.dark = true;
+  TablePaintStyle selected;
+  selected.selectedCells = {QStringLiteral("cell_1_1"), QStringLiteral("cell_3_3")};
+  TablePaintStyle scrolled;
+  scrolled.scrollX = 47.5;
+  struct Case {
+    const char* name;
+    const AnnotationTable* table;
+    TablePaintStyle style;
+    View view;
+    bool fromPicture;
+  };
+  const std::vector<Case> cases = {
+      {"at 100 %", &t, plain, {}, true},
+      {"zoomed in", &t, plain, {1.75, {0.3, 0.7}}, true},
+      {"zoomed out", &t, plain, {0.45, {3.2, 5.6}}, true},
+      {"dark page", &t, dark, {}, true},
+      {"selected cells", &t, selected, {}, true},
+      {"scrolled in a narrower card", &t, scrolled, {1, {10, 12}, {0, 0, 400, 560}}, true},
+      {"partly off the image", &t, plain, {1.25, {-180.5, -90.25}}, true},
+      {"a part repainted", &t, plain, {1, {10, 12}, {0, 0, 820, 560}, QRect(150, 60, 300, 200)}, true},
+      {"dragged, half seen", &t, plain, {1, {10, 12}, {0, 0, 820, 560}, std::nullopt, 0.35}, false},
+      {"bands of its own colour", &tinted, plain, {}, false},
+      {"an edited cell", &edited, plain, {}, true},
+      {"back at 100 %", &t, plain, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      const QImage image = draw(*c.table, c.style, c.view, frame);
+      const AnnotationTable copy(*c.table);  // carries no memo: drawn as the first time
+      const QImage first = draw(copy, c.style, c.view, frame);
+      int differing = 0;
+      if (image != first)
+        for (int y = 0; y < size.height(); ++y)
+          for (int x = 0; x < size.width(); ++x) differing += image.pixel(x, y) != first.pixel(x, y);
+      EXPECT_EQ(differing, 0);
+    }
+    EXPECT_EQ(tableLastDrawnFromPicture(*c.table), c.fromPicture);
+  }
 }
 
 }  // namespace
