@@ -245,15 +245,20 @@ struct TablePicture {
   QSize deviceSize;
   QRgb headerFill = 0;
   QRgb bodyFill = 0;
+  QRgb grid = 0;
+  QRgb accent = 0;
   QPainter::RenderHints hints;
   QRegion inside;
   QRect bounds;
   std::vector<size_t> edgeCells;  // indexes into the plan's cells
+  std::vector<QRect> edgeHairlines;  // the grid lines' pieces outside `inside`
+  bool placed = false;
   // Made at the second frame drawn alike: a frame seen once (a pan, a zoom) does not pay.
   QImage image;
 
-  bool serves(const QTransform& t, QSize size, QRgb header, QRgb body, QPainter::RenderHints h) const {
-    return sameValues(transform, t) && deviceSize == size && headerFill == header && bodyFill == body && hints == h;
+  bool serves(const TablePicture& o) const {
+    return sameValues(transform, o.transform) && deviceSize == o.deviceSize && headerFill == o.headerFill &&
+           bodyFill == o.bodyFill && grid == o.grid && accent == o.accent && hints == o.hints;
   }
 };
 
@@ -358,8 +363,8 @@ void paintTexts(QPainter& p, const TablePaintPlan& plan) {
 
 // The picture a frame may copy from, when the painter draws straight into plain pixels in a
 // way a copy reproduces; null otherwise.
-std::shared_ptr<TablePicture> pictureFor(QPainter& p, TablePaintPlan& plan, const QRectF& frame, const QColor& header,
-                                         const QColor& body, QPainter::RenderHints hints) {
+std::shared_ptr<TablePicture> pictureFor(QPainter& p, TablePaintPlan& plan, const QColor& header, const QColor& body,
+                                         const TableColors& colors, QPainter::RenderHints hints) {
   QPaintDevice* device = p.device();
   if (!device || device->devType() != QInternal::Image) return nullptr;
   const auto* image = static_cast<const QImage*>(device);
@@ -368,50 +373,79 @@ std::shared_ptr<TablePicture> pictureFor(QPainter& p, TablePaintPlan& plan, cons
   if (header.alpha() != 255 || body.alpha() != 255) return nullptr;
   const QTransform t = p.transform();
   if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return nullptr;
-  const QSize size = image->size();
-  if (plan.picture && plan.picture->serves(t, size, header.rgba(), body.rgba(), hints)) return plan.picture;
+  auto wanted = std::make_shared<TablePicture>();
+  wanted->transform = t;
+  wanted->deviceSize = image->size();
+  wanted->headerFill = header.rgba();
+  wanted->bodyFill = body.rgba();
+  wanted->grid = colors.grid.rgba();
+  wanted->accent = colors.accent.rgba();
+  wanted->hints = hints;
+  if (plan.picture && plan.picture->serves(*wanted)) return plan.picture;
+  plan.picture = std::move(wanted);  // first seen: only remembered, and drawn as it is
+  return nullptr;
+}
 
-  auto picture = std::make_shared<TablePicture>();
-  picture->transform = t;
-  picture->deviceSize = size;
-  picture->headerFill = header.rgba();
-  picture->bodyFill = body.rgba();
-  picture->hints = hints;
-  // Whole pixels a pixel away from the frame's edge, less the rounded corners' squares.
+// The pixels a picture holds: whole pixels a pixel away from the frame's edge, less the
+// rounded corners' squares; and the cells whose ink may reach outside them (their box and a
+// pixel more), drawn anew with the edge.
+void placePicture(TablePicture& picture, const TablePaintPlan& plan, const QRectF& frame) {
+  const QTransform& t = picture.transform;
   const QRectF f = t.mapRect(frame);
   const int x0 = static_cast<int>(std::ceil(f.left())) + 1, y0 = static_cast<int>(std::ceil(f.top())) + 1;
   const int x1 = static_cast<int>(std::floor(f.right())) - 1, y1 = static_cast<int>(std::floor(f.bottom())) - 1;
   const int cx = static_cast<int>(std::ceil(6 * t.m11())) + 2, cy = static_cast<int>(std::ceil(6 * t.m22())) + 2;
-  if (x1 - x0 > 2 * cx && y1 - y0 > 2 * cy) {
-    QRegion inside(x0, y0, x1 - x0, y1 - y0);
-    inside -= QRegion(x0, y0, cx, cy);
-    inside -= QRegion(x1 - cx, y0, cx, cy);
-    inside -= QRegion(x0, y1 - cy, cx, cy);
-    inside -= QRegion(x1 - cx, y1 - cy, cx, cy);
-    inside &= QRegion(QRect(QPoint(0, 0), size));
-    picture->inside = inside;
-    picture->bounds = inside.boundingRect();
-  }
-  // A cell whose ink may reach outside (its box and a pixel more) is drawn anew with the edge.
+  if (x1 - x0 <= 2 * cx || y1 - y0 <= 2 * cy) return;
+  QRegion inside(x0, y0, x1 - x0, y1 - y0);
+  inside -= QRegion(x0, y0, cx, cy);
+  inside -= QRegion(x1 - cx, y0, cx, cy);
+  inside -= QRegion(x0, y1 - cy, cx, cy);
+  inside -= QRegion(x1 - cx, y1 - cy, cx, cy);
+  inside &= QRegion(QRect(QPoint(0, 0), picture.deviceSize));
+  picture.inside = inside;
+  picture.bounds = inside.boundingRect();
   for (size_t i = 0; i < plan.cells.size(); ++i) {
     const QRect box = t.mapRect(plan.cells[i].box).toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (!QRegion(box).subtracted(picture->inside).isEmpty()) picture->edgeCells.push_back(i);
+    if (!QRegion(box).subtracted(inside).isEmpty()) picture.edgeCells.push_back(i);
   }
-  plan.picture = picture;
-  return nullptr;  // first seen: drawn as it is
+  // Each line's own pixels outside, so that crossings are still filled twice.
+  for (const QRect& line : plan.hairlines)
+    for (const QRect& piece : QRegion(line).subtracted(inside)) picture.edgeHairlines.push_back(piece);
 }
 
+void paintSelection(QPainter& p, const TablePaintPlan& plan, const TableColors& colors) {
+  if (plan.selected.isEmpty()) return;
+  QColor cover = colors.accent;
+  cover.setAlphaF(0.22f);
+  p.setPen(QPen(colors.accent, 1.5));
+  p.setBrush(cover);
+  for (const QRectF& box : plan.selected) p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
+}
+
+void paintBorder(QPainter& p, const QRectF& frame, const TableColors& colors) {
+  p.setPen(QPen(colors.grid, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+// The bands, texts and grid lines over the picture's pixels, drawn into it.
 void makePicture(TablePicture& picture, const TablePaintPlan& plan, const QRectF& rect, const QRectF& frame,
-                 double headerBottom, const QColor& header, const QColor& body) {
+                 double headerBottom, const QColor& header, const QColor& body, const TableColors& colors) {
   picture.image = QImage(picture.bounds.size(), QImage::Format_ARGB32_Premultiplied);
   picture.image.fill(Qt::transparent);
+  const QPoint at = picture.bounds.topLeft();
   QPainter p(&picture.image);
   p.setRenderHints(picture.hints);
-  p.setTransform(picture.transform * QTransform::fromTranslate(-picture.bounds.x(), -picture.bounds.y()));
+  p.setTransform(picture.transform * QTransform::fromTranslate(-at.x(), -at.y()));
   p.setClipRect(rect, Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, true);
   paintBands(p, frame, headerBottom, header, body);
   paintTexts(p, plan);
+  // The very pixels the frame's own grid lines cover.
+  std::vector<QRect> lines;
+  lines.reserve(plan.hairlines.size());
+  for (const QRect& r : plan.hairlines) lines.push_back(r.translated(-at));
+  drawHairlines(p, lines, colors.grid);
 }
 
 }  // namespace
@@ -487,22 +521,32 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   }
   TablePaintPlan& plan = *memo.paintPlan;
 
-  const std::shared_ptr<TablePicture> picture = pictureFor(p, plan, frame, headerFill, bodyFill, callerHints);
-  plan.lastFromPicture = picture && !picture->bounds.isEmpty();
-  if (plan.lastFromPicture) {
-    if (picture->image.isNull()) {
-      makePicture(*picture, plan, rect, frame, headerBottom, headerFill, bodyFill);
+  if (!plan.hairlineTransform || !sameValues(*plan.hairlineTransform, p.transform())) {
+    plan.hairlines = hairlineRects(p.transform(), plan.lines);
+    plan.hairlineTransform = p.transform();
+  }
+  const std::shared_ptr<TablePicture> picture = pictureFor(p, plan, headerFill, bodyFill, colors, callerHints);
+  if (picture && picture->image.isNull()) {
+    if (!picture->placed) placePicture(*picture, plan, frame);
+    picture->placed = true;
+    if (!picture->bounds.isEmpty()) {
+      makePicture(*picture, plan, rect, frame, headerBottom, headerFill, bodyFill, colors);
       keepPictureWithin(picture);
     }
+  }
+  plan.lastFromPicture = picture && !picture->image.isNull();
+  if (plan.lastFromPicture) {
     // The edge drawn as always, the inside copied.
     const QTransform t = p.transform();
+    const QRegion edge = QRegion(QRect(QPoint(0, 0), picture->deviceSize)).subtracted(picture->inside);
     p.save();
     p.resetTransform();
-    p.setClipRegion(QRegion(QRect(QPoint(0, 0), picture->deviceSize)).subtracted(picture->inside), Qt::IntersectClip);
+    p.setClipRegion(edge, Qt::IntersectClip);
     p.setTransform(t);
     paintBands(p, frame, headerBottom, headerFill, bodyFill);
     for (size_t i : picture->edgeCells) drawCellAlone(p, plan.cells[i]);
     p.restore();
+    drawHairlines(p, picture->edgeHairlines, colors.grid);
     p.save();
     p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -511,24 +555,11 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   } else {
     paintBands(p, frame, headerBottom, headerFill, bodyFill);
     paintTexts(p, plan);
+    drawHairlines(p, plan.hairlines, colors.grid);
   }
-
-  if (!plan.hairlineTransform || !sameValues(*plan.hairlineTransform, p.transform())) {
-    plan.hairlines = hairlineRects(p.transform(), plan.lines);
-    plan.hairlineTransform = p.transform();
-  }
-  drawHairlines(p, plan.hairlines, colors.grid);
-  if (!plan.selected.isEmpty()) {
-    QColor cover = colors.accent;
-    cover.setAlphaF(0.22f);
-    p.setPen(QPen(colors.accent, 1.5));
-    p.setBrush(cover);
-    for (const QRectF& box : plan.selected) p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
-  }
-
-  p.setPen(QPen(colors.grid, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  // Thin lines are stroked otherwise under a clip of many pieces: drawn whole over both.
+  paintSelection(p, plan, colors);
+  paintBorder(p, frame, colors);
   p.restore();
 }
 
