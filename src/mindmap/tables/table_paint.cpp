@@ -529,7 +529,8 @@ void paintAnnotationTable(QPainter& p, const QRectF& rect, const AnnotationTable
   if (picture && picture->image.isNull()) {
     if (!picture->placed) placePicture(*picture, plan, frame);
     picture->placed = true;
-    if (!picture->bounds.isEmpty()) {
+    const qint64 bytes = 4LL * picture->bounds.width() * picture->bounds.height();
+    if (!picture->bounds.isEmpty() && bytes <= kPictureBytesKept) {
       makePicture(*picture, plan, rect, frame, headerBottom, headerFill, bodyFill, colors);
       keepPictureWithin(picture);
     }
