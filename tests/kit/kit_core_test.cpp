@@ -145,6 +145,15 @@ TEST(ShortcutText, LinuxKeyNamesWhateverWayTheKeysAreGiven) {
       {QKeySequence(Qt::META | Qt::Key_L), "Super+L"},
       {QKeySequence(QStringLiteral("Ctrl+K, Ctrl+S")), "Ctrl+K, Ctrl+S"},
       {fullScreenShortcut(), "F11"},
+      // Written out as the keys name themselves, not as Qt shortens them ("Del", "Ins", "Return").
+      {QKeySequence(Qt::Key_Delete), "Delete"},
+      {QKeySequence(Qt::Key_Insert), "Insert"},
+      {QKeySequence(Qt::Key_Return), "Enter"},
+      {QKeySequence(Qt::Key_Enter), "Enter"},
+      {QKeySequence(Qt::SHIFT | Qt::Key_Return), "Shift+Enter"},
+      {QKeySequence(Qt::Key_Escape), "Esc"},
+      {QKeySequence(Qt::Key_BraceRight), "}"},
+      {QKeySequence(Qt::Key_F5), "F5"},
   };
   for (const Case& c : cases) {
     const QString got = shortcutText(c.keys);

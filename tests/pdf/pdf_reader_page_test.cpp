@@ -277,6 +277,68 @@ TEST_F(ReaderPage, AOnePageDocumentHasNoIndicatorAndUndoRedoSaveRunAsCommands) {
   EXPECT_TRUE(closed);
 }
 
+// The bar's and the ribbon's tooltips and the undo hints name the keys the reader's commands
+// are bound to, the user's own once set; those keys run the commands.
+TEST_F(ReaderPage, HintsNameTheBoundKeysAndTheKeysRunTheirCommands) {
+  auto page = open(1);
+  PdfReaderDocument& doc = page->document();
+  auto tip = [&](const char* name) { return child<QToolButton>(*page, name)->toolTip(); };
+  auto ribbonTip = [&](const char* label) {
+    auto* b = page->ribbon().button(QString::fromUtf8(label));
+    return b ? b->spec().tooltip : QStringLiteral("no button");
+  };
+  auto addMask = [&] {
+    doc.recordSnapshot();
+    PdfMaskRect mask;
+    mask.id = QStringLiteral("m%1").arg(doc.annotations().masks.size());
+    doc.edit().masks.push_back(mask);
+    doc.commit();
+  };
+  ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandTab(3)));
+  struct Case {
+    const char* name;
+    QHash<QString, QList<QKeySequence>> custom;
+    const char* undo;
+    const char* redo;
+    const char* zoomIn;
+    const char* cleared;  // after the masks are cleared
+    QKeySequence undoKey;
+  };
+  const Case cases[] = {
+      {"the defaults", {}, "撤销 (Ctrl+Z)", "重做 (Ctrl+Y)", "放大长卷视野 (Ctrl+=)", "已清空遮挡矩形 (可按 Ctrl+Z 撤销)",
+       QKeySequence(Qt::CTRL | Qt::Key_Z)},
+      {"the user's own",
+       {{PdfReaderPage::commandUndo(), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U)}},
+        {PdfReaderPage::commandZoomIn(), {QKeySequence(Qt::Key_F3)}},
+        {PdfReaderPage::commandRedo(), {}}},
+       "撤销 (Ctrl+Alt+U)", "重做", "放大长卷视野 (F3)", "已清空遮挡矩形 (可按 Ctrl+Alt+U 撤销)",
+       QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windowCommands.setCustomShortcuts(c.custom);
+    EXPECT_EQ(tip("pdfUndo"), QString::fromUtf8(c.undo));
+    EXPECT_EQ(tip("pdfRedo"), QString::fromUtf8(c.redo));
+    EXPECT_EQ(tip("pdfSave"), QStringLiteral("立即保存批注与遮挡并同步至云端 (Ctrl+S)"));
+    EXPECT_TRUE(test::waitUntil([&] { return ribbonTip("放大 20%") == QString::fromUtf8(c.zoomIn); }))
+        << ribbonTip("放大 20%").toStdString();
+    addMask();
+    ASSERT_TRUE(page->commands().run(PdfReaderPage::commandClearMasks()));
+    EXPECT_EQ(page->lastMessage(), QString::fromUtf8(c.cleared));
+    // The bound key takes the clearing back.
+    page->setFocus();
+    QTest::keyClick(page.get(), c.undoKey[0].key(), c.undoKey[0].keyboardModifiers());
+    EXPECT_EQ(doc.annotations().masks.size(), 1u);
+    doc.recordSnapshot();
+    doc.edit().masks.clear();
+    doc.commit();
+  }
+  // The key the user replaced does nothing now.
+  addMask();
+  QTest::keyClick(page.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(doc.annotations().masks.size(), 1u);
+}
+
 TEST_F(ReaderPage, AFileThatIsNoPdfIsSaidSoAndTheAnnotationsStayUsable) {
   writeSamplePdf(pdf, 1);
   QFile bad(dir.filePath(QStringLiteral("broken.pdf")));

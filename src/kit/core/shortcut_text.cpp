@@ -19,7 +19,14 @@ QString comboText(QKeyCombination combo) {
   if (mods & Qt::AltModifier) parts << QStringLiteral("Alt");
   if (mods & Qt::ShiftModifier) parts << QStringLiteral("Shift");
   if (mods & Qt::MetaModifier) parts << QStringLiteral("Super");
-  parts << QKeySequence(QKeyCombination(Qt::NoModifier, key)).toString(QKeySequence::PortableText);
+  // Written out as the keys' caps and desktop menus name them, not Qt's short forms.
+  switch (key) {
+    case Qt::Key_Delete: parts << QStringLiteral("Delete"); break;
+    case Qt::Key_Insert: parts << QStringLiteral("Insert"); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: parts << QStringLiteral("Enter"); break;
+    default: parts << QKeySequence(QKeyCombination(Qt::NoModifier, key)).toString(QKeySequence::PortableText);
+  }
   return parts.join(QLatin1Char('+'));
 }
 

@@ -339,7 +339,10 @@ QString MindMapRibbon::tooltipOf(const kit::RibbonToolbarButton* button) const {
   if (!tip.isEmpty()) return tip;
   // The key as bound now (the user's own included), not as written down.
   const QString fixed = button->property("fixedTooltip").toString();
-  const QList<QKeySequence> keys = commands_.shortcuts(button->property("keysOf").toString());
+  const QString keysOf = button->property("keysOf").toString();
+  const QList<QKeySequence> keys = !runsInTable(keysOf) ? commands_.shortcuts(keysOf)
+                                   : host_.tableShortcuts ? host_.tableShortcuts(keysOf)
+                                                          : QList<QKeySequence>();
   return fixed.isEmpty() || keys.isEmpty() ? fixed : kit::withShortcut(fixed, keys.first());
 }
 
@@ -654,9 +657,9 @@ QList<MindMapRibbon::Item> MindMapRibbon::itemsFor(RibbonTab tab) const {
               b("table_merge_cells", "合并单元格", "合并选中的多个单元格", m("⇥")),
               b("table_split_cells", "拆分单元格", "拆分当前选中的合并单元格", m("⇹")),
               div,
-              b("table_bold", "加粗", "切换文字加粗 (Ctrl+B)", kit::glyphs::bold),
-              b("table_italic", "斜体", "切换文字斜体 (Ctrl+I)", kit::glyphs::italic),
-              b("table_underline", "下划线", "切换文字下划线 (Ctrl+U)", kit::glyphs::underline),
+              b("table_bold", "加粗", "切换文字加粗", kit::glyphs::bold),
+              b("table_italic", "斜体", "切换文字斜体", kit::glyphs::italic),
+              b("table_underline", "下划线", "切换文字下划线", kit::glyphs::underline),
               b("table_text_color", "文字颜色", "设置选中文本或单元格文字颜色", m("A")),
               b("table_highlight", "背景高亮", "设置选中文本或框选单元格背景高亮底色", m("▤")),
               div,

@@ -30,6 +30,8 @@ struct RibbonHost {
   // The commands of the table being edited (its own scope): run one, and whether they may run.
   std::function<bool(const QString& id)> runTableCommand;
   std::function<bool()> tableCommandsEnabled;
+  // The keys a command of the table being edited is bound to now (none without a table).
+  std::function<QList<QKeySequence>(const QString& id)> tableShortcuts;
   // The map and its selected topic, for the style tab's active chips.
   std::function<const MindMapDocument*()> document;
   std::function<QString()> selectedId;

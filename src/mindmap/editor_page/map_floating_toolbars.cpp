@@ -159,7 +159,8 @@ void MapFloatingToolbars::update() {
       if (self) self->number_(NumberingStyle::clear);
     }, kit::styleFor(&page_.page).colors.danger);
     multiBar_->addDivider();
-    multiBar_->addButton(QStringLiteral("✕"), QStringLiteral("取消多选 (Esc)"), [self] {
+    // Escape clears the whole selection (another command): the hint names only this one's key.
+    multiBar_->addButton(QStringLiteral("✕"), keys::withKeyHint(page_.commands.get(), QStringLiteral("取消多选"), QStringLiteral("leave_multi_selection")), [self] {
       if (self && self->page_.commands) self->page_.commands->run(QStringLiteral("leave_multi_selection"));
     });
   }

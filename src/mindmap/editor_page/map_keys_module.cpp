@@ -92,7 +92,8 @@ bool MapKeysModule::runKeyMatch(const engine::KeyMatch& m) {
   if (!keyRuns(m)) return false;
   // The command may change the registry: what the binding says is read before it runs.
   const QString id = m.command;
-  const QString note = m.binding->note;
+  // The note names the key the command is bound to now (the user's own included).
+  const QString note = m.binding->note.isEmpty() ? QString() : page_.commands->withShortcut(m.binding->note, id);
   page_.commands->run(id);
   if (!note.isEmpty()) page_.say(note, kit::ToastKind::Success);
   return true;
@@ -232,9 +233,12 @@ void MapKeysModule::buildCommands() {
 
 void MapKeysModule::showShortcutGuide() {
   QPointer<MapKeysModule> self(this);
-  showShortcutGuideDialog(&page_.page, page_.themeColor(), [self](const QString& intent) {
-    return self && self->page_.commands && self->page_.commands->owns(intent);
-  });
+  showShortcutGuideDialog(
+      &page_.page, page_.themeColor(),
+      [self](const QString& intent) { return self && self->page_.commands && self->page_.commands->owns(intent); },
+      [self](const keys::GuideEntry& entry) {
+        return keys::guideKeyText(entry, self && self->page_.commands ? self->page_.commands.get() : nullptr);
+      });
 }
 
 void MapKeysModule::showEditorTour() {

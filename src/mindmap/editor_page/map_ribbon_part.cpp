@@ -70,6 +70,10 @@ void MapRibbonPart::build(QVBoxLayout* column, QWidget* styleRow) {
     return editor && !page_.readOnly && editor->runCommand(id);
   };
   host.tableCommandsEnabled = [this] { return !page_.readOnly && qobject_cast<QeltTableEditor*>(side_.tableEditor()); };
+  host.tableShortcuts = [this](const QString& id) {
+    auto* editor = qobject_cast<QeltTableEditor*>(side_.tableEditor());
+    return editor ? editor->shortcuts(id) : QList<QKeySequence>();
+  };
   host.document = [&p]() -> const MindMapDocument* { return &p.document(); };
   host.selectedId = [&p] { return p.selection.primaryId(); };
   host.themeColor = [&p] { return p.themeColor(); };

@@ -1,5 +1,7 @@
 #include "mindmap/keys/editor_key_table.h"
 
+#include "kit/core/shortcut_text.h"
+
 #include <QKeySequence>
 
 #include <algorithm>
@@ -64,9 +66,8 @@ std::vector<KeyRow> buildTable() {
   };
   for (const auto& c : cards) {
     t.push_back(row(c.editingRow, {c.chord}, P::any, C::editingNode, c.intent));
-    // The toast names the key that was pressed.
-    const QString toast = QString::fromUtf8(c.toast) + QStringLiteral(" (") + chordText(c.chord) + QLatin1Char(')');
-    t.push_back(row(c.selectionRow, {c.chord}, P::any, C::selected, c.intent, R::consumed, toast));
+    // The page names the command's key beside it when it says the toast.
+    t.push_back(row(c.selectionRow, {c.chord}, P::any, C::selected, c.intent, R::consumed, QString::fromUtf8(c.toast)));
   }
   t.push_back(row(9, {noAlt(noShift(ctrl(Qt::Key_S)))}, P::any, C::always, "save_file"));
   t.push_back(row(10, {shift(ctrl(Qt::Key_S))}, P::any, C::always, "save_as"));
@@ -292,20 +293,9 @@ QStringList bindEditorKeys(engine::CommandScope& scope, std::function<bool(KeyCo
   return missing;
 }
 
-QString bindingKeyText(const engine::KeyBinding& binding) {
-  const KeyRow* r = rowOfBinding(binding);
-  return r && !r->chords.empty() ? chordText(r->chords.front()) : QString();
-}
-
 QString withKeyHint(const engine::CommandScope* scope, const QString& label, const QString& id) {
-  if (!scope) return label;
-  // The bindings come in rank order: the first of the command's is the one it is known by.
-  for (const auto& [command, binding] : scope->keyBindings()) {
-    if (command != id) continue;
-    const QString key = bindingKeyText(*binding);
-    if (!key.isEmpty()) return label + QStringLiteral(" (") + key + QLatin1Char(')');
-  }
-  return label;
+  // The key as bound now, the user's own included.
+  return scope ? scope->withShortcut(label, id) : label;
 }
 
 const KeyRow* rowOfBinding(const engine::KeyBinding& binding) {
@@ -314,24 +304,7 @@ const KeyRow* rowOfBinding(const engine::KeyBinding& binding) {
                                                                              : nullptr;
 }
 
-QString chordText(const KeyChord& c) {
-  if (c.key == Qt::Key_Backtab) return QStringLiteral("Shift+Tab");
-  if (c.key == Qt::Key_Return || c.key == Qt::Key_Enter) return c.shift ? QStringLiteral("Shift+Enter") : QStringLiteral("Enter");
-  if (c.key == Qt::Key_BraceRight) return QStringLiteral("}");
-  QString out;
-  if (c.ctrl) out += QStringLiteral("Ctrl+");
-  if (c.alt) out += QStringLiteral("Alt+");
-  if (c.shift) out += QStringLiteral("Shift+");
-  switch (c.key) {
-    case Qt::Key_Space: return out + QStringLiteral("Space");
-    case Qt::Key_Backspace: return out + QStringLiteral("Backspace");
-    case Qt::Key_Delete: return out + QStringLiteral("Delete");
-    case Qt::Key_Escape: return out + QStringLiteral("Esc");
-    case Qt::Key_Insert: return out + QStringLiteral("Insert");
-    default: break;
-  }
-  return out + QKeySequence(c.key).toString(QKeySequence::PortableText);
-}
+QString chordText(const KeyChord& c) { return kit::shortcutText(registryChord(c).sequence()); }
 
 const KeyRow* findKeyRow(int number) {
   for (const KeyRow& r : editorKeyTable()) {
@@ -395,16 +368,23 @@ const std::vector<GuideSection>& shortcutGuide() {
   return kGuide;
 }
 
-QString guideKeyText(const GuideEntry& entry) {
+QString guideKeyText(const GuideEntry& entry, const engine::CommandScope* scope) {
   if (!entry.fixedKeys.isEmpty()) return entry.fixedKeys;
   QStringList parts;
+  auto note = [&parts](const QString& text) {
+    if (!text.isEmpty() && !parts.contains(text)) parts << text;
+  };
+  // A line of commands names the keys each is bound to now, the user's own included.
+  if (scope && !entry.intents.isEmpty()) {
+    for (const QString& id : entry.intents) {
+      for (const QKeySequence& keys : scope->registry().shortcuts(scope->id(), id)) note(kit::shortcutText(keys));
+    }
+    return parts.join(QStringLiteral(" / "));
+  }
   for (int number : entry.rows) {
     for (const KeyRow& r : editorKeyTable()) {
       if (r.number != number || (!entry.intents.isEmpty() && !entry.intents.contains(r.intent))) continue;
-      for (const KeyChord& c : r.chords) {
-        const QString text = chordText(c);
-        if (!parts.contains(text)) parts << text;
-      }
+      for (const KeyChord& c : r.chords) note(chordText(c));
     }
   }
   return parts.join(QStringLiteral(" / "));

@@ -125,10 +125,8 @@ QStringList bindEditorKeys(engine::CommandScope& scope, std::function<bool(KeyCo
                            std::function<bool(KeyPhase)> inPhase);
 // The row a binding of the table came from.
 const KeyRow* rowOfBinding(const engine::KeyBinding& binding);
-// The binding's first key as the guide writes it ("Delete", "Enter"); empty for a binding
-// that is not the table's.
-QString bindingKeyText(const engine::KeyBinding& binding);
-// "label (key)" with the first key the scope's command is bound to; the label alone without.
+// "label (key)" with the first key the scope's command is bound to now (the user's own
+// included); the label alone without.
 QString withKeyHint(const engine::CommandScope* scope, const QString& label, const QString& id);
 
 // The chord as a Linux desktop writes it ("Ctrl+Shift+S", "Alt+P", "F1").
@@ -148,8 +146,9 @@ struct GuideSection {
   std::vector<GuideEntry> entries;
 };
 const std::vector<GuideSection>& shortcutGuide();
-// The keys of an entry: the chords of its rows, repeats left out, joined by " / ".
-QString guideKeyText(const GuideEntry& entry);
+// The keys of an entry, repeats left out, joined by " / ": with a scope, the keys its commands
+// are bound to now; without one (or for a line of keys handed on), the chords of its rows.
+QString guideKeyText(const GuideEntry& entry, const engine::CommandScope* scope = nullptr);
 const KeyRow* findKeyRow(int number);
 
 

@@ -71,7 +71,8 @@ class KeyChip : public QLabel {
 
 }  // namespace
 
-ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(const QString&)> offered, QWidget* parent)
+ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(const QString&)> offered,
+                                     GuideKeyText keyText, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("shortcutGuide"));
   const kit::KitColors c = kit::styleFor(parent ? parent : this).colors;
@@ -132,17 +133,19 @@ ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(con
         col->addWidget(guideLabel(section.title, sectionColor, 14, true, body));
         titled = sectionSeen[section.column] = true;
       }
-      const QString keyText = keys::guideKeyText(entry);
+      const QString shownKeys = keyText ? keyText(entry) : keys::guideKeyText(entry);
+      // A line whose commands the user left without a key shows none.
+      if (shownKeys.isEmpty()) continue;
       auto* row = new QHBoxLayout;
       row->setSpacing(10);
-      row->addWidget(new KeyChip(keyText, c, body));
+      row->addWidget(new KeyChip(shownKeys, c, body));
       auto* desc = guideLabel(entry.description, c.textSecondary, 13, false, body);
       desc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       desc->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       desc->setToolTip(entry.description);
       row->addWidget(desc, 1);
       col->addLayout(row);
-      rows_ << keyText + QLatin1Char('\t') + entry.description;
+      rows_ << shownKeys + QLatin1Char('\t') + entry.description;
     }
   }
   for (QVBoxLayout* col : column) {
@@ -172,7 +175,7 @@ void ShortcutGuideView::paintEvent(QPaintEvent*) {
 }
 
 kit::GlassDialogRoute* showShortcutGuideDialog(QWidget* context, QColor sectionColor,
-                                               std::function<bool(const QString&)> offered) {
+                                               std::function<bool(const QString&)> offered, GuideKeyText keyText) {
   if (!context) return nullptr;
   const QSize size = shortcutGuideSize(context->window()->size());
   kit::GlassDialogOptions options;
@@ -180,8 +183,8 @@ kit::GlassDialogRoute* showShortcutGuideDialog(QWidget* context, QColor sectionC
   options.shadowRadius = 20;
   return kit::openAppGlassDialog(
       context,
-      [size, sectionColor, offered](kit::GlassDialogRoute& route) -> QWidget* {
-        auto* view = new ShortcutGuideView(sectionColor, offered, &route);
+      [size, sectionColor, offered, keyText](kit::GlassDialogRoute& route) -> QWidget* {
+        auto* view = new ShortcutGuideView(sectionColor, offered, keyText, &route);
         view->setFixedSize(size);
         QPointer<kit::GlassDialogRoute> r(&route);
         QObject::connect(view, &ShortcutGuideView::closeRequested, view, [r] {

@@ -507,6 +507,11 @@ void QeltTableEditor::attachCommands(engine::CommandRegistry& registry, engine::
   scope_->activate();
 }
 
+QList<QKeySequence> QeltTableEditor::shortcuts(const QString& id) const {
+  if (!scope_ || !scope_->registryAlive()) return {};
+  return scope_->registry().shortcuts(scope_->id(), id);
+}
+
 bool QeltTableEditor::runCommand(const QString& id) {
   if (scope_) return scope_->run(id);
   if (readOnly_) return false;

@@ -40,6 +40,9 @@ class QeltTableEditor : public QWidget {
   // Ids of the commands, in the order of the table's menu.
   static QStringList commandIds();
   bool runCommand(const QString& id);
+  // The keys the command is bound to now, the user's own included (none before the commands
+  // are attached).
+  QList<QKeySequence> shortcuts(const QString& id) const;
   // The table's menu (the card's menu while the table is edited).
   QList<kit::ContextMenuItem> menuItems();
 

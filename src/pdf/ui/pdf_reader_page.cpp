@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -161,6 +162,7 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   const QString pictures = d_.store ? QDir(d_.store->folder()).filePath(PdfScrollAnnotationStore::fileStem(d_.documentKey) + QStringLiteral("_images")) : QString();
   overlays_ = new PdfReaderOverlays(*doc_, *view_, *tools_, this, pictures);
   buildCommands();
+  hintBinding_.bind(&commands_->registry(), commands_->id(), [this] { showKeyHints(); });
   ribbon_ = new PdfReaderRibbon(*doc_, *tools_, *commands_, this);
   ribbonSlot->addWidget(ribbon_);
   ribbon_->setZoomBox(buildZoomBox());
@@ -221,11 +223,11 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   pageChip_->setToolTip(QStringLiteral("跳转页面"));
   connect(pageChip_, &QPushButton::clicked, this, [this] { commands_->run(commandJump()); });
   row->addWidget(pageChip_);
-  undo_ = barButton(QStringLiteral("↶"), QStringLiteral("撤销 (Ctrl+Z / Cmd+Z)"), bar);
+  undo_ = barButton(QStringLiteral("↶"), QString(), bar);
   undo_->setObjectName(QStringLiteral("pdfUndo"));
   connect(undo_, &QToolButton::clicked, this, [this] { commands_->run(commandUndo()); });
   row->addWidget(undo_);
-  redo_ = barButton(QStringLiteral("↷"), QStringLiteral("重做 (Ctrl+Y / Cmd+Shift+Z)"), bar);
+  redo_ = barButton(QStringLiteral("↷"), QString(), bar);
   redo_->setObjectName(QStringLiteral("pdfRedo"));
   connect(redo_, &QToolButton::clicked, this, [this] { commands_->run(commandRedo()); });
   row->addWidget(redo_);
@@ -277,30 +279,34 @@ QWidget* PdfReaderPage::buildZoomBox() {
 void PdfReaderPage::buildCommands() {
   engine::CommandRegistry& registry = engine::windowRegistry(d_.commands, "PdfReaderPage");
   commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("pdf_reader"));
-  // The reader binds no keys: its tooltips name keys of the single-page editor.
-  auto add = [this](QString id, QString label, std::function<void()> run, std::function<bool()> enabled = {}) {
+  auto add = [this](QString id, QString label, std::function<void()> run, std::function<bool()> enabled = {},
+                    QList<QKeySequence> keys = {}) {
     engine::Command c;
     c.id = std::move(id);
     c.label = std::move(label);
+    c.shortcuts = std::move(keys);
     c.run = std::move(run);
     c.enabled = std::move(enabled);
     commands_->add(std::move(c));
   };
+  // The keys the bar's tooltips name, as on the single-page editor.
   add(commandUndo(), QStringLiteral("撤销"), [this] {
     overlays_->commitEditingNote();
     doc_->undo();
     overlays_->listsReplaced();
-  }, [this] { return doc_->canUndo(); });
+  }, [this] { return doc_->canUndo(); }, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
   add(commandRedo(), QStringLiteral("重做"), [this] {
     overlays_->commitEditingNote();
     doc_->redo();
     overlays_->listsReplaced();
-  }, [this] { return doc_->canRedo(); });
+  }, [this] { return doc_->canRedo(); }, {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   add(commandInsertImage(), QStringLiteral("插入图片"), [this] { pickAndInsertImage(); });
-  add(commandSave(), QStringLiteral("保存批注"), [this] { save(); }, [this] { return !doc_->isSaving(); });
-  add(commandZoomIn(), QStringLiteral("放大"), [this] { zoomIn(); });
-  add(commandZoomOut(), QStringLiteral("缩小"), [this] { zoomOut(); });
-  add(commandZoomFit(), QStringLiteral("适应屏幕"), [this] { setZoom(1.0); });
+  add(commandSave(), QStringLiteral("保存批注"), [this] { save(); }, [this] { return !doc_->isSaving(); },
+      {QKeySequence(Qt::CTRL | Qt::Key_S)});
+  add(commandZoomIn(), QStringLiteral("放大"), [this] { zoomIn(); }, {},
+      {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+  add(commandZoomOut(), QStringLiteral("缩小"), [this] { zoomOut(); }, {}, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+  add(commandZoomFit(), QStringLiteral("适应屏幕"), [this] { setZoom(1.0); }, {}, {QKeySequence(Qt::CTRL | Qt::Key_0)});
   add(commandZoomActual(), QStringLiteral("重置尺寸"), [this] { setZoom(1.0); });
   add(commandJump(), QStringLiteral("跳转页面"), [this] { showPageJumpDialog(); },
       [this] { return view_->pageCount() > 1; });
@@ -312,25 +318,53 @@ void PdfReaderPage::buildCommands() {
     doc_->saveOnLeaving();
     QMetaObject::invokeMethod(this, [this] { d_.openEditor(); }, Qt::QueuedConnection);
   }, [this] { return static_cast<bool>(d_.openEditor) && !d_.pdfFilePath.isEmpty(); });
-  auto tool = [this](QString id, QString label, PdfTool t) {
+  auto tool = [this](QString id, QString label, PdfTool t, QList<QKeySequence> keys = {}) {
     engine::Command c;
     c.id = std::move(id);
     c.label = std::move(label);
+    c.shortcuts = std::move(keys);
     c.run = [this, t] { tools_->setTool(t); };
     c.checked = [this, t] { return tools_->settings().tool == t; };
     commands_->add(std::move(c));
   };
-  tool(commandPan(), QStringLiteral("浏览平移"), PdfTool::pan);
+  // The tools' letters, as the ribbon's tooltips name them.
+  tool(commandPan(), QStringLiteral("浏览平移"), PdfTool::pan, {QKeySequence(Qt::Key_V)});
   tool(commandPen(), QStringLiteral("钢笔画笔"), PdfTool::pen);
   tool(commandHighlighter(), QStringLiteral("荧光笔"), PdfTool::highlighter);
-  tool(commandEraser(), QStringLiteral("橡皮擦"), PdfTool::eraser);
-  tool(commandMask(), QStringLiteral("矩形遮挡"), PdfTool::mask);
+  tool(commandEraser(), QStringLiteral("橡皮擦"), PdfTool::eraser, {QKeySequence(Qt::Key_E)});
+  tool(commandMask(), QStringLiteral("矩形遮挡"), PdfTool::mask, {QKeySequence(Qt::Key_M)});
   add(commandClearStrokes(), QStringLiteral("清空笔画"), [this] { clearStrokes(); },
       [this] { return !doc_->annotations().strokes.empty(); });
   add(commandClearMasks(), QStringLiteral("清空遮挡"), [this] { clearMasks(); },
       [this] { return !doc_->annotations().masks.empty(); });
   add(commandToggleMasks(), QStringLiteral("揭开对答案"), [this] { toggleMasks(); },
       [this] { return !doc_->annotations().masks.empty(); });
+}
+
+QString PdfReaderPage::undoHint(const QString& form) const {
+  const QString key = commands_ ? commands_->shortcutText(commandUndo()) : QString();
+  return key.isEmpty() ? QString() : form.arg(key);
+}
+
+void PdfReaderPage::showKeyHints() {
+  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) {
+    const QString hint = commands_->withShortcut(text, id);
+    if (b && b->toolTip() != hint) b->setToolTip(hint);
+  };
+  tip(undo_, QStringLiteral("撤销"), commandUndo());
+  tip(redo_, QStringLiteral("重做"), commandRedo());
+  if (!doc_->isSaving()) tip(save_, QStringLiteral("立即保存批注与遮挡并同步至云端"), commandSave());
+}
+
+void PdfReaderPage::keyPressEvent(QKeyEvent* e) {
+  // A key of the reader's commands, the user's own included; a held one acts once.
+  const QString id = e->isAutoRepeat() ? QString() : commands_->commandForKey(e->keyCombination());
+  if (!id.isEmpty()) {
+    commands_->run(id);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void PdfReaderPage::showEvent(QShowEvent* e) {
@@ -361,7 +395,8 @@ void PdfReaderPage::refresh() {
   const bool saving = doc_->isSaving();
   save_->setEnabled(!saving);
   save_->setText(saving ? QStringLiteral("⏳") : QStringLiteral("💾"));
-  save_->setToolTip(saving ? QStringLiteral("正在保存同步...") : QStringLiteral("立即保存批注与遮挡并同步至云端 (Cmd+S)"));
+  if (saving) save_->setToolTip(QStringLiteral("正在保存同步..."));
+  else showKeyHints();
   const double zoom = view_->zoom();
   zoomLabel_->setText(QStringLiteral("%1%").arg(std::lround(zoom * 100)));
   {
@@ -418,7 +453,7 @@ void PdfReaderPage::clearStrokes() {
   doc_->recordSnapshot();
   doc_->edit().strokes.clear();
   doc_->commit();
-  lastMessage_ = QStringLiteral("已清空笔画 (可按 Ctrl+Z 撤销)");
+  lastMessage_ = QStringLiteral("已清空笔画") + undoHint(QStringLiteral(" (可按 %1 撤销)"));
   kit::AppToast::showSuccess(this, lastMessage_);
 }
 
@@ -426,7 +461,7 @@ void PdfReaderPage::clearMasks() {
   doc_->recordSnapshot();
   doc_->edit().masks.clear();
   doc_->commit();
-  lastMessage_ = QStringLiteral("已清空遮挡矩形 (可按 Ctrl+Z 撤销)");
+  lastMessage_ = QStringLiteral("已清空遮挡矩形") + undoHint(QStringLiteral(" (可按 %1 撤销)"));
   kit::AppToast::showSuccess(this, lastMessage_);
 }
 

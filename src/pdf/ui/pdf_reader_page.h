@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/command_binding.h"
 #include <QWidget>
 
 #include <functional>
@@ -80,12 +81,13 @@ class PdfReaderPage : public QWidget {
     std::function<void()> openEditor;
   };
 
-  static QString commandUndo() { return QStringLiteral("pdf_reader.undo"); }
-  static QString commandRedo() { return QStringLiteral("pdf_reader.redo"); }
-  static QString commandSave() { return QStringLiteral("pdf_reader.save"); }
-  static QString commandZoomIn() { return QStringLiteral("pdf_reader.zoom_in"); }
-  static QString commandZoomOut() { return QStringLiteral("pdf_reader.zoom_out"); }
-  static QString commandZoomFit() { return QStringLiteral("pdf_reader.zoom_fit"); }
+  // The window's ids: the menu bar's entries and keys run the reader's own while it is shown.
+  static QString commandUndo() { return QStringLiteral("undo"); }
+  static QString commandRedo() { return QStringLiteral("redo"); }
+  static QString commandSave() { return QStringLiteral("save_file"); }
+  static QString commandZoomIn() { return QStringLiteral("zoom_in"); }
+  static QString commandZoomOut() { return QStringLiteral("zoom_out"); }
+  static QString commandZoomFit() { return QStringLiteral("zoom_reset"); }
   static QString commandZoomActual() { return QStringLiteral("pdf_reader.zoom_actual"); }
   static QString commandJump() { return QStringLiteral("pdf_reader.jump_page"); }
   static QString commandBack() { return QStringLiteral("pdf_reader.back"); }
@@ -126,16 +128,21 @@ class PdfReaderPage : public QWidget {
   const QString& lastExportPath() const { return lastExportPath_; }
   // The last message the page showed the user (tests read it).
   const QString& lastMessage() const { return lastMessage_; }
+  // `form` with the undo command's key as bound now in place of %1; empty without a key.
+  QString undoHint(const QString& form) const;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void buildTopBar(QWidget* bar);
   QWidget* buildZoomBox();
   void buildCommands();
   void refresh();
+  // The bar's tooltips name the keys their commands are bound to now.
+  void showKeyHints();
   void applyTheme();
   void save();
   void leave();
@@ -147,6 +154,7 @@ class PdfReaderPage : public QWidget {
   std::unique_ptr<PdfReaderDocument> doc_;
   std::unique_ptr<base::AsyncScope> scope_;
   std::unique_ptr<engine::CommandScope> commands_;
+  engine::CommandBinding hintBinding_;
   PdfReaderView* view_ = nullptr;
   PdfReaderTools* tools_ = nullptr;
   PdfReaderOverlays* overlays_ = nullptr;

@@ -46,13 +46,39 @@ PdfReaderRibbon::PdfReaderRibbon(PdfReaderDocument& doc, PdfReaderTools& tools, 
   connect(&tools_, &PdfReaderTools::settingsChanged, this, &PdfReaderRibbon::rebuild);
   connect(&doc_, &PdfReaderDocument::annotationsChanged, this, &PdfReaderRibbon::rebuild);
   connect(&doc_, &PdfReaderDocument::stateChanged, this, &PdfReaderRibbon::rebuild);
+  // The user's own keys: the tooltips name them once they change.
+  keysShown_ = keysShown();
+  keyBinding_.bind(&commands_.registry(), commands_.id(), [this] {
+    if (QString now = keysShown(); now != keysShown_) {
+      keysShown_ = std::move(now);
+      rebuild();
+    }
+  });
   followTheme();
+}
+
+QString PdfReaderRibbon::keysShown() const {
+  QStringList keys;
+  for (const char* id : {"undo", "zoom_in", "zoom_out", "zoom_reset", "pdf_reader.tool_pan", "pdf_reader.tool_mask",
+                         "pdf_reader.tool_eraser"})
+    keys << commands_.shortcutText(QString::fromLatin1(id));
+  return keys.join(QLatin1Char('|'));
 }
 
 QStringList PdfReaderRibbon::tabLabels() const {
   QStringList labels;
   for (const char* l : kTabLabels) labels << QString::fromUtf8(l);
   return labels;
+}
+
+QString PdfReaderRibbon::undoNote(const QString& form) const {
+  const QString key = commands_.shortcutText(QStringLiteral("undo"));
+  return key.isEmpty() ? QString() : form.arg(key);
+}
+
+QString PdfReaderRibbon::keyed(const QString& form, const QString& bare, const QString& id) const {
+  const QString key = commands_.shortcutText(id);
+  return key.isEmpty() ? bare : form.arg(key);
 }
 
 void PdfReaderRibbon::tabClicked(int index) { commands_.run(commandTab(index)); }
@@ -183,12 +209,12 @@ void PdfReaderRibbon::clearAnnotations() {
           route.close();
           if (self) {
             self->doc_.commit();
-            kit::AppToast::showSuccess(self->page_, QStringLiteral("已清空批注与图片 (可按 Ctrl+Z 撤销)"));
+            kit::AppToast::showSuccess(self->page_, QStringLiteral("已清空批注与图片") + self->undoNote(QStringLiteral(" (可按 %1 撤销)")));
           }
         },
         false, true);
     auto* dialog = new kit::AppGlassAlertDialog(QStringLiteral("清空批注与图片"),
-                                                QStringLiteral("是否清除所有文字便签与插入图片？此操作可通过 Ctrl+Z 撤销。"),
+                                                QStringLiteral("是否清除所有文字便签与插入图片？") + (self ? self->undoNote(QStringLiteral("此操作可通过 %1 撤销。")) : QString()),
                                                 {cancel, confirm});
     dialog->setObjectName(QStringLiteral("pdfClearDialog"));
     return dialog;
@@ -213,7 +239,7 @@ void PdfReaderRibbon::buildAnnotationTab(QHBoxLayout* row) {
                           QStringLiteral("思维导图同款调色板（支持所有颜色与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空批注"), run(commandClearAnnotations()),
-                          {}, false, false, false, QStringLiteral("清空当前文档的所有便签与图片（可按 Ctrl+Z 撤销）")});
+                          {}, false, false, false, QStringLiteral("清空当前文档的所有便签与图片") + undoNote(QStringLiteral("（可按 %1 撤销）"))});
   row->addWidget(ribbonDivider(parent));
 }
 
@@ -231,9 +257,9 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
   addRibbonButton(row, parent, {canvasGlyph(cutting ? scene::CanvasIcon::cleaning : scene::CanvasIcon::magicWand), {},
                           cutting ? QStringLiteral("圆点橡皮 (%1px)").arg(ink::eraserDotSize(s.eraserSize)) : QStringLiteral("笔划橡皮"),
                           run(QStringLiteral("pdf_reader.tool_eraser")), run(commandEraserSettings()), s.tool == PdfTool::eraser,
-                          true, true, QStringLiteral("橡皮擦功能 (快捷键 E，支持笔划整笔擦除与三种圆点尺寸局部切断)")});
+                          true, true, keyed(QStringLiteral("橡皮擦功能 (快捷键 %1，支持笔划整笔擦除与三种圆点尺寸局部切断)"), QStringLiteral("橡皮擦功能 (支持笔划整笔擦除与三种圆点尺寸局部切断)"), QStringLiteral("pdf_reader.tool_eraser"))});
   addRibbonButton(row, parent, {handGlyph(), {}, QStringLiteral("退出画笔"), run(QStringLiteral("pdf_reader.tool_pan")), {},
-                          s.tool == PdfTool::pan, false, false, QStringLiteral("退出手绘，返回普通平移与连续滚动 (快捷键 V)")});
+                          s.tool == PdfTool::pan, false, false, keyed(QStringLiteral("退出手绘，返回普通平移与连续滚动 (快捷键 %1)"), QStringLiteral("退出手绘，返回普通平移与连续滚动"), QStringLiteral("pdf_reader.tool_pan"))});
   row->addWidget(ribbonDivider(parent));
   const bool highlighter = s.tool == PdfTool::highlighter;
   const double mm = highlighter ? s.highlighterWidthMm : s.penWidthMm;
@@ -255,11 +281,11 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
                           run(commandInkColor()), false, true, true, QStringLiteral("思维导图同款调色板（支持全色板与自定义取色）")});
   row->addWidget(ribbonDivider(parent));
   kit::RibbonButtonSpec undo{canvasGlyph(scene::CanvasIcon::undo), {}, QStringLiteral("撤销笔画"), {}, {}, false, false, false,
-                        QStringLiteral("撤销上一笔（Ctrl+Z / Cmd+Z）")};
-  if (doc_.canUndo()) undo.onTap = run(QStringLiteral("pdf_reader.undo"));
+                        QStringLiteral("撤销上一笔") + undoNote(QStringLiteral("（%1）"))};
+  if (doc_.canUndo()) undo.onTap = run(QStringLiteral("undo"));
   addRibbonButton(row, parent, undo);
   kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空笔画"), {}, {}, false, false, false,
-                         QStringLiteral("一键清空所有手绘与荧光笔迹（可按 Ctrl+Z 撤销）")};
+                         QStringLiteral("一键清空所有手绘与荧光笔迹") + undoNote(QStringLiteral("（可按 %1 撤销）"))};
   if (!doc_.annotations().strokes.empty()) clear.onTap = run(QStringLiteral("pdf_reader.clear_strokes"));
   addRibbonButton(row, parent, clear);
   row->addWidget(ribbonDivider(parent));
@@ -270,9 +296,9 @@ void PdfReaderRibbon::buildMaskTab(QHBoxLayout* row) {
   const PdfToolSettings& s = tools_.settings();
   auto run = [this](QString id) { return [this, id] { commands_.run(id); }; };
   addRibbonButton(row, parent, {cropGlyph(), {}, QStringLiteral("矩形遮挡"), run(commandMaskButton()), {}, s.tool == PdfTool::mask,
-                          false, false, QStringLiteral("按下并拖拽，松开直接形成遮挡矩形（盖住考点背诵） (快捷键 M)")});
+                          false, false, keyed(QStringLiteral("按下并拖拽，松开直接形成遮挡矩形（盖住考点背诵） (快捷键 %1)"), QStringLiteral("按下并拖拽，松开直接形成遮挡矩形（盖住考点背诵）"), QStringLiteral("pdf_reader.tool_mask"))});
   addRibbonButton(row, parent, {handGlyph(), {}, QStringLiteral("浏览平移"), run(QStringLiteral("pdf_reader.tool_pan")), {},
-                          s.tool == PdfTool::pan, false, false, QStringLiteral("退出遮挡画框，浏览连续滚动长卷 (快捷键 V)")});
+                          s.tool == PdfTool::pan, false, false, keyed(QStringLiteral("退出遮挡画框，浏览连续滚动长卷 (快捷键 %1)"), QStringLiteral("退出遮挡画框，浏览连续滚动长卷"), QStringLiteral("pdf_reader.tool_pan"))});
   row->addWidget(ribbonDivider(parent));
   row->addWidget(ribbonDotRow(kRibbonMaskPresets, s.maskColor, true, commands_, &PdfReaderRibbon::commandMaskPreset, parent));
   row->addSpacing(4);
@@ -285,7 +311,7 @@ void PdfReaderRibbon::buildMaskTab(QHBoxLayout* row) {
                           all ? QStringLiteral("全部遮挡") : QStringLiteral("揭开对答案"), {}, {}, false, false, false,
                           all ? QStringLiteral("重新遮挡所有考点进行自测") : QStringLiteral("一键半透明揭开所有遮挡核对答案")};
   kit::RibbonButtonSpec clear{canvasGlyph(scene::CanvasIcon::sweep), {}, QStringLiteral("清空遮挡"), {}, {}, false, false, false,
-                         QStringLiteral("清空所有遮挡矩形（可按 Ctrl+Z 撤销）")};
+                         QStringLiteral("清空所有遮挡矩形") + undoNote(QStringLiteral("（可按 %1 撤销）"))};
   if (!masks.empty()) {
     toggle.onTap = run(QStringLiteral("pdf_reader.toggle_masks"));
     clear.onTap = run(QStringLiteral("pdf_reader.clear_masks"));
@@ -298,14 +324,14 @@ void PdfReaderRibbon::buildMaskTab(QHBoxLayout* row) {
 void PdfReaderRibbon::buildViewTab(QHBoxLayout* row) {
   QWidget* parent = row->parentWidget();
   auto run = [this](QString id) { return [this, id] { commands_.run(id); }; };
-  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"), run(QStringLiteral("pdf_reader.zoom_out")),
-                          {}, false, false, false, QStringLiteral("缩小长卷视野 (Cmd + -)")});
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"), run(QStringLiteral("zoom_out")),
+                          {}, false, false, false, commands_.withShortcut(QStringLiteral("缩小长卷视野"), QStringLiteral("zoom_out"))});
   place(row, zoomBox_);
-  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::plus), {}, QStringLiteral("放大 20%"), run(QStringLiteral("pdf_reader.zoom_in")),
-                          {}, false, false, false, QStringLiteral("放大长卷视野 (Cmd + =)")});
+  addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::plus), {}, QStringLiteral("放大 20%"), run(QStringLiteral("zoom_in")),
+                          {}, false, false, false, commands_.withShortcut(QStringLiteral("放大长卷视野"), QStringLiteral("zoom_in"))});
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
-                          run(QStringLiteral("pdf_reader.zoom_fit")), {}, false, false, false,
-                          QStringLiteral("一键自适应铺满全屏 (Cmd + 0)")});
+                          run(QStringLiteral("zoom_reset")), {}, false, false, false,
+                          commands_.withShortcut(QStringLiteral("一键自适应铺满全屏"), QStringLiteral("zoom_reset"))});
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"),
                           run(QStringLiteral("pdf_reader.zoom_actual")), {}, false, false, false,
                           QStringLiteral("恢复 100% 原始尺寸")});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/command_binding.h"
 #include "ink/core/drawing_stroke.h"
 #include "pdf/core/pdf_annotation_models.h"
 #include "pdf/ui/pdf_ribbon_parts.h"
@@ -66,6 +67,12 @@ class PdfReaderRibbon : public PdfRibbonFrame {
 
  private:
   void addCommands();
+  // `form` with the key the undo command is bound to now in place of %1; empty without one.
+  QString undoNote(const QString& form) const;
+  // `form` with the command's key in place of %1; `bare` when the command has none.
+  QString keyed(const QString& form, const QString& bare, const QString& id) const;
+  // The keys the tooltips name, to build the row again when one of them changes.
+  QString keysShown() const;
   void showWidthMenu(std::optional<ink::DrawingTool> forceTool);
   void showEraserMenu();
   void openPalette(bool mask);
@@ -78,6 +85,8 @@ class PdfReaderRibbon : public PdfRibbonFrame {
   PdfReaderDocument& doc_;
   PdfReaderTools& tools_;
   engine::CommandScope& commands_;
+  engine::CommandBinding keyBinding_;
+  QString keysShown_;
   QPointer<QWidget> menu_;
   QPointer<QWidget> zoomBox_;
 };

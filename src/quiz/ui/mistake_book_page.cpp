@@ -277,7 +277,7 @@ MistakePage::MistakePage(engine::CommandRegistry* commands, const QString& scope
   auto* backButton = new QPushButton(QStringLiteral("‹"), this);
   backButton->setObjectName(QStringLiteral("mistakeBack"));
   backButton->setFlat(true);
-  backButton->setToolTip(commands_->withShortcut(QStringLiteral("返回"), kMistakeBackCommand));
+  keyHint(backButton, QStringLiteral("返回"), kMistakeBackCommand);
   connect(backButton, &QPushButton::clicked, this, [this] { commands_->run(kMistakeBackCommand); });
   bar_->addWidget(backButton);
   bar_->addStretch(1);
@@ -287,6 +287,20 @@ MistakePage::MistakePage(engine::CommandRegistry* commands, const QString& scope
 }
 
 MistakePage::~MistakePage() = default;
+
+void MistakePage::keyHint(QAbstractButton* button, const QString& text, const QString& id) {
+  hints_.push_back(Hint{button, text, id});
+  if (!hintBinding_.bound()) hintBinding_.bind(&commands_->registry(), commands_->id(), [this] { showKeyHints(); });
+  showKeyHints();
+}
+
+void MistakePage::showKeyHints() {
+  for (const Hint& h : hints_) {
+    if (!h.button) continue;
+    const QString tip = commands_->withShortcut(h.text, h.id);
+    if (h.button->toolTip() != tip) h.button->setToolTip(tip);
+  }
+}
 
 void MistakePage::closePage() { engine::ui::Navigator::popIfTop(this); }
 
@@ -327,7 +341,7 @@ MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent)
   auto* refreshButton = new QPushButton(QStringLiteral("刷新"), this);
   refreshButton->setObjectName(QStringLiteral("mistakeRefresh"));
   refreshButton->setFlat(true);
-  refreshButton->setToolTip(QStringLiteral("刷新错题本 (F5)"));
+  keyHint(refreshButton, QStringLiteral("刷新错题本"), kMistakeRefreshCommand);
   connect(refreshButton, &QPushButton::clicked, this, [this] { commands().run(kMistakeRefreshCommand); });
   bar()->addWidget(refreshButton);
 

@@ -6,10 +6,12 @@
 // practice is over.
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "engine/command_binding.h"
 #include "kit/core/toast_kind.h"
 #include "quiz/core/mistake_book.h"
 #include "quiz/ui/quiz_pages.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -95,13 +97,25 @@ class MistakePage : public QWidget {
 
  protected:
   QHBoxLayout* bar() const { return bar_; }
+  // The button's tooltip is the text with the key the command is bound to now, and follows
+  // the user's own keys.
+  void keyHint(QAbstractButton* button, const QString& text, const QString& id);
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void showKeyHints();
+
   std::unique_ptr<engine::CommandScope> commands_;
   QHBoxLayout* bar_ = nullptr;
+  struct Hint {
+    QPointer<QAbstractButton> button;
+    QString text;
+    QString id;
+  };
+  std::vector<Hint> hints_;
+  engine::CommandBinding hintBinding_;
 };
 
 class MistakeBookPage : public MistakePage {

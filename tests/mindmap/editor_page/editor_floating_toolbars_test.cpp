@@ -177,7 +177,8 @@ TEST_F(ToolbarPage, MultiSelectionToolbarActsOnTheSelection) {
        1},
       {"a summary bracket", "为选中的主题添加大括号概要 (Shift+])",
        [](ToolbarPage& t) { return t.page->document().summaries.size() == 1; }, 1},
-      {"leaving the selection keeps the current topic", "取消多选 (Esc)",
+      // The button's command has no key; Escape runs another one (clearing the whole selection).
+      {"leaving the selection keeps the current topic", "取消多选",
        [](ToolbarPage& t) { return t.page->selection().ids() == QStringList{"b"} && !t.multiBar()->isVisible(); }, 0},
       {"more styles open the overflow menu", "更多编号样式",
        [](ToolbarPage& t) {

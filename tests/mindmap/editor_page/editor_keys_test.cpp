@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <set>
 #include <QTest>
 #include <QVBoxLayout>
@@ -262,7 +263,7 @@ TEST_F(KeysPage, EveryKeyBindingIsARegisteredCommand) {
   for (const keys::KeyRow& r : keys::editorKeyTable()) EXPECT_TRUE(rows.count(r.number)) << r.number;
   // Hints come from the bindings.
   EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("shortcut_guide")), QStringLiteral("F1"));
-  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("delete")), QStringLiteral("Del"));
+  EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("delete")), QStringLiteral("Delete"));
   EXPECT_EQ(page->commandsModule().scope().shortcutText(QStringLiteral("qelt_add_vok")), QStringLiteral("Alt+P"));
 }
 
@@ -643,6 +644,60 @@ TEST(KeysPageRegistry, APageWithoutTheWindowsRegistryIsRefused) {
   EXPECT_TRUE(host.findChildren<RavelMindMapEditor*>().isEmpty());
 }
 
+// After the user sets keys of their own, the keyboard guide's lines, the card keys' toasts and
+// the ribbon's tooltips name those keys; a command left without a key drops out of the guide.
+TEST_F(KeysPage, TheGuideToastsAndTooltipsNameTheUsersOwnKeys) {
+  struct Case {
+    const char* id;
+    QList<QKeySequence> keys;
+    const char* guideRow;  // nullptr: no line of the guide names the description
+    const char* description;
+  };
+  const Case cases[] = {
+      {"qelt_add_vok", {QKeySequence(Qt::Key_F9)}, "F9\t添加 联（关联延展）", "添加 联（关联延展）"},
+      {"insert_child_node", {QKeySequence(Qt::Key_F7)}, "F7\t插入子主题", "插入子主题"},
+      {"undo", {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)}, "Ctrl+Alt+Z\t撤销操作", "撤销操作"},
+      {"redo", {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Y), QKeySequence(Qt::Key_F6)}, "Ctrl+Alt+Y / F6\t重做操作", "重做操作"},
+      {"add_callout", {}, nullptr, "添加主题标注气泡"},
+  };
+  QHash<QString, QList<QKeySequence>> custom;
+  for (const Case& c : cases) custom.insert(QString::fromLatin1(c.id), c.keys);
+  commands.setCustomShortcuts(custom);
+  open();
+
+  press(Qt::Key_F1);
+  ShortcutGuideView* guide = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (guide = host.findChild<ShortcutGuideView*>()) != nullptr; }));
+  const QStringList rows = guide->rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString description = QString::fromUtf8(c.description);
+    const auto line = std::find_if(rows.begin(), rows.end(), [&](const QString& r) { return r.endsWith(QLatin1Char('\t') + description); });
+    if (c.guideRow) {
+      ASSERT_NE(line, rows.end());
+      EXPECT_EQ(*line, QString::fromUtf8(c.guideRow));
+    } else {
+      EXPECT_EQ(line, rows.end()) << line->toStdString();
+    }
+  }
+  // Lines of commands the user left alone keep the table's keys.
+  EXPECT_TRUE(rows.contains(QStringLiteral("Ctrl+S\t快速保存当前导图")));
+  QTest::mouseClick(guide->doneButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return host.findChild<ShortcutGuideView*>() == nullptr; }));
+
+  // A card key's toast names the key that ran it.
+  select(ids({"a", "b"}));
+  press(Qt::Key_F9);
+  EXPECT_EQ(node("a").qeltAnnotations.size(), 1u);
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已添加关联延展 (F9)"))) << toasts.join(QLatin1Char('|')).toStdString();
+  for (const QString& t : toasts) EXPECT_FALSE(t.contains(QStringLiteral("Alt+P"))) << t.toStdString();
+
+  // The ribbon's tooltip of the same command.
+  hz::kit::RibbonToolbarButton* child = page->ribbonPart().ribbon()->button(QStringLiteral("子主题"));
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->toolTip(), QStringLiteral("插入子主题 (F7)"));
+}
+
 // The ribbon's tooltips name the keys their commands are bound to, the user's own included,
 // and a button whose command has no key names none.
 TEST_F(KeysPage, TheRibbonsTooltipsNameTheBoundKeys) {
@@ -654,7 +709,7 @@ TEST_F(KeysPage, TheRibbonsTooltipsNameTheBoundKeys) {
   };
   EXPECT_EQ(tip("粘贴"), QStringLiteral("粘贴节点 (Ctrl+V)"));
   EXPECT_EQ(tip("子主题"), QStringLiteral("插入子主题 (Tab)"));
-  EXPECT_EQ(tip("删除"), QStringLiteral("删除选中分支 (Del)"));
+  EXPECT_EQ(tip("删除"), QStringLiteral("删除选中分支 (Delete)"));
   EXPECT_EQ(tip("父主题"), QStringLiteral("插入父主题"));
   commands.setCustomShortcuts({{QStringLiteral("paste"), {QKeySequence(QStringLiteral("Ctrl+Alt+V"))}},
                                {QStringLiteral("insert_child_node"), {}}});

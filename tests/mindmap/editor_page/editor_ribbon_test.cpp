@@ -114,6 +114,41 @@ const QStringList kSevenTabs = {QStringLiteral("文件"), QStringLiteral("开始
 
 }  // namespace
 
+// The table tab's format buttons name the keys the table's commands are bound to, and follow
+// the user's own keys (none: no key named).
+TEST(EditorRibbonTabs, TheTableTabsTooltipsNameTheTablesKeys) {
+  RibbonPage s;
+  s.select(QStringLiteral("b"));
+  s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
+  ASSERT_TRUE(waitUntil([&] { return s.page->canvas()->isEditingAnnotationTable(); }));
+  auto tip = [&](const char* label) {
+    hz::kit::RibbonToolbarButton* b = s.ribbon().button(QString::fromUtf8(label));
+    return b ? b->toolTip() : QStringLiteral("no button");
+  };
+  struct Case {
+    const char* label;
+    const char* id;
+    const char* before;
+    QList<QKeySequence> custom;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"加粗", "table_bold", "切换文字加粗 (Ctrl+B)", {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B)}, "切换文字加粗 (Ctrl+Alt+B)"},
+      {"斜体", "table_italic", "切换文字斜体 (Ctrl+I)", {}, "切换文字斜体"},
+      {"下划线", "table_underline", "切换文字下划线 (Ctrl+U)", {QKeySequence(Qt::Key_F4)}, "切换文字下划线 (F4)"},
+  };
+  QHash<QString, QList<QKeySequence>> custom;
+  for (const Case& c : cases) {
+    EXPECT_EQ(tip(c.label), QString::fromUtf8(c.before));
+    custom.insert(QString::fromLatin1(c.id), c.custom);
+  }
+  s.page->commands().registry().setCustomShortcuts(custom);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_TRUE(waitUntil([&] { return tip(c.label) == QString::fromUtf8(c.after); })) << tip(c.label).toStdString();
+  }
+}
+
 // Editing a table opens 表格编辑 over the tab that was open, its buttons run the table's
 // commands, and ending the editing (or tapping another tab) closes it again.
 TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {

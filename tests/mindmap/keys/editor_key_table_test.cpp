@@ -89,7 +89,8 @@ KeyDecision decideKey(const KeyPress& press, const KeyState& state) {
   d.row = rowOfBinding(*m.binding)->number;
   d.intent = m.command;
   d.consumed = !m.handsOn();
-  d.selectionToast = m.binding->note;
+  // The page says the note with the command's key as bound now.
+  d.selectionToast = m.binding->note.isEmpty() ? QString() : table.scope.withShortcut(m.binding->note, m.command);
   return d;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,38 @@ TEST_F(MistakeBook, FoldersPracticeAndReloadAfterThePlayerCloses) {
   EXPECT_EQ(book->summaryText(), QStringLiteral("目前没有错题，继续保持！"));
   EXPECT_EQ(rows(book).size(), 8);
   EXPECT_TRUE(toasts.isEmpty());
+}
+
+// The bar's tooltips name the keys their commands are bound to now: the defaults, the user's
+// own once set, none once the user took the key away; the new key reloads the book.
+TEST_F(MistakeBook, TheBarsTooltipsFollowTheBoundKeys) {
+  MistakeBookPage* book = openBook(deps());
+  auto* refresh = book->findChild<QPushButton*>(QStringLiteral("mistakeRefresh"));
+  auto* back = book->findChild<QPushButton*>(QStringLiteral("mistakeBack"));
+  ASSERT_TRUE(refresh && back);
+  struct Case {
+    const char* name;
+    QHash<QString, QList<QKeySequence>> custom;
+    const char* refreshTip;
+    const char* backTip;
+  };
+  const Case cases[] = {
+      {"the defaults", {}, "刷新错题本 (F5)", "返回 (Alt+Left)"},
+      {"the user's own", {{QStringLiteral("mistake_book_refresh"), {QKeySequence(Qt::CTRL | Qt::Key_R)}}},
+       "刷新错题本 (Ctrl+R)", "返回 (Alt+Left)"},
+      {"no key", {{QStringLiteral("mistake_book_refresh"), {}}, {QStringLiteral("mistake_book_back"), {}}}, "刷新错题本", "返回"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windowCommands.setCustomShortcuts(c.custom);
+    EXPECT_EQ(refresh->toolTip(), QString::fromUtf8(c.refreshTip));
+    EXPECT_EQ(back->toolTip(), QString::fromUtf8(c.backTip));
+  }
+  windowCommands.setCustomShortcuts({{QStringLiteral("mistake_book_refresh"), {QKeySequence(Qt::CTRL | Qt::Key_R)}}});
+  const int loads = book->loadsFinished();
+  book->setFocus();
+  QTest::keyClick(book, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(hz::test::waitUntil([&] { return book->loadsFinished() == loads + 1; }));
 }
 
 TEST_F(MistakeBook, WithoutThePlayerAPracticeSaysSoAndGoingBackReloads) {
