@@ -342,7 +342,7 @@ TEST_F(CardDocEditor, TheBarsHintsNameTheKeysTheCommandsAreBoundTo) {
   auto page = openNew();
   auto tip = [&](const char* name) { return page->findChild<QToolButton*>(QString::fromLatin1(name))->toolTip(); };
   EXPECT_EQ(tip("CardDocSave"), QStringLiteral("保存 (Ctrl+Alt+S)"));
-  EXPECT_EQ(tip("CardDocStartReview"), QStringLiteral("开始复习 (Ctrl+Return)"));
+  EXPECT_EQ(tip("CardDocStartReview"), QStringLiteral("开始复习 (Ctrl+Enter)"));
   EXPECT_TRUE(tip("flashcard_doc_insert_heading2").endsWith(QStringLiteral(" (Alt+5)")));
   ASSERT_TRUE(engine::storeCustomShortcut(fx.prefs(), QStringLiteral("flashcard_doc_insert_heading2"),
                                           {QKeySequence(QStringLiteral("Ctrl+Shift+2"))}));
