@@ -119,7 +119,7 @@ const QStringList kSevenTabs = {QStringLiteral("文件"), QStringLiteral("开始
 TEST(EditorRibbonTabs, TheTableTabsTooltipsNameTheTablesKeys) {
   RibbonPage s;
   s.select(QStringLiteral("b"));
-  s.page->handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
+  s.page->commandsModule().handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));
   ASSERT_TRUE(waitUntil([&] { return s.page->canvas()->isEditingAnnotationTable(); }));
   auto tip = [&](const char* label) {
     hz::kit::RibbonToolbarButton* b = s.ribbon().button(QString::fromUtf8(label));
@@ -142,7 +142,7 @@ TEST(EditorRibbonTabs, TheTableTabsTooltipsNameTheTablesKeys) {
     EXPECT_EQ(tip(c.label), QString::fromUtf8(c.before));
     custom.insert(QString::fromLatin1(c.id), c.custom);
   }
-  s.page->commands().registry().setCustomShortcuts(custom);
+  s.page->commandsModule().scope().registry().setCustomShortcuts(custom);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_TRUE(waitUntil([&] { return tip(c.label) == QString::fromUtf8(c.after); })) << tip(c.label).toStdString();
