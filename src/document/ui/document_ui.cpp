@@ -226,6 +226,20 @@ DocxEditorParams docxEditorParamsFor(const seams::DocumentEditorParams& params) 
   return p;
 }
 
+
+namespace {
+
+// A new Word note's page: the editor opens at once, nothing to wait for.
+base::Task<std::unique_ptr<QWidget>> makeWordNote(engine::Engine* e, engine::ui::NewDocumentRequest r) {
+  seams::DocumentEditorParams params;
+  params.filePath = r.filePath;
+  params.title = r.title;
+  params.isLocal = r.isLocal;
+  co_return e->get<DocxEditorPages>().createEditor(std::move(params));
+}
+
+}  // namespace
+
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<DocxEditorPages>(
       [ui = &ui](engine::Engine& e) { return std::make_unique<DocxEditorPages>(e, *ui); });
@@ -253,13 +267,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           return true;
         });
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
-        engine::ui::new_document_kinds::kWordNote, [e = &engine](const engine::ui::NewDocumentRequest& r) -> std::unique_ptr<QWidget> {
-          seams::DocumentEditorParams params;
-          params.filePath = r.filePath;
-          params.title = r.title;
-          params.isLocal = r.isLocal;
-          return e->get<DocxEditorPages>().createEditor(std::move(params));
-        });
+        engine::ui::new_document_kinds::kWordNote,
+        [e = &engine](engine::ui::NewDocumentRequest r) { return makeWordNote(e, std::move(r)); });
   }
 }
 

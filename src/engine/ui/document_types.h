@@ -73,9 +73,9 @@ struct NewDocumentRequest {
   bool isLocal = false;
   QString filePath;  // a local document's file; empty: none yet
 };
-// The new document's page, not yet shown, owned by the caller (null: none); throws when it
-// cannot be made.
-using NewDocumentMaker = std::function<std::unique_ptr<QWidget>(const NewDocumentRequest& request)>;
+// Makes the new document's page, not yet shown, owned by the caller (null: none); the task
+// throws when it cannot be made. It may wait first (for a file written or a store opened).
+using NewDocumentMaker = std::function<base::Task<std::unique_ptr<QWidget>>(NewDocumentRequest request)>;
 
 namespace new_document_kinds {
 inline const QString kWordNote = QStringLiteral("word_note");

@@ -257,8 +257,10 @@ base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QW
   request.title = choice->title.value_or(QString());
   request.isLocal = choice->isLocal;
   try {
+    base::Task<std::unique_ptr<QWidget>> making = (*make)(std::move(request));
+    std::unique_ptr<QWidget> page = co_await std::move(making);
     // The navigator takes the page over; without one it goes with this scope.
-    if (std::unique_ptr<QWidget> page = (*make)(request); page && words.push) words.push(page.release());
+    if (page && words.push) words.push(page.release());
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("打开新建的 Word 笔记失败: ") + QString::fromUtf8(e.what()));
     if (words.toast) words.toast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()));

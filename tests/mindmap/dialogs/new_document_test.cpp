@@ -1,3 +1,4 @@
+#include "base/await.h"
 #include "engine/ui/document_types.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
@@ -23,6 +24,12 @@ using hz::kit::test::Running;
 using hz::test::waitUntil;
 
 namespace {
+
+// A page handed over once the gate's name changes: a maker that has to wait.
+hz::base::Task<std::unique_ptr<QWidget>> pageAfter(QObject* gate, std::unique_ptr<QWidget> page) {
+  co_await hz::base::nextSignal(gate, &QObject::objectNameChanged);
+  co_return page;
+}
 
 QByteArray readDocumentBytes(const QString& path) {
   QFile f(path);
@@ -241,14 +248,16 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
     Documents documents;
     QStringList toasts;
     std::vector<std::unique_ptr<QWidget>> pushed;
-    // The Word editor's area registers its new document as this one does.
+    // The Word editor's area registers its new document as this one does; this maker waits
+    // until the gate opens before it hands its page over.
+    QObject gate;
     hz::engine::ui::DocumentTypeRegistry types;
-    types.addNewDocument(hz::engine::ui::new_document_kinds::kWordNote, [&documents](const hz::engine::ui::NewDocumentRequest& r) {
+    types.addNewDocument(hz::engine::ui::new_document_kinds::kWordNote, [&documents, &gate](hz::engine::ui::NewDocumentRequest r) {
       hz::seams::DocumentEditorParams p;
       p.filePath = r.filePath;
       p.title = r.title;
       p.isLocal = r.isLocal;
-      return documents.createEditor(std::move(p));
+      return pageAfter(&gate, documents.createEditor(std::move(p)));
     });
     WordNoteOpening words;
     if (editor) words.types = &types;
@@ -269,6 +278,13 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
     auto* create = hz::kit::test::action(page, QStringLiteral("立即创建"));
     ASSERT_NE(create, nullptr);
     QTest::mouseClick(create, Qt::LeftButton);
+    if (editor) {
+      // The maker is still waiting: nothing is shown yet.
+      ASSERT_TRUE(waitUntil([&] { return documents.opened.size() == 1; }));
+      EXPECT_FALSE(run.done());
+      EXPECT_TRUE(pushed.empty());
+      gate.setObjectName(QStringLiteral("open"));
+    }
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(run.result(), std::nullopt);
     if (editor) {
