@@ -16,7 +16,6 @@
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_keys_module.h"
-#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/map_page_context.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_study_commands.h"
@@ -66,7 +65,7 @@ void MapCommandsModule::build(const MapPageContext& page, PageSide side, const M
   m.ribbon.buildCommands();
   m.keys.buildCommands();
   m.outline.buildCommands();
-  m.menus.buildCommands();
+  m.menuCommands();
   m.toolbars.buildCommands();
   m.compact.buildCommands();
   m.frame.buildCommands();

@@ -31,7 +31,6 @@ class MapStyleCommands;
 class MapRibbonPart;
 class MapKeysModule;
 class MapOutlineModule;
-class MapMenus;
 class MapFloatingToolbars;
 class MapCompactPart;
 class MapFramePart;
@@ -70,7 +69,8 @@ class MapCommandsModule {
     MapRibbonPart& ribbon;
     MapKeysModule& keys;
     MapOutlineModule& outline;
-    MapMenus& menus;
+    // The menus' own commands (the menus reach this module for their entries).
+    std::function<void()> menuCommands;
     MapFloatingToolbars& toolbars;
     MapCompactPart& compact;
     MapFramePart& frame;

@@ -104,8 +104,8 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
                                                [this] { return isPropertyPaneShown(); },
                                                [this](const QString& id) { panels_->editTags(id); }},
                    MapCommandsModule::Modules{*files_, *edits_, *cards_, *study_, *learning_, *style_, *ribbonPart_, *keys_,
-                                              *outline_, *menus_, *toolbars_, *compact_, *frame_, *subMaps_, *panels_,
-                                              *sessionSide_, styleBar_});
+                                              *outline_, [this] { menus_->buildCommands(); }, *toolbars_, *compact_,
+                                              *frame_, *subMaps_, *panels_, *sessionSide_, styleBar_});
   updateChrome();
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
   connect(&state_, &EditorDocumentState::documentReplaced, subMaps_.get(), &MapSubMapsModule::adoptLoaded);
