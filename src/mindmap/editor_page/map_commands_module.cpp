@@ -157,24 +157,23 @@ void MapCommandsModule::handleMenuEvent(const QString& name) {
   scope_->run(name);
 }
 
-bool MapCommandsModule::runOn(const QString& id, const QString& subject, const QVariant& argument) {
+bool MapCommandsModule::namedBy(const QString& subject, const QVariant& argument, const std::function<bool()>& ask) {
   if (!scope_) return false;
+  // An entry may run inside another's command: what that one named comes back after.
   const QString before = std::exchange(subject_, subject);
   const QVariant beforeArgument = std::exchange(argument_, argument);
-  const bool ran = scope_->run(id);
+  const bool answer = ask();
   subject_ = before;
   argument_ = beforeArgument;
-  return ran;
+  return answer;
+}
+
+bool MapCommandsModule::runOn(const QString& id, const QString& subject, const QVariant& argument) {
+  return namedBy(subject, argument, [&] { return scope_->run(id); });
 }
 
 bool MapCommandsModule::enabledOn(const QString& id, const QString& subject, const QVariant& argument) {
-  if (!scope_) return false;
-  const QString before = std::exchange(subject_, subject);
-  const QVariant beforeArgument = std::exchange(argument_, argument);
-  const bool enabled = scope_->isEnabled(id);
-  subject_ = before;
-  argument_ = beforeArgument;
-  return enabled;
+  return namedBy(subject, argument, [&] { return scope_->isEnabled(id); });
 }
 
 kit::ContextMenuItem MapCommandsModule::entry(const QString& id, const QString& subject, const QString& label, bool also,

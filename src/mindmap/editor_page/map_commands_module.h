@@ -126,6 +126,8 @@ class MapCommandsModule {
  private:
   void buildViewCommands(const MapPageContext& page, const PageSide& side, const Modules& m);
   void buildTopicCommands(const MapPageContext& page, const PageSide& side, const Modules& m);
+  // Asks the scope as a menu entry naming the subject and the argument would.
+  bool namedBy(const QString& subject, const QVariant& argument, const std::function<bool()>& ask);
 
   engine::CommandRegistry& registry_;
   editing::SelectionOwner& selection_;
