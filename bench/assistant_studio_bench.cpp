@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -277,6 +278,27 @@ class Window : public QWidget {
 // `coldStore`: every opening gets a new notebook store, as the first one after the window
 // starts, which reads the list from the preferences; otherwise the window's store has read
 // or written it before.
+// Sees the first paint of each of the widgets it watches.
+class PaintSeen : public QObject {
+ public:
+  explicit PaintSeen(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets) {
+      w->installEventFilter(this);
+      waiting_.insert(w);
+    }
+  }
+  bool all() const { return waiting_.isEmpty(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) waiting_.remove(watched);
+    return false;
+  }
+
+ private:
+  QSet<QObject*> waiting_;
+};
+
 void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
   StoreWorld w;
   bench::run(w.store->saveNotebooks(fiftySpaces()));
@@ -311,7 +333,7 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     WorkspaceTopBar* bar = nullptr;
     WorkspaceLeftPane* left = nullptr;
     StudioPane* studio = nullptr;
-    double buildMs = 0, loadMs = 0, layoutMs = 0, switcherMs = 0, paintMs = 0;
+    double buildMs = 0, loadMs = 0, layoutMs = 0, switcherMs = 0;
   };
   // The page's workspace: built, loaded and the window painted once.
   const auto open = [&](Opened& o) {
@@ -372,10 +394,12 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     lap(o.buildMs);
     bench::run(spaces->loadWorkspaceNotebook());
     lap(o.loadMs);
-    QApplication::processEvents();
+    // Until both panes are painted on screen once, as the user sees them: a grab afterwards
+    // would paint the window a second time that nobody waits for.
+    PaintSeen seen({o.left, o.studio});
+    for (int round = 0; !seen.all() && round < 1000; ++round) QApplication::processEvents();
+    if (!seen.all()) window.grab();
     lap(o.layoutMs);
-    window.grab();
-    lap(o.paintMs);
   };
   // The pill tapped once the page shows: the switcher built and its glass laid over the window.
   const auto openSwitcher = [](Opened& o) {
@@ -400,7 +424,7 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     close(warm);
   }
 
-  double buildMs = 0, loadMs = 0, layoutMs = 0, switcherMs = 0, paintMs = 0;
+  double buildMs = 0, loadMs = 0, layoutMs = 0, switcherMs = 0;
   int studioRows = 0, studioRowsMade = 0, sourceRows = 0, switcherRows = 0;
   for (auto _ : state) {
     if (coldStore) {
@@ -416,7 +440,6 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
     loadMs += o.loadMs;
     layoutMs += o.layoutMs;
     switcherMs += o.switcherMs;
-    paintMs += o.paintMs;
     studioRows = o.studio->rowCount();
     studioRowsMade = o.studio->builtRowCount();
     sourceRows = o.left->rowCount();
@@ -434,7 +457,6 @@ void openPanesFiftySpaces(benchmark::State& state, bool coldStore) {
   state.counters["load_ms"] = loadMs / n;
   state.counters["layout_ms"] = layoutMs / n;
   state.counters["switcher_ms"] = switcherMs / n;
-  state.counters["paint_ms"] = paintMs / n;
   state.counters["stored_MB"] = static_cast<double>(w.storedBytes()) / 1048576.0;
   state.counters["studio_rows"] = studioRows;
   state.counters["studio_rows_made"] = studioRowsMade;
