@@ -14,6 +14,8 @@
 #include "mindmap/tables_ui/qelt_table_editor.h"
 #include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_style_side.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/map_study_commands.h"
 #include "mindmap/editor_page/map_learning_commands.h"
 #include "mindmap/editor_page/map_outline_module.h"
@@ -48,6 +50,7 @@
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "scene/ui/zoom_bar.h"
+#include "mindmap/chrome/ribbon_tabs.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "platform/pref_keys.h"
@@ -58,6 +61,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -84,7 +88,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   canvas_->setObjectName(QStringLiteral("MindMapCanvas"));
   buildChrome();
   wireCanvas();
-  wireStyle();
+  styleSide_->wire();
   // The opened text, converted once: a large map's text is tens of megabytes. A map read
   // ahead brings the text its document writes, decoded and with its version, so neither the
   // document is walked nor the text converted or hashed here.
@@ -98,14 +102,15 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
   canvas_->setReadOnly(readOnly_);
   commands_->build(*context_,
                    MapCommandsModule::PageSide{[this] { undo(); }, [this] { redo(); },
-                                               [this](bool continuous) { toggleFormatPainter(continuous); },
-                                               [this] { return painter_.active; }, [this] { return typedCard() != nullptr; },
-                                               [this] { setPropertyPaneShown(!paneWanted_); },
-                                               [this] { return isPropertyPaneShown(); },
+                                               [this](bool continuous) { styleSide_->toggleFormatPainter(continuous); },
+                                               [this] { return styleSide_->isFormatPainterArmed(); },
+                                               [this] { return styleSide_->typedCard() != nullptr; },
+                                               [this] { styleSide_->togglePropertyPane(); },
+                                               [this] { return styleSide_->isPropertyPaneShown(); },
                                                [this](const QString& id) { panels_->editTags(id); }},
                    MapCommandsModule::Modules{*files_, *edits_, *cards_, *study_, *learning_, *style_, *ribbonPart_, *keys_,
                                               *outline_, [this] { menus_->buildCommands(); }, *toolbars_, *compact_,
-                                              *frame_, *subMaps_, *panels_, *sessionSide_, styleBar_});
+                                              *frame_, *subMaps_, *panels_, *sessionSide_, styleSide_->styleToolbar()});
   updateChrome();
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
   connect(&state_, &EditorDocumentState::documentReplaced, subMaps_.get(), &MapSubMapsModule::adoptLoaded);
@@ -160,7 +165,7 @@ void RavelMindMapEditor::buildModules() {
       },
       [commands] { return commands->argument(); }});
   batches_ = std::make_unique<MapChangeBatches>(
-      *context_, MapChangeBatches::PageSide{[this] { refreshPropertyPanel(); }, [this] { updateChrome(); },
+      *context_, MapChangeBatches::PageSide{[this] { styleSide_->refreshPropertyPanel(); }, [this] { updateChrome(); },
                                             [this] { compact_->batchEnded(); }});
   MapEditCommands::PageSide editSide;
   editSide.commit = [this](const QSet<QString>* changed) { commit(changed); };
@@ -198,19 +203,17 @@ void RavelMindMapEditor::buildModules() {
   cardSide.undo = [this] { undo(); };
   cardSide.redo = [this] { redo(); };
   cardSide.updateChrome = [this] { updateChrome(); };
-  cardSide.refreshPropertyPanel = [this] { refreshPropertyPanel(); };
+  cardSide.refreshPropertyPanel = [this] { styleSide_->refreshPropertyPanel(); };
   cardSide.recordTyping = [this] {
     if (session_) session_->recordTyping();
   };
   cardSide.ribbon = [this] { return ribbonPart_ ? ribbonPart_->ribbon() : nullptr; };
-  cardSide.typedCard = [this] { return typedCard(); };
-  cardSide.cardSelectionChanged = [this] { cardSelectionChanged(); };
-  cardSide.hideCardTextToolbar = [this] {
-    if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
-  };
+  cardSide.typedCard = [this] { return styleSide_->typedCard(); };
+  cardSide.cardSelectionChanged = [this] { styleSide_->cardSelectionChanged(); };
+  cardSide.hideCardTextToolbar = [this] { styleSide_->hideCardTextToolbar(); };
   cardSide.showCardTextMenu = [this](QPoint global) { showCardTextMenu(global); };
   cardSide.formatCard = [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& format) {
-    return applyCardTextFormat(format);
+    return styleSide_->applyCardTextFormat(format);
   };
   cardSide.menuSubject = [commands] { return commands->subject(); };
   cardSide.menuCommand = [commands](const QString& id, const QString& subject, const QString& label) {
@@ -234,7 +237,7 @@ void RavelMindMapEditor::buildModules() {
                              [this](QHBoxLayout* row) { subMaps_->buildChrome(row); },
                              [this] {
                                study_->updateCapsule();
-                               updateStyleChrome();
+                               styleSide_->update();
                                overlays_->update();
                                commands_->changed();
                              },
@@ -260,14 +263,31 @@ void RavelMindMapEditor::buildModules() {
       *context_, params_,
       MapCompactPart::PageSide{batches_->depth(), [this](const QString& id) { return ribbonPart_->caption(id); },
                                [this](const QString& id) { startEditing(id); },
-                               [this](Argb argb) { setMapThemeColor(argb); }});
+                               [this](Argb argb) { styleSide_->setMapThemeColor(argb); }});
   study_ = std::make_unique<MapStudyCommands>(
       *context_, services_.study,
       seams::MapStudyTarget{QString(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())},
       frame_->zenModeField(), [this] { return title(); });
   overlays_ = std::make_unique<MapCanvasOverlays>(*context_, frame_->zenModeField(), services_.mindMapPrefs);
   style_ = std::make_unique<MapStyleCommands>(*context_, params_.themeColor, services_.prefs,
-                                              [this] { refreshPropertyPanel(); });
+                                              [this] { styleSide_->refreshPropertyPanel(); });
+  styleSide_ = std::make_unique<MapStyleSide>(
+      *context_, services_, *edits_, *cards_, *style_,
+      MapStyleSide::PageSide{[this] { return batches_->holdPanel(); }, [this] { textHistory_->recordApart(); },
+                             [this] {
+                               if (session_) session_->recordTyping();
+                             },
+                             [this] { updateChrome(); },
+                             [this] {
+                               // The ribbon on a wide window, the compact chrome on a narrow one.
+                               const bool wide = showsDesktopRibbon(window()->width());
+                               const bool zen = frame_->isZenMode();
+                               if (MindMapRibbon* ribbon = ribbonPart_->ribbon()) ribbon->setVisible(wide && !zen);
+                               if (compact_->chrome()) compact_->chrome()->setVisible(!wide && !zen);
+                               if (QAbstractButton* more = frame_->compactMoreButton()) more->setVisible(!wide);
+                               outline_->update();
+                               toolbars_->update();
+                             }});
   toolbars_ = std::make_unique<MapFloatingToolbars>(
       *context_, [this](NumberingStyle style) { edits_->applyNumbering(style); },
       [this](QWidget* anchor) { menus_->showMoreNumbering(anchor); });
@@ -280,20 +300,20 @@ void RavelMindMapEditor::buildModules() {
       *context_, *learning_, *style_,
       MapRibbonPart::PageSide{frame_->zenModeField(), [this](bool on) { frame_->setZenMode(on); },
                               [this]() -> QWidget* { return cards_->tableEditor(); },
-                              [this] { cards_->finishEditingAnnotation(); }, [this] { return isPropertyPaneShown(); },
+                              [this] { cards_->finishEditingAnnotation(); }, [this] { return styleSide_->isPropertyPaneShown(); },
                               [this] { outline_->viewChanged(); }});
   keys_ = std::make_unique<MapKeysModule>(
       *context_,
       MapKeysModule::PageSide{frame_->zenModeField(), [this](bool on) { frame_->setZenMode(on); }, lastAddedTags_,
                               [this] { panels_->applyLastAddedTags(); },
                               [this] { return session_ && session_->isComposing(); }, [this] { return canUndo(); },
-                              [this] { return canRedo(); }, [this] { return painter_.active; },
-                              [this] { escapeFormatPainter(); }, [this] { cards_->finishEditingAnnotation(); },
+                              [this] { return canRedo(); }, [this] { return styleSide_->isFormatPainterArmed(); },
+                              [this] { styleSide_->escapeFormatPainter(); }, [this] { cards_->finishEditingAnnotation(); },
                               [this] { return edits_->dropFreshTopic(); },
                               [this](const QStringList& ids) { edits_->deleteNodes(ids); },
                               [this](const AddResult& added) { edits_->placeNewTopic(added); },
                               [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& f) {
-                                return applyCardTextFormat(f);
+                                return styleSide_->applyCardTextFormat(f);
                               },
                               [this] { overlays_->keysBound(); }, [this] { return static_cast<QWidget*>(frame_->undoButton()); },
                               services_.showTour, services_.prefs});
@@ -383,7 +403,17 @@ void RavelMindMapEditor::buildChrome() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   frame_->build(column);
-  buildStyleChrome(column);
+  // The ribbon holds the style row; the canvas stands between the property pane and the outline.
+  ribbonPart_->build(column, styleSide_->buildToolbar());
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  body->addWidget(canvas_, 1);
+  styleSide_->buildPane(body);
+  outline_->build(body);
+  toolbars_->build();
+  column->addLayout(body, 1);
+  compact_->build(column);
   overlays_->build();
 }
 
@@ -405,7 +435,7 @@ void RavelMindMapEditor::wireCanvas() {
   panels_->wireHooks(hooks);
   hooks.showNodeTextMenu = [this](QPoint global, const QString& id) { menus_->showTopicTextMenu(global, id); };
   cards_->wire();
-  hooks.paintNode = [this](const QString& id) { return paintTappedNode(id); };
+  hooks.paintNode = [this](const QString& id) { return styleSide_->paintTappedNode(id); };
   canvas_->setHooks(std::move(hooks));
   connect(canvas_, &MindMapCanvas::nodeTextEdited, this, [this](const QString& id) {
     if (id == textHistory_->nodeId()) textHistory_->record();
@@ -527,10 +557,18 @@ void RavelMindMapEditor::buildDocumentSession(const QString& openedText, const Q
   connect(session_.get(), &editing::DocumentSession::closeRequested, this, &RavelMindMapEditor::leave);
 }
 
+void RavelMindMapEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  styleSide_->update();
+  frame_->updateTitleRows();
+  // A sub-map page laid over this one (no navigator holds them) covers it.
+  if (subMapPage_ && subMapPage_->parentWidget() == this) subMapPage_->setGeometry(rect());
+}
+
 void RavelMindMapEditor::updateChrome() {
   if (!frame_->statusChip()) return;
   subMaps_->updateChrome();
-  updateStyleChrome();
+  styleSide_->update();
   frame_->update();
   commands_->changed();
 }

@@ -90,6 +90,7 @@ class MapFramePart;
 class MapKeysModule;
 class MapSessionSide;
 class MapRibbonPart;
+class MapStyleSide;
 class MapCommandsModule;
 class MapMenus;
 class MapTextHistory;
@@ -154,19 +155,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The text history of the topic being typed, walked by undo and redo before the document's.
   MapTextHistory& textHistory() const { return *textHistory_; }
 
-  // --- styling (ravel_mind_map_editor_style.cpp) -----------------------------------------------
-  void toggleFormatPainter(bool continuous);
-  bool isFormatPainterArmed() const;
-  const FormatPainter& formatPainter() const { return painter_; }
-  // The property pane at the right of the canvas (shown at start on a wide, writable page).
-  void setPropertyPaneShown(bool shown);
-  bool isPropertyPaneShown() const;
-  MindMapEditorToolbar* styleToolbar() const { return styleBar_; }
-
-  MindMapFloatingTextToolbar* floatingTextToolbar() const;
-  NodePropertyPanel* propertyPanel() const { return propertyPanel_; }
-  QWidget* propertyPane() const { return propertyPane_; }
-
 
   // --- command modules ------------------------------------------------------------------------
   // The page's scope of the window's commands, what a menu entry running now names, the menu
@@ -207,14 +195,9 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   MapSessionSide& sessionSide() const { return *sessionSide_; }
   // The ribbon under the title bar and the commands only it starts.
   MapRibbonPart& ribbonPart() const { return *ribbonPart_; }
-
-  // --- the card being typed (ravel_mind_map_editor_card_text.cpp) ------------------------------
-  // Formats the selection of the card being typed (its whole text when nothing is selected,
-  // the caret kept) and keeps the result in the card; false when no card is typed.
-  bool applyCardTextFormat(const std::function<void(richtext::MarkdownColorTextEditingController&)>& format);
-
-  // The map's theme colour: no undo step, but the document is changed.
-  void setMapThemeColor(Argb argb);
+  // The style row, the format painter, the property pane, the floating text toolbar and the
+  // formats of the card being typed.
+  MapStyleSide& styleSide() const { return *styleSide_; }
 
   // --- saving and leaving -------------------------------------------------------------------
   // Hands the document to its store; true when it was stored.
@@ -247,27 +230,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   void buildChrome();
   // The context and the command modules, before anything that registers or shows them.
   void buildModules();
-  // Styling (ravel_mind_map_editor_style.cpp).
-  void buildStyleChrome(QVBoxLayout* column);
-  void wireStyle();
-  void updateStyleChrome();
-  // The armed painter takes a tapped topic; true when it did (the topic is not selected).
-  bool paintTappedNode(const QString& nodeId);
-  // Escape ends an armed painter; false when none was armed.
-  bool escapeFormatPainter();
-  void refreshPropertyPanel();
-  // Finds a topic of this page's document by id; nothing once the page is gone.
-  std::function<RavelNode*(const QString&)> topicLookup();
-  void textSelectionChanged();
-  void placeTextToolbar();
-  void syncTextToolbar();
-  void textToolbarChanged();
-  void hideTextToolbar();
-  // The floating text toolbar over a selection in the card being typed.
-  void cardSelectionChanged();
-  void cardTextFormatted();
-  void setCardTextAlign(const QString& word);
-  AnnotationTextEditor* typedCard() const;
   // The text menu over the card being typed; its formats are steps of the card's history.
   void showCardTextMenu(QPoint global);
   void wireCanvas();
@@ -320,29 +282,6 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   // The tags the tag dialog added last (the panels' and the topic menu's).
   QStringList lastAddedTags_;
 
-  // Styling.
-  FormatPainter painter_;
-  bool paneWanted_ = true;
-  bool textToolbarShown_ = false;
-  bool textToolbarCollapsed_ = false;
-  bool refreshingPanel_ = false;
-  QString textToolbarNodeId_;  // the topic whose text the toolbar serves
-  QString textToolbarCardId_;  // or the card's, while a card is typed
-  bool formattingCard_ = false;
-  MindMapEditorToolbar* styleBar_ = nullptr;
-  QPointer<MindMapFloatingTextToolbar> textToolbar_;  // a child of the canvas
-  QWidget* propertyPane_ = nullptr;
-  NodePropertyPanel* propertyPanel_ = nullptr;
-  QLabel* paneHint_ = nullptr;
-  // The pickers handed to the property panel, which leaves them unowned when it goes.
-  struct PanePickers {
-    QPointer<QWidget> colors;
-    QPointer<QWidget> layouts;
-    ~PanePickers() {
-      delete colors.data();
-      delete layouts.data();
-    }
-  } pane_;
   // Logic sub-maps: the page above this one leaves when its sub-map is deleted.
   friend class MapSubMapsModule;
   QPointer<RavelMindMapEditor> subMapPage_;
@@ -363,6 +302,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapFileCommands> files_;
   std::unique_ptr<MapFloatingToolbars> toolbars_;
   std::unique_ptr<MapStyleCommands> style_;
+  // After the modules it calls: it goes before them.
+  std::unique_ptr<MapStyleSide> styleSide_;
   std::unique_ptr<MapCanvasOverlays> overlays_;
   std::unique_ptr<MapStudyCommands> study_;
   std::unique_ptr<MapCompactPart> compact_;

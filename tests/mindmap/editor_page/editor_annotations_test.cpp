@@ -6,6 +6,7 @@
 #include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
 #include "mindmap/editor_page/map_ribbon_part.h"
@@ -444,9 +445,9 @@ TEST_F(CardToolbarPage, SelectingWordsInATypedCardShowsTheToolbarAboveThem) {
   page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field && field->isVisible());
-  EXPECT_TRUE(!page->floatingTextToolbar() || page->floatingTextToolbar()->isHidden());
+  EXPECT_TRUE(!page->styleSide().floatingTextToolbar() || page->styleSide().floatingTextToolbar()->isHidden());
   selectIn(field, 4, 6);  // 狭窄
-  MindMapFloatingTextToolbar* bar = page->floatingTextToolbar();
+  MindMapFloatingTextToolbar* bar = page->styleSide().floatingTextToolbar();
   ASSERT_TRUE(bar && bar->isVisible());
   const QPoint top = rangeTop(field, 4, 6, canvas());
   EXPECT_LE(bar->geometry().bottom(), top.y());
@@ -469,7 +470,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   AnnotationTextEditor* field = canvas()->annotationEditor();
   ASSERT_TRUE(field);
   selectIn(field, 4, 6);
-  MindMapFloatingTextToolbar* bar = page->floatingTextToolbar();
+  MindMapFloatingTextToolbar* bar = page->styleSide().floatingTextToolbar();
   ASSERT_TRUE(bar && bar->isVisible());
   const int before = steps();
   clickButton(bar, "加粗");
@@ -501,7 +502,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
 
   // With a caret alone a format takes the whole text and leaves the caret where it was.
   selectIn(field, 2, 2);
-  ASSERT_TRUE(page->applyCardTextFormat(
+  ASSERT_TRUE(page->styleSide().applyCardTextFormat(
       [](hz::richtext::MarkdownColorTextEditingController& c) { c.toggleTagSpan(QStringLiteral("<u>")); }));
   EXPECT_EQ(card(QStringLiteral("v1")).content, "<u>二尖瓣 狭窄 杂音</u>");
   EXPECT_FALSE(field->textCursor().hasSelection());
@@ -509,7 +510,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   EXPECT_TRUE(bar->isHidden());
   // Nothing to format when no card is typed.
   page->cards().finishEditingAnnotation();
-  EXPECT_FALSE(page->applyCardTextFormat([](hz::richtext::MarkdownColorTextEditingController&) {}));
+  EXPECT_FALSE(page->styleSide().applyCardTextFormat([](hz::richtext::MarkdownColorTextEditingController&) {}));
 }
 
 TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {

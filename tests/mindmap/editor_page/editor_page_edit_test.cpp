@@ -14,6 +14,7 @@
 #include "kit/ui/context_menu.h"
 #include "kit/menu_driver.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -747,7 +748,7 @@ TEST_F(EditPage, StyleRowButtonsRunTheirCommands) {
   open();
   QTest::qWait(300);
   hz::engine::CommandScope& commands = page->commandsModule().scope();
-  MindMapEditorToolbar* row = page->styleToolbar();
+  MindMapEditorToolbar* row = page->styleSide().styleToolbar();
   ASSERT_NE(row, nullptr);
   struct Case {
     const char* button;
@@ -829,7 +830,7 @@ TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
   counted.enabled = [&enabled, original = registered->enabled] { return enabled && original(); };
   ASSERT_TRUE(commands.registry().remove(commands.id(), id));
   ASSERT_TRUE(commands.add(counted));
-  hz::kit::RibbonToolbarButton* b = page->styleToolbar()->button(QStringLiteral("查找"));
+  hz::kit::RibbonToolbarButton* b = page->styleSide().styleToolbar()->button(QStringLiteral("查找"));
   ASSERT_NE(b, nullptr);
 
   select({QStringLiteral("c")});
@@ -853,17 +854,17 @@ TEST_F(EditPage, StyleRowButtonMenuEventAndKeyRunTheSameCommand) {
 TEST_F(EditPage, MenuEventsRunTheStyleRowsCommands) {
   open();
   QTest::qWait(300);
-  MindMapEditorToolbar* row = page->styleToolbar();
+  MindMapEditorToolbar* row = page->styleSide().styleToolbar();
   select({QStringLiteral("a")});
   EXPECT_FALSE(row->button(QStringLiteral("格式刷"))->spec().isSelected);
   page->commandsModule().handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kFormatPainter));
-  EXPECT_TRUE(page->isFormatPainterArmed());
+  EXPECT_TRUE(page->styleSide().isFormatPainterArmed());
   EXPECT_TRUE(row->button(QStringLiteral("格式刷"))->spec().isSelected);
 
-  ASSERT_TRUE(page->isPropertyPaneShown());
+  ASSERT_TRUE(page->styleSide().isPropertyPaneShown());
   EXPECT_TRUE(row->button(QStringLiteral("属性"))->spec().isSelected);
   page->commandsModule().handleMenuEvent(QString::fromLatin1(MindMapEditorToolbar::kPropertyPane));
-  EXPECT_FALSE(page->isPropertyPaneShown());
+  EXPECT_FALSE(page->styleSide().isPropertyPaneShown());
   EXPECT_FALSE(row->button(QStringLiteral("属性"))->spec().isSelected);
 
   select({QStringLiteral("a1"), QStringLiteral("a2")});
@@ -881,7 +882,7 @@ TEST_F(EditPage, ReadOnlyStyleRowCommandsRefuse) {
                          MindMapEditorToolbar::kPropertyPane}) {
     EXPECT_FALSE(page->commandsModule().scope().isEnabled(QString::fromLatin1(id))) << id;
   }
-  for (hz::kit::RibbonToolbarButton* b : page->styleToolbar()->buttons()) {
+  for (hz::kit::RibbonToolbarButton* b : page->styleSide().styleToolbar()->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
   }
 }

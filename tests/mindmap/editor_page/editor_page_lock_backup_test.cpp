@@ -12,6 +12,7 @@
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/editor_page/map_session_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -241,7 +242,7 @@ TEST(EditorPagePassword, StyleRowWaitsForThePassword) {
                              .arg(passwordDigest(QStringLiteral("abcd")));
   auto page = h.open(locked);
   ASSERT_TRUE(page->isAwaitingPassword());
-  MindMapEditorToolbar* row = page->styleToolbar();
+  MindMapEditorToolbar* row = page->styleSide().styleToolbar();
   ASSERT_NE(row, nullptr);
   for (hz::kit::RibbonToolbarButton* b : row->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();

@@ -11,6 +11,7 @@
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/chrome_ui/style_dialogs.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_edit_commands.h"
@@ -155,11 +156,11 @@ TEST(EditorRibbonTabs, TableEditingSwitchesToTheTableTabAndBack) {
   RibbonPage s;
   EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::home));
   EXPECT_EQ(s.tabLabels(), kSevenTabs);
-  ASSERT_TRUE(s.page->styleToolbar()->isVisible()) << "the style row leads the home tab";
+  ASSERT_TRUE(s.page->styleSide().styleToolbar()->isVisible()) << "the style row leads the home tab";
 
   s.openTab(QStringLiteral("视图"));
   EXPECT_EQ(s.ribbon().currentTab(), static_cast<int>(RibbonTab::view));
-  EXPECT_FALSE(s.page->styleToolbar()->isVisible());
+  EXPECT_FALSE(s.page->styleSide().styleToolbar()->isVisible());
 
   s.select(QStringLiteral("b"));
   s.page->commandsModule().handleMenuEvent(QStringLiteral("qelt_add_tesk_table"));

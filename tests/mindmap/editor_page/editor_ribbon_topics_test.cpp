@@ -7,6 +7,7 @@
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/editor_page/map_annotation_cards.h"
@@ -82,7 +83,7 @@ struct TopicsPage {
     return true;
   }
   bool styleEnabled(const char* label) {
-    hz::kit::RibbonToolbarButton* b = page->styleToolbar()->button(QString::fromUtf8(label));
+    hz::kit::RibbonToolbarButton* b = page->styleSide().styleToolbar()->button(QString::fromUtf8(label));
     return b && b->isEnabledButton();
   }
   QStringList enabledButtons() {

@@ -8,6 +8,7 @@
 #include "kit/ui/context_menu.h"
 #include "mindmap/editor_page/map_change_batches.h"
 #include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/editor_page/mind_map_editor_toolbar.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "kit/ui/toolbar_parts.h"
@@ -73,7 +74,7 @@ struct StyledPage {
     QTest::qWait(450);
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, at(id));
   }
-  hz::kit::RibbonToolbarButton* button(const QString& label) { return page->styleToolbar()->button(label); }
+  hz::kit::RibbonToolbarButton* button(const QString& label) { return page->styleSide().styleToolbar()->button(label); }
   void click(hz::kit::RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); }
   bool toasted(const QString& text) const {
     for (const auto& t : toasts) {
@@ -120,7 +121,7 @@ TEST(EditorFormatPainter, SingleTapPaintsOneTopicInOneUndoStep) {
   s.tap(QStringLiteral("a"));
   ASSERT_EQ(s.canvas().primaryId(), QStringLiteral("a"));
   s.click(s.button(QStringLiteral("格式刷")));
-  EXPECT_TRUE(s.page->isFormatPainterArmed());
+  EXPECT_TRUE(s.page->styleSide().isFormatPainterArmed());
   EXPECT_TRUE(s.button(QStringLiteral("格式刷"))->spec().isSelected);
   EXPECT_TRUE(s.canvas().isFormatPainterArmed());
   EXPECT_EQ(s.canvas().cursor().shape(), Qt::PointingHandCursor);
@@ -133,7 +134,7 @@ TEST(EditorFormatPainter, SingleTapPaintsOneTopicInOneUndoStep) {
   // Its own words, in the source's bold.
   EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("**血管**"));
   EXPECT_EQ(s.canvas().primaryId(), QStringLiteral("a"));                // not selected
-  EXPECT_FALSE(s.page->isFormatPainterArmed());
+  EXPECT_FALSE(s.page->styleSide().isFormatPainterArmed());
   EXPECT_FALSE(s.button(QStringLiteral("格式刷"))->spec().isSelected);
   EXPECT_NE(s.canvas().cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(s.page->state().undoCount(), steps + 1);
@@ -153,8 +154,8 @@ TEST(EditorFormatPainter, DoubleTapPaintsUntilEscape) {
   hz::kit::RibbonToolbarButton* painter = s.button(QStringLiteral("格式刷"));
   s.click(painter);
   s.click(painter);
-  ASSERT_TRUE(s.page->isFormatPainterArmed());
-  EXPECT_TRUE(s.page->formatPainter().continuous);
+  ASSERT_TRUE(s.page->styleSide().isFormatPainterArmed());
+  EXPECT_TRUE(s.page->styleSide().formatPainter().continuous);
   EXPECT_TRUE(s.toasted(QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 Esc 退出")));
 
   const QString b2Before = s.look(QStringLiteral("b2"));
@@ -163,12 +164,12 @@ TEST(EditorFormatPainter, DoubleTapPaintsUntilEscape) {
   s.tap(QStringLiteral("b2"));
   EXPECT_EQ(s.look(QStringLiteral("b1")), s.look(QStringLiteral("a")));
   EXPECT_EQ(s.look(QStringLiteral("b2")), s.look(QStringLiteral("a")));
-  EXPECT_TRUE(s.page->isFormatPainterArmed());
+  EXPECT_TRUE(s.page->styleSide().isFormatPainterArmed());
   EXPECT_EQ(s.page->state().undoCount(), steps + 2);
 
   s.toasts.clear();
   QTest::keyClick(&s.canvas(), Qt::Key_Escape);
-  EXPECT_FALSE(s.page->isFormatPainterArmed());
+  EXPECT_FALSE(s.page->styleSide().isFormatPainterArmed());
   EXPECT_TRUE(s.toasted(QStringLiteral("格式刷已退出")));
   EXPECT_EQ(s.canvas().primaryId(), QStringLiteral("a"));  // Escape ended the painter only
   // One undo takes back the last painting only.
@@ -191,15 +192,15 @@ TEST(EditorFormatPainter, AddingATopicWhileArmedSelectsItWithoutPainting) {
   }
   StyledPage s;
   s.tap(QStringLiteral("a"));
-  s.page->toggleFormatPainter(false);
-  ASSERT_TRUE(s.page->isFormatPainterArmed());
+  s.page->styleSide().toggleFormatPainter(false);
+  ASSERT_TRUE(s.page->styleSide().isFormatPainterArmed());
   QTest::keyClick(&s.canvas(), Qt::Key_Tab);  // a child of 左心
   ASSERT_FALSE(s.node(QStringLiteral("a")).children.empty());
   const QString id = s.node(QStringLiteral("a")).children.back().id;
   EXPECT_EQ(s.canvas().primaryId(), id);
   EXPECT_EQ(s.look(id), plainLook);
   EXPECT_NE(s.look(id), s.look(QStringLiteral("a")));
-  EXPECT_TRUE(s.page->isFormatPainterArmed());
+  EXPECT_TRUE(s.page->styleSide().isFormatPainterArmed());
 }
 
 // The colour panel of the style row colours by its scope: the topic, its subtree or its
@@ -344,7 +345,7 @@ TEST(EditorFormatPainter, WhileTypingItArmsTheTextPainter) {
     s.click(s.button(QStringLiteral("格式刷")));
     EXPECT_TRUE(s.toasted(c.toast));
     EXPECT_EQ(s.canvas().textController().isFormatPainterActive(), c.armed);
-    EXPECT_FALSE(s.page->isFormatPainterArmed());  // the node painter stays off
+    EXPECT_FALSE(s.page->styleSide().isFormatPainterArmed());  // the node painter stays off
     EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
   }
 }
@@ -356,12 +357,12 @@ TEST(EditorTextToolbar, AppearsOverTheSelectionAndBoldsIt) {
   s.page->startEditing(QStringLiteral("c"));
   NodeTextEditor* editor = s.canvas().editor();
   ASSERT_TRUE(editor);
-  EXPECT_TRUE(!s.page->floatingTextToolbar() || s.page->floatingTextToolbar()->isHidden());
+  EXPECT_TRUE(!s.page->styleSide().floatingTextToolbar() || s.page->styleSide().floatingTextToolbar()->isHidden());
   QTextCursor cursor = editor->textCursor();
   cursor.setPosition(0);
   cursor.setPosition(1, QTextCursor::KeepAnchor);
   editor->setTextCursor(cursor);
-  MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+  MindMapFloatingTextToolbar* bar = s.page->styleSide().floatingTextToolbar();
   ASSERT_TRUE(bar);
   ASSERT_TRUE(bar->isVisible());
   const QRect editorRect = editor->geometry();
@@ -401,7 +402,7 @@ TEST(EditorTextToolbar, TheCanvasAfterEachKeyEqualsAWholePaint) {
     cursor.setPosition(0);
     cursor.setPosition(1, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
-    MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+    MindMapFloatingTextToolbar* bar = s.page->styleSide().floatingTextToolbar();
     ASSERT_TRUE(bar && bar->isVisible());
     editor->moveCursor(QTextCursor::End);
     // The view rests first (the opening fit may still be zooming, shown soft until it rests).
@@ -455,7 +456,7 @@ TEST(EditorTextToolbar, NearTheTopEdgeItGoesBelowTheLine) {
   QTextCursor cursor = editor->textCursor();
   cursor.select(QTextCursor::Document);
   editor->setTextCursor(cursor);
-  MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+  MindMapFloatingTextToolbar* bar = s.page->styleSide().floatingTextToolbar();
   ASSERT_TRUE(bar && bar->isVisible());
   EXPECT_GE(bar->geometry().top(), editor->geometry().top() + 10);
   EXPECT_EQ(bar->geometry().left(), 8);  // pushed right to the 8 px margin
@@ -474,7 +475,7 @@ TEST(EditorTextToolbar, ToolbarAndPaneFollowTheTopicsAcrossAnUndo) {
   cursor.setPosition(0);
   cursor.setPosition(1, QTextCursor::KeepAnchor);
   editor->setTextCursor(cursor);
-  MindMapFloatingTextToolbar* bar = s.page->floatingTextToolbar();
+  MindMapFloatingTextToolbar* bar = s.page->styleSide().floatingTextToolbar();
   ASSERT_TRUE(bar && bar->isVisible());
   // With the caret alone the family is the whole topic's.
   cursor.setPosition(1);
@@ -484,7 +485,7 @@ TEST(EditorTextToolbar, ToolbarAndPaneFollowTheTopicsAcrossAnUndo) {
   s.page->finishEditing();
   EXPECT_TRUE(bar->isHidden());
   s.click(s.button(QStringLiteral("属性")));  // the pane goes out of sight
-  ASSERT_FALSE(s.page->propertyPane()->isVisible());
+  ASSERT_FALSE(s.page->styleSide().propertyPane()->isVisible());
 
   s.page->undo();
   ASSERT_EQ(s.node(QStringLiteral("c")).fontFamily, std::nullopt);
@@ -498,8 +499,8 @@ TEST(EditorTextToolbar, ToolbarAndPaneFollowTheTopicsAcrossAnUndo) {
   EXPECT_NE(bar->shownFontFamily(), family);
 
   s.click(s.button(QStringLiteral("属性")));
-  ASSERT_TRUE(s.page->propertyPane()->isVisible());
-  NodePropertyPanel* panel = s.page->propertyPanel();
+  ASSERT_TRUE(s.page->styleSide().propertyPane()->isVisible());
+  NodePropertyPanel* panel = s.page->styleSide().propertyPanel();
   ASSERT_TRUE(panel->familyBox());
   EXPECT_NE(panel->familyBox()->value().toString(), family);
 }
@@ -507,9 +508,9 @@ TEST(EditorTextToolbar, ToolbarAndPaneFollowTheTopicsAcrossAnUndo) {
 // The property pane follows the selection; a change made in it is one undo step.
 TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
   StyledPage s;
-  ASSERT_TRUE(s.page->isPropertyPaneShown());
-  ASSERT_TRUE(s.page->propertyPane()->isVisible());
-  NodePropertyPanel* panel = s.page->propertyPanel();
+  ASSERT_TRUE(s.page->styleSide().isPropertyPaneShown());
+  ASSERT_TRUE(s.page->styleSide().propertyPane()->isVisible());
+  NodePropertyPanel* panel = s.page->styleSide().propertyPanel();
   // At opening the root is selected and shown.
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->params().nodeId, QStringLiteral("r"));
@@ -537,9 +538,9 @@ TEST(EditorPropertyPane, FollowsTheSelectionAndRecordsOneStep) {
 
   // The row's toggle hides the pane and shows it again.
   s.click(s.button(QStringLiteral("属性")));
-  EXPECT_FALSE(s.page->propertyPane()->isVisible());
+  EXPECT_FALSE(s.page->styleSide().propertyPane()->isVisible());
   s.click(s.button(QStringLiteral("属性")));
-  EXPECT_TRUE(s.page->propertyPane()->isVisible());
+  EXPECT_TRUE(s.page->styleSide().propertyPane()->isVisible());
 }
 
 // The pane's layout choices set the selected branch's layout, or the map's for its root.
@@ -554,7 +555,7 @@ TEST(EditorPropertyPane, TypingKeepsThePaneAndItFollowsTheSelectedCharacters) {
   ASSERT_TRUE(editor);
   editor->setFocus();
   QTest::qWait(20);
-  NodePropertyPanel* panel = s.page->propertyPanel();
+  NodePropertyPanel* panel = s.page->styleSide().propertyPanel();
   ASSERT_TRUE(panel->isVisible());
   ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
   auto* area = panel->findChild<QScrollArea*>();
@@ -615,7 +616,7 @@ TEST(EditorPropertyPane, LayoutChoiceSetsTheBranchOrTheMap) {
     s.tap(c.select);
     // The pane shown now (one it replaced may still wait for deletion).
     auto shownPicker = [&]() -> LayoutPicker* {
-      for (auto* p : s.page->propertyPanel()->findChildren<LayoutPicker*>()) {
+      for (auto* p : s.page->styleSide().propertyPanel()->findChildren<LayoutPicker*>()) {
         if (p->isVisible()) return p;
       }
       return nullptr;
@@ -671,14 +672,14 @@ TEST(EditorTextToolbar, SelectedCharactersStayVisible) {
 // A read-only page offers none of it.
 TEST(EditorStyleReadOnly, EverythingIsDisabled) {
   StyledPage s(true);
-  for (hz::kit::RibbonToolbarButton* b : s.page->styleToolbar()->buttons()) {
+  for (hz::kit::RibbonToolbarButton* b : s.page->styleSide().styleToolbar()->buttons()) {
     EXPECT_FALSE(b->isEnabledButton()) << b->spec().label.toStdString();
   }
-  EXPECT_FALSE(s.page->propertyPane()->isVisible());
+  EXPECT_FALSE(s.page->styleSide().propertyPane()->isVisible());
   s.canvas().selectSingleNode(QStringLiteral("a"));
   s.click(s.button(QStringLiteral("格式刷")));
-  s.page->toggleFormatPainter(true);
-  EXPECT_FALSE(s.page->isFormatPainterArmed());
+  s.page->styleSide().toggleFormatPainter(true);
+  EXPECT_FALSE(s.page->styleSide().isFormatPainterArmed());
   const QString before = s.look(QStringLiteral("b"));
   s.page->style().applyPaletteColor(4);
   s.page->style().applyShape(QStringLiteral("rect"), true);
@@ -689,10 +690,10 @@ TEST(EditorStyleReadOnly, EverythingIsDisabled) {
 // A narrow window has no style row and no pane.
 TEST(EditorStyleLayout, NarrowWindowHidesTheRowAndThePane) {
   StyledPage s(false, false, QSize(700, 600));
-  EXPECT_FALSE(s.page->styleToolbar()->isVisible());
-  EXPECT_FALSE(s.page->isPropertyPaneShown());
+  EXPECT_FALSE(s.page->styleSide().styleToolbar()->isVisible());
+  EXPECT_FALSE(s.page->styleSide().isPropertyPaneShown());
   s.host.resize(1200, 700);
-  EXPECT_TRUE(waitUntil([&] { return s.page->styleToolbar()->isVisible() && s.page->propertyPane()->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return s.page->styleSide().styleToolbar()->isVisible() && s.page->styleSide().propertyPane()->isVisible(); }));
 }
 
 // Edits applied as one batch (a burst of live study cards): each is its own undo step, and
@@ -700,7 +701,7 @@ TEST(EditorStyleLayout, NarrowWindowHidesTheRowAndThePane) {
 TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
   StyledPage s;
   s.tap(QStringLiteral("c"));
-  NodePropertyPanel* panel = s.page->propertyPanel();
+  NodePropertyPanel* panel = s.page->styleSide().propertyPanel();
   ASSERT_EQ(panel->params().nodeId, QStringLiteral("c"));
   const int steps = s.page->state().undoCount();
   const QRectF before = *s.canvas().nodeSceneRect(QStringLiteral("c"));
@@ -743,10 +744,10 @@ TEST(EditorStyleShots, LightAndDark) {
     const QString theme = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
     StyledPage s(false, dark);
     s.tap(QStringLiteral("a"));
-    s.page->toggleFormatPainter(false);
+    s.page->styleSide().toggleFormatPainter(false);
     save(&s.host, QStringLiteral("editor_page") + theme);
-    save(s.page->styleToolbar(), QStringLiteral("style_row") + theme);
-    save(s.page->propertyPane(), QStringLiteral("property_pane") + theme);
+    save(s.page->styleSide().styleToolbar(), QStringLiteral("style_row") + theme);
+    save(s.page->styleSide().propertyPane(), QStringLiteral("property_pane") + theme);
     QTest::keyClick(&s.canvas(), Qt::Key_Escape);
     s.click(s.button(QStringLiteral("颜色")));
     ASSERT_TRUE(topRouteAs<StylePopup>(s.page.get()));
