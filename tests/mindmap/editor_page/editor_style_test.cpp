@@ -383,6 +383,33 @@ TEST(EditorTextToolbar, AppearsOverTheSelectionAndBoldsIt) {
   EXPECT_TRUE(bar->isHidden());
 }
 
+// A format from the toolbar right after typing is a step of its own in the text's history:
+// the first undo takes back the format alone, the next one the typed letter.
+TEST(EditorTextToolbar, AFormatRightAfterTypingIsAStepOfItsOwn) {
+  StyledPage s;
+  s.page->startEditing(QStringLiteral("c"));
+  NodeTextEditor* editor = s.canvas().editor();
+  ASSERT_TRUE(editor);
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClick(editor, Qt::Key_X);
+  ASSERT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("血管x"));
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(1, QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  MindMapFloatingTextToolbar* bar = s.page->styleSide().floatingTextToolbar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  hz::kit::ToolbarIconButton* bold = bar->button(QStringLiteral("加粗"));
+  ASSERT_TRUE(bold);
+  QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
+  ASSERT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("**血**管x"));
+  s.page->undo();
+  EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("血管x"));
+  s.page->undo();
+  EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("血管"));
+  EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
+}
+
 // Keys typed under the text toolbar, light and dark: after each key the canvas shows in the
 // window what a whole paint of the window shows there (the canvas and the widgets over it
 // repaint only what changed). Toasts fading in or out are left out of the comparison.
