@@ -4,7 +4,6 @@
 #include "editing/ui/save_status_chip.h"
 #include "editing/ui/session_chrome.h"
 #include "engine/command_registry.h"
-#include "kit/core/shortcut_text.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
@@ -99,8 +98,9 @@ void MapFramePart::build(QVBoxLayout* column) {
   readOnlyChip_->setFont(chipFont);
   row->addWidget(readOnlyChip_);
   row->addStretch(1);
-  undoButton_ = barButton(QStringLiteral("撤销"), kit::withShortcut(QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z)), bar_);
-  redoButton_ = barButton(QStringLiteral("重做"), kit::withShortcut(QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y)), bar_);
+  undoButton_ = barButton(QStringLiteral("撤销"), QStringLiteral("撤销"), bar_);
+  redoButton_ = barButton(QStringLiteral("重做"), QStringLiteral("重做"), bar_);
+  showKeyHints();
   fileButton_ = barButton(QStringLiteral("文件"), QStringLiteral("文件操作"), bar_);
   connect(undoButton_, &QAbstractButton::clicked, this, [this] { side_.undo(); });
   connect(redoButton_, &QAbstractButton::clicked, this, [this] { side_.redo(); });
@@ -187,6 +187,17 @@ void MapFramePart::updateUndoButtons() {
   if (!undoButton_) return;
   undoButton_->setEnabled(side_.canUndo());
   redoButton_->setEnabled(side_.canRedo());
+}
+
+void MapFramePart::showKeyHints() {
+  if (!undoButton_ || !page_.commands) return;
+  if (!hintBinding_.bound()) hintBinding_.bind(&page_.commands->registry(), page_.commands->id(), [this] { showKeyHints(); });
+  const auto tip = [this](QAbstractButton* b, const QString& text, const QString& id) {
+    const QString hint = page_.commands->withShortcut(text, id);
+    if (b->toolTip() != hint) b->setToolTip(hint);
+  };
+  tip(undoButton_, QStringLiteral("撤销"), QStringLiteral("undo"));
+  tip(redoButton_, QStringLiteral("重做"), QStringLiteral("redo"));
 }
 
 void MapFramePart::setZenMode(bool on) {

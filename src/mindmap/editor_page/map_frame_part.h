@@ -7,6 +7,7 @@
 // buttons of the theme, the save and the preview run commands of the page, so a read-only
 // page refuses them where commands are checked.
 #include "base/task.h"
+#include "engine/command_binding.h"
 #include "mindmap/editor_page/map_page_context.h"
 
 #include <QObject>
@@ -112,6 +113,9 @@ class MapFramePart : public QObject {
   bool isPreviewPending() const { return previewPending_; }
   // Leaves a generated map's preview without saving it and without asking.
   void leavePreviewUnsaved();
+  // Undo's and redo's tooltips name the keys the page's commands are bound to now (the keys
+  // were bound, or the user changed one).
+  void showKeyHints();
 
  private:
   void applyBrightness(bool dark);
@@ -138,6 +142,7 @@ class MapFramePart : public QObject {
   QAbstractButton* redoButton_ = nullptr;
   QAbstractButton* fileButton_ = nullptr;
   QAbstractButton* moreButton_ = nullptr;
+  engine::CommandBinding hintBinding_;
   QAbstractButton* themeButton_ = nullptr;
   QAbstractButton* saveButton_ = nullptr;
   QAbstractButton* keepPreviewButton_ = nullptr;

@@ -315,7 +315,10 @@ void RavelMindMapEditor::buildModules() {
                               [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& f) {
                                 return styleSide_->applyCardTextFormat(f);
                               },
-                              [this] { overlays_->keysBound(); }, [this] { return static_cast<QWidget*>(frame_->undoButton()); },
+                              [this] {
+                                overlays_->keysBound();
+                                if (frame_) frame_->showKeyHints();
+                              }, [this] { return static_cast<QWidget*>(frame_->undoButton()); },
                               services_.showTour, services_.prefs});
   sessionSide_ = std::make_unique<MapSessionSide>(
       *context_, MapSessionSide::PageSide{awaitingPassword_, openError_, params_.focusNodeText,

@@ -696,6 +696,9 @@ TEST_F(KeysPage, TheGuideToastsAndTooltipsNameTheUsersOwnKeys) {
   hz::kit::RibbonToolbarButton* child = page->ribbonPart().ribbon()->button(QStringLiteral("子主题"));
   ASSERT_TRUE(child);
   EXPECT_EQ(child->toolTip(), QStringLiteral("插入子主题 (F7)"));
+  // The title bar's undo and redo.
+  EXPECT_EQ(page->frame().undoButton()->toolTip(), QStringLiteral("撤销 (Ctrl+Alt+Z)"));
+  EXPECT_EQ(page->frame().redoButton()->toolTip(), QStringLiteral("重做 (Ctrl+Alt+Y)"));
 }
 
 // The ribbon's tooltips name the keys their commands are bound to, the user's own included,

@@ -662,7 +662,8 @@ TEST_F(EditPage, NodeMenuAndTooltipsNameLinuxKeys) {
   EXPECT_EQ(keys.value(QStringLiteral("删除父主题 (提升下级)")), QStringLiteral("Shift+Backspace"));
   for (const QString& k : keys) expectNoMacKeys(k);
   EXPECT_EQ(page->frame().undoButton()->toolTip(), QStringLiteral("撤销 (Ctrl+Z)"));
-  EXPECT_EQ(page->frame().redoButton()->toolTip(), QStringLiteral("重做 (Ctrl+Y)"));
+  // Redo's first bound key, as the menu bar and the keyboard guide name it (Ctrl+Y works too).
+  EXPECT_EQ(page->frame().redoButton()->toolTip(), QStringLiteral("重做 (Ctrl+Shift+Z)"));
   for (QWidget* w : page->findChildren<QWidget*>()) expectNoMacKeys(w->toolTip());
 }
 
