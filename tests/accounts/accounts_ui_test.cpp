@@ -79,9 +79,9 @@ struct Window {
     registerCore(*e, a);
     ui = std::make_unique<engine::ui::WindowUi>(*e);
     registerUi(*e, *ui);
-    ui->registerPage(engine::ui::pages::kHome, [this](engine::Engine&, engine::ui::WindowUi&, const base::Json& args) {
+    ui->registerPage(engine::ui::pages::kHome, [this](engine::Engine&, engine::ui::WindowUi&, const base::Json& args) -> std::unique_ptr<QWidget> {
       homes.append(args);
-      auto* w = new QWidget;
+      auto w = std::make_unique<QWidget>();
       w->setObjectName(QStringLiteral("home:") + QString::fromStdString(args.value("nickname", std::string())));
       return w;
     });

@@ -176,9 +176,9 @@ TEST_F(RootFixture, RootWaitsForTheThemeModeThenSwitchesAndRemembers) {
   hz::engine::ui::WindowUi ui(*engine);
   hz::app::wireKit(*engine, ui);
   int splashBuilt = 0;
-  ui.registerPage(hz::engine::ui::pages::kSplash, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) {
+  ui.registerPage(hz::engine::ui::pages::kSplash, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) -> std::unique_ptr<QWidget> {
     ++splashBuilt;
-    return new QWidget;
+    return std::make_unique<QWidget>();
   });
   hz::engine::ui::RootApplication root(*engine, ui);
   root.resize(600, 400);
@@ -342,7 +342,7 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   hz::engine::ui::Navigator& nav = *navigator;
   nav.resize(900, 700);
   auto* subjects = qobject_cast<hz::library::ReviewSubjectListPage*>(
-      ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "quiz"}}));
+      ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "quiz"}}).release());
   ASSERT_TRUE(subjects);
   nav.push(subjects);
   ASSERT_TRUE(waitUntil([&] { return !subjects->isLoading(); }));
@@ -371,10 +371,10 @@ TEST_F(RootFixture, TheQuestionReviewLeadsFromTheSubjectToTheNotesSheet) {
   hz::test::awaitTask(e->get<hz::notes::StorageService>().saveContent(QStringLiteral("药理学"), QStringLiteral("第二章"),
                                                                      QStringLiteral("强心药"), std::move(cards)));
   auto* cardNodes = qobject_cast<hz::library::ReviewNodeListPage*>(
-      ui.createPage(QStringLiteral("review_node_list_probe"), {}));
+      ui.createPage(QStringLiteral("review_node_list_probe"), {}).release());
   EXPECT_FALSE(cardNodes) << "no such page";
   auto* cardSubjects = qobject_cast<hz::library::ReviewSubjectListPage*>(
-      ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "flashcard"}}));
+      ui.createPage(hz::seams::pages::kReviewSubjectList, hz::base::Json{{"kind", "flashcard"}}).release());
   ASSERT_TRUE(cardSubjects);
   nav.push(cardSubjects);
   ASSERT_TRUE(waitUntil([&] { return !cardSubjects->isLoading() && !cardSubjects->subjects().empty(); }));
@@ -525,7 +525,7 @@ TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) 
   const auto* module = ui.registries().toolboxModules.find(QStringLiteral("extension_center"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->pageName, hz::engine::ui::pages::kExtensionStore);
-  auto* fromCard = qobject_cast<hz::extensions::ExtensionStorePage*>(ui.createPage(module->pageName, module->args));
+  auto* fromCard = qobject_cast<hz::extensions::ExtensionStorePage*>(ui.createPage(module->pageName, module->args).release());
   ASSERT_NE(fromCard, nullptr);
   EXPECT_EQ(fromCard->currentTab(), 1);
   fromCard->setTab(3);
@@ -534,7 +534,7 @@ TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) 
 
   hz::engine::ui::Navigator nav;
   nav.resize(800, 600);
-  QWidget* abg = ui.createPage(QString::fromLatin1(hz::trainers::kAbgQuizPage));
+  QWidget* abg = ui.createPage(QString::fromLatin1(hz::trainers::kAbgQuizPage)).release();
   ASSERT_NE(abg, nullptr);
   nav.push(abg);
   auto* centre = abg->findChild<QPushButton*>(QStringLiteral("abgExtensionCentre"));
@@ -744,7 +744,7 @@ TEST_F(RootFixture, TheExtensionCentreOpensTheCanvasAndItsTestRunIsAStudySession
   auto& ui = *w.ui;
   hz::engine::ui::Navigator nav;
   nav.resize(1200, 800);
-  QWidget* store = ui.createPage(hz::engine::ui::pages::kExtensionStore, hz::base::Json{{"category", "automation"}});
+  QWidget* store = ui.createPage(hz::engine::ui::pages::kExtensionStore, hz::base::Json{{"category", "automation"}}).release();
   ASSERT_NE(store, nullptr);
   nav.push(store);
   nav.show();

@@ -93,7 +93,7 @@ TEST_F(BankCatalogWindow, EveryBanksCatalogReadsInBothThemes) {
     ASSERT_TRUE(waitUntil([&] { return root->findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 3000));
     for (hz::banks::BankKind kind : hz::banks::kAllBanks) {
       SCOPED_TRACE(QString(hz::banks::traitsOf(kind).word + QLatin1String(dark ? " dark" : " light")).toStdString());
-      auto* page = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(kind)));
+      auto* page = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(kind)).release());
       ASSERT_NE(page, nullptr);
       root->navigator()->resetTo(page);
       ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }));
@@ -221,7 +221,7 @@ TEST_F(BankCatalogWindow, TheFirstLoadOffersThePackOnceAndTheBannerFollowsItsRun
   EXPECT_FALSE(banner->isVisible());
 
   auto openCatalog = [&] {
-    auto* page = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(hz::banks::BankKind::Ecg)));
+    auto* page = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(hz::banks::BankKind::Ecg)).release());
     root->navigator()->resetTo(page);
     EXPECT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }));
     return page;

@@ -241,9 +241,9 @@ TEST_F(EngineFixture, ReadOnlyRootBlocksPointerInputAndShowsTheChip) {
                       : makeEngine({});
     ui::WindowUi windowUi(*e);
     int clicks = 0;
-    windowUi.registerPage(ui::pages::kSplash, [&clicks](Engine&, ui::WindowUi&, const hz::base::Json&) {
-      auto* page = new QWidget;
-      auto* button = new QPushButton(QStringLiteral("按钮"), page);
+    windowUi.registerPage(ui::pages::kSplash, [&clicks](Engine&, ui::WindowUi&, const hz::base::Json&) -> std::unique_ptr<QWidget> {
+      auto page = std::make_unique<QWidget>();
+      auto* button = new QPushButton(QStringLiteral("按钮"), page.get());
       button->setObjectName(QStringLiteral("button"));
       button->setGeometry(10, 60, 120, 40);
       QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });

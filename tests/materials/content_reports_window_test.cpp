@@ -119,7 +119,7 @@ class ContentReports : public ::testing::Test {
 
 TEST_F(ContentReports, ThePictureBanksReportTheirBankAndTheSliceOnScreen) {
   // The catalog: the bank's title, no item.
-  auto* catalog = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(hz::banks::BankKind::Ecg)));
+  auto* catalog = qobject_cast<hz::banks::BankCatalogPage*>(ui->createPage(hz::banks::catalogPageName(hz::banks::BankKind::Ecg)).release());
   ASSERT_NE(catalog, nullptr);
   root->navigator()->resetTo(catalog);
   ASSERT_TRUE(waitUntil([&] { return catalog->isVisible() && !catalog->isLoading(); }));
@@ -141,7 +141,7 @@ TEST_F(ContentReports, ThePictureBanksReportTheirBankAndTheSliceOnScreen) {
   request.kind = hz::banks::BankKind::Ecg;
   request.title = QStringLiteral("窦性心律");
   request.questionIds = {QStringLiteral("ecg_005")};
-  auto* player = qobject_cast<hz::banks::BankPlayerPage*>(ui->createPage(hz::banks::kPlayerPage, request.toJson()));
+  auto* player = qobject_cast<hz::banks::BankPlayerPage*>(ui->createPage(hz::banks::kPlayerPage, request.toJson()).release());
   ASSERT_NE(player, nullptr);
   root->navigator()->push(player);
   ASSERT_TRUE(waitUntil([&] { return player->isVisible(); }));
@@ -162,7 +162,7 @@ TEST_F(ContentReports, TheFlashcardsReportTheCardOnScreenAndTheHubItsModule) {
   hz::base::Json args = hz::base::Json::object();
   args["chapterTitle"] = "循环生理";
   args["cards"] = hz::base::Json::array({card.toJson()});
-  auto* review = qobject_cast<hz::flashcards::ReviewPage*>(ui->createPage(hz::seams::pages::kFlashcardReview, args));
+  auto* review = qobject_cast<hz::flashcards::ReviewPage*>(ui->createPage(hz::seams::pages::kFlashcardReview, args).release());
   ASSERT_NE(review, nullptr);
   root->navigator()->resetTo(review);
   ASSERT_TRUE(waitUntil([&] { return review->isVisible() && !review->isLoading() && review->currentCard(); }));
@@ -174,7 +174,7 @@ TEST_F(ContentReports, TheFlashcardsReportTheCardOnScreenAndTheHubItsModule) {
   EXPECT_EQ(fromReview["item_title"], "心输出量的定义");
   closeDialogs();
 
-  QWidget* hub = ui->createPage(hz::seams::pages::kFlashcardHub);
+  QWidget* hub = ui->createPage(hz::seams::pages::kFlashcardHub).release();
   ASSERT_NE(hub, nullptr);
   root->navigator()->resetTo(hub);
   ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }));

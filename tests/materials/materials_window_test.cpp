@@ -119,7 +119,7 @@ TEST_F(MaterialsWindow, TheToolboxEntriesOpenPagesThatReadInBothThemes) {
       SCOPED_TRACE(std::string(id) + (dark ? " dark" : " light"));
       const auto* entry = ui->registries().toolboxModules.find(QString::fromLatin1(id));
       ASSERT_NE(entry, nullptr);
-      QWidget* page = ui->createPage(entry->pageName, entry->args);
+      QWidget* page = ui->createPage(entry->pageName, entry->args).release();
       ASSERT_NE(page, nullptr);
       root->navigator()->resetTo(page);
       if (auto* notes = qobject_cast<hz::materials::NotesCatalogPage*>(page)) {
@@ -135,7 +135,7 @@ TEST_F(MaterialsWindow, TheToolboxEntriesOpenPagesThatReadInBothThemes) {
       EXPECT_GT(checkTexts(shot, page), 5);
     }
     // A subject's tables.
-    auto* home = qobject_cast<hz::materials::ValuableSubjectHierarchyPage*>(ui->createPage(QStringLiteral("valuable_subject_hierarchy")));
+    auto* home = qobject_cast<hz::materials::ValuableSubjectHierarchyPage*>(ui->createPage(QStringLiteral("valuable_subject_hierarchy")).release());
     ASSERT_NE(home, nullptr);
     root->navigator()->resetTo(home);
     QTest::mouseClick(home->subjectTile(QStringLiteral("中医学")), Qt::LeftButton);

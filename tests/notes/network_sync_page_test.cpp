@@ -38,7 +38,7 @@ class SyncPage : public ::testing::Test {
   }
   void open() {
     nav->push(new QWidget);
-    QWidget* w = ui.createPage(hz::seams::pages::kNetworkSync);
+    QWidget* w = ui.createPage(hz::seams::pages::kNetworkSync).release();
     ASSERT_NE(w, nullptr);
     page = qobject_cast<NetworkSyncPage*>(w);
     ASSERT_NE(page, nullptr);

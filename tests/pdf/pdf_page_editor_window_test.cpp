@@ -63,7 +63,7 @@ TEST(PageEditorInTheWindow, UndoRedoSaveAndZoomAreTheEditorsWhileItIsShown) {
         << "the menu bar's undo";
 
     auto* page = qobject_cast<hz::pdf::PdfPageEditorPage*>(ui->createPage(
-        hz::pdf::kPdfPageEditorPage, hz::base::Json{{"itemId", "zy_zhongyao"}, {"title", "中药大表速记"}, {"pdfFilePath", hz::base::toStd(pdf)}}));
+        hz::pdf::kPdfPageEditorPage, hz::base::Json{{"itemId", "zy_zhongyao"}, {"title", "中药大表速记"}, {"pdfFilePath", hz::base::toStd(pdf)}}).release());
     ASSERT_NE(page, nullptr);
     root.navigator()->push(page);
     ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }, 10000));

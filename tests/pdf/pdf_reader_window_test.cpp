@@ -75,7 +75,7 @@ TEST(PdfReaderWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   host.resize(700, 600);
   host.show();
 
-  QWidget* made = ui.createPage(kPdfReaderPage, base::Json{{"documentKey", "fn_three.pdf"}, {"pdfFilePath", base::toStd(pdf)}});
+  QWidget* made = ui.createPage(kPdfReaderPage, base::Json{{"documentKey", "fn_three.pdf"}, {"pdfFilePath", base::toStd(pdf)}}).release();
   auto* page = qobject_cast<PdfReaderPage*>(made);
   ASSERT_TRUE(page);
   nav->push(new QLabel(QStringLiteral("专栏")));  // the page it was opened from
@@ -143,7 +143,7 @@ TEST(PdfReaderWindow, ACatalogDocumentSwitchesToTheSinglePageEditorAfterSaving) 
 
   auto* page = qobject_cast<PdfReaderPage*>(ui.createPage(
       kPdfReaderPage, base::Json{{"documentKey", "fn_two.pdf"}, {"itemId", "fn_two.pdf"}, {"title", "生理学 总表"},
-                                 {"subject", "生理学"}, {"pdfFilePath", base::toStd(pdf)}}));
+                                 {"subject", "生理学"}, {"pdfFilePath", base::toStd(pdf)}}).release());
   ASSERT_TRUE(page);
   nav->push(new QLabel(QStringLiteral("精选笔记")));
   nav->push(page);
@@ -283,7 +283,7 @@ TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
   host.show();
 
   QWidget* made = ui.createPage(kPdfPageEditorPage, base::Json{{"itemId", "zy_zhongyao"}, {"title", "中药学 功效总表"},
-                                                                {"subject", "中药学"}, {"pdfFilePath", base::toStd(pdf)}});
+                                                                {"subject", "中药学"}, {"pdfFilePath", base::toStd(pdf)}}).release();
   auto* page = qobject_cast<PdfPageEditorPage*>(made);
   ASSERT_TRUE(page);
   nav->push(new QLabel(QStringLiteral("大表矩阵")));
@@ -325,7 +325,7 @@ TEST(PdfPageEditorWindow, OpensByNameOnTheWindowsCommandsAndSavesWhenLeft) {
     return std::make_unique<PdfScrollAnnotationStore>(en.executor().pdfTiles(), folder, &en.preferences());
   });
   auto* editor = qobject_cast<PdfPageEditorPage*>(
-      ui.createPage(kPdfPageEditorPage, base::Json{{"itemId", "hw_two"}, {"title", "手写笔记"}, {"pdfFilePath", base::toStd(two)}}));
+      ui.createPage(kPdfPageEditorPage, base::Json{{"itemId", "hw_two"}, {"title", "手写笔记"}, {"pdfFilePath", base::toStd(two)}}).release());
   ASSERT_TRUE(editor);
   nav->push(editor);
   ASSERT_TRUE(test::waitUntil([&] { return !editor->isLoading() && editor->pageCount() == 2; }));

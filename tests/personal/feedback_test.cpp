@@ -160,7 +160,7 @@ class FeedbackAgainstStandIn : public ::testing::Test {
     return client.currentUserId();
   }
   HelpFeedbackPage* open() {
-    auto* page = qobject_cast<HelpFeedbackPage*>(ui->createPage(pages::kHelpFeedback));
+    auto* page = qobject_cast<HelpFeedbackPage*>(ui->createPage(pages::kHelpFeedback).release());
     EXPECT_NE(page, nullptr);
     if (page) nav->push(page);
     return page;

@@ -97,7 +97,7 @@ class SettingsWindow : public ::testing::Test {
   }
   template <class Page>
   Page* open(const QString& name) {
-    QWidget* w = ui->createPage(name);
+    QWidget* w = ui->createPage(name).release();
     auto* page = qobject_cast<Page*>(w);
     EXPECT_NE(page, nullptr) << name.toStdString();
     if (page) nav->push(page);
@@ -406,7 +406,7 @@ TEST_F(SettingsWindow, EverySettingsPageReadsInBothThemes) {
     ASSERT_TRUE(waitUntil([&] { return root->findChild<QWidget*>(QStringLiteral("themeFade")) == nullptr; }, 3000));
     for (const QString& id : ids) {
       SCOPED_TRACE(QString(id + (dark ? " dark" : " light")).toStdString());
-      QWidget* page = ui->createPage(id);
+      QWidget* page = ui->createPage(id).release();
       ASSERT_NE(page, nullptr);
       root->navigator()->resetTo(page);
       ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));

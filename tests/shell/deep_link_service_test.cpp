@@ -104,15 +104,15 @@ TEST_F(ShellFixture, DeepLinkTargetsWithTheRootNavigator) {
   auto w = makeWindow();
   int runPages = 0;
   int abgPages = 0;
-  w->ui->registerPage(hz::seams::pages::kAutomationRunHistory, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) {
+  w->ui->registerPage(hz::seams::pages::kAutomationRunHistory, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json&) -> std::unique_ptr<QWidget> {
     ++runPages;
-    return new QLabel(QStringLiteral("runs"));
+    return std::make_unique<QLabel>(QStringLiteral("runs"));
   });
   hz::base::Json abgArgs;
-  w->ui->registerPage(hz::seams::pages::kAbgQuiz, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json& a) {
+  w->ui->registerPage(hz::seams::pages::kAbgQuiz, [&](hz::engine::Engine&, hz::engine::ui::WindowUi&, const hz::base::Json& a) -> std::unique_ptr<QWidget> {
     ++abgPages;
     abgArgs = a;
-    return new QLabel(QStringLiteral("abg"));
+    return std::make_unique<QLabel>(QStringLiteral("abg"));
   });
   hz::engine::ui::RootApplication root(w->e(), *w->ui);
   auto& links = w->e().get<DeepLinkService>();

@@ -179,9 +179,9 @@ TEST_F(HomeFrameTest, SplashRoutesToLoginWithoutSessionAndStaysWhenNoLoginPageEx
     EXPECT_FALSE(splash->isPulsing());
   }
   std::optional<base::Json> loginArgs;
-  ui->registerPage(engine::ui::pages::kLogin, [&loginArgs](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
+  ui->registerPage(engine::ui::pages::kLogin, [&loginArgs](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) -> std::unique_ptr<QWidget> {
     loginArgs = a;
-    auto* page = new QLabel(QStringLiteral("login"));
+    auto page = std::make_unique<QLabel>(QStringLiteral("login"));
     page->setObjectName(QStringLiteral("LoginPage"));
     return page;
   });
@@ -267,8 +267,8 @@ TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrent
 // ---- Tabs and navigators ----
 
 TEST_F(HomeFrameTest, TabsKeepTheirNavigatorsAndShowTitlesUntilAnAreaRegistersAPage) {
-  ui->registerPage(engine::ui::pages::kLearningTab, [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
-    return new RecordingTabPage(QStringLiteral("learning"));
+  ui->registerPage(engine::ui::pages::kLearningTab, [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> std::unique_ptr<QWidget> {
+    return std::make_unique<RecordingTabPage>(QStringLiteral("learning"));
   });
   auto home = makeHome(1200);
   EXPECT_EQ(home->selectedTab(), 2);
@@ -287,7 +287,11 @@ TEST_F(HomeFrameTest, TabsKeepTheirNavigatorsAndShowTitlesUntilAnAreaRegistersAP
   auto* learning = dynamic_cast<RecordingTabPage*>(home->tabNavigator(0)->widget(0));
 
   QPointer<QWidget> pushed;
-  home->pushOnTab(0, [&pushed]() { return (pushed = new QLabel(QStringLiteral("inner"))).data(); });
+  home->pushOnTab(0, [&pushed]() {
+    auto page = std::make_unique<QLabel>(QStringLiteral("inner"));
+    pushed = page.get();
+    return page;
+  });
   EXPECT_EQ(home->selectedTab(), 0);
   EXPECT_EQ(learning->refreshes, 1);  // selecting the learning tab refreshes it
   ASSERT_TRUE(test::waitUntil([&] { return home->tabNavigator(0)->depth() == 2; }));
@@ -307,7 +311,7 @@ TEST_F(HomeFrameTest, TabsKeepTheirNavigatorsAndShowTitlesUntilAnAreaRegistersAP
   EXPECT_EQ(home->selectedTab(), 4);
   EXPECT_EQ(home->tabNavigator(0)->top(), pushed.data());
   // pushOnTab returns the tab to its first page before pushing.
-  home->pushOnTab(0, []() { return new QLabel(QStringLiteral("second")); });
+  home->pushOnTab(0, []() { return std::make_unique<QLabel>(QStringLiteral("second")); });
   ASSERT_TRUE(test::waitUntil([&] { return pushed.isNull(); }));
   EXPECT_EQ(home->tabNavigator(0)->depth(), 2);
 }
@@ -317,14 +321,18 @@ TEST_F(HomeFrameTest, TabsKeepTheirNavigatorsAndShowTitlesUntilAnAreaRegistersAP
 TEST_F(HomeFrameTest, APageThatKeepsItselfStopsTheTabFromReturningToItsFirstPage) {
   auto home = makeHome(1200);
   QPointer<KeepingPage> editing;
-  home->pushOnTab(0, [&editing]() { return (editing = new KeepingPage).data(); });
+  home->pushOnTab(0, [&editing]() {
+    auto page = std::make_unique<KeepingPage>();
+    editing = page.get();
+    return page;
+  });
   ASSERT_TRUE(test::waitUntil([&] { return home->tabNavigator(0)->depth() == 2; }));
   EXPECT_FALSE(home->handleBack());
   EXPECT_EQ(editing->asked, 1);
   int built = 0;
   home->pushOnTab(0, [&built]() {
     ++built;
-    return new QLabel(QStringLiteral("next"));
+    return std::make_unique<QLabel>(QStringLiteral("next"));
   });
   ASSERT_TRUE(test::waitUntil([&] { return editing->asked == 2; }));
   QCoreApplication::processEvents();
@@ -333,7 +341,7 @@ TEST_F(HomeFrameTest, APageThatKeepsItselfStopsTheTabFromReturningToItsFirstPage
   editing->keep = false;
   home->pushOnTab(0, [&built]() {
     ++built;
-    return new QLabel(QStringLiteral("next"));
+    return std::make_unique<QLabel>(QStringLiteral("next"));
   });
   ASSERT_TRUE(test::waitUntil([&] { return editing.isNull(); }));
   EXPECT_EQ(built, 1);
@@ -352,7 +360,7 @@ TEST_F(HomeFrameTest, LayoutFollowsWidthAndTheNarrowBarHidesWhileATabShowsAPushe
   EXPECT_FALSE(home->navRail()->isVisible());
   ASSERT_TRUE(home->bottomBar()->isVisible());
 
-  home->pushOnTab(0, []() { return new QLabel(QStringLiteral("chapter")); });
+  home->pushOnTab(0, []() { return std::make_unique<QLabel>(QStringLiteral("chapter")); });
   ASSERT_TRUE(test::waitUntil([&] { return !home->bottomBar()->isVisible(); }));
   EXPECT_FALSE(home->isCurrentTabAtRoot());
   home->switchToTab(2);  // another tab at its first page shows the bar
@@ -453,9 +461,9 @@ TEST_F(HomeFrameTest, LearningFolderMenuEventsProfileRefreshAndFrameRef) {
   ui->setRootNavigator(&rootNav);
   QStringList opened;
   for (const QString& name : {seams::pages::kFolderDetail, seams::pages::kAbout, seams::pages::kSettings}) {
-    ui->registerPage(name, [&opened, name](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) {
+    ui->registerPage(name, [&opened, name](engine::Engine&, engine::ui::WindowUi&, const base::Json& a) -> std::unique_ptr<QWidget> {
       opened << name + QLatin1Char(' ') + QString::fromStdString(a.value("bookTitle", std::string()));
-      return new QLabel(name);
+      return std::make_unique<QLabel>(name);
     });
   }
   auto home = makeHome(1200);
@@ -511,8 +519,10 @@ TEST_F(HomeFrameTest, MenuPagesNotBuiltYetSaySo) {
 TEST_F(HomeFrameTest, BackgroundFullSyncFollowsTheAutoSyncSetting) {
   provideSync();
   RecordingTabPage* workspace = nullptr;
-  ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
-    return workspace = new RecordingTabPage(QStringLiteral("workspace"));
+  ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> std::unique_ptr<QWidget> {
+    auto page = std::make_unique<RecordingTabPage>(QStringLiteral("workspace"));
+    workspace = page.get();
+    return page;
   });
   struct Case {
     std::optional<bool> stored;
@@ -543,8 +553,10 @@ TEST_F(HomeFrameTest, BackgroundFullSyncFollowsTheAutoSyncSetting) {
 
 TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
   RecordingTabPage* workspace = nullptr;
-  ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) {
-    return workspace = new RecordingTabPage(QStringLiteral("workspace"));
+  ui->registerPage(engine::ui::pages::kWorkspaceTab, [&workspace](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> std::unique_ptr<QWidget> {
+    auto page = std::make_unique<RecordingTabPage>(QStringLiteral("workspace"));
+    workspace = page.get();
+    return page;
   });
   prefs().setBool(hz::platform::prefs::kJustRegistered.key(), true);
   {

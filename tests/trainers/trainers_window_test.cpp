@@ -97,7 +97,7 @@ TEST(TrainersWindow, TheBloodGasFlagOpensTheWindowsIssueReport) {
     Window w(provided);
     QStringList toasts;
     w.ui->setToastPresenter([&](const QString& t, kit::ToastKind) { toasts << t; });
-    auto* page = qobject_cast<trainers::AbgQuizPage*>(w.ui->createPage(QString::fromLatin1(trainers::kAbgQuizPage), base::Json::object()));
+    auto* page = qobject_cast<trainers::AbgQuizPage*>(w.ui->createPage(QString::fromLatin1(trainers::kAbgQuizPage), base::Json::object()).release());
     ASSERT_NE(page, nullptr);
     w.nav->resetTo(page);
     QApplication::processEvents();

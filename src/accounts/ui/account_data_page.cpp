@@ -238,8 +238,8 @@ void AccountDataPage::showEvent(QShowEvent* e) {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     auto* nav = navigatorOf(self);
-    QWidget* login = self->ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "register"}});
-    if (nav && login) nav->replace(login);
+    auto login = self->ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "register"}});
+    if (nav && login) nav->replace(std::move(login));
   });
 }
 
@@ -477,9 +477,8 @@ base::Task<> AccountDataPage::linkAppleAccount() {
 
 void AccountDataPage::toLoginPage(const char* mode) {
   engine::ui::Navigator* root = ui_.rootNavigator();
-  QWidget* login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", mode}});
-  if (root && login) root->resetTo(login);
-  else if (login) login->deleteLater();
+  auto login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", mode}});
+  if (root && login) root->resetTo(std::move(login));
 }
 
 base::Task<> AccountDataPage::handleLogout() {

@@ -23,20 +23,20 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine::ui::WindowUi* windowUi = &ui;
   engine.services().provide<seams::PhoneBindingSeam>(
       [windowUi](engine::Engine& e) { return std::make_unique<PhoneBinding>(e, *windowUi); });
-  ui.registerPage(engine::ui::pages::kLogin, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(engine::ui::pages::kLogin, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     const AuthMode mode = LoginPage::parseMode(textArg(args, "initialMode")).value_or(AuthMode::Login);
-    return new LoginPage(e, w, mode);
+    return std::make_unique<LoginPage>(e, w, mode);
   });
   ui.registerPage(engine::ui::pages::kProfileSetup,
-                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
-                    return new ProfileSetupPage(e, w, textArg(args, "email"));
+                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
+                    return std::make_unique<ProfileSetupPage>(e, w, textArg(args, "email"));
                   });
   ui.registerSettingsPage(
       {seams::pages::kPrivacySecurity, engine::ui::settings_categories::kGeneral, QStringLiteral("隐私与安全"), 4},
-      [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* { return new PrivacySecurityPage(e, w); });
+      [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> { return std::make_unique<PrivacySecurityPage>(e, w); });
   // The 我的 tab, until the personal centre takes it over.
-  ui.registerPage(engine::ui::pages::kPersonalTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
-    return new MinePage(e, w);
+  ui.registerPage(engine::ui::pages::kPersonalTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
+    return std::make_unique<MinePage>(e, w);
   });
 }
 

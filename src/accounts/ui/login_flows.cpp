@@ -93,9 +93,9 @@ base::Task<> LoginPage::runMainStep() {
         if (!self || !user) co_return;
         if (QWidget* f = focusWidget()) f->clearFocus();
         navigating_ = true;
-        if (QWidget* page = ui_.createPage(engine::ui::pages::kProfileSetup,
-                                           base::Json{{"email", account.trimmed().toStdString()}})) {
-          ui_.rootNavigator()->resetTo(page);
+        if (auto page = ui_.createPage(engine::ui::pages::kProfileSetup,
+                                       base::Json{{"email", account.trimmed().toStdString()}})) {
+          ui_.rootNavigator()->resetTo(std::move(page));
         } else {
           navigating_ = false;
         }
@@ -226,11 +226,11 @@ base::Task<> LoginPage::checkProfileAndNavigate(QString userId) {
   try {
     const RouteDecision route = co_await service_.routeAfterSignIn(userId, account_->text(), mode_);
     if (!self) co_return;
-    QWidget* page = route.target == RouteDecision::Target::ProfileSetup
+    std::unique_ptr<QWidget> page = route.target == RouteDecision::Target::ProfileSetup
                         ? ui_.createPage(engine::ui::pages::kProfileSetup, base::Json{{"email", route.email.toStdString()}})
                         : ui_.createPage(engine::ui::pages::kHome, homeArgs(route.profile));
     if (!page || !ui_.rootNavigator()) throw std::runtime_error("page not available");
-    ui_.rootNavigator()->resetTo(page);
+    ui_.rootNavigator()->resetTo(std::move(page));
   } catch (...) {
     if (!self) co_return;
     navigating_ = false;
@@ -271,7 +271,7 @@ void LoginPage::guestEntry() {
     nav->pop();
     return;
   }
-  if (QWidget* home = ui_.createPage(engine::ui::pages::kHome, homeArgs(ProfileCache::guestProfile()))) nav->resetTo(home);
+  nav->resetTo(ui_.createPage(engine::ui::pages::kHome, homeArgs(ProfileCache::guestProfile())));
 }
 
 }  // namespace hz::accounts

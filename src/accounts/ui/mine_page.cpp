@@ -57,7 +57,7 @@ MinePage::MinePage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* pa
   kit::SettingsRow* settings = account->addRow(QStringLiteral("设置"));
   settings->setObjectName(QStringLiteral("settingsRow"));
   settings->setAction([this] {
-    if (QWidget* page = ui_.createPage(seams::pages::kSettings)) ui_.pushNear(this, page);
+    if (auto page = ui_.createPage(seams::pages::kSettings)) ui_.pushNear(this, std::move(page));
   });
   v->addWidget(account);
 
@@ -122,13 +122,13 @@ void MinePage::openAccountData() {
     nav->push(page);
     return;
   }
-  if (QWidget* login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "register"}})) nav->push(login);
+  nav->push(ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "register"}}));
 }
 
 void MinePage::openPrivacy() {
   engine::ui::Navigator* nav = navigatorOf(this);
   if (!nav) return;
-  if (QWidget* page = ui_.createPage(seams::pages::kPrivacySecurity)) nav->push(page);
+  nav->push(ui_.createPage(seams::pages::kPrivacySecurity));
 }
 
 void MinePage::showEvent(QShowEvent* e) {

@@ -203,7 +203,7 @@ base::Task<> ProfileSetupPage::completeRegistration() {
     case ProfileSetupResult::Kind::Done: break;
   }
   const CachedProfile& p = result.home;
-  QWidget* home = ui_.createPage(engine::ui::pages::kHome,
+  std::unique_ptr<QWidget> home = ui_.createPage(engine::ui::pages::kHome,
                                  base::Json{{"email", p.email.toStdString()},       {"nickname", p.nickname.toStdString()},
                                             {"major", p.major.toStdString()},       {"avatarUrl", p.avatarUrl.toStdString()},
                                             {"gender", p.gender.toStdString()},     {"isNewUser", true}});
@@ -211,15 +211,14 @@ base::Task<> ProfileSetupPage::completeRegistration() {
     ui_.showToast(QStringLiteral("保存资料失败: ") + QStringLiteral("主页不可用"), kit::ToastKind::Error);
     co_return;
   }
-  ui_.rootNavigator()->resetTo(home);
+  ui_.rootNavigator()->resetTo(std::move(home));
 }
 
 base::Task<> ProfileSetupPage::leave() {
   QPointer<ProfileSetupPage> self(this);
   co_await engine_.get<ProfileSetupService>().leave();
   if (!self || !ui_.rootNavigator()) co_return;
-  if (QWidget* login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "login"}}))
-    ui_.rootNavigator()->resetTo(login);
+  ui_.rootNavigator()->resetTo(ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "login"}}));
 }
 
 void ProfileSetupPage::paintEvent(QPaintEvent*) {

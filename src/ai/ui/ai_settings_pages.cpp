@@ -166,10 +166,7 @@ void AiSettingsPage::setActiveSkillCount(int n) {
 void AiSettingsPage::openSkills() {
   engine::ui::Navigator* nav = navigatorOf(this);
   // The skill management page comes with the extension centre; until then nothing opens.
-  if (QWidget* page = ui_.createPage(QStringLiteral("skill_management"))) {
-    if (nav) nav->push(page);
-    else delete page;
-  }
+  if (auto page = ui_.createPage(QStringLiteral("skill_management")); page && nav) nav->push(std::move(page));
 }
 
 void AiSettingsPage::openCustomInstruction() {

@@ -44,7 +44,7 @@ AssistantChat* makeChat(engine::Engine& e, QWidget* page, QObject* owner) {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   (void)engine;
-  ui.registerPage(engine::ui::pages::kAssistantTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(engine::ui::pages::kAssistantTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     TovikPageDeps d;
     d.commands = e.tryGet<engine::CommandRegistry>();
     d.prefs = &e.preferences();
@@ -106,8 +106,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
               ui->showToast(seams::notAvailableYet(QStringLiteral("技能管理")));
               return;
             }
-            QWidget* page = ui->createPage(engine::ui::pages::kSkillManagement);
-            if (page && box) ui->pushNear(box.data(), page);
+            auto page = ui->createPage(engine::ui::pages::kSkillManagement);
+            if (page && box) ui->pushNear(box.data(), std::move(page));
           },
           // The composer clears the mounted skill on Backspace itself.
           false);
@@ -129,7 +129,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         if (seams::HomeFrame* frame = ref->current()) frame->closeDrawer();
       }
     };
-    return new TovikPage(std::move(args), std::move(d));
+    return std::make_unique<TovikPage>(std::move(args), std::move(d));
   });
 }
 

@@ -158,7 +158,7 @@ void openStudioFlashcards(StudioFlows& f, const NotebookStudioArtifact& a) {
   args["nodeTitle"] = base::toStd(place.node);
   if (a.refId) args["docId"] = base::toStd(*a.refId);
   args["reviewAhead"] = false;
-  if (QWidget* review = f.ui->createPage(seams::pages::kFlashcardReview, args)) f.ui->pushNear(f.page, review);
+  if (auto review = f.ui->createPage(seams::pages::kFlashcardReview, args)) f.ui->pushNear(f.page, std::move(review));
 }
 
 }  // namespace

@@ -87,10 +87,9 @@ NoteNavigator::Deps NoteNavigator::depsFor(engine::Engine& engine, engine::ui::W
   };
   d.openPage = [w = &ui](const QString& name, const Json& args) {
     if (!w->hasPage(name)) return false;
-    QWidget* page = w->createPage(name, args);
+    std::unique_ptr<QWidget> page = w->createPage(name, args);
     if (!page) return false;
-    if (auto* nav = w->rootNavigator()) nav->push(page);
-    else delete page;
+    if (auto* nav = w->rootNavigator()) nav->push(std::move(page));
     return true;
   };
   return d;

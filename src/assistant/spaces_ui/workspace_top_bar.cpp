@@ -255,9 +255,10 @@ std::function<QWidget*(QWidget* from)> aiSettingsOpener(engine::ui::WindowUi& ui
       logBar(QStringLiteral("AI 设置 is not available"));
       return nullptr;
     }
-    QPointer<QWidget> page = w->createPage(name);
+    std::unique_ptr<QWidget> made = w->createPage(name);
     // Without a navigator the page is deleted at once.
-    if (page) w->pushNear(from, page);
+    QPointer<QWidget> page = made.get();
+    w->pushNear(from, std::move(made));
     return page.data();
   };
 }

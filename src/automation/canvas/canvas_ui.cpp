@@ -21,7 +21,7 @@ namespace hz::automation::canvas {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   (void)engine;
-  ui.registerPage(QLatin1String(kCanvasPage), [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> QWidget* {
+  ui.registerPage(QLatin1String(kCanvasPage), [](engine::Engine& e, engine::ui::WindowUi&, const base::Json& args) -> std::unique_ptr<QWidget> {
     AutomationCanvasPage::Deps d;
     d.commands = &e.get<engine::CommandRegistry>();
     d.manager = e.find<extensions::ExtensionManager>();
@@ -67,8 +67,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       auto show = automation::ui::showCustomBlockEditorDialog(context, std::move(deps), std::move(block), category);
       co_await std::move(show);
     };
-    auto* canvas = new AutomationCanvasPage(std::move(d));
-    *page = canvas;
+    auto canvas = std::make_unique<AutomationCanvasPage>(std::move(d));
+    *page = canvas.get();
     return canvas;
   });
 }

@@ -125,7 +125,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     };
     return hook;
   });
-  ui.registerPage(seams::pages::kAutomationRunHistory, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
+  ui.registerPage(seams::pages::kAutomationRunHistory, [](engine::Engine& e, engine::ui::WindowUi&, const base::Json&) -> std::unique_ptr<QWidget> {
     AutomationArea& area = e.get<AutomationArea>();
     AutomationWindow* automations = &e.get<AutomationWindow>();
     AutomationRunHistoryPage::Deps d;
@@ -133,7 +133,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.prefs = &e.preferences();
     d.now = [&area] { return area.now(); };
     d.openDetail = [automations](QWidget* from, RecordPtr record) { automations->openRunDetail(from, std::move(record)); };
-    return new AutomationRunHistoryPage(std::move(d));
+    return std::make_unique<AutomationRunHistoryPage>(std::move(d));
   });
 }
 

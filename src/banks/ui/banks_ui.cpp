@@ -64,13 +64,15 @@ QWidget* openPlayer(engine::ui::WindowUi& ui, QWidget* from, const PlayerRequest
     ui.showToast(seams::notAvailableYet(QStringLiteral("看图练习")));
     return nullptr;
   }
-  QWidget* page = ui.createPage(kPlayerPage, request.toJson());
-  if (page) ui.pushNear(from, page);
-  return page;
+  std::unique_ptr<QWidget> made = ui.createPage(kPlayerPage, request.toJson());
+  // Null when no navigator took it.
+  QPointer<QWidget> page = made.get();
+  ui.pushNear(from, std::move(made));
+  return page.data();
 }
 
 // The player over `questions`, built with the window's services.
-QWidget* makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerRequest& request,
+std::unique_ptr<QWidget> makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerRequest& request,
                   std::vector<BankQuestion> questions) {
   BankLibrary& banks = e.get<BankLibrary>();
   auto holder = std::make_shared<QPointer<QWidget>>();
@@ -100,8 +102,8 @@ QWidget* makePlayer(engine::Engine& e, engine::ui::WindowUi& wu, const PlayerReq
       return models ? models->displayName(id) : id;
     };
   }
-  auto* page = new BankPlayerPage(request, std::move(questions), std::move(d));
-  *holder = page;
+  auto page = std::make_unique<BankPlayerPage>(request, std::move(questions), std::move(d));
+  *holder = page.get();
   return page;
 }
 
@@ -136,16 +138,16 @@ void openImageArchiver(engine::Engine& e, engine::ui::WindowUi& wu, QWidget* con
     for (const BankQuestion& q : questions) r.questionIds << q.id;
     r.initialMode = StudyMode::Browse;
     r.scope = ProgressScope::ThisListOnly;
-    QWidget* page = makePlayer(*eng, *ui, r, std::move(questions));
+    std::unique_ptr<QWidget> page = makePlayer(*eng, *ui, r, std::move(questions));
     if (!page) return;
     QPointer<kit::GlassDialogRoute> shown = *route;
     if (shown) {
       shown->hide();
-      QObject::connect(page, &QObject::destroyed, shown, [shown] {
+      QObject::connect(page.get(), &QObject::destroyed, shown, [shown] {
         if (shown) shown->show();
       });
     }
-    ui->pushNear(ctx, page);
+    ui->pushNear(ctx, std::move(page));
   };
   *route = showImageArchiverDialog(context, std::move(d));
 }
@@ -163,7 +165,7 @@ QString moduleId(BankKind kind) {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine::ui::WindowUi* w = &ui;
-  ui.registerPage(kPlayerPage, [](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json& args) -> QWidget* {
+  ui.registerPage(kPlayerPage, [](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json& args) -> std::unique_ptr<QWidget> {
     const PlayerRequest request = PlayerRequest::fromJson(args);
     BankService& service = e.get<BankLibrary>().service(request.kind);
     service.loadCatalog();
@@ -200,7 +202,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     return banner;
   });
   for (BankKind kind : kAllBanks) {
-    ui.registerPage(catalogPageName(kind), [kind](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json&) -> QWidget* {
+    ui.registerPage(catalogPageName(kind), [kind](engine::Engine& e, engine::ui::WindowUi& wu, const base::Json&) -> std::unique_ptr<QWidget> {
       auto holder = std::make_shared<QPointer<QWidget>>();
       BankCatalogPage::Deps d;
       d.banks = &e.get<BankLibrary>();
@@ -211,8 +213,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
       };
       d.reportIssue = reportIssue(e, wu);
-      auto* page = new BankCatalogPage(kind, std::move(d));
-      *holder = page;
+      auto page = std::make_unique<BankCatalogPage>(kind, std::move(d));
+      *holder = page.get();
       return page;
     });
     ui.registries().toolboxModules.add(moduleId(kind), {catalogPageName(kind), base::Json::object()});

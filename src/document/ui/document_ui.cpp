@@ -126,10 +126,9 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
       base::Json a = base::Json::object();
       a["chapterTitle"] = base::toStd(title);
       a["docId"] = base::toStd(docId);
-      QWidget* page = ui->createPage(seams::pages::kFlashcardReview, a);
+      std::unique_ptr<QWidget> page = ui->createPage(seams::pages::kFlashcardReview, a);
       if (!page) return;
-      if (auto* nav = ui->rootNavigator()) nav->push(page);
-      else delete page;
+      if (auto* nav = ui->rootNavigator()) nav->push(std::move(page));
     };
     richtext::FormulaRenderer* formulas = engine_.tryGet<richtext::FormulaRenderer>();
     s.askFormula = [formulas](QWidget* page) { return richtext::showEquationEditorDialog(page, formulas); };

@@ -143,8 +143,9 @@ void RootApplication::build() {
   applyTheme(false);
   content_->show();
 
-  QWidget* first = ui_.createPage(pages::kSplash);
-  navigator_->push(first ? first : blankPage());
+  std::unique_ptr<QWidget> first = ui_.createPage(pages::kSplash);
+  if (first) navigator_->push(std::move(first));
+  else navigator_->push(blankPage());
 
   for (int i = 0; i < static_cast<int>(OverlaySlot::Count); ++i) {
     const auto& factory = ui_.overlay(static_cast<OverlaySlot>(i));
@@ -283,8 +284,9 @@ SubWindowRoot::SubWindowRoot(Engine& engine, WindowUi& ui, QWidget* parent) : QW
   layout->addWidget(navigator_);
   ui.setRootNavigator(navigator_);
   ui.setRootWidget(this);
-  QWidget* page = ui.createPage(pages::kSubWindowMindMap, engine.launch().windowArgs);
-  navigator_->push(page ? page : blankPage());
+  std::unique_ptr<QWidget> page = ui.createPage(pages::kSubWindowMindMap, engine.launch().windowArgs);
+  if (page) navigator_->push(std::move(page));
+  else navigator_->push(blankPage());
 }
 
 }  // namespace hz::engine::ui

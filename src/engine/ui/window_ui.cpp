@@ -8,7 +8,7 @@
 
 namespace hz::engine::ui {
 
-QWidget* WindowUi::createPage(const QString& name, const base::Json& args) {
+std::unique_ptr<QWidget> WindowUi::createPage(const QString& name, const base::Json& args) {
   auto it = pages_.constFind(name);
   if (it == pages_.constEnd()) {
     base::logLine(QStringLiteral("[WindowUi] 页面不可用: ") + name);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace hz::engine {
 class Engine;
@@ -22,7 +23,8 @@ namespace hz::engine::ui {
 class Navigator;
 class WindowUi;
 
-using PageFactory = std::function<QWidget*(Engine& engine, WindowUi& ui, const base::Json& args)>;
+// Makes a page and hands it over; the caller owns it until a navigator or parent takes it.
+using PageFactory = std::function<std::unique_ptr<QWidget>(Engine& engine, WindowUi& ui, const base::Json& args)>;
 
 using ToastPresenter = std::function<void(const QString& text, kit::ToastKind kind)>;
 
@@ -50,8 +52,8 @@ class WindowUi {
   // What later areas add to the toolbox, the mistake book and the library.
   AreaRegistries& registries() { return registries_; }
   const AreaRegistries& registries() const { return registries_; }
-  // The page, or nullptr (with a log line) when no area provides it.
-  QWidget* createPage(const QString& name, const base::Json& args = base::Json::object());
+  // The page, owned by the caller, or null (with a log line) when no area provides it.
+  std::unique_ptr<QWidget> createPage(const QString& name, const base::Json& args = base::Json::object());
 
   void registerOverlay(OverlaySlot slot, OverlayFactory factory) {
     overlays_[static_cast<int>(slot)] = std::move(factory);
@@ -72,6 +74,7 @@ class WindowUi {
   // Pushes `page` on the navigator of the page `from`, else on the window's; deletes it when
   // there is neither.
   void pushNear(QWidget* from, QWidget* page);
+  void pushNear(QWidget* from, std::unique_ptr<QWidget> page) { pushNear(from, page.release()); }
   // A page made before it can be shown (while the splash page waits) is laid out and painted
   // once offscreen, at the size the root navigator gives its pages, so that its first frame on
   // screen does not also load fonts and measure texts. Nothing without a laid-out navigator.

@@ -287,7 +287,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                                                   });
     });
   }
-  ui.registerPage(engine::ui::pages::kExtensionStore, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(engine::ui::pages::kExtensionStore, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     ExtensionStorePage::Deps d;
     d.manager = &e.get<ExtensionManager>();
     d.initialCategory = categoryArg(args);
@@ -300,7 +300,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.siteBase = e.get<net::BackendClient>().config().baseUrl;  // the maker's site, as the content update uses it
     if (window->hasPage(seams::pages::kAutomationRunHistory)) {
       d.openRunHistory = [window, from] {
-        if (QWidget* runs = window->createPage(seams::pages::kAutomationRunHistory, base::Json::object())) window->pushNear(*from, runs);
+        if (auto runs = window->createPage(seams::pages::kAutomationRunHistory, base::Json::object())) window->pushNear(*from, std::move(runs));
       };
     }
     if (auto* runs = e.find<AutomationRunHook>(); runs && runs->run) d.runAutomation = runs->run;
@@ -308,7 +308,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.editAutomation = [window, from](std::optional<QString> id) {
         base::Json args = base::Json::object();
         if (id) args["itemId"] = id->toStdString();
-        if (QWidget* canvas = window->createPage(QStringLiteral("automation_canvas"), args)) window->pushNear(*from, canvas);
+        if (auto canvas = window->createPage(QStringLiteral("automation_canvas"), args)) window->pushNear(*from, std::move(canvas));
       };
     }
     if (e.services().isProvided<ExtensionApiClient>()) {
@@ -322,26 +322,26 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         if (*from) showReviewSubmissionDialog(*from, item, std::move(r));
       };
     }
-    auto* page = new ExtensionStorePage(std::move(d));
-    *from = page;
+    auto page = std::make_unique<ExtensionStorePage>(std::move(d));
+    *from = page.get();
     return page;
   });
-  ui.registerPage(engine::ui::pages::kSkillManagement, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(engine::ui::pages::kSkillManagement, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     SkillManagementPage::Deps d;
     d.manager = &e.get<ExtensionManager>();
     d.skills = e.tryGet<assistant::SkillEngine>();
     engine::ui::WindowUi* window = &w;
     d.toast = [window](const QString& text, bool error) { window->showToast(text, error ? kit::ToastKind::Error : kit::ToastKind::Success); };
-    auto* page = new SkillManagementPage(std::move(d));
-    QPointer<SkillManagementPage> guard(page);
+    auto page = std::make_unique<SkillManagementPage>(std::move(d));
+    QPointer<SkillManagementPage> guard(page.get());
     // Set after construction: closing and opening the store need the page itself.
     page->setCloseAndStore(
         [guard] {
           if (guard) engine::ui::Navigator::popIfTop(guard);
         },
         [window, guard] {
-          QWidget* store = window->createPage(engine::ui::pages::kExtensionStore, base::Json{{"category", "skill"}});
-          if (store && guard) window->pushNear(guard, store);
+          auto store = window->createPage(engine::ui::pages::kExtensionStore, base::Json{{"category", "skill"}});
+          if (store && guard) window->pushNear(guard, std::move(store));
         });
     return page;
   });

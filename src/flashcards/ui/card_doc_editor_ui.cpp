@@ -87,7 +87,7 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
     return holder;
   });
   ui.registerPage(seams::pages::kFlashcardDocEditor, [](engine::Engine& e, engine::ui::WindowUi& w,
-                                                        const base::Json& args) -> QWidget* {
+                                                        const base::Json& args) -> std::unique_ptr<QWidget> {
     FlashcardService* cards = e.tryGet<FlashcardService>();
     std::optional<CardDocEditorParams> params = cardDocEditorParams(args, cards);
     if (!params) {
@@ -119,24 +119,22 @@ void registerCardDocEditor(engine::Engine& engine, engine::ui::WindowUi& ui) {
         ui->showToast(seams::notAvailableYet(QStringLiteral("闪卡复习")));
         return nullptr;
       }
-      QWidget* page = ui->createPage(seams::pages::kFlashcardReview, a);
+      std::unique_ptr<QWidget> page = ui->createPage(seams::pages::kFlashcardReview, a);
       if (!page) return nullptr;
       QWidget* from = editor->data();
       engine::ui::Navigator* nav = from ? engine::ui::Navigator::holding(from->parentWidget()) : nullptr;
       if (!nav) nav = ui->rootNavigator();
-      if (!nav) {
-        delete page;
-        return nullptr;
-      }
-      nav->push(page);
-      return page;
+      if (!nav) return nullptr;
+      QWidget* shown = page.get();
+      nav->push(std::move(page));
+      return shown;
     };
     s.close = [](QWidget* page) {
       if (engine::ui::Navigator::popIfTop(page)) return;
       if (QWidget* top = page->window(); top && top != page) top->close();
     };
-    auto* page = new CardDocEditorPage(std::move(*params), std::move(s));
-    *editor = page;
+    auto page = std::make_unique<CardDocEditorPage>(std::move(*params), std::move(s));
+    *editor = page.get();
     return page;
   });
 }

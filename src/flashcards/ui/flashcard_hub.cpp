@@ -502,15 +502,15 @@ void FlashcardHubPage::toast(const QString& text, kit::ToastKind kind) {
 }
 
 bool FlashcardHubPage::openPage(const QString& name, const base::Json& args, const QString& entry) {
-  QWidget* page = deps_.createPage ? deps_.createPage(name, args) : nullptr;
+  std::unique_ptr<QWidget> page;
+  if (deps_.createPage) page = deps_.createPage(name, args);
   if (!page || !deps_.push) {
-    delete page;
     toast(seams::notAvailableYet(entry));
     return false;
   }
   // Whatever the page returns, the store holds the truth: read it again once it is gone.
-  connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { loadData(); }); });
-  deps_.push(page);
+  connect(page.get(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { loadData(); }); });
+  deps_.push(page.release());
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,7 +41,7 @@ class FlashcardHubPage : public QWidget {
   struct Deps {
     FlashcardService* cards = nullptr;
     // The named page built with `args`, or nullptr when no area serves it.
-    std::function<QWidget*(const QString& name, const base::Json& args)> createPage;
+    std::function<std::unique_ptr<QWidget>(const QString& name, const base::Json& args)> createPage;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The direction of two-way cards ("forward" or "reverse"); nothing when dismissed.

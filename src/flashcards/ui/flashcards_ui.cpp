@@ -58,13 +58,13 @@ class PreviewOpener : public seams::FlashcardPreviewSeam {
     args["cards"] = std::move(cards);
     args["bookTitle"] = base::toStd(bookTitle);
     args["nodeTitle"] = base::toStd(nodeTitle);
-    QWidget* page = ui_.createPage(seams::pages::kFlashcardPreview, args);
+    std::unique_ptr<QWidget> page = ui_.createPage(seams::pages::kFlashcardPreview, args);
     if (!page) {
       ui_.showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
       co_return;
     }
-    QPointer<QWidget> watched(page);
-    ui_.pushNear(context, page);
+    QPointer<QWidget> watched(page.get());
+    ui_.pushNear(context, std::move(page));
     if (!watched) co_return;
     try {
       co_await base::nextSignal(static_cast<QObject*>(watched.data()), &QObject::destroyed);
@@ -101,7 +101,7 @@ FlashcardGeneration flashcardGenerationFor(engine::Engine& engine, engine::ui::W
     for (const review::RecallItem& c : cards) args["cards"].push_back(c.toJson());
     args["bookTitle"] = base::toStd(bookTitle);
     args["nodeTitle"] = base::toStd(nodeTitle);
-    if (QWidget* page = w->createPage(seams::pages::kFlashcardPreview, args)) w->pushNear(from.data(), page);
+    if (auto page = w->createPage(seams::pages::kFlashcardPreview, args)) w->pushNear(from.data(), std::move(page));
     else w->showToast(seams::notAvailableYet(QStringLiteral("闪卡预览")));
   };
   return g;
@@ -110,7 +110,7 @@ FlashcardGeneration flashcardGenerationFor(engine::Engine& engine, engine::ui::W
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   registerCardDocEditor(engine, ui);
   ui.registerPage(seams::pages::kFlashcardReview,
-                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+                  [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
                     auto* cards = e.find<FlashcardService>();
                     if (!cards) return nullptr;
                     ReviewPage::Deps d;
@@ -123,13 +123,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                     d.report = [report = reportIssue(e, w), holder](const QString& module, const QString& item) {
                       report(holder->data(), module, item);
                     };
-                    auto* page = new ReviewPage(ReviewRequest::fromJson(args), std::move(d));
-                    *holder = page;
-                    QObject::connect(page, &ReviewPage::closeRequested, page,
-                                     [page] { engine::ui::Navigator::popIfTop(page); });
+                    auto page = std::make_unique<ReviewPage>(ReviewRequest::fromJson(args), std::move(d));
+                    *holder = page.get();
+                    ReviewPage* shown = page.get();
+                    QObject::connect(shown, &ReviewPage::closeRequested, shown,
+                                     [shown] { engine::ui::Navigator::popIfTop(shown); });
                     return page;
                   });
-  ui.registerPage(seams::pages::kFlashcardHub, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(seams::pages::kFlashcardHub, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     auto holder = std::make_shared<QPointer<QWidget>>();
     FlashcardHubPage::Deps d;
     d.cards = &e.get<FlashcardService>();
@@ -138,14 +139,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
     d.askDirection = askDirectionName;
     d.reportIssue = [report = reportIssue(e, w), holder](const QString& module) { report(holder->data(), module, QString()); };
-    auto* page = new FlashcardHubPage(base::jsonString(args, "category"), std::move(d));
-    *holder = page;
+    auto page = std::make_unique<FlashcardHubPage>(base::jsonString(args, "category"), std::move(d));
+    *holder = page.get();
     return page;
   });
-  ui.registerPage(seams::pages::kFlashcardPreview, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(seams::pages::kFlashcardPreview, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    auto* page = FlashcardPreviewPage::fromArgs(args, previewDeps(e, w, holder));
-    *holder = page;
+    std::unique_ptr<QWidget> page(FlashcardPreviewPage::fromArgs(args, previewDeps(e, w, holder)));
+    *holder = page.get();
     return page;
   });
   engine::ui::WindowUi* w = &ui;
@@ -156,10 +157,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                           {"chapterTitle", base::toStd(r.chapterTitle)},
                           {"nodeTitle", base::toStd(r.nodeTitle)},
                           {"reviewAhead", false}};
-    QWidget* page = w->createPage(seams::pages::kFlashcardReview, args);
+    std::unique_ptr<QWidget> page = w->createPage(seams::pages::kFlashcardReview, args);
     if (!page) return false;
-    engine::ui::callWhenClosed(r, page);
-    w->pushNear(r.from.data(), page);
+    engine::ui::callWhenClosed(r, page.get());
+    w->pushNear(r.from.data(), std::move(page));
     return true;
   });
   // The toolbox's medical English card opens its deck in the card centre.

@@ -432,10 +432,10 @@ void LearningPage::rebuildFolders() {
     tile->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tile, &QPushButton::clicked, this, [this, entry] {
       if (!deps_.folderPage || !deps_.push) return;
-      QWidget* page = deps_.folderPage(folderName(entry));
+      std::unique_ptr<QWidget> page = deps_.folderPage(folderName(entry));
       if (!page) return;
-      connect(page, &QObject::destroyed, this, [this] { refreshTab(false); });
-      deps_.push(page);
+      connect(page.get(), &QObject::destroyed, this, [this] { refreshTab(false); });
+      deps_.push(page.release());
     });
     connect(tile, &QWidget::customContextMenuRequested, this, [this, tile, entry](const QPoint& at) {
       if (QMenu* menu = folderMenu(entry)) menu->popup(tile->mapToGlobal(at));

@@ -64,7 +64,7 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
     // The folder page of a folder; reloads the list when it goes.
-    std::function<QWidget*(const QString& folder)> folderPage;
+    std::function<std::unique_ptr<QWidget>(const QString& folder)> folderPage;
     // What a note opens as, by kind, as the areas that own the kinds registered it.
     const engine::ui::DocumentTypeRegistry* types = nullptr;
     // Pushes a page by name with its arguments; false when no area has registered it.

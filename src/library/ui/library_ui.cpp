@@ -54,9 +54,9 @@ std::function<void(QWidget*)> tabPusher(engine::ui::WindowUi* ui, std::shared_pt
 bool pushNamedPage(engine::ui::WindowUi* ui, const std::shared_ptr<QPointer<QWidget>>& holder, const QString& name,
                    const base::Json& args) {
   if (!ui->hasPage(name)) return false;
-  QWidget* page = ui->createPage(name, args);
+  std::unique_ptr<QWidget> page = ui->createPage(name, args);
   if (!page) return false;
-  tabPusher(ui, holder)(page);
+  tabPusher(ui, holder)(page.release());
   return true;
 }
 
@@ -75,7 +75,7 @@ LocalFileOpening localFileOpening(engine::Engine* e, engine::ui::WindowUi* ui) {
   return how;
 }
 
-QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QString& folder) {
+std::unique_ptr<QWidget> makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QString& folder) {
   FolderDetailPage::Deps d;
   d.commands = &e->get<engine::CommandRegistry>();
   d.store = &e->get<notes::StorageService>();
@@ -116,8 +116,8 @@ QWidget* makeFolderPage(engine::Engine* e, engine::ui::WindowUi* ui, const QStri
   auto holder = std::make_shared<QPointer<QWidget>>();
   d.push = tabPusher(ui, holder);
   d.openPage = [ui, holder](QString name, base::Json args) { return pushNamedPage(ui, holder, name, args); };
-  auto* page = new FolderDetailPage(folder, std::move(d));
-  *holder = page;
+  auto page = std::make_unique<FolderDetailPage>(folder, std::move(d));
+  *holder = page.get();
   return page;
 }
 
@@ -155,7 +155,7 @@ base::Json noteQuestions(const base::Json& record) {
   return base::Json::array();
 }
 
-QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QString& subject, const QString& kind) {
+std::unique_ptr<QWidget> makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QString& subject, const QString& kind) {
   if (!e.services().isProvided<notes::StorageService>()) return nullptr;
   notes::StorageService* store = &e.get<notes::StorageService>();
   seams::CardReviewPlanSeam* cards = e.find<seams::CardReviewPlanSeam>();
@@ -188,7 +188,7 @@ QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QStr
   d.remove = [store](QString subject, QString chapter, QString title) {
     return store->deleteContent(std::move(subject), std::move(chapter), std::move(title));
   };
-  d.openDetail = [store, ui = &w](QString subject, QString chapter, QString title, bool quiz) -> base::Task<QWidget*> {
+  d.openDetail = [store, ui = &w](QString subject, QString chapter, QString title, bool quiz) -> base::Task<std::unique_ptr<QWidget>> {
     if (!quiz) {
       base::Json args{{"bookTitle", subject.toStdString()}, {"chapterTitle", chapter.toStdString()},
                       {"nodeTitle", title.toStdString()}};
@@ -209,8 +209,8 @@ QWidget* makeNodeListPage(engine::Engine& e, engine::ui::WindowUi& w, const QStr
   d.watch = [store](QWidget* page, std::function<void()> changed) {
     QObject::connect(store, &notes::StorageService::notesChanged, page, std::move(changed));
   };
-  auto* page = new ReviewNodeListPage(subject, kind, std::move(d));
-  *holder = page;
+  auto page = std::make_unique<ReviewNodeListPage>(subject, kind, std::move(d));
+  *holder = page.get();
   return page;
 }
 
@@ -260,7 +260,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
        QStringLiteral("Opens a stored note {bookTitle, chapterTitle?, nodeTitle, topic?, question?} in this window: "
                       "its map at the topic, or its questions at the question's index; answers {opened: kind}"),
        [e = &engine](base::Json arguments) { return openNote(e, std::move(arguments)); }});
-  ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+  ui.registerPage(engine::ui::pages::kLearningTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     LearningPage::Deps d;
     d.commands = &e.get<engine::CommandRegistry>();
     d.folders.store = &e.get<notes::StorageService>();
@@ -280,17 +280,17 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       return pushNamedPage(ui, holder, name, args);
     };
     d.types = e.tryGet<engine::ui::DocumentTypeRegistry>();
-    auto* page = new LearningPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<LearningPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
   // The folder page another screen asks for.
-  ui.registerPage(seams::pages::kFolderDetail, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
+  ui.registerPage(seams::pages::kFolderDetail, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     QString folder;
     if (auto it = args.find("bookTitle"); it != args.end() && it->is_string()) folder = base::toQt(it->get<std::string>());
     return makeFolderPage(&e, &w, folder);
   });
-  ui.registerPage(seams::pages::kReviewSubjectList, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(seams::pages::kReviewSubjectList, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     if (!e.services().isProvided<notes::StorageService>() || !e.services().isProvided<notes::CloudStorageService>())
       return nullptr;
     notes::StorageService* store = &e.get<notes::StorageService>();
@@ -336,8 +336,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.watch = [store](QWidget* page, std::function<void()> changed) {
       QObject::connect(store, &notes::StorageService::notesChanged, page, std::move(changed));
     };
-    auto* page = new ReviewSubjectListPage(QString::fromStdString(args.value("kind", std::string("flashcard"))), std::move(d));
-    *holder = page;
+    auto page = std::make_unique<ReviewSubjectListPage>(QString::fromStdString(args.value("kind", std::string("flashcard"))), std::move(d));
+    *holder = page.get();
     return page;
   });
 

@@ -304,21 +304,18 @@ base::Task<> ReviewNodeListPage::deleteNode(notes::NodeEntry node) {
 base::Task<> ReviewNodeListPage::open(notes::NodeEntry node) {
   QPointer<ReviewNodeListPage> self(this);
   if (!deps_.openDetail) co_return;
-  QWidget* page = nullptr;
+  std::unique_ptr<QWidget> page;
   try {
     page = co_await deps_.openDetail(subject_, chapterOr(node, kDefaultChapter), node.name, quiz_);
   } catch (...) {
     base::logLine(QStringLiteral("Error opening review node: ") + base::describeException(std::current_exception()));
   }
-  if (!page) co_return;
-  if (!self) {
-    page->deleteLater();
-    co_return;
-  }
+  // A page nobody takes (the list went meanwhile, or there is nowhere to push) goes with `page`.
+  if (!page || !self) co_return;
   // Back on the list, counts and times are fresh.
   // Queued: when the list goes down with the page (the window closing), nothing loads.
-  connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_->spawn(load(), this); }); });
-  if (deps_.hooks.push) deps_.hooks.push(page);
+  connect(page.get(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_->spawn(load(), this); }); });
+  if (deps_.hooks.push) deps_.hooks.push(page.release());
 }
 
 void ReviewNodeListPage::toast(const QString& text, kit::ToastKind kind) {

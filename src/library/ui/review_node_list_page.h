@@ -84,7 +84,7 @@ class ReviewNodeListPage : public QWidget {
         rename;
     std::function<base::Task<bool>(QString subject, QString chapter, QString title)> remove;
     // The note's card review or question sheet, or nullptr when the note is gone.
-    std::function<base::Task<QWidget*>(QString subject, QString chapter, QString title, bool quiz)> openDetail;
+    std::function<base::Task<std::unique_ptr<QWidget>>(QString subject, QString chapter, QString title, bool quiz)> openDetail;
     std::function<QString()> loadSortOrder;
     std::function<void(const QString& order)> saveSortOrder;
     std::function<QDateTime()> now;

@@ -110,12 +110,12 @@ void ReviewSubjectListPage::rebuild() {
 
 void ReviewSubjectListPage::openSubject(const QString& name) {
   if (!deps_.nodesPage) return;
-  QWidget* page = deps_.nodesPage(name, kind_);
+  std::unique_ptr<QWidget> page = deps_.nodesPage(name, kind_);
   if (!page) return;
   // A subject whose last note went there leaves the list on the way back.
   // Queued: when the list goes down with the page (the window closing), nothing loads.
-  connect(page, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_->spawn(load(), this); }); });
-  if (deps_.hooks.push) deps_.hooks.push(page);
+  connect(page.get(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_->spawn(load(), this); }); });
+  if (deps_.hooks.push) deps_.hooks.push(page.release());
 }
 
 void ReviewSubjectListPage::togglePin(const QString& name, bool pinned) {

@@ -30,7 +30,7 @@ class ReviewSubjectListPage : public QWidget {
     // Nothing stored for `false`: the pin is removed.
     std::function<void(const QString& name, bool pinned)> setPinned;
     // The subject's note list page.
-    std::function<QWidget*(const QString& subject, const QString& kind)> nodesPage;
+    std::function<std::unique_ptr<QWidget>(const QString& subject, const QString& kind)> nodesPage;
     ReviewListHooks hooks;
     // Calls `changed` while `page` lives whenever the notes may have changed behind it.
     std::function<void(QWidget* page, std::function<void()> changed)> watch;

@@ -56,7 +56,7 @@ LocalFileOpening localFiles(engine::Engine* e, engine::ui::WindowUi* ui) {
   return how;
 }
 
-WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
+std::unique_ptr<WorkspacePage> createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
   engine::Engine* en = &e;
   engine::ui::WindowUi* ui = &w;
   WorkspacePage::Deps d;
@@ -130,7 +130,7 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
       ui->showToast(seams::notAvailableYet(QStringLiteral("提示词设置")));
       return;
     }
-    if (QWidget* page = ui->createPage(name)) pushFrom(ui, holder->data(), page);
+    if (auto page = ui->createPage(name)) pushFrom(ui, holder->data(), page.release());
   };
   if (store) {
     // A stored Word note opens as the kind the Word editor registered.
@@ -164,9 +164,11 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
     }
     base::Json args = base::Json::object();
     args["docId"] = base::toStd(docId);
-    QWidget* page = ui->createPage(seams::pages::kFlashcardDocEditor, args);
-    if (page) pushFrom(ui, holder->data(), page);
-    return page;
+    std::unique_ptr<QWidget> made = ui->createPage(seams::pages::kFlashcardDocEditor, args);
+    // Null when no navigator took it.
+    QPointer<QWidget> page = made.get();
+    if (made) pushFrom(ui, holder->data(), made.release());
+    return page.data();
   };
   d.absorber = e.tryGet<seams::KnowledgeAbsorberSeam>();
   // The plug-in tools are window commands of the areas that own them.
@@ -185,18 +187,18 @@ WorkspacePage* createWorkspacePage(engine::Engine& e, engine::ui::WindowUi& w) {
         command->run();
     };
   }
-  auto* page = new WorkspacePage(std::move(d));
-  *holder = page;
+  auto page = std::make_unique<WorkspacePage>(std::move(d));
+  *holder = page.get();
   return page;
 }
 
 }  // namespace
 
 void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
-  ui.registerPage(engine::ui::pages::kWorkspaceTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(engine::ui::pages::kWorkspaceTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     return createWorkspacePage(e, w);
   });
-  ui.registerPage(kLearningToolboxPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(kLearningToolboxPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     LearningToolboxPage::Deps d;
     d.prefs = &e.preferences();
     if (auto* ext = e.tryGet<seams::ExtensionSeam>()) {
@@ -219,10 +221,10 @@ void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
         ui->showToast(seams::notAvailableYet(title));
         return;
       }
-      if (QWidget* page = ui->createPage(entry->pageName, entry->args)) pushFrom(ui, holder->data(), page);
+      if (auto page = ui->createPage(entry->pageName, entry->args)) pushFrom(ui, holder->data(), page.release());
     };
-    auto* page = new LearningToolboxPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<LearningToolboxPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
 }

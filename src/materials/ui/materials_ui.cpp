@@ -44,9 +44,11 @@ QWidget* openByName(engine::ui::WindowUi* ui, QWidget* from, const QString& name
     ui->showToast(QStringLiteral("「") + what + QStringLiteral("」暂未开放"), kit::ToastKind::Normal);
     return nullptr;
   }
-  QWidget* page = ui->createPage(name, args);
-  if (page) pushOver(ui, from, page);
-  return page;
+  std::unique_ptr<QWidget> made = ui->createPage(name, args);
+  // Null when no navigator took it.
+  QPointer<QWidget> page = made.get();
+  if (made) pushOver(ui, from, made.release());
+  return page.data();
 }
 
 // The report dialog for the areas that open it for their own content.
@@ -140,17 +142,19 @@ MaterialsContext materialsContext(engine::Engine& e, engine::ui::WindowUi& ui) {
 }
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  ui.registerPage(kValuableSubjectHierarchyPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(kValuableSubjectHierarchyPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     if (!e.services().isProvided<ValuablePdfService>()) return nullptr;
-    return new ValuableSubjectHierarchyPage(materialsContext(e, w));
+    return std::make_unique<ValuableSubjectHierarchyPage>(materialsContext(e, w));
   });
-  ui.registerPage(seams::pages::kHandwrittenNotesCatalog, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(seams::pages::kHandwrittenNotesCatalog, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     auto* service = e.find<HandwrittenNotesService>();
-    return service ? new NotesCatalogPage(materialsContext(e, w), service) : nullptr;
+    if (!service) return nullptr;
+    return std::make_unique<NotesCatalogPage>(materialsContext(e, w), service);
   });
-  ui.registerPage(seams::pages::kFeaturedNotesCatalog, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(seams::pages::kFeaturedNotesCatalog, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     auto* service = e.find<FeaturedNotesService>();
-    return service ? new NotesCatalogPage(materialsContext(e, w), service) : nullptr;
+    if (!service) return nullptr;
+    return std::make_unique<NotesCatalogPage>(materialsContext(e, w), service);
   });
   engine::ui::WindowUi* window = &ui;
   engine.services().provide<IssueReportOpener>(

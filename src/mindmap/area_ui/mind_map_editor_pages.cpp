@@ -131,7 +131,7 @@ std::unique_ptr<QWidget> MindMapEditorPages::createEditor(seams::MindMapEditorPa
   if (engine_.services().isProvided<notes::StorageService>()) s.subMaps = subMapStoreOf(engine_.get<notes::StorageService>());
   s.createPage = [this](seams::MindMapEditorParams nested) {
     // The page that opens the nested one places it.
-    return static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)).release());
+    return std::unique_ptr<RavelMindMapEditor>(static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)).release()));
   };
   auto made = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(s));
   RavelMindMapEditor* page = made.get();
@@ -251,8 +251,8 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
       base::Json args = base::Json::object();
       args["doc"] = doc.toJson();
       args["category"] = base::toStd(category);
-      if (QWidget* editor = ui->createPage(seams::pages::kFlashcardDocEditor, args); editor && from)
-        ui->pushNear(from, editor);
+      if (auto editor = ui->createPage(seams::pages::kFlashcardDocEditor, args); editor && from)
+        ui->pushNear(from, std::move(editor));
     };
   }
   if (ui->hasPage(seams::pages::kFlashcardReview)) {
@@ -262,7 +262,7 @@ StudyAiServices MindMapEditorPages::studyAiServices(QWidget* page) {
       args["bookTitle"] = base::toStd(book);
       args["chapterTitle"] = base::toStd(chapter);
       args["nodeTitle"] = base::toStd(node);
-      if (QWidget* review = ui->createPage(seams::pages::kFlashcardReview, args); review && from) ui->pushNear(from, review);
+      if (auto review = ui->createPage(seams::pages::kFlashcardReview, args); review && from) ui->pushNear(from, std::move(review));
     };
   }
   out.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };

@@ -135,7 +135,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   }
   // Quitting stores what the open editor pages hold.
   engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });
-  ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+  ui.registerPage(seams::pages::kMindMapBackups, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     MindMapBackupsPage::Deps d;
     d.backups = &e.get<MindMapBackupService>();
     d.currentScope = [en = &e]() {
@@ -147,11 +147,13 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.createEditor = [editors](seams::MindMapEditorParams p) { return editors->createEditor(std::move(p)); };
     }
     QPointer<engine::ui::Navigator> nav = w.rootNavigator();
+    // The page is handed over: without the navigator it goes.
     d.push = [nav](QWidget* page) {
       if (nav) nav->push(page);
+      else delete page;
     };
     d.toast = [ui = &w](const QString& text, bool ok) { ui->showToast(text, ok ? kit::ToastKind::Success : kit::ToastKind::Error); };
-    return new MindMapBackupsPage(std::move(d));
+    return std::make_unique<MindMapBackupsPage>(std::move(d));
   });
 }
 

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -91,7 +92,7 @@ struct EditorPageServices {
   SubMapStore subMaps;
   // Makes the page of a sub-map opened above this one with the window's services; without
   // it the page makes one with its own.
-  std::function<RavelMindMapEditor*(seams::MindMapEditorParams params)> createPage;
+  std::function<std::unique_ptr<RavelMindMapEditor>(seams::MindMapEditorParams params)> createPage;
 
   // --- the first-run tour
   // Whether the editor's first-run tour may show (once per user, remembered in prefs).

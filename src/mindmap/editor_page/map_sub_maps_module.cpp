@@ -120,16 +120,17 @@ base::Task<> MapSubMapsModule::openTask(QString annotationId) {
     if (self) self->page_.scope.spawn(self->deleteSubMap(annotationId));
   };
   engine::ui::Navigator* nav = navigatorAbove(&page_.page);
-  RavelMindMapEditor* page = nullptr;
+  std::unique_ptr<RavelMindMapEditor> made;
   if (nav && services_.createPage) {
-    page = services_.createPage(std::move(p));
+    made = services_.createPage(std::move(p));
   } else {
     EditorPageServices s = services_;
     // Laid over this page when no navigator holds it: leaving removes just that layer.
     if (!nav) s.close = [](QWidget* w) { w->deleteLater(); };
-    page = new RavelMindMapEditor(std::move(p), std::move(s));
+    made = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s));
   }
-  if (!page) co_return;
+  if (!made) co_return;
+  RavelMindMapEditor* page = made.release();  // the navigator or this page takes it below
   above_ = page;
   if (nav) {
     nav->push(page);

@@ -31,7 +31,7 @@ std::function<int()> revisionOf(engine::Engine& e) {
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  ui.registerPage(kNeuroLabPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(kNeuroLabPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     auto holder = std::make_shared<QPointer<QWidget>>();
     ui::NeuroLabPage::Deps d;
     d.service = e.find<NeuroLabService>();
@@ -57,9 +57,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         co_await installing;
       };
     }
-    auto* page = new ui::NeuroLabPage(std::move(d));
-    *holder = page;
-    QObject::connect(page, &ui::NeuroLabPage::closeRequested, page, [page] { engine::ui::Navigator::popIfTop(page); });
+    auto page = std::make_unique<ui::NeuroLabPage>(std::move(d));
+    *holder = page.get();
+    ui::NeuroLabPage* shown = page.get();
+    QObject::connect(shown, &ui::NeuroLabPage::closeRequested, shown, [shown] { engine::ui::Navigator::popIfTop(shown); });
     return page;
   });
   ui.registries().toolboxModules.add(QStringLiteral("neurolab_training"), {kNeuroLabPage});

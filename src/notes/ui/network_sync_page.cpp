@@ -201,7 +201,7 @@ NetworkSyncPage::NetworkSyncPage(engine::Engine& engine, engine::ui::WindowUi& u
   backupsRow_->setTrailing(new GlyphBox(Glyph::Restore, 24, nullptr));
   backupsRow_->setAction([this] {
     engine::ui::Navigator* nav = ui_.rootNavigator();
-    if (QWidget* page = ui_.createPage(seams::pages::kMindMapBackups); page && nav) nav->push(page);
+    if (auto page = ui_.createPage(seams::pages::kMindMapBackups); page && nav) nav->push(std::move(page));
   });
   backupsRow_->setChevron(false);  // its clock icon says where it leads
   column->addWidget(local);

@@ -9,8 +9,8 @@ namespace hz::notes {
 
 void registerUi(engine::Engine&, engine::ui::WindowUi& ui) {
   ui.registerSettingsPage({seams::pages::kNetworkSync, engine::ui::settings_categories::kGeneral, QStringLiteral("网络与同步"), 5},
-                          [](engine::Engine& e, engine::ui::WindowUi& u, const base::Json&) -> QWidget* {
-                            return new NetworkSyncPage(e, u);
+                          [](engine::Engine& e, engine::ui::WindowUi& u, const base::Json&) -> std::unique_ptr<QWidget> {
+                            return std::make_unique<NetworkSyncPage>(e, u);
                           });
 }
 

@@ -54,12 +54,12 @@ base::Task<bool> openPdfFile(engine::ui::WindowUi* window, engine::ui::DocumentO
   base::Json args{{"documentKey", base::toStd(QStringLiteral("file:") + path)},
                   {"title", base::toStd(file.completeBaseName())},
                   {"pdfFilePath", base::toStd(path)}};
-  QWidget* reader = window->createPage(kPdfReaderPage, args);
+  std::unique_ptr<QWidget> reader = window->createPage(kPdfReaderPage, args);
   if (!reader) {
     base::logLine(QStringLiteral("PdfReader"), QStringLiteral("阅读器不可用，未打开: ") + path);
     co_return false;
   }
-  request.navigator->push(reader);
+  request.navigator->push(std::move(reader));
   co_return true;
 }
 
@@ -76,7 +76,7 @@ void registerPdfFileType(engine::Engine& engine, engine::ui::WindowUi& ui) {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   registerPdfFileType(engine, ui);
-  ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi& ui, const base::Json& args) -> QWidget* {
+  ui.registerPage(kPdfReaderPage, [](engine::Engine& e, engine::ui::WindowUi& ui, const base::Json& args) -> std::unique_ptr<QWidget> {
     if (!e.services().isProvided<PdfScrollAnnotationStore>()) return nullptr;
     PdfReaderPage::Deps d;
     d.documentKey = base::jsonString(args, "documentKey");
@@ -109,14 +109,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         QWidget* reader = holder->data();
         engine::ui::Navigator* nav = reader ? engine::ui::Navigator::holding(reader) : nullptr;
         if (!nav) return;
-        if (QWidget* editor = window->createPage(kPdfPageEditorPage, editorArgs)) nav->replace(editor);
+        nav->replace(window->createPage(kPdfPageEditorPage, editorArgs));
       };
     }
-    auto* page = new PdfReaderPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<PdfReaderPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
-  ui.registerPage(kPdfPageEditorPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(kPdfPageEditorPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     engine::ui::WindowUi* window = &w;
     if (!e.services().isProvided<PdfPageEditorStore>()) return nullptr;
     PdfPageEditorPage::Deps d;
@@ -175,10 +175,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                       {"pdfFilePath", base::toStd(file)}};
       if (!subject.isEmpty()) args["subject"] = base::toStd(subject);
       if (!source.empty()) args["source"] = source;
-      if (QWidget* reader = window->createPage(kPdfReaderPage, args)) nav->replace(reader);
+      nav->replace(window->createPage(kPdfReaderPage, args));
     };
-    auto* page = new PdfPageEditorPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<PdfPageEditorPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
 }

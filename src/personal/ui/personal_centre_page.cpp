@@ -301,7 +301,7 @@ void PersonalCentrePage::openEntry(const QString& pageName, const QString& title
     ui_.showToast(seams::notAvailableYet(title));
     return;
   }
-  if (QWidget* page = ui_.createPage(pageName)) ui_.pushNear(this, page);
+  if (auto page = ui_.createPage(pageName)) ui_.pushNear(this, std::move(page));
 }
 
 base::Task<> PersonalCentrePage::pickAndUploadImage() {

@@ -36,13 +36,13 @@ QStringList SettingsIndexPage::titles() const {
 }
 
 void SettingsIndexPage::open(const QString& pageId) {
-  QWidget* page = ui_.createPage(pageId);
+  std::unique_ptr<QWidget> page = ui_.createPage(pageId);
   if (!page) {
     const engine::ui::SettingsPageEntry* entry = ui_.settingsPages().find(pageId);
     ui_.showToast(seams::notAvailableYet(entry ? entry->title : pageId));
     return;
   }
-  ui_.pushNear(this, page);
+  ui_.pushNear(this, std::move(page));
 }
 
 }  // namespace hz::personal

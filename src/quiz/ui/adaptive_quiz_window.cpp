@@ -249,19 +249,19 @@ base::Task<> showAdaptiveQuizWindow(engine::ui::WindowUi& ui, QWidget* context, 
   args["questions"] = std::move(questions);
   if (displayLastN) args["displayLastN"] = *displayLastN;
   if (wide) args["embedded"] = true;
-  QWidget* sheet = ui.createPage(seams::pages::kQuizSheet, args);
+  std::unique_ptr<QWidget> sheet = ui.createPage(seams::pages::kQuizSheet, args);
   if (!sheet) {
     ui.showToast(seams::notAvailableYet(QStringLiteral("题目测验")));
     co_return;
   }
   if (wide) {
-    auto* window = new AdaptiveQuizWindow(context, sheet, title, count);
+    auto* window = new AdaptiveQuizWindow(context, sheet.release(), title, count);
     window->open();
     co_await window->result();
     co_return;
   }
-  QPointer<QWidget> page(sheet);
-  ui.pushNear(context, sheet);
+  QPointer<QWidget> page(sheet.get());
+  ui.pushNear(context, std::move(sheet));
   if (!page) co_return;
   try {
     co_await base::nextSignal(static_cast<QObject*>(page.data()), &QObject::destroyed);

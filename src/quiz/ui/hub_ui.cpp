@@ -17,7 +17,7 @@ namespace hz::quiz {
 
 void registerHubUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages& pages) {
   const QuizPages* entries = &pages;
-  ui.registerPage(seams::pages::kQuizHub, [entries](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(seams::pages::kQuizHub, [entries](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     auto* quiz = e.find<QuizService>();
     if (!quiz) return nullptr;
     auto holder = std::make_shared<QPointer<QWidget>>();
@@ -27,18 +27,18 @@ void registerHubUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages& 
     d.createPage = [ui = &w](const QString& name) { return ui->createPage(name); };
     d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
-    auto* page = new QuizHubPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<QuizHubPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
-  ui.registerPage(seams::pages::kQuizSearch, [entries](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(seams::pages::kQuizSearch, [entries](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     auto* quiz = e.find<QuizService>();
     if (!quiz) return nullptr;
     QuizSearchPage::Deps d;
     d.quiz = quiz;
     d.pages = entries;
     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
-    return new QuizSearchPage(std::move(d));
+    return std::make_unique<QuizSearchPage>(std::move(d));
   });
   engine::Engine* e = &engine;
   engine::ui::WindowUi* w = &ui;

@@ -41,9 +41,9 @@ MistakeBookDeps mistakeDepsFor(engine::Engine& engine, engine::ui::WindowUi& ui,
 void registerMistakeUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages& pages) {
   engine.services().declareOptional<seams::StudySpacesSeam>();
   QuizPages* p = &pages;
-  ui.registerPage(seams::pages::kMistakeBook, [p](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(seams::pages::kMistakeBook, [p](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     if (!e.find<QuizService>()) return nullptr;
-    return new MistakeBookPage(mistakeDepsFor(e, w, *p));
+    return std::make_unique<MistakeBookPage>(mistakeDepsFor(e, w, *p));
   });
   engine::Engine* e = &engine;
   engine::ui::WindowUi* w = &ui;

@@ -244,25 +244,25 @@ void QuizHubPage::openMockExam() {
 }
 
 void QuizHubPage::openWrongQuestions() {
-  QWidget* page = deps_.createPage ? deps_.createPage(seams::pages::kMistakeBook) : nullptr;
+  std::unique_ptr<QWidget> page;
+  if (deps_.createPage) page = deps_.createPage(seams::pages::kMistakeBook);
   if (!page || !deps_.push) {
-    delete page;
     toast(seams::notAvailableYet(QStringLiteral("错题本")));
     return;
   }
-  reloadAfter(page);
-  deps_.push(page);
+  reloadAfter(page.get());
+  deps_.push(page.release());
 }
 
 void QuizHubPage::openSearch() {
-  QWidget* page = deps_.createPage ? deps_.createPage(seams::pages::kQuizSearch) : nullptr;
+  std::unique_ptr<QWidget> page;
+  if (deps_.createPage) page = deps_.createPage(seams::pages::kQuizSearch);
   if (!page || !deps_.push) {
-    delete page;
     toast(seams::notAvailableYet(QStringLiteral("搜索题库")));
     return;
   }
-  reloadAfter(page);
-  deps_.push(page);
+  reloadAfter(page.get());
+  deps_.push(page.release());
 }
 
 void QuizHubPage::openFavorites() {

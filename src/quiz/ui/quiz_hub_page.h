@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QToolButton;
@@ -31,7 +32,7 @@ class QuizHubPage : public QWidget {
     // The window's quiz entries (the player, the mistake total, the mock exam).
     const QuizPages* pages = nullptr;
     // The named page, or nullptr when no area serves it.
-    std::function<QWidget*(const QString& name)> createPage;
+    std::function<std::unique_ptr<QWidget>(const QString& name)> createPage;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
   };

@@ -87,10 +87,10 @@ void registerNoteKinds(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPag
                           {"bookTitle", base::toStd(r.bookTitle)},
                           {"chapterTitle", base::toStd(r.chapterTitle)},
                           {"nodeTitle", base::toStd(r.nodeTitle)}};
-    QWidget* page = w->createPage(seams::pages::kQuizSheet, args);
+    std::unique_ptr<QWidget> page = w->createPage(seams::pages::kQuizSheet, args);
     if (!page) return false;
-    engine::ui::callWhenClosed(r, page);
-    w->pushNear(r.from.data(), page);
+    engine::ui::callWhenClosed(r, page.get());
+    w->pushNear(r.from.data(), std::move(page));
     return true;
   });
 }

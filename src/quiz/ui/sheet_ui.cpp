@@ -48,7 +48,7 @@ void registerSheetUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages
   engine::Engine* e = &engine;
   pages.makeAiHelp = [e](QWidget* page) { return makeQuestionAiHelp(*e, page); };
   QuizPages* entries = &pages;
-  ui.registerPage(seams::pages::kQuizSheet, [entries](engine::Engine& eng, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(seams::pages::kQuizSheet, [entries](engine::Engine& eng, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     auto holder = std::make_shared<QPointer<QWidget>>();
     QuizSheetPage::Deps d;
     d.notes = eng.tryGet<notes::StorageService>();
@@ -68,8 +68,8 @@ void registerSheetUi(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPages
       };
     engine::Engine* owner = &eng;
     d.spawnDetached = [owner](base::Task<> task) { owner->spawn(std::move(task)); };
-    auto* page = new QuizSheetPage(QuizSheetArgs::fromJson(args), std::move(d));
-    *holder = page;
+    auto page = std::make_unique<QuizSheetPage>(QuizSheetArgs::fromJson(args), std::move(d));
+    *holder = page.get();
     return page;
   });
 }

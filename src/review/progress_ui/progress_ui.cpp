@@ -48,7 +48,7 @@ base::Task<ui::PageAssetCounts> scanAssets(engine::Engine* e) {
 }  // namespace
 
 void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  ui.registerPage(kStudyArchivesPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(kStudyArchivesPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     if (!e.services().isProvided<StudyArchivesService>()) return nullptr;
     StudyArchivesService* archives = &e.get<StudyArchivesService>();
     StudyActivityTracker* tracker = &e.get<StudyActivityTracker>();
@@ -79,7 +79,7 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.now = [archives] { return archives->now(); };
     d.success = [ui = &w](const QString& text) { ui->showToast(text, kit::ToastKind::Success); };
     d.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
-    return new ui::StudyArchivesPage(std::move(d));
+    return std::make_unique<ui::StudyArchivesPage>(std::move(d));
   });
 
   if (engine.services().isProvided<engine::CommandRegistry>()) {

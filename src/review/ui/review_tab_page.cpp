@@ -231,13 +231,15 @@ void ReviewTabPage::redrawBadges() {
 }
 
 void ReviewTabPage::openNamed(const QString& name, const base::Json& args, const QString& what) {
-  QWidget* page = deps_.createPage ? deps_.createPage(name, args) : nullptr;
+  std::unique_ptr<QWidget> page;
+  if (deps_.createPage) page = deps_.createPage(name, args);
   if (!page) {
     if (deps_.info) deps_.info(seams::notAvailableYet(what));
     return;
   }
-  deps_.push(page);
-  watchUntilClosed(page);
+  // Watched before the push hands it on: a push with nowhere to go deletes it.
+  watchUntilClosed(page.get());
+  deps_.push(page.release());
 }
 
 // The counts may have changed on any page opened from here: reload when it is gone.

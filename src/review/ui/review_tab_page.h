@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace hz::base { class AsyncScope; }
 namespace hz::engine {
@@ -31,7 +32,7 @@ class ReviewTabPage : public QWidget {
     std::function<base::Task<int>()> countMistakes;
     std::function<base::Task<int>()> countFavorites;
     // A named page of the window, or nullptr when it is not there.
-    std::function<QWidget*(const QString& name, const base::Json& args)> createPage;
+    std::function<std::unique_ptr<QWidget>(const QString& name, const base::Json& args)> createPage;
     std::function<void(QWidget* page)> push;
     // The favourite questions in the player under `title`: the page, or nullptr when there are
     // none. Empty when the player is not there.

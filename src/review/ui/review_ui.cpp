@@ -23,7 +23,7 @@ namespace hz::review {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   (void)engine;
-  ui.registerPage(engine::ui::pages::kReviewTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(engine::ui::pages::kReviewTab, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     auto holder = std::make_shared<QPointer<QWidget>>();
     ReviewTabPage::Deps d;
     if (auto* bank = e.find<seams::QuestionBankEntrySeam>()) {
@@ -58,12 +58,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       };
     }
     d.commands = e.tryGet<engine::CommandRegistry>();
-    auto* page = new ReviewTabPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<ReviewTabPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
 
-  ui.registerPage(kVokReviewPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> QWidget* {
+  ui.registerPage(kVokReviewPage, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     if (!e.services().isProvided<notes::StorageService>()) return nullptr;
     notes::StorageService* store = &e.get<notes::StorageService>();
     notes::CloudStorageService* cloud =
@@ -105,8 +105,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       if (QWidget* p = holder->data()) engine::ui::Navigator::popIfTop(p);
     };
     d.commands = e.tryGet<engine::CommandRegistry>();
-    auto* page = new VokReviewPage(subject, std::move(d));
-    *holder = page;
+    auto page = std::make_unique<VokReviewPage>(subject, std::move(d));
+    *holder = page.get();
     return page;
   });
 }

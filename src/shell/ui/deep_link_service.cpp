@@ -95,9 +95,9 @@ void DeepLinkService::notifyAppReady() {
 bool DeepLinkService::pushOnRoot(const QString& pageName, const base::Json& args) {
   engine::ui::Navigator* nav = ui_.rootNavigator();
   if (!nav) return false;
-  QWidget* page = ui_.createPage(pageName, args);
+  std::unique_ptr<QWidget> page = ui_.createPage(pageName, args);
   if (!page) return false;
-  nav->push(page);
+  nav->push(std::move(page));
   return true;
 }
 

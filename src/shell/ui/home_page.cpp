@@ -116,8 +116,10 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
       tabArgs = {{"email", email_.toStdString()}, {"nickname", nickname_.toStdString()},
                  {"avatarUrl", avatarUrl_.toStdString()}, {"gender", gender_.toStdString()}};
     }
-    QWidget* first = ui_.hasPage(tabPageName(i)) ? ui_.createPage(tabPageName(i), tabArgs) : nullptr;
-    nav->push(first ? first : new TabTitlePage(tabLabel(i)));
+    std::unique_ptr<QWidget> first;
+    if (ui_.hasPage(tabPageName(i))) first = ui_.createPage(tabPageName(i), tabArgs);
+    if (!first) first = std::make_unique<TabTitlePage>(tabLabel(i));
+    nav->push(std::move(first));
     // The tab's depth decides whether the bottom bar shows: rebuild after every change.
     connect(nav, &Navigator::pagesChanged, this, &HomePage::scheduleRelayout);
     stack_->addWidget(nav);
@@ -152,7 +154,7 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
     auto pushRoot = [this](const QString& name, const QString& entry) {
       if (!ui_.hasPage(name)) return ui_.showToast(seams::notAvailableYet(entry));
       if (Navigator* root = ui_.rootNavigator()) {
-        if (QWidget* page = ui_.createPage(name)) root->push(page);
+        root->push(ui_.createPage(name));
       }
     };
     auto add = [this, commands](const char* id, const QString& label, QList<QKeySequence> keys, std::function<void()> run) {
@@ -274,13 +276,13 @@ void HomePage::pushOnTab(int index, const QString& pageName, const base::Json& a
   pushOnTab(index, [ui, pageName, args]() { return ui->createPage(pageName, args); });
 }
 
-void HomePage::pushOnTab(int index, std::function<QWidget*()> build) {
+void HomePage::pushOnTab(int index, std::function<std::unique_ptr<QWidget>()> build) {
   if (index < 0 || index >= kTabCount) return;
   switchToTab(index);
   QTimer::singleShot(0, this, [this, index, build = std::move(build)] {
     Navigator* nav = navs_[index];
     if (!popToFirst(nav)) return;
-    if (QWidget* page = build()) nav->push(page);
+    nav->push(build());
   });
 }
 
@@ -289,7 +291,7 @@ void HomePage::navigateToHandwrittenNotes() {
   QTimer::singleShot(0, this, [this] {
     Navigator* nav = navs_[seams::tabs::kLearning];
     if (!popToFirst(nav)) return;
-    if (QWidget* page = ui_.createPage(seams::pages::kHandwrittenNotesCatalog)) nav->push(page);
+    nav->push(ui_.createPage(seams::pages::kHandwrittenNotesCatalog));
   });
 }
 
@@ -299,13 +301,13 @@ void HomePage::navigateToLearningFolder(const QString& bookTitle) {
   QTimer::singleShot(0, this, [this, bookTitle] {
     Navigator* nav = navs_[seams::tabs::kLearning];
     if (!popToFirst(nav)) return;
-    QWidget* page = ui_.createPage(seams::pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
+    std::unique_ptr<QWidget> page = ui_.createPage(seams::pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
     if (!page) return;
     // Back on the folder list, it shows what the folder page changed.
-    connect(page, &QObject::destroyed, this, [this] {
+    connect(page.get(), &QObject::destroyed, this, [this] {
       if (!destroying_) triggerTabRefresh(seams::tabs::kLearning);
     });
-    nav->push(page);
+    nav->push(std::move(page));
   });
 }
 

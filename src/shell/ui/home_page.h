@@ -53,7 +53,7 @@ class HomePage : public QWidget, public seams::HomeFrame {
 
   // Selects the tab, then (a frame later) returns its navigator to the first page and
   // pushes what `build` makes.
-  void pushOnTab(int index, std::function<QWidget*()> build);
+  void pushOnTab(int index, std::function<std::unique_ptr<QWidget>()> build);
   // A back request: pops the selected tab; false when it is at its first page.
   bool handleBack();
 

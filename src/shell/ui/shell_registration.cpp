@@ -32,13 +32,13 @@ void registerShell(Engine& engine, WindowUi& ui) {
   // Links may arrive before the start-up reaches the deep-link step: listen at once.
   if (engine.launch().isMainType()) engine.get<DeepLinkService>();
 
-  ui.registerPage(engine::ui::pages::kSubWindowMindMap, [](Engine& e, WindowUi& u, const base::Json& args) {
-    return new SubWindowApp(e, u, args);
+  ui.registerPage(engine::ui::pages::kSubWindowMindMap, [](Engine& e, WindowUi& u, const base::Json& args) -> std::unique_ptr<QWidget> {
+    return std::make_unique<SubWindowApp>(e, u, args);
   });
   ui.registerPage(engine::ui::pages::kSplash,
-                  [](Engine& e, WindowUi& u, const base::Json&) -> QWidget* { return new SplashPage(e, u); });
-  ui.registerPage(engine::ui::pages::kHome, [](Engine& e, WindowUi& u, const base::Json& args) -> QWidget* {
-    return new HomePage(e, u, args);
+                  [](Engine& e, WindowUi& u, const base::Json&) -> std::unique_ptr<QWidget> { return std::make_unique<SplashPage>(e, u); });
+  ui.registerPage(engine::ui::pages::kHome, [](Engine& e, WindowUi& u, const base::Json& args) -> std::unique_ptr<QWidget> {
+    return std::make_unique<HomePage>(e, u, args);
   });
   // Word, Markdown and text files go to the document editor (a seam until its area is built);
   // later areas add the types they open.

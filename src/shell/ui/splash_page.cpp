@@ -80,7 +80,7 @@ SplashPage::SplashPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget
   engine_.spawn(checkLoginStatus(), this);
 }
 
-SplashPage::~SplashPage() { delete preparedHome_.data(); }
+SplashPage::~SplashPage() = default;
 
 void SplashPage::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
@@ -204,12 +204,12 @@ base::Task<> SplashPage::checkLoginStatus() {
 
   if (!hasSession) {
     base::logLine(QStringLiteral("[SplashPage] 未登录，进入 LoginPage"));
-    QWidget* login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "login"}});
+    std::unique_ptr<QWidget> login = ui_.createPage(engine::ui::pages::kLogin, base::Json{{"initialMode", "login"}});
     if (!login) {
       base::logLine(QStringLiteral("[SplashPage] 登录页不可用，停留在启动页"));
       co_return;
     }
-    safeNavigateTo(login);
+    safeNavigateTo(login.release());
     co_return;
   }
 
@@ -245,9 +245,9 @@ base::Task<> SplashPage::openForSession() {
     }
     if (route->target == accounts::RouteDecision::Target::ProfileSetup) {
       base::logLine(QStringLiteral("[SplashPage] 账号资料尚未完善，进入资料设置"));
-      QWidget* setup =
+      std::unique_ptr<QWidget> setup =
           ui_.createPage(engine::ui::pages::kProfileSetup, base::Json{{"email", route->email.toStdString()}});
-      if (setup) safeNavigateTo(setup);
+      if (setup) safeNavigateTo(setup.release());
       else base::logLine(QStringLiteral("[SplashPage] 资料设置页不可用，停留在启动页"));
       co_return;
     }
@@ -281,13 +281,12 @@ void SplashPage::prepareHome() {
 void SplashPage::openHome(const accounts::CachedProfile& profile) {
   base::logLine(QStringLiteral("[SplashPage] ⚡ 本地秒级就绪，立即直达主页: ") + profile.nickname);
   const base::Json args = homeArgs(profile);
-  QWidget* home = nullptr;
-  if (preparedHome_ && preparedArgs_ == base::dumpJson(args)) home = preparedHome_.data();
-  else delete preparedHome_.data();
-  preparedHome_ = nullptr;
+  std::unique_ptr<QWidget> home;
+  if (preparedHome_ && preparedArgs_ == base::dumpJson(args)) home = std::move(preparedHome_);
+  preparedHome_.reset();
   if (!home) home = ui_.createPage(engine::ui::pages::kHome, args);
   if (home) {
-    safeNavigateTo(home);
+    safeNavigateTo(home.release());
   } else {
     base::logLine(QStringLiteral("[SplashPage] 主页不可用，停留在启动页"));
   }

@@ -8,6 +8,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <memory>
+
 namespace hz::engine {
 class Engine;
 namespace ui { class WindowUi; }
@@ -62,7 +64,8 @@ class SplashPage : public QWidget {
   QPixmap icon_;
   QString status_;
   // The home frame built ahead (no parent until it is shown) and the values it was built with.
-  QPointer<QWidget> preparedHome_;
+  // The home page made ahead while the splash waits; the splash owns it until it is shown.
+  std::unique_ptr<QWidget> preparedHome_;
   QByteArray preparedArgs_;
 };
 

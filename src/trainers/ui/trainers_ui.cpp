@@ -75,7 +75,7 @@ QStringList idsArg(const base::Json& args, const char* key) {
 }
 
 template <class Bank>
-QWidget* makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi& w, AuscultationRun::Args args) {
+std::unique_ptr<QWidget> makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi& w, AuscultationRun::Args args) {
   auto* player = e.tryGet<media::AudioPlayer>();
   if (!player || args.questions.empty()) return nullptr;
   SoundQuizPage::Deps d;
@@ -87,13 +87,13 @@ QWidget* makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi& w, Auscultatio
   engine::ui::WindowUi* ui = &w;
   d.notice = [ui](const QString& text) { ui->showToast(text); };
   d.lane = &e.executor().io();
-  auto* page = new SoundQuizPage(std::move(d));
-  *holder = page;
+  auto page = std::make_unique<SoundQuizPage>(std::move(d));
+  *holder = page.get();
   return page;
 }
 
 template <class Bank>
-QWidget* makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
+std::unique_ptr<QWidget> makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
   auto& bank = e.get<Bank>();
   bank.loadCatalog();
   AuscultationRun::Args a;
@@ -108,19 +108,19 @@ QWidget* makeSoundPage(engine::Engine& e, engine::ui::WindowUi& w, const base::J
 }
 
 template <class Bank>
-QWidget* makeSoundCatalog(engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
+std::unique_ptr<QWidget> makeSoundCatalog(engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) {
   SoundCatalogPage::Deps d;
   auto* bank = &e.get<Bank>();
   d.bank = bank;
   engine::Engine* engine = &e;
   engine::ui::WindowUi* ui = &w;
   d.openPlayer = [engine, ui](QWidget* from, AuscultationRun::Args args) {
-    if (QWidget* page = makeSoundPlayer<Bank>(*engine, *ui, std::move(args))) ui->pushNear(from, page);
+    if (auto page = makeSoundPlayer<Bank>(*engine, *ui, std::move(args))) ui->pushNear(from, std::move(page));
   };
   const QString id = bank->spec().packId;
   d.installPack = [engine, id]() { return installContentPack(*engine, id); };
   d.toast = [ui](const QString& text) { ui->showToast(text); };
-  return new SoundCatalogPage(std::move(d));
+  return std::make_unique<SoundCatalogPage>(std::move(d));
 }
 
 template <class Bank>
@@ -148,9 +148,11 @@ engine::ui::TrainerFolderEntry soundFolder(engine::Engine& e, engine::ui::Window
     base::Json args{{"title", base::toStd(title)}, {"questionIds", base::Json::array()}, {"initialIndex", 0}, {"mode", "quiz"},
                     {"studyOnly", false}};
     for (const QString& id : ids) args["questionIds"].push_back(base::toStd(id));
-    QWidget* page = ui->createPage(QString::fromLatin1(pageName), args);
-    if (page) ui->pushNear(from, page);
-    return page;
+    std::unique_ptr<QWidget> made = ui->createPage(QString::fromLatin1(pageName), args);
+    // Null when no navigator took it.
+    QPointer<QWidget> page = made.get();
+    ui->pushNear(from, std::move(made));
+    return page.data();
   };
   return folder;
 }
@@ -167,7 +169,7 @@ std::vector<AbgQuestion> casesByIds(AbgTrainingService& service, const std::vect
   return out;
 }
 
-QWidget* makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
+std::unique_ptr<QWidget> makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
   AbgQuizPage::Deps d;
   d.service = &e.get<AbgTrainingService>();
   if (args.is_object() && args.contains("title") && args.at("title").is_string()) d.title = base::toQt(args.at("title").get<std::string>());
@@ -181,15 +183,15 @@ QWidget* makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Jso
   d.askMentor = askAi(e, holder, QStringLiteral("deepseek-chat"), true);
   engine::ui::WindowUi* ui = &w;
   d.openExtensionCentre = [ui](QWidget* from) {
-    QWidget* page = ui->hasPage(engine::ui::pages::kExtensionStore)
-                        ? ui->createPage(engine::ui::pages::kExtensionStore, base::Json{{"category", "plugin"}})
-                        : nullptr;
-    if (page) ui->pushNear(from, page);
+    std::unique_ptr<QWidget> page;
+    if (ui->hasPage(engine::ui::pages::kExtensionStore))
+      page = ui->createPage(engine::ui::pages::kExtensionStore, base::Json{{"category", "plugin"}});
+    if (page) ui->pushNear(from, std::move(page));
     else ui->showToast(seams::notAvailableYet(QStringLiteral("扩展中心")));
   };
   d.reportIssue = reportIssue(e, w);
-  auto* page = new AbgQuizPage(std::move(d));
-  *holder = page;
+  auto page = std::make_unique<AbgQuizPage>(std::move(d));
+  *holder = page.get();
   return page;
 }
 
@@ -216,12 +218,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   folder.openPractice = [w](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
     base::Json args{{"title", base::toStd(title)}, {"caseIds", base::Json::array()}};
     for (const QString& id : ids) args["caseIds"].push_back(base::toStd(id));
-    QWidget* page = w->createPage(QString::fromLatin1(kAbgQuizPage), args);
-    if (page) w->pushNear(from, page);
-    return page;
+    std::unique_ptr<QWidget> made = w->createPage(QString::fromLatin1(kAbgQuizPage), args);
+    // Null when no navigator took it.
+    QPointer<QWidget> page = made.get();
+    w->pushNear(from, std::move(made));
+    return page.data();
   };
   ui.registries().trainerFolders.add(seams::trainer_modules::kBloodGas, std::move(folder));
-  ui.registerPage(QString::fromLatin1(kSymptomPage), [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> QWidget* {
+  ui.registerPage(QString::fromLatin1(kSymptomPage), [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json&) -> std::unique_ptr<QWidget> {
     SymptomPage::Deps d;
     d.service = &e.get<SymptomKnowledgeService>();
     auto holder = std::make_shared<QPointer<QWidget>>();
@@ -229,8 +233,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     engine::ui::WindowUi* ui = &w;
     d.toast = [ui](const QString& text) { ui->showToast(text); };
     d.reportIssue = reportIssue(e, w);
-    auto* page = new SymptomPage(std::move(d));
-    *holder = page;
+    auto page = std::make_unique<SymptomPage>(std::move(d));
+    *holder = page.get();
     return page;
   });
   ui.registries().toolboxModules.add(QStringLiteral("clinical_symptoms"), {QString::fromLatin1(kSymptomPage)});

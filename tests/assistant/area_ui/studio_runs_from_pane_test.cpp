@@ -128,9 +128,9 @@ class StudioRunsFromPane : public ::testing::Test {
     ui->setToastPresenter([this](const QString& text, kit::ToastKind kind) { kit::AppToast::showKind(&host, text, kind); });
     // The quiz sheet and the card review belong to other areas: recorded, not built.
     for (const QString& name : {seams::pages::kQuizSheet, seams::pages::kFlashcardReview})
-      ui->registerPage(name, [this, name](engine::Engine&, engine::ui::WindowUi&, const Json& args) -> QWidget* {
+      ui->registerPage(name, [this, name](engine::Engine&, engine::ui::WindowUi&, const Json& args) -> std::unique_ptr<QWidget> {
         requested.push_back({name, args});
-        return new QLabel(name);
+        return std::make_unique<QLabel>(name);
       });
     registerUi(*e, *ui);
     bool ready = false;
@@ -144,7 +144,7 @@ class StudioRunsFromPane : public ::testing::Test {
 
     new QVBoxLayout(&host);
     host.layout()->setContentsMargins(0, 0, 0, 0);
-    page = qobject_cast<TovikPage*>(ui->createPage(engine::ui::pages::kAssistantTab));
+    page = qobject_cast<TovikPage*>(ui->createPage(engine::ui::pages::kAssistantTab).release());
     ASSERT_TRUE(page);
     host.layout()->addWidget(page);
     page->show();
@@ -511,7 +511,7 @@ TEST_F(StudioRunsFromPane, ClosingThePageMidRunCancelsTheRun) {
   for (const char* type : {"report", "flashcard", "quiz"}) {
     SCOPED_TRACE(type);
     if (!page) {
-      page = qobject_cast<TovikPage*>(ui->createPage(engine::ui::pages::kAssistantTab));
+      page = qobject_cast<TovikPage*>(ui->createPage(engine::ui::pages::kAssistantTab).release());
       ASSERT_TRUE(page);
       host.layout()->addWidget(page);
       page->show();

@@ -367,8 +367,8 @@ TEST(WorkspaceTopBar, TheSettingsButtonPushesTheRegisteredPage) {
   EXPECT_TRUE(w.chat->autoGenerateQuiz());
 
   ui.registerPage(QString::fromLatin1(ai::pages::kAiSettings),
-                  [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> QWidget* {
-                    auto* page = new QWidget;
+                  [](engine::Engine&, engine::ui::WindowUi&, const base::Json&) -> std::unique_ptr<QWidget> {
+                    auto page = std::make_unique<QWidget>();
                     page->setObjectName(QStringLiteral("settingsPage"));
                     return page;
                   });

@@ -65,7 +65,7 @@ TEST(FlashcardsUi, ThePagesOpenByNameAndThePreviewOpenerStoresWhatIsConfirmed) {
   ASSERT_TRUE(w.ui.hasPage(seams::pages::kFlashcardHub));
   ASSERT_TRUE(w.ui.hasPage(seams::pages::kFlashcardPreview));
 
-  auto* hub = qobject_cast<FlashcardHubPage*>(w.ui.createPage(seams::pages::kFlashcardHub, Json::parse(R"({"category":"内科"})")));
+  auto* hub = qobject_cast<FlashcardHubPage*>(w.ui.createPage(seams::pages::kFlashcardHub, Json::parse(R"({"category":"内科"})")).release());
   ASSERT_NE(hub, nullptr);
   QSignalSpy loaded(hub, &FlashcardHubPage::loaded);
   w.nav->push(hub);
@@ -127,9 +127,9 @@ TEST(FlashcardsUi, AGenerationThroughTheGatewayTellsItsFailureAndStoresNothing) 
 TEST(FlashcardsUi, ItRegistersTheNoteReviewKindAndTheMedicalEnglishModule) {
   Window w;
   std::vector<Json> asked;
-  w.ui.registerPage(seams::pages::kFlashcardReview, [&asked](engine::Engine&, engine::ui::WindowUi&, const Json& args) -> QWidget* {
+  w.ui.registerPage(seams::pages::kFlashcardReview, [&asked](engine::Engine&, engine::ui::WindowUi&, const Json& args) -> std::unique_ptr<QWidget> {
     asked.push_back(args);
-    return new QWidget;
+    return std::make_unique<QWidget>();
   });
   const auto& types = w.fx.engine().get<engine::ui::DocumentTypeRegistry>();
   const engine::ui::NoteOpener* open = types.noteOpener(engine::ui::note_kinds::kFlashcardReview);

@@ -55,9 +55,9 @@ struct HubWorld {
   }
 
   // Pages are served as plain widgets (or not at all) and recorded with their parameters.
-  QWidget* createPage(const QString& name, const base::Json& args) {
+  std::unique_ptr<QWidget> createPage(const QString& name, const base::Json& args) {
     opened.push_back({name, args});
-    return servePages ? new QWidget : nullptr;
+    return servePages ? std::make_unique<QWidget>() : nullptr;
   }
   void push(QWidget* page) { pushed << QPointer<QWidget>(page); }
   void toast(const QString& text) { toasts << text; }

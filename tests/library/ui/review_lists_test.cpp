@@ -40,6 +40,8 @@ struct World {
   std::optional<QString> typed;  // what the text dialog answers
   bool confirm = true;
   QList<QPointer<QWidget>> pushed;
+  QPointer<QWidget> made;  // the last page a list had made for it
+  int pagesMade = 0;
   QString sortPref;
   std::vector<std::function<void()>> watchers;  // the pages told of notes changed elsewhere
   engine::CommandRegistry commands;               // the window's
@@ -98,9 +100,12 @@ struct World {
     d.remove = [this](QString subject, QString, QString title) -> base::Task<bool> {
       co_return std::erase_if(books[subject], [&](const notes::NodeEntry& n) { return n.name == title; }) > 0;
     };
-    d.openDetail = [this](QString subject, QString chapter, QString title, bool quiz) -> base::Task<QWidget*> {
+    d.openDetail = [this](QString subject, QString chapter, QString title, bool quiz) -> base::Task<std::unique_ptr<QWidget>> {
       calls << QStringLiteral("open %1/%2/%3 %4").arg(subject, chapter, title, quiz ? QStringLiteral("quiz") : QStringLiteral("cards"));
-      co_return new QWidget;
+      auto page = std::make_unique<QWidget>();
+      made = page.get();
+      ++pagesMade;
+      co_return page;
     };
     d.loadSortOrder = [this] { return sortPref; };
     d.saveSortOrder = [this](const QString& order) { sortPref = order; };
@@ -137,8 +142,11 @@ struct World {
       if (pinned) pins[name] = true;
       else pins.remove(name);
     };
-    d.nodesPage = [this](const QString& subject, const QString& kind) -> QWidget* {
-      return new ReviewNodeListPage(subject, kind, nodeDeps());
+    d.nodesPage = [this](const QString& subject, const QString& kind) -> std::unique_ptr<QWidget> {
+      auto page = std::make_unique<ReviewNodeListPage>(subject, kind, nodeDeps());
+      made = page.get();
+      ++pagesMade;
+      return page;
     };
     d.hooks = hooks();
     return d;
@@ -417,6 +425,35 @@ TEST(ReviewNodeList, PinsRenamesSortingAndOpening) {
   ASSERT_EQ(w.pushed.size(), 1);
   delete w.pushed.front().data();
   EXPECT_TRUE(waitUntil([&] { return w.nodeLoads > loads && !page.isLoading(); }));
+}
+
+// A page a list had made goes when there is nowhere to push it (it stayed, unowned, before).
+TEST(ReviewLists, APageMadeWithNowhereToPushItIsDeleted) {
+  struct Case {
+    const char* name;
+    bool subjects;  // the subject list opening a subject, else the note list opening a note
+  };
+  for (const Case c : {Case{"a subject's notes", true}, Case{"a note", false}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.books[QStringLiteral("内科学")] = {note("心衰")};
+    if (c.subjects) {
+      ReviewSubjectListPage::Deps d = w.subjectDeps();
+      d.hooks.push = nullptr;
+      ReviewSubjectListPage page(QStringLiteral("flashcard"), std::move(d));
+      ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+      page.openSubject(QStringLiteral("内科学"));
+    } else {
+      ReviewNodeListPage::Deps d = w.nodeDeps();
+      d.hooks.push = nullptr;
+      ReviewNodeListPage page(QStringLiteral("内科学"), QStringLiteral("flashcard"), std::move(d));
+      ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+      hz::test::awaitTask(page.open(page.nodes().front()));
+    }
+    EXPECT_EQ(w.pagesMade, 1) << "the page was made";
+    EXPECT_TRUE(w.pushed.isEmpty());
+    EXPECT_TRUE(w.made.isNull()) << "the page no one took is deleted";
+  }
 }
 
 // The two lists as drawn, light and dark (kept where HZ_SHOTS_DIR says).

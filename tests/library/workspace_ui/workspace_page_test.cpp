@@ -542,9 +542,9 @@ TEST(ToolboxInAWindow, ModulesNotBuiltPromiseNoContents) {
   ui.setToastPresenter([&toasts](const QString& text, hz::kit::ToastKind) { toasts << text; });
   // Only the card hub is built in this window, and its area registers the module it opens.
   Json opened;
-  ui.registerPage(hz::seams::pages::kFlashcardHub, [&opened](hz::engine::Engine&, hz::engine::ui::WindowUi&, const Json& args) -> QWidget* {
+  ui.registerPage(hz::seams::pages::kFlashcardHub, [&opened](hz::engine::Engine&, hz::engine::ui::WindowUi&, const Json& args) -> std::unique_ptr<QWidget> {
     opened = args;
-    return new QWidget;
+    return std::make_unique<QWidget>();
   });
   ui.registries().toolboxModules.add(QStringLiteral("medical_english"),
                                      {hz::seams::pages::kFlashcardHub, Json{{"category", "医学专业英语"}}});

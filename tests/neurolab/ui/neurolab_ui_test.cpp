@@ -77,7 +77,7 @@ TEST(NeuroLabWindow, TheToolboxCardOpensThePageAndAWrongAnswerReachesTheMistakeB
   Window w;
   const engine::ui::ToolboxModuleEntry* entry = w.ui->registries().toolboxModules.find(QStringLiteral("neurolab_training"));
   ASSERT_NE(entry, nullptr);
-  QWidget* page = w.ui->createPage(entry->pageName, entry->args);
+  QWidget* page = w.ui->createPage(entry->pageName, entry->args).release();
   auto* lab = qobject_cast<neurolab::ui::NeuroLabPage*>(page);
   ASSERT_NE(lab, nullptr);
   w.nav->resetTo(page);

@@ -44,7 +44,7 @@ TEST(QuizHubUi, TheHubItsSearchAndTheMapHistoryOpenInTheWindow) {
   bank.insertQuestions({test::QuizDbFixture::question(QStringLiteral("q1")), test::QuizDbFixture::question(QStringLiteral("q2"))}, set);
   bank.setFavorite(QStringLiteral("q2"), true);
 
-  auto* hub = qobject_cast<QuizHubPage*>(ui.createPage(seams::pages::kQuizHub));
+  auto* hub = qobject_cast<QuizHubPage*>(ui.createPage(seams::pages::kQuizHub).release());
   ASSERT_TRUE(hub);
   QSignalSpy loaded(hub, &QuizHubPage::loaded);
   nav->push(hub);

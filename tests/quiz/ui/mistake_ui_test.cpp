@@ -43,7 +43,7 @@ TEST(MistakeUi, TheWindowGetsTheBookTheTotalAndTheExamDialog) {
   quizzes.answerQuestion(*quizzes.db().getQuestion(QStringLiteral("q2")), QStringLiteral("B"));
   EXPECT_EQ(test::awaitTask(pages.countAllMistakes()), 2);
 
-  auto* book = qobject_cast<MistakeBookPage*>(ui.createPage(seams::pages::kMistakeBook));
+  auto* book = qobject_cast<MistakeBookPage*>(ui.createPage(seams::pages::kMistakeBook).release());
   ASSERT_NE(book, nullptr);
   std::unique_ptr<MistakeBookPage> owned(book);
   ASSERT_TRUE(hz::test::waitUntil([book] { return book->loadsFinished() == 1; }));

@@ -66,9 +66,9 @@ struct QuizHubWorld {
   }
 
   // Pages are served as plain widgets (or not at all) and recorded by name.
-  QWidget* createPage(const QString& name) {
+  std::unique_ptr<QWidget> createPage(const QString& name) {
     created << name;
-    return servePages ? new QWidget : nullptr;
+    return servePages ? std::make_unique<QWidget>() : nullptr;
   }
   void push(QWidget* page) { pushed << QPointer<QWidget>(page); }
   void toast(const QString& text, kit::ToastKind kind) { toasts.push_back({text, kind}); }

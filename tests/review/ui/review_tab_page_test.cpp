@@ -42,6 +42,7 @@ struct Tab {
   QWidget host;
   QList<QWidget*> pushed;
   bool hasPages = true;
+  bool nowhereToPush = false;  // the push deletes the page, as the window's does without a navigator
   ReviewTabPage* page = nullptr;
   int loads = 0;
   // What the bank calls when rows of the other computer were merged in.
@@ -56,11 +57,14 @@ struct Tab {
       co_return mistakes;
     };
     d.countFavorites = [this]() -> base::Task<int> { co_return static_cast<int>(favorites.size()); };
-    d.createPage = [this](const QString& name, const base::Json&) -> QWidget* {
+    d.createPage = [this](const QString& name, const base::Json&) -> std::unique_ptr<QWidget> {
       created << name;
-      return hasPages ? new QWidget(&host) : nullptr;
+      return hasPages ? std::make_unique<QWidget>(&host) : nullptr;
     };
-    d.push = [this](QWidget* p) { pushed << p; };
+    d.push = [this](QWidget* p) {
+      if (nowhereToPush) delete p;
+      else pushed << p;
+    };
     d.playFavorites = [this](QString title) -> base::Task<QWidget*> {
       if (favorites.empty()) co_return nullptr;
       played.emplace_back(title, favorites.size());
@@ -135,6 +139,20 @@ TEST(ReviewTabPage, EntryCardsOpenTheirPagesAndTheCountsReloadWhenOneCloses) {
   Tab::settle();
   EXPECT_EQ(tab.loads, before + 1);
   EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("7 道待重练"));
+}
+
+// A page the push had to delete counts as closed at once: the counts reload, nothing is
+// left watching a page that is gone.
+TEST(ReviewTabPage, APageWithNowhereToGoReloadsTheCountsAtOnce) {
+  Tab tab;
+  tab.nowhereToPush = true;
+  tab.mistakes = 4;
+  const int before = tab.loads;
+  tab.tap("reviewMistakeBook");
+  EXPECT_EQ(tab.created, QStringList{seams::pages::kMistakeBook});
+  EXPECT_TRUE(tab.pushed.isEmpty());
+  EXPECT_TRUE(hz::test::waitUntil([&] { return tab.loads == before + 1; }));
+  EXPECT_EQ(tab.card("reviewMistakeBook")->badge(), QStringLiteral("4 道待重练"));
 }
 
 // Every button and entry card of the tab is a command of the window's registry, named and
