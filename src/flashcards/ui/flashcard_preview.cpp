@@ -279,7 +279,7 @@ FlashcardPreviewPage::FlashcardPreviewPage(std::vector<RecallItem> cards, QStrin
   refresh();
 }
 
-FlashcardPreviewPage* FlashcardPreviewPage::fromArgs(const base::Json& args, Deps deps) {
+std::unique_ptr<FlashcardPreviewPage> FlashcardPreviewPage::fromArgs(const base::Json& args, Deps deps) {
   std::vector<RecallItem> cards;
   if (args.is_object() && args.contains("cards") && args["cards"].is_array()) {
     for (const base::Json& c : args["cards"]) {
@@ -290,8 +290,8 @@ FlashcardPreviewPage* FlashcardPreviewPage::fromArgs(const base::Json& args, Dep
       }
     }
   }
-  return new FlashcardPreviewPage(std::move(cards), base::jsonString(args, "bookTitle"), base::jsonString(args, "nodeTitle"),
-                                  std::move(deps));
+  return std::make_unique<FlashcardPreviewPage>(std::move(cards), base::jsonString(args, "bookTitle"),
+                                                base::jsonString(args, "nodeTitle"), std::move(deps));
 }
 
 bool FlashcardPreviewPage::buildMore() {

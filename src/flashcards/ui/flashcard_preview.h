@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -93,7 +94,7 @@ class FlashcardPreviewPage : public QWidget {
   FlashcardPreviewPage(std::vector<RecallItem> cards, QString bookTitle, QString nodeTitle, Deps deps,
                        QWidget* parent = nullptr);
   // The page's JSON parameters: {cards, bookTitle, nodeTitle}; unreadable cards are skipped.
-  static FlashcardPreviewPage* fromArgs(const base::Json& args, Deps deps);
+  static std::unique_ptr<FlashcardPreviewPage> fromArgs(const base::Json& args, Deps deps);
 
   // Stores the ticked cards, in list order, into the review plan (through the operation an
   // automation would call as well).

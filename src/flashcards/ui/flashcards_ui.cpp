@@ -145,7 +145,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   });
   ui.registerPage(seams::pages::kFlashcardPreview, [](engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) -> std::unique_ptr<QWidget> {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    std::unique_ptr<QWidget> page(FlashcardPreviewPage::fromArgs(args, previewDeps(e, w, holder)));
+    std::unique_ptr<QWidget> page = FlashcardPreviewPage::fromArgs(args, previewDeps(e, w, holder));
     *holder = page.get();
     return page;
   });
