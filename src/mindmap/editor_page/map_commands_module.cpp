@@ -31,6 +31,18 @@
 
 namespace hz::mindmap {
 
+namespace {
+
+// Adds a command of the page under a literal id.
+auto commandAdder(const MapPageContext* ctx) {
+  return [ctx](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
+               std::function<bool()> checked = {}) {
+    ctx->add(QString::fromLatin1(id), label, std::move(enabled), std::move(run), std::move(checked));
+  };
+}
+
+}  // namespace
+
 MapCommandsModule::MapCommandsModule(engine::CommandRegistry& registry, editing::SelectionOwner& selection,
                                      MindMapCanvas* const& canvas, QWidget& page, const bool& left)
     : registry_(registry), selection_(selection), canvas_(canvas), page_(page), left_(left) {}
@@ -84,10 +96,7 @@ void MapCommandsModule::buildViewCommands(const MapPageContext& page, const Page
   // gives nothing.
   auto open = [ctx] { return ctx->open(); };
   auto writable = [ctx] { return ctx->writable(); };
-  auto add = [ctx](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
-                   std::function<bool()> checked = {}) {
-    ctx->add(QString::fromLatin1(id), label, std::move(enabled), std::move(run), std::move(checked));
-  };
+  const auto add = commandAdder(ctx);
   MapPanelsModule* panels = &m.panels;
   MapEditCommands* edits = &m.edits;
 
@@ -120,10 +129,7 @@ void MapCommandsModule::buildViewCommands(const MapPageContext& page, const Page
 void MapCommandsModule::buildTopicCommands(const MapPageContext& page, const PageSide& side, const Modules& m) {
   const MapPageContext* ctx = &page;
   auto writable = [ctx] { return ctx->writable(); };
-  auto add = [ctx](const char* id, const QString& label, std::function<bool()> enabled, std::function<void()> run,
-                   std::function<bool()> checked = {}) {
-    ctx->add(QString::fromLatin1(id), label, std::move(enabled), std::move(run), std::move(checked));
-  };
+  const auto add = commandAdder(ctx);
   MapPanelsModule* panels = &m.panels;
   MapEditCommands* edits = &m.edits;
   MapSessionSide* session = &m.session;

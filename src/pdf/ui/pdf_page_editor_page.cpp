@@ -20,6 +20,7 @@
 #include "pdf/ui/pdf_page_editor_pencil.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "pdf/ui/pdf_reader_ribbon.h"
+#include "pdf/ui/pdf_ribbon_parts.h"
 #include "platform/preference_store.h"
 #include "pdf/ui/pdf_tile_renderer.h"
 
@@ -111,16 +112,10 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
   initPdfAndAnnotations(false);
 }
 
-QString PdfPageEditorPage::undoHint(const QString& form) const {
-  const QString key = commands_ ? commands_->shortcutText(commandUndo()) : QString();
-  return key.isEmpty() ? QString() : form.arg(key);
-}
+QString PdfPageEditorPage::undoHint(const QString& form) const { return keyHint(commands_.get(), commandUndo(), form); }
 
 void PdfPageEditorPage::showKeyHints() {
-  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) {
-    const QString hint = commands_->withShortcut(text, id);
-    if (b->toolTip() != hint) b->setToolTip(hint);
-  };
+  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) { tipWithKey(*commands_, b, text, id); };
   tip(undo_, QStringLiteral("撤销"), commandUndo());
   tip(redo_, QStringLiteral("重做"), commandRedo());
   tip(save_, QStringLiteral("立即保存批注与遮挡并同步至云端"), commandSave());

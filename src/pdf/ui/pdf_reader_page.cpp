@@ -341,16 +341,10 @@ void PdfReaderPage::buildCommands() {
       [this] { return !doc_->annotations().masks.empty(); });
 }
 
-QString PdfReaderPage::undoHint(const QString& form) const {
-  const QString key = commands_ ? commands_->shortcutText(commandUndo()) : QString();
-  return key.isEmpty() ? QString() : form.arg(key);
-}
+QString PdfReaderPage::undoHint(const QString& form) const { return keyHint(commands_.get(), commandUndo(), form); }
 
 void PdfReaderPage::showKeyHints() {
-  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) {
-    const QString hint = commands_->withShortcut(text, id);
-    if (b && b->toolTip() != hint) b->setToolTip(hint);
-  };
+  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) { tipWithKey(*commands_, b, text, id); };
   tip(undo_, QStringLiteral("撤销"), commandUndo());
   tip(redo_, QStringLiteral("重做"), commandRedo());
   if (!doc_->isSaving()) tip(save_, QStringLiteral("立即保存批注与遮挡并同步至云端"), commandSave());

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -252,6 +253,17 @@ QWidget* ribbonDivider(QWidget* parent) {
   pal.setColor(QPalette::Window, kit::styleFor(parent).colors.dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30));
   line->setPalette(pal);
   return line;
+}
+
+QString keyHint(const engine::CommandScope* commands, const QString& id, const QString& form) {
+  const QString key = commands ? commands->shortcutText(id) : QString();
+  return key.isEmpty() ? QString() : form.arg(key);
+}
+
+void tipWithKey(engine::CommandScope& commands, QToolButton* button, const QString& text, const QString& id) {
+  if (!button) return;
+  const QString hint = commands.withShortcut(text, id);
+  if (button->toolTip() != hint) button->setToolTip(hint);
 }
 
 QWidget* ribbonDotRow(const RibbonColorPreset (&presets)[5], Argb current, bool mask, engine::CommandScope& commands,

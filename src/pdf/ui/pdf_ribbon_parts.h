@@ -24,6 +24,7 @@ struct RibbonButtonSpec;
 }  // namespace hz::kit
 
 namespace hz::engine { class CommandScope; }
+class QToolButton;
 namespace hz::pdf {
 
 struct RibbonColorPreset {
@@ -33,6 +34,11 @@ struct RibbonColorPreset {
 // The ink and mask colour presets, in order.
 extern const RibbonColorPreset kRibbonInkPresets[5];
 extern const RibbonColorPreset kRibbonMaskPresets[5];
+
+// `form` with the key the command is bound to now ("%1"), or nothing while it has none.
+QString keyHint(const engine::CommandScope* commands, const QString& id, const QString& form);
+// A bar button's tooltip: its text with the key its command is bound to now.
+void tipWithKey(engine::CommandScope& commands, QToolButton* button, const QString& text, const QString& id);
 
 kit::Glyph canvasGlyph(scene::CanvasIcon icon);
 kit::Glyph inkGlyph(ink::InkIcon icon);
