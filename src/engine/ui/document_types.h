@@ -72,6 +72,7 @@ struct NewDocumentRequest {
   QString title;
   bool isLocal = false;
   QString filePath;  // a local document's file; empty: none yet
+  QString folder;    // a cloud document's folder; empty: the kind's default one
 };
 // Makes the new document's page, not yet shown, owned by the caller (null: none); the task
 // throws when it cannot be made. It may wait first (for a file written or a store opened).
@@ -79,6 +80,7 @@ using NewDocumentMaker = std::function<base::Task<std::unique_ptr<QWidget>>(NewD
 
 namespace new_document_kinds {
 inline const QString kWordNote = QStringLiteral("word_note");
+inline const QString kMindMap = QStringLiteral("mind_map");
 }  // namespace new_document_kinds
 
 // The kinds of document of a window's editors, one registry per engine (a service the shell

@@ -13,6 +13,7 @@
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
 #include "library/ui/library_dialogs.h"
+#include "mindmap/area_ui/new_map_maker.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/note_search_text.h"
 #include "seams/core/cloud_sync_seam.h"
@@ -458,13 +459,14 @@ base::Task<> FolderDetailPage::createMap() {
   if (!self || !config) co_return;
   if (config->isLocal) {
     const QString path = config->localFilePath.value_or(QString());
-    if (path.isEmpty() || !deps_.createLocalMap) {
+    if (path.isEmpty() || !deps_.makeNewMap) {
       toast(seams::notAvailableYet(QStringLiteral("纯本地工程")), kit::ToastKind::Normal);
       co_return;
     }
-    const QString localTitle = config->title.trimmed().isEmpty() ? QStringLiteral("未命名思维簿") : config->title.trimmed();
-    const bool made = co_await deps_.createLocalMap(this, path, localTitle);
-    if (!self || !made) co_return;
+    const QString localTitle = config->title.trimmed().isEmpty() ? mindmap::kNewLocalMapTitle : config->title.trimmed();
+    std::unique_ptr<QWidget> page = co_await deps_.makeNewMap(mindmap::newMapRequest(*config));
+    if (!self || !page || !deps_.push) co_return;
+    deps_.push(page.release());
     co_await reload();
     if (self) {
       toast(QStringLiteral("已创建纯本地工程「%1」，按 Ctrl+S 直接物理落盘 (0 字节上云)").arg(localTitle),
@@ -472,20 +474,14 @@ base::Task<> FolderDetailPage::createMap() {
     }
     co_return;
   }
-  const QString book = config->folderName && !config->folderName->isEmpty() ? *config->folderName : folder_;
-  QString title = config->title.trimmed();
-  if (title.isEmpty()) title = QStringLiteral("未命名");
-  if (!deps_.editors || !deps_.push) co_return;
-  seams::MindMapEditorParams p;
-  p.title = title;
-  p.nodeTitle = title;
-  p.bookTitle = book;
-  p.chapterTitle = QString();
-  keepInFolder(p, notes::NoteAddress{book, QString(), title}, true);
-  if (std::unique_ptr<QWidget> page = deps_.editors->createEditor(std::move(p))) {
-    connect(page.get(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
-    deps_.push(page.release());
-  }
+  if (!deps_.makeNewMap || !deps_.push) co_return;
+  engine::ui::NewDocumentRequest request = mindmap::newMapRequest(*config);
+  // Normally this folder.
+  if (request.folder.trimmed().isEmpty()) request.folder = folder_;
+  std::unique_ptr<QWidget> page = co_await deps_.makeNewMap(std::move(request));
+  if (!self || !page) co_return;
+  connect(page.get(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { scope_.spawn(reload()); }); });
+  deps_.push(page.release());
 }
 
 base::Task<> FolderDetailPage::openCreateOptions() {

@@ -69,8 +69,8 @@ class FolderDetailPage : public QWidget {
     std::function<std::optional<QString>(QWidget* context, QStringList extensions)> pickFile;
     // Opens a local file in the editor of its kind; false (the user was told) when it could not.
     std::function<base::Task<bool>(QWidget* context, QString path)> openLocalFile;
-    // Writes a new local map file, records and opens it; false when it could not.
-    std::function<base::Task<bool>(QWidget* context, QString path, QString title)> createLocalMap;
+    // The page of a new map (the mind map's maker); null when none was made (the user was told).
+    std::function<base::Task<std::unique_ptr<QWidget>>(engine::ui::NewDocumentRequest request)> makeNewMap;
     // The AI import's settings for a document going into `folder`.
     std::function<void(QWidget* page, QString path, QString name, QString folder)> importDocument;
     // The background imports: a finished one of this folder reloads the list.

@@ -101,8 +101,9 @@ std::unique_ptr<QWidget> makeFolderPage(engine::Engine* e, engine::ui::WindowUi*
   d.openLocalFile = [e, ui](QWidget* context, QString path) {
     return openLocalDocument(localFileOpening(e, ui), QPointer<QWidget>(context), std::move(path));
   };
-  d.createLocalMap = [e, ui](QWidget* context, QString path, QString title) {
-    return createLocalMapFile(localFileOpening(e, ui), QPointer<QWidget>(context), std::move(path), std::move(title));
+  d.makeNewMap = [e, ui](engine::ui::NewDocumentRequest request) {
+    return mindmap::makeNewDocument(e->tryGet<engine::ui::DocumentTypeRegistry>(), engine::ui::new_document_kinds::kMindMap,
+                                    QStringLiteral("新建思维导图"), std::move(request), toaster(ui));
   };
   if (auto* entry = e->tryGet<docimport::AiImportEntry>()) {
     d.importDocument = [e, entry](QWidget* page, QString path, QString name, QString folderName) {

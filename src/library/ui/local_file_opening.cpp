@@ -2,7 +2,6 @@
 
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
-#include "mindmap/export/mind_map_file.h"
 #include "seams/core/not_available.h"
 
 #include <QFileInfo>
@@ -29,16 +28,6 @@ base::Task<bool> openLocalDocument(LocalFileOpening how, QPointer<QWidget> conte
   // Built before the wait: temporaries inside an awaited call are not safe with every compiler.
   const bool opened = co_await type->open(std::move(request));
   co_return opened;
-}
-
-base::Task<bool> createLocalMapFile(LocalFileOpening how, QPointer<QWidget> context, QString path, QString title) {
-  QString error;
-  if (!mindmap::writeExportFile(path, mindmap::MindMapExportService::createInitialQmindString(title).toUtf8(), &error)) {
-    if (how.toast) how.toast(QStringLiteral("创建失败: ") + error, kit::ToastKind::Error);
-    co_return false;
-  }
-  if (how.record) how.record(path);
-  co_return co_await openLocalDocument(std::move(how), std::move(context), std::move(path));
 }
 
 }  // namespace hz::library

@@ -29,7 +29,4 @@ struct LocalFileOpening {
 // True when an editor was opened.
 base::Task<bool> openLocalDocument(LocalFileOpening how, QPointer<QWidget> context, QString path);
 
-// Writes a new local map file titled `title`, records it and opens it; false when it could not.
-base::Task<bool> createLocalMapFile(LocalFileOpening how, QPointer<QWidget> context, QString path, QString title);
-
 }  // namespace hz::library

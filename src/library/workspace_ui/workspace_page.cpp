@@ -822,32 +822,25 @@ QWidget* WorkspacePage::openEditor(seams::MindMapEditorParams params, std::funct
 
 base::Task<> WorkspacePage::newDocument() {
   QPointer<WorkspacePage> self(this);
-  if (!deps_.askNewMap) co_return;
-  const std::optional<mindmap::MindMapCreationConfig> config = co_await deps_.askNewMap(this);
-  if (!self || !config) co_return;
-  if (config->isLocal && config->localFilePath && !config->localFilePath->isEmpty()) {
-    const QString title = config->title.trimmed().isEmpty() ? QStringLiteral("未命名思维簿") : config->title;
-    const bool ok = deps_.createLocalMap && co_await deps_.createLocalMap(this, *config->localFilePath, title);
-    if (self && ok) recents_->refreshRecentMindMaps(true);
+  if (!deps_.newDocument) co_return;
+  std::optional<mindmap::NewDocumentMade> made = co_await deps_.newDocument(this);
+  if (!self || !made || !made->page) co_return;
+  if (!deps_.push) co_return;
+  const bool map = made->kind == engine::ui::new_document_kinds::kMindMap;
+  if (map && made->request.isLocal) {
+    // A local map is recorded among the recent files as it opens.
+    deps_.push(made->page.release());
+    recents_->refreshRecentMindMaps(true);
     co_return;
   }
-  if (!deps_.store) co_return;
-  const QString folder = config->folderName.value_or(QString()).trimmed();
-  const QString subject = folder.isEmpty() ? kDefaultSubject : folder;
-  const QString title = config->title.trimmed().isEmpty() ? QStringLiteral("未命名") : config->title.trimmed();
-  seams::MindMapEditorParams p;
-  p.title = title;
-  p.nodeTitle = title;
-  p.bookTitle = subject;
-  p.chapterTitle = QString();
-  if (deps_.documents) {
-    notes::NoteDocumentOptions options;
-    options.isNew = true;
-    p.store = deps_.documents->open(notes::NoteAddress{subject, QString(), title}, std::move(options));
-  }
-  openEditor(std::move(p), [self] {
-    if (self) self->recents_->refreshRecentMindMaps(true);
+  // A cloud map shows in the lists once stored and closed; a Word note may have been saved.
+  connect(made->page.get(), &QObject::destroyed, this, [self, map] {
+    // Later: the page may be going away with the same teardown.
+    QTimer::singleShot(0, self, [self, map] {
+      if (self) self->recents_->refreshRecentMindMaps(map);
+    });
   });
+  deps_.push(made->page.release());
 }
 
 base::Task<> WorkspacePage::importDocument() {

@@ -7,6 +7,7 @@
 #include "base/task.h"
 #include "kit/core/toast_kind.h"
 #include "library/workspace/workspace_recents.h"
+#include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/export/mind_map_file.h"
 #include "seams/core/knowledge_absorber_seam.h"
 #include "seams/core/mind_map_window_seam.h"
@@ -69,10 +70,9 @@ class WorkspacePage : public QWidget, public seams::HomeTabPage {
     // Where opened pages go.
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, kit::ToastKind kind)> toast;
-    // The new-document wizard (a Word note it opens itself): a map's configuration or nothing.
-    std::function<base::Task<std::optional<mindmap::MindMapCreationConfig>>(QWidget* context)> askNewMap;
-    // Writes a new local map file, records it and opens it; false when it could not.
-    std::function<base::Task<bool>(QWidget* context, QString path, QString title)> createLocalMap;
+    // The new-document wizard and the maker of the kind chosen: what it made (a page not yet
+    // shown), or nothing (closed, not available, failed: it told the user).
+    std::function<base::Task<std::optional<mindmap::NewDocumentMade>>(QWidget* context)> newDocument;
     // Opens a local file in the editor of its kind (and records it); false when it could not.
     std::function<base::Task<bool>(QWidget* context, QString path)> openLocalFile;
     // The import choice: nothing (dismissed), true for the AI import, false for a Word file.

@@ -84,18 +84,13 @@ std::unique_ptr<WorkspacePage> createWorkspacePage(engine::Engine& e, engine::ui
   d.toast = [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
   d.notAvailable = [ui](const QString& entry) { ui->showToast(seams::notAvailableYet(entry)); };
   if (e.tryGet<mindmap::MindMapFileDialogs>()) {
-    d.askNewMap = [en, ui, holder](QWidget* context) {
-      mindmap::WordNoteOpening words;
-      words.types = en->tryGet<engine::ui::DocumentTypeRegistry>();
-      words.push = [ui, holder](QWidget* page) { pushFrom(ui, holder->data(), page); };
-      words.toast = [ui](const QString& text) { ui->showToast(text); };
-      return mindmap::askNewMapOrWordNote(QPointer<QWidget>(context), en->get<mindmap::MindMapFileDialogs>().newDocumentServices(),
-                                          std::move(words));
+    d.newDocument = [en, ui](QWidget* context) {
+      return mindmap::runNewDocumentWizard(QPointer<QWidget>(context),
+                                           en->get<mindmap::MindMapFileDialogs>().newDocumentServices(),
+                                           en->tryGet<engine::ui::DocumentTypeRegistry>(),
+                                           [ui](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); });
     };
   }
-  d.createLocalMap = [en, ui](QWidget* context, QString path, QString title) {
-    return createLocalMapFile(localFiles(en, ui), QPointer<QWidget>(context), std::move(path), std::move(title));
-  };
   d.openLocalFile = [en, ui](QWidget* context, QString path) {
     return openLocalDocument(localFiles(en, ui), QPointer<QWidget>(context), std::move(path));
   };

@@ -1,9 +1,7 @@
 #include "mindmap/area_ui/learning_notes_page.h"
 
 #include "base/log.h"
-#include "editing/core/document_store.h"
 #include "kit/ui/widget_style.h"
-#include "mindmap/export/mind_map_file.h"
 #include "notes/core/note_document_store.h"
 #include "seams/ui/mind_map_editor_seam.h"
 
@@ -17,28 +15,6 @@
 #include <QVBoxLayout>
 
 namespace hz::mindmap {
-
-namespace {
-
-// A new local map file: saves write the whole file anew.
-class MapFileStore : public editing::DocumentStore {
- public:
-  MapFileStore(QString path, QString title) : path_(std::move(path)), title_(std::move(title)) {}
-  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
-  base::Task<std::optional<QString>> save(QString json) override {
-    RavelNode root;
-    QString err;
-    const QString text = MindMapExportService::generateQmindString(json, title_, root);
-    if (!writeExportFile(path_, text.toUtf8(), &err)) co_return err;
-    co_return std::nullopt;
-  }
-
- private:
-  QString path_;
-  QString title_;
-};
-
-}  // namespace
 
 LearningNotesPage::LearningNotesPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("LearningNotesPage"));
@@ -225,33 +201,11 @@ base::Task<bool> LearningNotesPage::openInNewWindow(LearningNoteEntry entry) {
 
 base::Task<> LearningNotesPage::createMap() {
   QPointer<LearningNotesPage> self(this);
-  std::optional<MindMapCreationConfig> config;
-  if (deps_.askNewMap) {
-    config = co_await deps_.askNewMap(this);
-  } else {
-    config = cloudCreationConfig(QStringLiteral("中心主题"), QString());
-  }
-  if (!self || !config) co_return;
-  if (config->isLocal && config->localFilePath) {
-    const QString path = *config->localFilePath;
-    const QString initial = MindMapExportService::createInitialQmindString(config->title);
-    QString error;
-    if (!writeExportFile(path, initial.toUtf8(), &error)) {
-      if (deps_.toast) deps_.toast(QStringLiteral("创建失败: ") + error, true);
-      co_return;
-    }
-    if (!deps_.editors) co_return;
-    seams::MindMapEditorParams p;
-    p.content = initial;
-    p.title = config->title;
-    p.isLocalFile = true;
-    p.documentKey = QStringLiteral("file:") + path;
-    p.store = std::make_shared<MapFileStore>(path, config->title);
-    if (std::unique_ptr<QWidget> page = deps_.editors->createEditor(std::move(p)); page && deps_.push) deps_.push(page.release());
-    co_return;
-  }
-  LearningNoteEntry entry{config->folderName.value_or(QString()), QString(), config->title};
-  openEditor(entry, std::nullopt);
+  if (!deps_.newDocument) co_return;
+  std::optional<NewDocumentMade> made = co_await deps_.newDocument(this);
+  if (!self || !made || !made->page || !deps_.push) co_return;
+  // The list reads what was stored once the page is left (it shows again).
+  deps_.push(made->page.release());
 }
 
 }  // namespace hz::mindmap

@@ -2,7 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
-#include "mindmap/dialogs/new_document_parts.h"
+#include "mindmap/dialogs/new_document_dialogs.h"
 #include "seams/core/mind_map_window_seam.h"
 #include "seams/core/note_store_seam.h"
 #include "seams/ui/home_tab_page.h"
@@ -50,8 +50,10 @@ class LearningNotesPage : public QWidget, public seams::HomeTabPage {
     seams::MindMapEditorSeam* editors = nullptr;
     std::function<void(QWidget* page)> push;
     std::function<void(const QString& text, bool error)> toast;
-    // The wizard; without one "新建" asks nothing and makes a cloud map titled "中心主题".
-    std::function<base::Task<std::optional<MindMapCreationConfig>>(QWidget* context)> askNewMap;
+    // The new-document wizard and the maker of the kind chosen: what it made (a page not yet
+    // shown), or nothing (closed, not available, failed: it told the user). Without it "新建"
+    // does nothing.
+    std::function<base::Task<std::optional<NewDocumentMade>>(QWidget* context)> newDocument;
     // "导入": how to import a document; without it the page has no such button.
     std::function<void(QWidget* context)> importDocument;
     // Mind-map windows of their own; without it a row has no "在新窗口打开".

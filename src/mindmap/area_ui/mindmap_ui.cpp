@@ -7,7 +7,9 @@
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "flashcards/core/note_card_store.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
+#include "mindmap/area_ui/new_map_maker.h"
 #include "mindmap/dialogs/map_file_opener.h"
 #include "mindmap/dialogs/mind_map_backup_settings.h"
 #include "mindmap/dialogs/mind_map_backups_page.h"
@@ -17,6 +19,7 @@
 #include "net/backend_client.h"
 #include "net/client_info.h"
 #include "net/http_transport.h"
+#include "notes/core/note_document_store.h"
 #include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/not_available.h"
@@ -104,6 +107,24 @@ engine::ui::NoteOpener mapNoteOpener(seams::MindMapEditorSeam* editors, std::fun
   };
 }
 
+NewMapDeps newMapDeps(engine::Engine& engine, engine::ui::WindowUi& ui) {
+  NewMapDeps d;
+  d.editors = engine.find<seams::MindMapEditorSeam>();
+  d.documents = notes::NoteDocuments::of(engine);
+  if (auto* cards = flashcards::NoteCardStores::of(engine)) {
+    d.cards = [cards](std::shared_ptr<const notes::NoteDocumentStore> doc) -> std::shared_ptr<seams::MapCardStore> {
+      return cards->open(std::move(doc));
+    };
+  }
+  if (auto* store = engine.find<notes::StorageService>()) {
+    d.toggleFavorite = [store](notes::NoteAddress a, bool bookmarked) {
+      return store->toggleFavorite(a.bookTitle, a.chapterTitle, bookmarked, a.nodeTitle);
+    };
+  }
+  d.openFile = [e = &engine, w = &ui](QString path) { return openMapFilePage(*e, *w, std::move(path)); };
+  return d;
+}
+
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   // The find panel's AI search: the backend's model, with the account's consent.
   engine.services().provide<SemanticSearchClient>([](engine::Engine& e) {
@@ -132,6 +153,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     engine.get<engine::ui::DocumentTypeRegistry>().addNoteKind(
         engine::ui::note_kinds::kMindMap,
         mapNoteOpener(&engine.get<MindMapEditorPages>(), [w = &ui](QWidget* from, QWidget* page) { w->pushNear(from, page); }));
+    // A new map, the same from every place that makes one; the window's services are looked
+    // up when it is made.
+    engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
+        engine::ui::new_document_kinds::kMindMap, [e = &engine, w = &ui](engine::ui::NewDocumentRequest r) {
+          return newMindMapMaker(newMapDeps(*e, *w))(std::move(r));
+        });
   }
   // Quitting stores what the open editor pages hold.
   engine.addEmergencyFlush([e = &engine]() { return e->get<MindMapEditorPages>().flushAll(); });

@@ -2,6 +2,7 @@
 
 #include "base/task.h"
 #include "engine/ui/document_types.h"
+#include "mindmap/area_ui/new_map_maker.h"
 #include "mindmap/store/mind_map_backup_store.h"
 #include "mindmap/dialogs/new_document_parts.h"
 
@@ -37,6 +38,10 @@ std::function<base::Task<>(MindMapBackupCopy)> noteStoreCopySaver(engine::Engine
 // request's focus text, with nothing to save it; the page goes to `push` with the page it is
 // opened from.
 engine::ui::NoteOpener mapNoteOpener(seams::MindMapEditorSeam* editors, std::function<void(QWidget* from, QWidget* page)> push);
+
+// What a new map is made with in one window: its editors, note store and card stores, and the
+// opening of map files.
+NewMapDeps newMapDeps(engine::Engine& engine, engine::ui::WindowUi& ui);
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui);
 

@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace hz::mindmap {
 
@@ -299,6 +300,32 @@ base::Task<bool> openMapFile(engine::Engine& engine, engine::ui::WindowUi& ui, R
 }
 
 }  // namespace
+
+base::Task<std::unique_ptr<QWidget>> openMapFilePage(engine::Engine& engine, engine::ui::WindowUi& ui, QString path) {
+  const PreparedMap prepared = co_await base::waitFor(startMapRead(engine, path));
+  const MapFileRead& file = prepared.file;
+  if (file.error) {
+    log(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" (") + *file.error + QLatin1Char(')'));
+    throw std::runtime_error(file.error->toStdString());
+  }
+  if (file.text.trimmed().isEmpty()) {
+    log(QStringLiteral("文件为空: ") + path);
+    throw std::runtime_error(QStringLiteral("文件为空").toStdString());
+  }
+  if (!engine.find<seams::MindMapEditorSeam>()) {
+    log(QStringLiteral("思维导图编辑器不可用: ") + path);
+    throw std::runtime_error(QStringLiteral("思维导图编辑器不可用").toStdString());
+  }
+  co_await recordRecent(engine, path);
+  const MapPage made = co_await buildMapPage(engine, ui, path, prepared);
+  std::unique_ptr<QWidget> page(made.page);
+  if (!page) throw std::runtime_error(QStringLiteral("思维导图编辑器未能打开").toStdString());
+  const QString message = made.backup ? QStringLiteral("已打开备份预览，可另存为副本后编辑")
+                                      : QStringLiteral("已打开思维簿: ") + shell::mindMapTitleFor(path);
+  // Told once the page is placed (its taker shows it at once).
+  QTimer::singleShot(0, page.get(), [ui = &ui, message]() { ui->showToast(message, ToastKind::Success); });
+  co_return page;
+}
 
 void registerMapFileTypes(engine::Engine& engine, engine::ui::WindowUi& ui) {
   if (!engine.services().isProvided<engine::ui::DocumentTypeRegistry>()) {

@@ -240,32 +240,58 @@ base::Task<std::optional<NewDocumentChoice>> NewDocumentWizardDialog::show(QPoin
   co_return *result;
 }
 
-base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QWidget> context,
-                                                                    NewDocumentServices services,
-                                                                    WordNoteOpening words) {
-  std::optional<NewDocumentChoice> choice = co_await NewDocumentWizardDialog::show(context, std::move(services));
-  if (!choice) co_return std::nullopt;
-  if (choice->mindMapConfig) co_return choice->mindMapConfig;
-  const engine::ui::NewDocumentMaker* make =
-      words.types ? words.types->newDocumentMaker(engine::ui::new_document_kinds::kWordNote) : nullptr;
+base::Task<std::unique_ptr<QWidget>> makeNewDocument(const engine::ui::DocumentTypeRegistry* types, QString kind,
+                                                     QString entry, engine::ui::NewDocumentRequest request,
+                                                     NewDocumentToast toast) {
+  const engine::ui::NewDocumentMaker* make = types ? types->newDocumentMaker(kind) : nullptr;
   if (!make) {
-    if (words.toast) words.toast(seams::notAvailableYet(QStringLiteral("新建 Word 笔记")));
-    co_return std::nullopt;
+    const QString text = seams::notAvailableYet(entry);
+    if (toast) toast(text, kit::ToastKind::Normal);
+    co_return nullptr;
   }
-  engine::ui::NewDocumentRequest request;
-  request.filePath = choice->filePath.value_or(QString());
-  request.title = choice->title.value_or(QString());
-  request.isLocal = choice->isLocal;
   try {
     base::Task<std::unique_ptr<QWidget>> making = (*make)(std::move(request));
     std::unique_ptr<QWidget> page = co_await std::move(making);
-    // The navigator takes the page over; without one it goes with this scope.
-    if (page && words.push) words.push(page.release());
+    co_return page;
   } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("打开新建的 Word 笔记失败: ") + QString::fromUtf8(e.what()));
-    if (words.toast) words.toast(QStringLiteral("打开失败: ") + QString::fromUtf8(e.what()));
+    const QString why = QString::fromUtf8(e.what());
+    base::logLine(QStringLiteral("新建文档失败 (") + kind + QStringLiteral("): ") + why);
+    if (toast) toast(QStringLiteral("创建失败: ") + why, kit::ToastKind::Error);
   }
-  co_return std::nullopt;
+  co_return nullptr;
+}
+
+engine::ui::NewDocumentRequest newMapRequest(const MindMapCreationConfig& config) {
+  engine::ui::NewDocumentRequest r;
+  r.title = config.title;
+  r.isLocal = config.isLocal;
+  r.filePath = config.localFilePath.value_or(QString());
+  r.folder = config.folderName.value_or(QString());
+  return r;
+}
+
+base::Task<std::optional<NewDocumentMade>> runNewDocumentWizard(QPointer<QWidget> context, NewDocumentServices services,
+                                                                const engine::ui::DocumentTypeRegistry* types,
+                                                                NewDocumentToast toast) {
+  std::optional<NewDocumentChoice> choice = co_await NewDocumentWizardDialog::show(context, std::move(services));
+  if (!choice) co_return std::nullopt;
+  NewDocumentMade made;
+  QString entry;
+  if (choice->mindMapConfig) {
+    made.kind = engine::ui::new_document_kinds::kMindMap;
+    made.request = newMapRequest(*choice->mindMapConfig);
+    entry = QStringLiteral("新建思维导图");
+  } else {
+    made.kind = engine::ui::new_document_kinds::kWordNote;
+    made.request.title = choice->title.value_or(QString());
+    made.request.isLocal = choice->isLocal;
+    made.request.filePath = choice->filePath.value_or(QString());
+    entry = QStringLiteral("新建 Word 笔记");
+  }
+  base::Task<std::unique_ptr<QWidget>> making = makeNewDocument(types, made.kind, entry, made.request, std::move(toast));
+  made.page = co_await std::move(making);
+  if (!made.page) co_return std::nullopt;
+  co_return made;
 }
 
 ImportDocumentChoiceDialog::ImportDocumentChoiceDialog(kit::GlassDialogRoute& route) : DocDialogCard(&route) {

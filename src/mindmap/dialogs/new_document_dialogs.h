@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/ui/document_types.h"
+#include "kit/core/toast_kind.h"
 #include "mindmap/export/new_document_rules.h"
 #include "mindmap/dialogs/new_document_parts.h"
 
@@ -12,7 +14,6 @@
 #include <optional>
 
 namespace hz::kit { class GlassDialogRoute; }
-namespace hz::engine::ui { class DocumentTypeRegistry; }
 
 namespace hz::mindmap {
 
@@ -88,20 +89,31 @@ class NewDocumentWizardDialog : public DocDialogCard {
   DocPlacePage* wordPage_ = nullptr;
 };
 
-// Where a new Word note goes: the new document the Word editor's area registered (its page
-// handed to `push`), or, while no area registered one, a toast that says it is not available
-// yet.
-struct WordNoteOpening {
-  const engine::ui::DocumentTypeRegistry* types = nullptr;
-  std::function<void(QWidget* page)> push;
-  std::function<void(const QString& text)> toast;
+// A document a "new ..." entry made: its kind, what it was asked for, and its page, not yet
+// shown.
+struct NewDocumentMade {
+  QString kind;
+  engine::ui::NewDocumentRequest request;
+  std::unique_ptr<QWidget> page;
 };
 
-// The wizard as the learning tab runs it: a new map's configuration, or nothing (cancelled, or
-// a Word note, which `words` opens).
-base::Task<std::optional<MindMapCreationConfig>> askNewMapOrWordNote(QPointer<QWidget> context,
-                                                                    NewDocumentServices services,
-                                                                    WordNoteOpening words);
+using NewDocumentToast = std::function<void(const QString& text, kit::ToastKind kind)>;
+
+// The page of the maker the area owning `kind` registered; null when none is registered
+// (`toast` says that `entry`, as the user saw it, is not available yet), when the maker failed
+// (`toast` says why) or made no page.
+base::Task<std::unique_ptr<QWidget>> makeNewDocument(const engine::ui::DocumentTypeRegistry* types, QString kind,
+                                                     QString entry, engine::ui::NewDocumentRequest request,
+                                                     NewDocumentToast toast);
+
+// What a new map's configuration asks its maker for.
+engine::ui::NewDocumentRequest newMapRequest(const MindMapCreationConfig& config);
+
+// The new-document wizard, then the maker registered for the kind chosen in it: what it
+// made, or nothing (closed, not available, failed).
+base::Task<std::optional<NewDocumentMade>> runNewDocumentWizard(QPointer<QWidget> context, NewDocumentServices services,
+                                                                const engine::ui::DocumentTypeRegistry* types,
+                                                                NewDocumentToast toast);
 
 // Keep a Word file as a text document, or let the AI make a map of a document.
 class ImportDocumentChoiceDialog : public DocDialogCard {

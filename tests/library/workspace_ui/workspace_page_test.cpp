@@ -9,6 +9,7 @@
 #include "library/workspace_ui/learning_toolbox_page.h"
 #include "library/workspace_ui/workspace_page.h"
 #include "library/workspace_ui/workspace_ui.h"
+#include "mindmap/area_ui/new_map_maker.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -109,7 +110,19 @@ class WorkspacePageTest : public ::testing::Test {
     d.push = [](QWidget*) {};
     d.toast = [this](const QString& text, hz::kit::ToastKind) { toasts << text; };
     d.notAvailable = [this](const QString& entry) { notAvailable << entry; };
-    d.askNewMap = [this](QWidget*) -> hz::base::Task<std::optional<hz::mindmap::MindMapCreationConfig>> { co_return nextMap; };
+    // What the wizard answered, made by the mind map's own maker.
+    d.newDocument = [this](QWidget*) -> hz::base::Task<std::optional<hz::mindmap::NewDocumentMade>> {
+      if (!nextMap) co_return std::nullopt;
+      hz::mindmap::NewMapDeps m;
+      m.editors = &editors;
+      m.documents = &notes.engine().get<hz::notes::NoteDocuments>();
+      hz::mindmap::NewDocumentMade made;
+      made.kind = hz::engine::ui::new_document_kinds::kMindMap;
+      made.request = hz::mindmap::newMapRequest(*nextMap);
+      hz::base::Task<std::unique_ptr<QWidget>> making = hz::mindmap::newMindMapMaker(std::move(m))(made.request);
+      made.page = co_await std::move(making);
+      co_return made;
+    };
     d.openImportSettings = [this](QWidget*, QString path, QString name) { importSettings << QStringList{path, name}; };
     d.openFlashcardDoc = [this](const QString& id) -> QWidget* {
       openedCardDocs << id;

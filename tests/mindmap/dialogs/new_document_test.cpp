@@ -247,7 +247,6 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
     SCOPED_TRACE(editor ? "with a document editor" : "without one");
     Documents documents;
     QStringList toasts;
-    std::vector<std::unique_ptr<QWidget>> pushed;
     // The Word editor's area registers its new document as this one does; this maker waits
     // until the gate opens before it hands its page over.
     QObject gate;
@@ -259,11 +258,10 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
       p.isLocal = r.isLocal;
       return pageAfter(&gate, documents.createEditor(std::move(p)));
     });
-    WordNoteOpening words;
-    if (editor) words.types = &types;
-    words.push = [&pushed](QWidget* page) { pushed.emplace_back(page); };
-    words.toast = [&toasts](const QString& t) { toasts << t; };
-    Running<std::optional<MindMapCreationConfig>> run(askNewMapOrWordNote(&host, services.make(), std::move(words)));
+    hz::engine::ui::DocumentTypeRegistry none;
+    Running<std::optional<NewDocumentMade>> run(runNewDocumentWizard(
+        &host, services.make(), editor ? &types : &none,
+        [&toasts](const QString& t, hz::kit::ToastKind) { toasts << t; }));
     NewDocumentWizardDialog* wizard = nullptr;
     ASSERT_TRUE(waitUntil([&] {
       for (auto* w : host.findChildren<NewDocumentWizardDialog*>()) {
@@ -279,24 +277,88 @@ TEST_F(NewDocumentDialogTest, ANewWordNoteOpensOrSaysItIsNotAvailableYet) {
     ASSERT_NE(create, nullptr);
     QTest::mouseClick(create, Qt::LeftButton);
     if (editor) {
-      // The maker is still waiting: nothing is shown yet.
+      // The maker is still waiting: nothing is handed over yet.
       ASSERT_TRUE(waitUntil([&] { return documents.opened.size() == 1; }));
       EXPECT_FALSE(run.done());
-      EXPECT_TRUE(pushed.empty());
       gate.setObjectName(QStringLiteral("open"));
     }
     ASSERT_TRUE(run.wait());
-    EXPECT_EQ(run.result(), std::nullopt);
     if (editor) {
       EXPECT_TRUE(toasts.isEmpty());
       ASSERT_EQ(documents.opened.size(), 1);
       EXPECT_EQ(documents.opened[0].title, QStringLiteral("周报"));
       EXPECT_TRUE(documents.opened[0].filePath.endsWith(QStringLiteral("/周报.docx")));
       EXPECT_TRUE(documents.opened[0].isLocal);
-      EXPECT_EQ(pushed.size(), 1u);
+      ASSERT_TRUE(run.result().has_value());
+      EXPECT_EQ(run.result()->kind, hz::engine::ui::new_document_kinds::kWordNote);
+      EXPECT_NE(run.result()->page, nullptr);
     } else {
+      EXPECT_EQ(run.result(), std::nullopt);
       EXPECT_EQ(toasts, QStringList{QStringLiteral("「新建 Word 笔记」暂未开放，敬请期待")});
-      EXPECT_TRUE(pushed.empty());
+    }
+    ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(&host) == nullptr; }));
+  }
+}
+
+// The wizard runs the maker registered for the kind chosen, with what was asked: a kind no
+// area registered is not available, a failing maker is told as a failure, and neither hands
+// anything over.
+TEST_F(NewDocumentDialogTest, TheWizardRunsTheMakerRegisteredForTheChosenKind) {
+  struct Case {
+    const char* name;
+    bool mapRegistered;
+    bool mapFails;
+    bool chooseWord;
+    const char* toast;  // null: none
+  };
+  const Case cases[] = {
+      {"a registered map", true, false, false, nullptr},
+      {"a failing map", true, true, false, "创建失败: 磁盘已满"},
+      {"the Word note no area registered", true, false, true, "「新建 Word 笔记」暂未开放，敬请期待"},
+      {"a map no area registered", false, false, false, "「新建思维导图」暂未开放，敬请期待"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList toasts;
+    QList<hz::engine::ui::NewDocumentRequest> asked;
+    hz::engine::ui::DocumentTypeRegistry types;
+    if (c.mapRegistered) {
+      types.addNewDocument(hz::engine::ui::new_document_kinds::kMindMap,
+                           [&asked, fails = c.mapFails](hz::engine::ui::NewDocumentRequest r)
+                               -> hz::base::Task<std::unique_ptr<QWidget>> {
+                             asked << r;
+                             if (fails) throw std::runtime_error("磁盘已满");
+                             co_return std::make_unique<QLabel>(r.title);
+                           });
+    }
+    Running<std::optional<NewDocumentMade>> run(runNewDocumentWizard(
+        &host, services.make(), &types, [&toasts](const QString& t, hz::kit::ToastKind) { toasts << t; }));
+    NewDocumentWizardDialog* wizard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (auto* w : host.findChildren<NewDocumentWizardDialog*>()) {
+        if (w->step() == NewDocumentWizardDialog::Step::chooseType && w->isVisible()) wizard = w;
+      }
+      return wizard != nullptr && hz::kit::test::routeOpen(hz::kit::GlassRoute::topRoute(&host));
+    }));
+    click(c.chooseWord ? wizard->wordCard() : wizard->mapCard());
+    DocPlacePage* page = c.chooseWord ? wizard->wordPage() : wizard->mapPage();
+    page->titleField()->setText(QStringLiteral(" 心脏 "));
+    QTest::mouseClick(hz::kit::test::action(page, QStringLiteral("立即创建")), Qt::LeftButton);
+    ASSERT_TRUE(run.wait());
+    const bool made = c.mapRegistered && !c.mapFails && !c.chooseWord;
+    EXPECT_EQ(run.result().has_value(), made);
+    EXPECT_EQ(toasts, c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{});
+    EXPECT_EQ(asked.size(), c.mapRegistered && !c.chooseWord ? 1 : 0);
+    if (!asked.isEmpty()) {
+      EXPECT_EQ(asked[0].title, QStringLiteral("心脏"));
+      EXPECT_FALSE(asked[0].isLocal);
+      EXPECT_EQ(asked[0].folder, QStringLiteral("我的学习"));
+    }
+    if (made) {
+      EXPECT_EQ(run.result()->kind, hz::engine::ui::new_document_kinds::kMindMap);
+      auto* label = qobject_cast<QLabel*>(run.result()->page.get());
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), QStringLiteral("心脏"));
     }
     ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(&host) == nullptr; }));
   }
