@@ -686,13 +686,16 @@ TEST_F(RootFixture, EveryHitKindAndWizardEntryOfAMainWindowIsRegistered) {
   for (const hz::library::HitKind& kind : hz::library::hitKinds())
     EXPECT_NE(types.noteOpener(kind.kind), nullptr) << kind.kind.toStdString();
   EXPECT_NE(types.newDocumentMaker(hz::engine::ui::new_document_kinds::kWordNote), nullptr);
+  EXPECT_NE(types.newDocumentMaker(hz::engine::ui::new_document_kinds::kMindMap), nullptr);
   // Nothing is registered that no page asks for.
   QStringList asked;
   for (const hz::library::HitKind& kind : hz::library::hitKinds()) asked << kind.kind;
   asked << hz::engine::ui::note_kinds::kWordNote;  // the workspace's Word notes
   EXPECT_NE(types.noteOpener(hz::engine::ui::note_kinds::kWordNote), nullptr);
   for (const QString& kind : types.noteKinds()) EXPECT_TRUE(asked.contains(kind)) << kind.toStdString();
-  EXPECT_EQ(types.newDocumentKinds(), QStringList{hz::engine::ui::new_document_kinds::kWordNote});
+  // The wizard's two entries (a folder page and the learning notes make maps too).
+  EXPECT_EQ(types.newDocumentKinds(), (QStringList{hz::engine::ui::new_document_kinds::kMindMap,
+                                                   hz::engine::ui::new_document_kinds::kWordNote}));
 }
 
 // The automations of a composed window: the areas answer every data source of the custom
