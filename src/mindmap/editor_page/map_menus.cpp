@@ -114,7 +114,7 @@ void MapMenus::buildCommands() {
       },
       [this] {
         const QString x = parts_.commands.target();
-        parts_.edits.applyEdit([x](MindMapDocument& doc, EditSelection&) {
+        parts_.edits.applyEdit([x](MindMapDocument& doc, editing::SelectionOwner&) {
           RavelNode* node = doc.findNode(x);
           if (!node || node->children.empty()) return EditOutcome::none();
           node->isExpanded = !node->isExpanded;
@@ -150,7 +150,7 @@ void MapMenus::buildCommands() {
   };
   // One edit of the tags of some topics, with its toast.
   auto tagEdit = [this](const QStringList& ids, const std::function<bool(QStringList&)>& change, const QString& done) {
-    parts_.edits.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    parts_.edits.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
       bool changed = false;
       for (const QString& id : ids)
         if (RavelNode* n = doc.findNode(id)) changed = change(n->tags) || changed;
@@ -355,7 +355,7 @@ base::Task<> MapMenus::addTagsToTopics(QStringList targets) {
   if (!self || !added || page_.left) co_return;
   if (!added->isEmpty()) parts_.lastAddedTags = *added;
   const QStringList tags = *added;
-  parts_.edits.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  parts_.edits.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     bool changed = false;
     for (const QString& id : targets) {
       RavelNode* node = doc.findNode(id);
@@ -386,7 +386,7 @@ void MapMenus::showTopicTextColor(QPoint global, const QString& nodeId) {
   QPointer<QWidget> self(&page_.page);
   r.onColor = [this, self, nodeId](std::optional<Argb> color) {
     if (!self || page_.left) return;
-    parts_.edits.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    parts_.edits.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
       RavelNode* n = doc.findNode(nodeId);
       if (!n) return EditOutcome::none();
       const QString text = recoloredTopicText(n->text, color);

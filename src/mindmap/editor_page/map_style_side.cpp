@@ -158,7 +158,7 @@ void MapStyleSide::toggleFormatPainter(bool continuous) {
     }
     return;
   }
-  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, edits_.editSelection(), continuous);
+  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, page_.selection, continuous);
   if (!outcome.toast.isEmpty()) page_.say(outcome.toast, outcome.toastKind);
   update();
 }
@@ -172,7 +172,7 @@ bool MapStyleSide::paintTappedNode(const QString& nodeId) {
     return false;
   }
   const QString editing = page_.selection.editingId();
-  edits_.applyEdit([this, nodeId](MindMapDocument& doc, EditSelection&) {
+  edits_.applyEdit([this, nodeId](MindMapDocument& doc, editing::SelectionOwner&) {
     return mindmap::applyFormatPainter(doc, painter_, nodeId);
   });
   if (!editing.isEmpty() && editing == nodeId && editing == page_.selection.editingId()) {
@@ -235,7 +235,7 @@ void MapStyleSide::refreshPropertyPanel() {
       }
       if (AnnotationTextEditor* card = page_.canvas->annotationEditor(); card && !cards_.editingAnnotationId().isEmpty())
         card->reload();
-      edits_.applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
+      edits_.applyEdit([](MindMapDocument&, editing::SelectionOwner&) { return EditOutcome::changedWith(); });
     };
     p.onApplyNumbering = [this](const QString& key) {
       if (auto style = numberingStyleForKey(key)) edits_.applyNumbering(*style);
@@ -433,7 +433,7 @@ void MapStyleSide::cardTextFormatted() {
 void MapStyleSide::setCardTextAlign(const QString& word) {
   const QString id = typedCard() ? cards_.editingAnnotationId() : QString();
   if (id.isEmpty()) return;
-  edits_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  edits_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* holder = findAnnotationHolder(doc, id);
     QeltAnnotation* a = holder ? findAnnotation(*holder, id) : nullptr;
     if (!a || a->textAlign == word) return EditOutcome::none();
