@@ -233,14 +233,17 @@ void MapMenus::showTopicTextMenu(QPoint global, const QString& nodeId) {
     page->canvas->documentChanged();
     page->commit();
   };
-  showTextMenu(global, request);
+  showTextMenu(global, request, nodeId);
 }
 
-void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request) {
-  if (!request.controller) return;
+void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject) {
+  if (!request.controller || subject.isEmpty()) return;
   MenuText t;
   t.controller = request.controller;
+  t.subject = subject;
   t.capture = captureTextMenuSelection(request.controller->text(), request.controller->selection());
+  // The selection's range is the one the entries act on, a caret too.
+  page_.selection.setTextRange(subject, t.capture.start, t.capture.end);
   t.focus = request.focus;
   t.afterEdit = request.afterEdit;
   text_ = std::move(t);
@@ -278,10 +281,15 @@ QList<kit::ContextMenuItem> MapMenus::textMenuItems(const std::vector<TextMenuEn
 void MapMenus::runTextCommand(const TextMenuCommand& command) {
   if (!textUnderMenu()) return;
   const MenuText t = *text_;
+  // The one field controller may hold another topic's text by now: a range of another
+  // topic or card, or none, is not the menu's to act on.
+  const std::optional<editing::SelectionOwner::TextRange> range = page_.selection.textRangeIn(t.subject);
+  if (!range) return;
+  const TextMenuCapture capture = captureTextMenuSelection(t.controller->text(), {range->start, range->end});
   std::optional<QString> clipboard;
   if (command.action == TextMenuAction::paste || command.action == TextMenuAction::pastePlain)
     clipboard = QGuiApplication::clipboard()->text();
-  const TextMenuEffect fx = runTextMenuCommand(*t.controller, t.capture, command, clipboard);
+  const TextMenuEffect fx = runTextMenuCommand(*t.controller, capture, command, clipboard);
   if (fx.clipboardText) QGuiApplication::clipboard()->setText(*fx.clipboardText);
   if (fx.toast) kit::AppToast::show(&page_.page, *fx.toast);
   if (fx.textChanged && t.afterEdit) t.afterEdit();

@@ -279,7 +279,7 @@ void MapStyleSide::textSelectionChanged() {
   if (page_.readOnly || !page_.canvas || page_.selection.editingId().isEmpty()) return;
   const richtext::TextSelection sel = page_.canvas->textController().selection();
   if (!sel.isUsable()) return;
-  page_.selection.setTextRange(sel.start(), sel.end());
+  page_.selection.setTextRange(page_.selection.editingId(), sel.start(), sel.end());
   textToolbarShown_ = true;
   textToolbarNodeId_ = page_.selection.editingId();
   textToolbarCardId_.clear();
@@ -301,7 +301,7 @@ void MapStyleSide::cardSelectionChanged() {
     if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
     return;
   }
-  page_.selection.setTextRange(sel.start(), sel.end());
+  page_.selection.setTextRange(page_.canvas->editingAnnotationId(), sel.start(), sel.end());
   textToolbarShown_ = true;
   textToolbarNodeId_.clear();
   textToolbarCardId_ = page_.canvas->editingAnnotationId();
@@ -375,7 +375,9 @@ void MapStyleSide::placeTextToolbar() {
   const QSize size = textToolbar_->sizeHint();
   QPointF at = textToolbar_->pos();
   if (field && field->isVisible()) {
-    const editing::SelectionOwner::TextRange range = page_.selection.textRange().value_or(editing::SelectionOwner::TextRange{});
+    // The range of the field's own text, not of one typed before.
+    const QString of = textToolbarCardId_.isEmpty() ? page_.selection.editingId() : textToolbarCardId_;
+    const editing::SelectionOwner::TextRange range = page_.selection.textRangeIn(of).value_or(editing::SelectionOwner::TextRange{});
     const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*field, range.start, range.end, page_.canvas);
     at = kit::placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(page_.canvas->size()));
   }
