@@ -16,7 +16,7 @@ void BM_ApplyStylePresetToWholeMap(benchmark::State& state) {
   EditorDocumentState doc;
   doc.replaceDocument(samples::generatedMap(static_cast<int>(state.range(0))), SavedState::saved);
   const StylePreset looks[] = {mindMapStylePresets()[1].toStylePreset(), mindMapStylePresets()[3].toStylePreset()};
-  EditSelection none;
+  hz::editing::SelectionOwner none;
   int turn = 0;
   for (auto _ : state) {
     const EditOutcome out = applyStylePreset(doc.document(), none, looks[turn++ % 2], true);

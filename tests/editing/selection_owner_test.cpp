@@ -134,20 +134,21 @@ TEST(SelectionOwner, TheTextRangeIsKeptInOrderApartFromTheSelection) {
   EXPECT_FALSE(s.textRange().has_value());
 
   // A range selected backwards is held from its lower end; the same range again is no change.
-  s.setTextRange(7, 2);
+  const QString a = QStringLiteral("a");
+  s.setTextRange(a, 7, 2);
   ASSERT_TRUE(s.textRange().has_value());
   EXPECT_EQ(s.textRange()->start, 2);
   EXPECT_EQ(s.textRange()->end, 7);
-  s.setTextRange(2, 7);
+  s.setTextRange(a, 2, 7);
   EXPECT_EQ(range.count(), 1);
-  s.setTextRange(3, 3);
-  EXPECT_EQ(s.textRange(), (SelectionOwner::TextRange{3, 3}));
+  s.setTextRange(a, 3, 3);
+  EXPECT_EQ(s.textRange(), (SelectionOwner::TextRange{a, 3, 3}));
   EXPECT_EQ(range.count(), 2);
 
   // The node selection and the edited node leave the range alone.
   s.selectSingle(QStringLiteral("b"));
   s.setEditingId({});
-  EXPECT_EQ(s.textRange(), (SelectionOwner::TextRange{3, 3}));
+  EXPECT_EQ(s.textRange(), (SelectionOwner::TextRange{a, 3, 3}));
   EXPECT_EQ(range.count(), 2);
 
   s.clearTextRange();
@@ -156,6 +157,56 @@ TEST(SelectionOwner, TheTextRangeIsKeptInOrderApartFromTheSelection) {
   EXPECT_EQ(range.count(), 3);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(editing.count(), 1);
+}
+
+// A range held in node "a" (or "gone1"), from 2 to 5: what a step leaves, what each node's
+// text is answered, and how often the range signal fired.
+TEST(SelectionOwner, ATextRangeIsOfOneNode) {
+  using Range = SelectionOwner::TextRange;
+  const QString a = QStringLiteral("a"), b = QStringLiteral("b"), gone = QStringLiteral("gone1");
+  struct Case {
+    const char* name;
+    QString in;
+    std::function<void(SelectionOwner&)> act;
+    std::optional<Range> after;
+    int signals;
+  };
+  const std::vector<Case> cases = {
+      {"another range in the same node", a, [&](SelectionOwner& s) { s.setTextRange(a, 4, 1); }, Range{a, 1, 4}, 1},
+      {"the same range, ends swapped, is no change", a, [&](SelectionOwner& s) { s.setTextRange(a, 5, 2); },
+       Range{a, 2, 5}, 0},
+      {"the same ends in another node replace it", a, [&](SelectionOwner& s) { s.setTextRange(b, 2, 5); },
+       Range{b, 2, 5}, 1},
+      {"a range of no node is none", a, [&](SelectionOwner& s) { s.setTextRange({}, 0, 3); }, std::nullopt, 1},
+      {"its node still there keeps it", a, [&](SelectionOwner& s) { s.keepOnly(exists); }, Range{a, 2, 5}, 0},
+      {"its node gone drops it", gone, [&](SelectionOwner& s) { s.keepOnly(exists); }, std::nullopt, 1},
+      {"a node gone that is not its node keeps it", a,
+       [&](SelectionOwner& s) { s.keepOnly([](const QString& id) { return id != QLatin1String("b"); }); },
+       Range{a, 2, 5}, 0},
+      {"a batch that drops its node and sets another signals once", gone,
+       [&](SelectionOwner& s) {
+         SelectionOwner::Batch batch(s);
+         s.keepOnly(exists);
+         s.setTextRange(b, 0, 1);
+       },
+       Range{b, 0, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectionOwner s;
+    s.set(ids({"a", "gone1"}), a);
+    s.setTextRange(c.in, 2, 5);
+    QSignalSpy range(&s, &SelectionOwner::textRangeChanged);
+    c.act(s);
+    EXPECT_EQ(s.textRange(), c.after);
+    EXPECT_EQ(range.count(), c.signals);
+    // Each node is answered only its own range.
+    for (const QString& node : {a, b, gone}) {
+      const bool own = c.after && c.after->nodeId == node;
+      EXPECT_EQ(s.textRangeIn(node), own ? c.after : std::nullopt) << node.toStdString();
+    }
+    EXPECT_FALSE(s.textRangeIn({}).has_value());
+  }
 }
 
 }  // namespace
@@ -194,8 +245,8 @@ TEST(SelectionOwner, ABatchSignalsOnceAtItsEndWithTheFinalSelection) {
          s.setEditingId(a);
          s.setEditingId(b);
          s.setMultiSelectMode(true);
-         s.setTextRange(1, 3);
-         s.setTextRange(2, 4);
+         s.setTextRange(a, 1, 3);
+         s.setTextRange(a, 2, 4);
          s.set(ids({"b", "c"}), b);
        },
        ids({"b", "c"}), b, 1, 1, 1, 1},

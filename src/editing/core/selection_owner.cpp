@@ -70,6 +70,7 @@ void SelectionOwner::keepOnly(const std::function<bool(const QString&)>& exists)
   }
   QString primary = primary_.isEmpty() || exists(primary_) ? primary_ : lastOf(next);
   assign(std::move(next), std::move(primary));
+  if (textRange_ && !exists(textRange_->nodeId)) clearTextRange();
 }
 
 void SelectionOwner::setMultiSelectMode(bool on) {
@@ -84,8 +85,14 @@ void SelectionOwner::setEditingId(const QString& id) {
   if (batches_ == 0) Q_EMIT editingChanged();
 }
 
-void SelectionOwner::setTextRange(int anchor, int position) {
-  const TextRange range{std::min(anchor, position), std::max(anchor, position)};
+std::optional<SelectionOwner::TextRange> SelectionOwner::textRangeIn(const QString& nodeId) const {
+  if (!textRange_ || nodeId.isEmpty() || textRange_->nodeId != nodeId) return std::nullopt;
+  return textRange_;
+}
+
+void SelectionOwner::setTextRange(const QString& nodeId, int anchor, int position) {
+  if (nodeId.isEmpty()) return clearTextRange();
+  const TextRange range{nodeId, std::min(anchor, position), std::max(anchor, position)};
   if (textRange_ == range) return;
   textRange_ = range;
   if (batches_ == 0) Q_EMIT textRangeChanged();

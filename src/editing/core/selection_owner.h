@@ -44,8 +44,9 @@ class SelectionOwner : public QObject {
   void setPrimary(const QString& id);
   void clear();
   // Drops every id, the primary one included, for which `exists` is false (after an undo or
-  // a delete). A primary node that went falls back to the last id left. The text-editing
-  // node is left to the view that edits it, which must close its editor.
+  // a delete). A primary node that went falls back to the last id left; a text range in a
+  // node that went is dropped too. The text-editing node is left to the view that edits it,
+  // which must close its editor.
   void keepOnly(const std::function<bool(const QString&)>& exists);
 
   // Taps add and remove nodes instead of replacing the selection.
@@ -57,17 +58,21 @@ class SelectionOwner : public QObject {
   const QString& editingId() const { return editing_; }
   void setEditingId(const QString& id);
 
-  // The range selected in the text being typed (a node's or a card's), in characters from
-  // its start, `start` <= `end`; none when no range is held. Set by the view whose field
-  // holds the text; the owner keeps it until it is set again or cleared.
+  // The range selected in the text being typed, in characters from its start, `start` <=
+  // `end`, with the id of the node (or card) whose text it is in; none when no range is
+  // held. Set by the view whose field holds the text; the owner keeps it until it is set
+  // again, cleared, or its node goes. One range at a time: a range in another node replaces it.
   struct TextRange {
+    QString nodeId;
     int start = 0;
     int end = 0;
     bool operator==(const TextRange&) const = default;
   };
   const std::optional<TextRange>& textRange() const { return textRange_; }
-  // The ends in either order.
-  void setTextRange(int anchor, int position);
+  // The range held, when it is in this node's text; none for another node's.
+  std::optional<TextRange> textRangeIn(const QString& nodeId) const;
+  // The ends in either order. A range names its node: with an empty id none is held.
+  void setTextRange(const QString& nodeId, int anchor, int position);
   void clearTextRange();
 
   // Holds the signals until the matching endBatch(); batches nest.

@@ -78,10 +78,7 @@ QStringList rewriteCandidates(const MindMapDocument& doc, const QStringList& sel
     const QString one = passedId.isEmpty() ? selectedId : passedId;
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
-  EditSelection sel;
-  sel.selectedIds = selectedIds;
-  sel.selectedId = selectedId;
-  return edit::topLevelSelected(doc, sel);
+  return edit::topLevelSelected(doc, selectedIds, selectedId);
 }
 
 RewritePlan planRewrite(const MindMapDocument& doc, const QStringList& candidates) {
@@ -126,8 +123,8 @@ int rewriteTopicCount(const std::vector<AiRewriteGroup>& groups) {
   return n;
 }
 
-QString applyRewrite(MindMapDocument& doc, const AiRewriteResult& result, EditSelection& sel) {
-  sel.selectedIds.clear();
+QString applyRewrite(MindMapDocument& doc, const AiRewriteResult& result, editing::SelectionOwner& sel) {
+  QStringList selected;
   QString first;
   for (const AiRewriteGroup& group : result.groups) {
     RavelNode* root = doc.findNode(group.rootNodeId);
@@ -154,13 +151,13 @@ QString applyRewrite(MindMapDocument& doc, const AiRewriteResult& result, EditSe
       rewriteCarry(doc, n, index);
       rewriteExpandAll(n);
     }
-    for (const RavelNode& n : fresh) sel.selectedIds << n.id;
+    for (const RavelNode& n : fresh) selected << n.id;
     if (first.isEmpty()) first = fresh.front().id;
     root->children.insert(root->children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
                           std::make_move_iterator(fresh.end()));
     root->isExpanded = true;
   }
-  if (!first.isEmpty()) sel.selectedId = first;
+  sel.set(selected, first.isEmpty() ? sel.primaryId() : first);
   return first;
 }
 

@@ -32,7 +32,7 @@ int rewriteTopicCount(const std::vector<AiRewriteGroup>& groups);
 // topic whose plain title an old annotated topic had; every further topic with that title
 // gets copies with new ids (and copied sub-maps), so no two cards share an id. The new topics
 // become the selection. The first new topic's id, empty when nothing was applied.
-QString applyRewrite(MindMapDocument& doc, const AiRewriteResult& result, EditSelection& sel);
+QString applyRewrite(MindMapDocument& doc, const AiRewriteResult& result, editing::SelectionOwner& sel);
 
 // --- restructure of a whole map -------------------------------------------------------------
 

@@ -23,7 +23,9 @@ void AiRewritePage::toast(const QString& text, kit::ToastKind kind) {
     services_.toast(text, kind);
     return;
   }
-  if (page_) page_->edits().applyEdit([&](MindMapDocument&, EditSelection&) { return EditOutcome::message(text, kind); });
+  if (page_) page_->edits().applyEdit([&](MindMapDocument&, editing::SelectionOwner&) {
+    return EditOutcome::message(text, kind);
+  });
 }
 
 void AiRewritePage::registerCommands() {
@@ -53,9 +55,9 @@ void AiRewritePage::registerCommands() {
 
 base::Task<> AiRewritePage::rewriteSelection(QString passedNodeId) {
   if (!pageAlive() || page_->isReadOnly() || !services_.call) co_return;
-  const EditSelection sel = page_->edits().editSelection();
+  const editing::SelectionOwner& sel = page_->selection();
   const MindMapDocument& doc = page_->document();
-  const RewritePlan plan = planRewrite(doc, rewriteCandidates(doc, sel.selectedIds, sel.selectedId, passedNodeId));
+  const RewritePlan plan = planRewrite(doc, rewriteCandidates(doc, sel.ids(), sel.primaryId(), passedNodeId));
   if (!plan.refusal.isEmpty()) {
     toast(plan.refusal, kit::ToastKind::Normal);
     co_return;
@@ -66,7 +68,7 @@ base::Task<> AiRewritePage::rewriteSelection(QString passedNodeId) {
   if (!result || result->groups.empty() || !pageAlive()) co_return;
   QString first;
   const qsizetype warnings = result->warnings.size();
-  page_->edits().applyEdit([&](MindMapDocument& d, EditSelection& s) {
+  page_->edits().applyEdit([&](MindMapDocument& d, editing::SelectionOwner& s) {
     first = applyRewrite(d, *result, s);
     if (first.isEmpty()) return EditOutcome::none();
     return warnings == 0 ? EditOutcome::changedWith(QStringLiteral("AI 改写已应用，可撤销"), kit::ToastKind::Success)
@@ -91,10 +93,12 @@ base::Task<> AiRewritePage::openRestructure() {
   if (!result || result->groups.empty() || !pageAlive()) co_return;
   MindMapDocument before = page_->document();
   bool applied = false;
-  page_->edits().applyEdit([&](MindMapDocument& d, EditSelection& s) {
+  page_->edits().applyEdit([&](MindMapDocument& d, editing::SelectionOwner& s) {
     applied = applyRestructure(d, *result);
     if (!applied) return EditOutcome::none();
-    s = EditSelection{};
+    s.clear();
+    s.setMultiSelectMode(false);
+    s.setEditingId({});
     return EditOutcome::changedWith();
   });
   if (!applied) co_return;
@@ -139,9 +143,11 @@ base::Task<> AiRewritePage::revertRestructure() {
   restructureBefore_.reset();
   restructureAfter_.reset();
   restructureRootId_.clear();
-  page_->edits().applyEdit([&](MindMapDocument& d, EditSelection& s) {
+  page_->edits().applyEdit([&](MindMapDocument& d, editing::SelectionOwner& s) {
     d = before;
-    s = EditSelection{};
+    s.clear();
+    s.setMultiSelectMode(false);
+    s.setEditingId({});
     return EditOutcome::changedWith(QStringLiteral("已撤回 AI 重排"), kit::ToastKind::Success);
   });
   page_->commandsModule().scope().notifyChanged();

@@ -5,6 +5,7 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/canvas/canvas_painter.h"
 #include "mindmap/canvas/node_text_editor.h"
@@ -184,9 +185,10 @@ void MindMapCanvas::documentReplaced() {
   readStrokes();
   if (!selection_->editingId().isEmpty() && (!doc_ || !doc_->findNode(selection_->editingId()))) finishEditing();
   {
-    // Topics the new document lacks leave the selection: nothing may act on them.
+    // Topics the new document lacks leave the selection: nothing may act on them. A text range
+    // may be in a card's text.
     const QScopedValueRollback quiet(relayoutFollows_, true);
-    selection_->keepOnly([this](const QString& id) { return doc_ && doc_->findNode(id); });
+    selection_->keepOnly([this](const QString& id) { return doc_ && (doc_->findNode(id) || findAnnotationHolder(*doc_, id)); });
   }
   relayout();
 }

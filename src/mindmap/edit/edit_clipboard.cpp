@@ -27,7 +27,7 @@ EditOutcome copyNode(const MindMapDocument& doc, NodeClipboard& clipboard, const
   return out;
 }
 
-EditOutcome copySelectedNodes(const MindMapDocument& doc, const EditSelection& sel, NodeClipboard& clipboard) {
+EditOutcome copySelectedNodes(const MindMapDocument& doc, const editing::SelectionOwner& sel, NodeClipboard& clipboard) {
   const QStringList ids = edit::topLevelSelected(doc, sel);
   if (ids.isEmpty()) return EditOutcome::none();
   if (ids.size() == 1) return copyNode(doc, clipboard, ids.front());
@@ -57,38 +57,38 @@ QStringList nonBlankLines(const std::optional<QString>& text) {
   return out;
 }
 
-EditOutcome insertCopies(MindMapDocument& doc, EditSelection& sel, RavelNode& target, std::vector<RavelNode> copies) {
+EditOutcome insertCopies(MindMapDocument& doc, editing::SelectionOwner& sel, RavelNode& target,
+                         std::vector<RavelNode> copies) {
   QStringList ids;
   for (RavelNode& c : copies) {
     ids.push_back(c.id);
     target.children.push_back(std::move(c));
   }
   target.isExpanded = true;
-  sel.selectedIds = ids;
-  sel.selectedId = ids.last();
+  sel.set(ids, ids.last());
   (void)doc;
   return EditOutcome::changedWith(ids.size() > 1 ? QStringLiteral("已粘贴 %1 个节点").arg(ids.size()) : QString());
 }
 
 }  // namespace
 
-EditOutcome pasteFromClipboardText(MindMapDocument& doc, const EditSelection& sel,
+EditOutcome pasteFromClipboardText(MindMapDocument& doc, const editing::SelectionOwner& sel,
                                    const std::optional<QString>& systemText) {
-  RavelNode* parent = sel.selectedId.isEmpty() ? nullptr : doc.findNode(sel.selectedId);
+  RavelNode* parent = sel.primaryId().isEmpty() ? nullptr : doc.findNode(sel.primaryId());
   if (!parent || !systemText || systemText->isEmpty()) return EditOutcome::none();
   const bool wasFolded = !parent->isExpanded;
   edit::IdSource fresh(doc);
   const QStringList lines = nonBlankLines(systemText);
   for (const QString& line : lines) {
     RavelNode n(fresh.next(), line);
-    parent = doc.findNode(sel.selectedId);
+    parent = doc.findNode(sel.primaryId());
     parent->children.push_back(std::move(n));
   }
   parent->isExpanded = true;
   return EditOutcome{!lines.isEmpty() || wasFolded, {}, kit::ToastKind::Normal};
 }
 
-EditOutcome pasteNode(MindMapDocument& doc, EditSelection& sel, const NodeClipboard& clipboard,
+EditOutcome pasteNode(MindMapDocument& doc, editing::SelectionOwner& sel, const NodeClipboard& clipboard,
                       const QString& targetId, const std::optional<QString>& systemText) {
   RavelNode* target = doc.findNode(targetId);
   if (!target) return EditOutcome::none();
@@ -108,9 +108,9 @@ EditOutcome pasteNode(MindMapDocument& doc, EditSelection& sel, const NodeClipbo
   return pasteFromClipboardText(doc, sel, systemText);
 }
 
-EditOutcome pasteWithMode(MindMapDocument& doc, EditSelection& sel, const NodeClipboard& clipboard,
+EditOutcome pasteWithMode(MindMapDocument& doc, editing::SelectionOwner& sel, const NodeClipboard& clipboard,
                           PasteFormatMode mode, const std::optional<QString>& systemText) {
-  RavelNode* target = sel.selectedId.isEmpty() ? nullptr : doc.findNode(sel.selectedId);
+  RavelNode* target = sel.primaryId().isEmpty() ? nullptr : doc.findNode(sel.primaryId());
   if (!target) return EditOutcome::none();
   const RavelNode styleSource = *target;
   if (!clipboard.isEmpty()) {
@@ -128,14 +128,14 @@ EditOutcome pasteWithMode(MindMapDocument& doc, EditSelection& sel, const NodeCl
   for (const QString& line : lines) {
     RavelNode n(fresh.next(), mode == PasteFormatMode::plainTextOnly ? stripAllFormatting(line) : line);
     if (mode == PasteFormatMode::matchCurrent) inheritNodeStyle(n, styleSource);
-    target = doc.findNode(sel.selectedId);
+    target = doc.findNode(sel.primaryId());
     target->children.push_back(std::move(n));
   }
   target->isExpanded = true;
   return EditOutcome::changedWith();
 }
 
-EditOutcome pasteFloatingNode(MindMapDocument& doc, EditSelection& sel, const NodeClipboard& clipboard,
+EditOutcome pasteFloatingNode(MindMapDocument& doc, editing::SelectionOwner& sel, const NodeClipboard& clipboard,
                               QPointF point) {
   if (clipboard.isEmpty()) return EditOutcome::none();
   const auto& items = clipboard.copies();
@@ -155,8 +155,7 @@ EditOutcome pasteFloatingNode(MindMapDocument& doc, EditSelection& sel, const No
     copies.push_back(std::move(copy));
   }
   for (RavelNode& c : copies) doc.floatingNodes.push_back(std::move(c));
-  sel.selectedIds = ids;
-  sel.selectedId = ids.last();
+  sel.set(ids, ids.last());
   return EditOutcome::changedWith(ids.size() > 1 ? QStringLiteral("已在画布粘贴 %1 个自由节点").arg(ids.size())
                                                  : QString());
 }

@@ -34,21 +34,21 @@ void reassignNodeIds(RavelNode& node, edit::IdSource& fresh);
 // One topic to the node clipboard; the outcome carries the text for the system clipboard.
 EditOutcome copyNode(const MindMapDocument& doc, NodeClipboard& clipboard, const QString& nodeId);
 // Every top-level selected topic (the root included: its whole tree).
-EditOutcome copySelectedNodes(const MindMapDocument& doc, const EditSelection& sel, NodeClipboard& clipboard);
+EditOutcome copySelectedNodes(const MindMapDocument& doc, const editing::SelectionOwner& sel, NodeClipboard& clipboard);
 
 // Paste under a target: the node clipboard's topics as its last children (selected, the last
 // one current); with an empty node clipboard an empty target takes the system clipboard's
 // text, else the text's lines become children of the current topic.
-EditOutcome pasteNode(MindMapDocument& doc, EditSelection& sel, const NodeClipboard& clipboard,
+EditOutcome pasteNode(MindMapDocument& doc, editing::SelectionOwner& sel, const NodeClipboard& clipboard,
                       const QString& targetId, const std::optional<QString>& systemText);
 // The clipboard text's non-blank lines as children of the current topic.
-EditOutcome pasteFromClipboardText(MindMapDocument& doc, const EditSelection& sel,
+EditOutcome pasteFromClipboardText(MindMapDocument& doc, const editing::SelectionOwner& sel,
                                    const std::optional<QString>& systemText);
 // Paste under the current topic in a format mode.
-EditOutcome pasteWithMode(MindMapDocument& doc, EditSelection& sel, const NodeClipboard& clipboard,
+EditOutcome pasteWithMode(MindMapDocument& doc, editing::SelectionOwner& sel, const NodeClipboard& clipboard,
                           PasteFormatMode mode, const std::optional<QString>& systemText);
 // The node clipboard as floating topics at a canvas point, keeping their relative layout.
-EditOutcome pasteFloatingNode(MindMapDocument& doc, EditSelection& sel, const NodeClipboard& clipboard,
+EditOutcome pasteFloatingNode(MindMapDocument& doc, editing::SelectionOwner& sel, const NodeClipboard& clipboard,
                               QPointF point);
 
 // A mode applied to a topic and its subtree, with `styleSource` as the look to match.

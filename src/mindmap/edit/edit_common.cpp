@@ -4,11 +4,6 @@
 
 namespace hz::mindmap {
 
-void EditSelection::deselect(const QString& id) {
-  selectedIds.removeAll(id);
-  if (selectedId == id) selectedId = selectedIds.isEmpty() ? QString() : selectedIds.last();
-}
-
 namespace edit {
 
 bool isRoot(const MindMapDocument& doc, const QString& id) { return !id.isEmpty() && doc.rootNode.id == id; }
@@ -103,14 +98,14 @@ QStringList ancestorIds(const MindMapDocument& doc, const QString& id) {
   return {};
 }
 
-QStringList topLevelSelected(const MindMapDocument& doc, const EditSelection& sel) {
-  if (sel.selectedIds.isEmpty()) {
-    if (!sel.selectedId.isEmpty() && doc.findNode(sel.selectedId)) return {sel.selectedId};
+QStringList topLevelSelected(const MindMapDocument& doc, const QStringList& ids, const QString& primary) {
+  if (ids.isEmpty()) {
+    if (!primary.isEmpty() && doc.findNode(primary)) return {primary};
     return {};
   }
-  QSet<QString> selected(sel.selectedIds.begin(), sel.selectedIds.end());
+  QSet<QString> selected(ids.begin(), ids.end());
   QStringList out;
-  for (const QString& id : sel.selectedIds) {
+  for (const QString& id : ids) {
     if (out.contains(id) || !doc.findNode(id)) continue;
     bool covered = false;
     for (const QString& a : ancestorIds(doc, id))
@@ -120,11 +115,15 @@ QStringList topLevelSelected(const MindMapDocument& doc, const EditSelection& se
   return out;
 }
 
-QStringList allSelected(const MindMapDocument& doc, const EditSelection& sel) {
+QStringList topLevelSelected(const MindMapDocument& doc, const editing::SelectionOwner& sel) {
+  return topLevelSelected(doc, sel.ids(), sel.primaryId());
+}
+
+QStringList allSelected(const MindMapDocument& doc, const editing::SelectionOwner& sel) {
   QStringList out;
-  for (const QString& id : sel.selectedIds)
+  for (const QString& id : sel.ids())
     if (!out.contains(id) && doc.findNode(id)) out.push_back(id);
-  if (out.isEmpty() && !sel.selectedId.isEmpty() && doc.findNode(sel.selectedId)) out.push_back(sel.selectedId);
+  if (out.isEmpty() && !sel.primaryId().isEmpty() && doc.findNode(sel.primaryId())) out.push_back(sel.primaryId());
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/core/selection_owner.h"
 #include "kit/core/toast_kind.h"
 #include "mindmap/model/mind_map_document.h"
 
@@ -7,26 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace hz::mindmap {
-
-// The part of the document's selection the editing commands read and update: a copy of its
-// `editing::SelectionOwner`, handed in and stored back by the page (edit_selection_bridge.h).
-struct EditSelection {
-  QString selectedId;       // the current topic; empty: none
-  QStringList selectedIds;  // every selected id, in selection order
-  bool multiSelectMode = false;
-  QString editingId;        // the topic whose text is being edited in place; empty: none
-
-  void selectSingle(const QString& id) {
-    selectedId = id;
-    selectedIds = id.isEmpty() ? QStringList{} : QStringList{id};
-  }
-  // The id leaves the multi-selection; the current topic falls back to the last one left.
-  void deselect(const QString& id);
-};
 
 // What one command did: whether the document changed (the page then records one undo
 // step) and the toast to show, if any.
@@ -48,6 +34,9 @@ struct EditOutcome {
     return {false, std::move(text), kind, {}};
   }
 };
+
+// One editing command: it changes the document and the one selection of it.
+using EditCommand = std::function<EditOutcome(MindMapDocument& doc, editing::SelectionOwner& sel)>;
 
 // Tree helpers shared by the commands.
 namespace edit {
@@ -80,11 +69,12 @@ void preOrder(const RavelNode& node, std::vector<const RavelNode*>& out);
 // a topic in no such tree.
 QStringList ancestorIds(const MindMapDocument& doc, const QString& id);
 
-// The selected topics none of whose ancestors is selected, in selection order; the single
-// selection when there is no multi-selection. Unresolved ids are dropped.
-QStringList topLevelSelected(const MindMapDocument& doc, const EditSelection& sel);
-// The topics of the multi-selection (resolved, each once), else the current topic.
-QStringList allSelected(const MindMapDocument& doc, const EditSelection& sel);
+// The selected topics none of whose ancestors is selected, in selection order; the primary
+// topic when no id is selected. Unresolved ids are dropped.
+QStringList topLevelSelected(const MindMapDocument& doc, const QStringList& ids, const QString& primary);
+QStringList topLevelSelected(const MindMapDocument& doc, const editing::SelectionOwner& sel);
+// The topics of the multi-selection (resolved, each once), else the primary topic.
+QStringList allSelected(const MindMapDocument& doc, const editing::SelectionOwner& sel);
 
 }  // namespace edit
 

@@ -48,13 +48,13 @@ bool detach(MindMapDocument& doc, const QString& id, QString* parentIdOut) {
   return true;
 }
 
-void clearEditingIfRemoved(EditSelection& sel, const QSet<QString>& removed) {
-  if (!sel.editingId.isEmpty() && removed.contains(sel.editingId)) sel.editingId.clear();
+void clearEditingIfRemoved(editing::SelectionOwner& sel, const QSet<QString>& removed) {
+  if (!sel.editingId().isEmpty() && removed.contains(sel.editingId())) sel.setEditingId({});
 }
 
 }  // namespace
 
-EditOutcome deleteNode(MindMapDocument& doc, EditSelection& sel, const QString& nodeId) {
+EditOutcome deleteNode(MindMapDocument& doc, editing::SelectionOwner& sel, const QString& nodeId) {
   if (nodeId.isEmpty() || edit::isRoot(doc, nodeId)) return EditOutcome::none();
   const RavelNode* node = doc.findNode(nodeId);
   if (!node) return EditOutcome::none();
@@ -65,7 +65,7 @@ EditOutcome deleteNode(MindMapDocument& doc, EditSelection& sel, const QString& 
     dropRecordsOfRemoved(doc, removed);
     for (const QString& id : removed) sel.deselect(id);
     clearEditingIfRemoved(sel, removed);
-    if (sel.selectedId.isEmpty()) sel.selectSingle(doc.rootNode.id);
+    if (sel.primaryId().isEmpty()) sel.selectSingle(doc.rootNode.id);
     return EditOutcome::changedWith();
   }
 
@@ -86,10 +86,10 @@ EditOutcome deleteNode(MindMapDocument& doc, EditSelection& sel, const QString& 
   return EditOutcome::changedWith();
 }
 
-EditOutcome deleteSelectedNodes(MindMapDocument& doc, EditSelection& sel) {
-  if (sel.selectedIds.isEmpty() && sel.selectedId.isEmpty()) return EditOutcome::none();
+EditOutcome deleteSelectedNodes(MindMapDocument& doc, editing::SelectionOwner& sel) {
+  if (sel.isEmpty()) return EditOutcome::none();
   QStringList targets = edit::topLevelSelected(doc, sel);
-  const bool rootAsked = sel.selectedIds.contains(doc.rootNode.id) || sel.selectedId == doc.rootNode.id;
+  const bool rootAsked = sel.contains(doc.rootNode.id) || sel.primaryId() == doc.rootNode.id;
   targets.removeAll(doc.rootNode.id);
   if (targets.isEmpty())
     return rootAsked ? EditOutcome::message(QStringLiteral("中心主题不可删除")) : EditOutcome::none();
@@ -107,14 +107,13 @@ EditOutcome deleteSelectedNodes(MindMapDocument& doc, EditSelection& sel) {
     }
   }
   dropRecordsOfRemoved(doc, removed);
-  sel.selectedIds.clear();
-  sel.multiSelectMode = false;
+  sel.setMultiSelectMode(false);
   clearEditingIfRemoved(sel, removed);
   sel.selectSingle(!lastParent.isEmpty() && doc.findNode(lastParent) ? lastParent : doc.rootNode.id);
   return EditOutcome::changedWith(QStringLiteral("已批量删除 %1 个主题").arg(handled));
 }
 
-EditOutcome deleteParentTheme(MindMapDocument& doc, EditSelection& sel, const QString& nodeId) {
+EditOutcome deleteParentTheme(MindMapDocument& doc, editing::SelectionOwner& sel, const QString& nodeId) {
   if (nodeId.isEmpty() || edit::isRoot(doc, nodeId)) return EditOutcome::none();
   RavelNode* parent = edit::parentOf(doc, nodeId);
   if (!parent) return EditOutcome::none();
@@ -142,7 +141,7 @@ EditOutcome deleteParentTheme(MindMapDocument& doc, EditSelection& sel, const QS
   return EditOutcome::changedWith();
 }
 
-EditOutcome cutNode(MindMapDocument& doc, EditSelection& sel, NodeClipboard& clipboard, const QString& nodeId) {
+EditOutcome cutNode(MindMapDocument& doc, editing::SelectionOwner& sel, NodeClipboard& clipboard, const QString& nodeId) {
   if (nodeId.isEmpty() || edit::isRoot(doc, nodeId) || !doc.findNode(nodeId)) return EditOutcome::none();
   EditOutcome copied = copyNode(doc, clipboard, nodeId);
   EditOutcome out = deleteNode(doc, sel, nodeId);
@@ -150,7 +149,7 @@ EditOutcome cutNode(MindMapDocument& doc, EditSelection& sel, NodeClipboard& cli
   return out;
 }
 
-EditOutcome cutSelectedNodes(MindMapDocument& doc, EditSelection& sel, NodeClipboard& clipboard) {
+EditOutcome cutSelectedNodes(MindMapDocument& doc, editing::SelectionOwner& sel, NodeClipboard& clipboard) {
   QStringList targets = edit::topLevelSelected(doc, sel);
   targets.removeAll(doc.rootNode.id);
   if (targets.isEmpty()) return EditOutcome::none();
@@ -167,8 +166,7 @@ EditOutcome cutSelectedNodes(MindMapDocument& doc, EditSelection& sel, NodeClipb
   clipboard.set(std::move(copies));
   // All deletions in one change, so that one undo brings every cut topic back.
   for (const QString& id : targets) deleteNode(doc, sel, id);
-  sel.selectedIds.clear();
-  sel.selectedId.clear();
+  sel.clear();
   EditOutcome out = EditOutcome::changedWith(QStringLiteral("已剪切 %1 个节点").arg(count));
   out.systemClipboardText = texts.join(QLatin1Char('\n'));
   return out;

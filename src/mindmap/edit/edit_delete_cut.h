@@ -8,15 +8,15 @@ namespace hz::mindmap {
 // Removes a topic with its subtree and selects a neighbour (the previous sibling, else the
 // next one, else the parent). The root is never removed. Relationship lines, frames and
 // summaries that end on or lie inside the removed topics go with them.
-EditOutcome deleteNode(MindMapDocument& doc, EditSelection& sel, const QString& nodeId);
+EditOutcome deleteNode(MindMapDocument& doc, editing::SelectionOwner& sel, const QString& nodeId);
 // Removes every top-level selected topic but the root, with a count toast.
-EditOutcome deleteSelectedNodes(MindMapDocument& doc, EditSelection& sel);
+EditOutcome deleteSelectedNodes(MindMapDocument& doc, editing::SelectionOwner& sel);
 // Removes a topic but moves its children into its place.
-EditOutcome deleteParentTheme(MindMapDocument& doc, EditSelection& sel, const QString& nodeId);
+EditOutcome deleteParentTheme(MindMapDocument& doc, editing::SelectionOwner& sel, const QString& nodeId);
 // Copies to the node clipboard, then deletes; nothing for the root.
-EditOutcome cutNode(MindMapDocument& doc, EditSelection& sel, NodeClipboard& clipboard, const QString& nodeId);
+EditOutcome cutNode(MindMapDocument& doc, editing::SelectionOwner& sel, NodeClipboard& clipboard, const QString& nodeId);
 // The whole top-level selection (root excluded) copied and deleted as one change.
-EditOutcome cutSelectedNodes(MindMapDocument& doc, EditSelection& sel, NodeClipboard& clipboard);
+EditOutcome cutSelectedNodes(MindMapDocument& doc, editing::SelectionOwner& sel, NodeClipboard& clipboard);
 
 // Drops the records that refer to removed topics: summaries over them or inside them (with
 // their own topics, repeatedly), relationship lines and frames. `removed` grows by the

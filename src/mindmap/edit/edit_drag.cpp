@@ -100,8 +100,8 @@ QPointF edgeScrollVelocity(QPointF pointer, const QRectF& view) {
   return {axis(pointer.x() - view.left(), view.width(), 65, 45), axis(pointer.y() - view.top(), view.height(), 85, 50)};
 }
 
-QStringList dragMovers(const MindMapDocument& doc, EditSelection& sel, const QString& pressedId) {
-  if (sel.selectedIds.contains(pressedId) && sel.selectedIds.size() >= 2) {
+QStringList dragMovers(const MindMapDocument& doc, editing::SelectionOwner& sel, const QString& pressedId) {
+  if (sel.contains(pressedId) && sel.ids().size() >= 2) {
     const QStringList top = edit::topLevelSelected(doc, sel);
     return top.isEmpty() ? QStringList{pressedId} : top;
   }
@@ -109,13 +109,11 @@ QStringList dragMovers(const MindMapDocument& doc, EditSelection& sel, const QSt
   return {pressedId};
 }
 
-EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& sel, const QStringList& nodeIds,
+EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, editing::SelectionOwner& sel, const QStringList& nodeIds,
                                           const QString& targetId, SnapMode mode) {
   if (nodeIds.isEmpty() || mode == SnapMode::none || !doc.findNode(targetId)) return EditOutcome::none();
   // Only whole branches move: a topic inside another mover goes with it.
-  EditSelection asSelection;
-  asSelection.selectedIds = nodeIds;
-  const QStringList topLevel = edit::topLevelSelected(doc, asSelection);
+  const QStringList topLevel = edit::topLevelSelected(doc, nodeIds, {});
   QStringList movers;
   for (const QString& id : topLevel) {
     if (id == targetId || edit::isRoot(doc, id) || edit::summaryIndexOfTopic(doc, id) >= 0) continue;
@@ -151,12 +149,11 @@ EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& s
                     : parent->children.begin() + (mode == SnapMode::siblingAbove ? i : i + 1);
     parent->children.insert(at, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
   }
-  sel.selectedIds = movers;
-  sel.selectedId = movers.last();
+  sel.set(movers, movers.last());
   return EditOutcome::changedWith();
 }
 
-void NodeDrag::begin(const MindMapDocument& doc, EditSelection& sel, const QString& nodeId, QPointF point) {
+void NodeDrag::begin(const MindMapDocument& doc, editing::SelectionOwner& sel, const QString& nodeId, QPointF point) {
   *this = NodeDrag{};
   const RavelNode* node = doc.findNode(nodeId);
   if (!node) return;
@@ -195,7 +192,7 @@ bool NodeDrag::move(MindMapDocument& doc, QPointF point, const CardRectFn& cardR
   return false;
 }
 
-EditOutcome NodeDrag::drop(MindMapDocument& doc, EditSelection& sel) {
+EditOutcome NodeDrag::drop(MindMapDocument& doc, editing::SelectionOwner& sel) {
   if (!active_) return EditOutcome::none();
   const NodeDrag done = *this;
   *this = NodeDrag{};

@@ -43,12 +43,12 @@ QPointF edgeScrollVelocity(QPointF pointer, const QRectF& view);
 
 // The topics that move when a drag starts on `pressedId`: the top-level selection when the
 // topic is part of a multi-selection, else the topic alone (which then becomes selected).
-QStringList dragMovers(const MindMapDocument& doc, EditSelection& sel, const QString& pressedId);
+QStringList dragMovers(const MindMapDocument& doc, editing::SelectionOwner& sel, const QString& pressedId);
 
 // Moves the topics to become children of the target, or its siblings above or below. The
 // target itself, topics containing it, the root and summary topics do not move. The movers
 // keep their ids, subtrees and looks; they end up selected, the last one current.
-EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& sel, const QStringList& nodeIds,
+EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, editing::SelectionOwner& sel, const QStringList& nodeIds,
                                           const QString& targetId, SnapMode mode);
 
 // One drag of a topic card, in canvas coordinates. Dragging the root moves the whole map;
@@ -57,13 +57,13 @@ EditOutcome executeNodesReparentOrReorder(MindMapDocument& doc, EditSelection& s
 class NodeDrag {
  public:
   // Starts on a topic; the moving topics follow dragMovers().
-  void begin(const MindMapDocument& doc, EditSelection& sel, const QString& nodeId, QPointF point);
+  void begin(const MindMapDocument& doc, editing::SelectionOwner& sel, const QString& nodeId, QPointF point);
   // Follows the pointer: the root offset or a floating top's position, and the drop target.
   // Whether the document changed (the page redraws; the undo step comes with the drop).
   bool move(MindMapDocument& doc, QPointF point, const CardRectFn& cardRect);
   // Drops: moves the topics onto the target, or keeps where a root or floating top was
   // dragged. The outcome's `changed` tells whether there is an undo step to record.
-  EditOutcome drop(MindMapDocument& doc, EditSelection& sel);
+  EditOutcome drop(MindMapDocument& doc, editing::SelectionOwner& sel);
   // Aborts without moving topics; a floating top stays where it was dragged.
   void cancel() { *this = NodeDrag{}; }
 

@@ -129,7 +129,7 @@ QString applyPrefixToNodeText(const QString& text, NumberingStyle style, int n) 
   return prefix + stripped;
 }
 
-EditOutcome applyBatchNumbering(MindMapDocument& doc, const EditSelection& sel, NumberingStyle style) {
+EditOutcome applyBatchNumbering(MindMapDocument& doc, const editing::SelectionOwner& sel, NumberingStyle style) {
   const QStringList selected = edit::allSelected(doc, sel);
   if (selected.isEmpty()) return EditOutcome::none();
   const QSet<QString> wanted(selected.begin(), selected.end());

@@ -29,6 +29,6 @@ QString applyPrefixToNodeText(const QString& text, NumberingStyle style, int n);
 
 // Numbers every selected topic in pre-order of the main tree (then the others in selection
 // order), one number sequence over all of them, or removes their numbers.
-EditOutcome applyBatchNumbering(MindMapDocument& doc, const EditSelection& sel, NumberingStyle style);
+EditOutcome applyBatchNumbering(MindMapDocument& doc, const editing::SelectionOwner& sel, NumberingStyle style);
 
 }  // namespace hz::mindmap

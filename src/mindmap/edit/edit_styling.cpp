@@ -26,12 +26,12 @@ void inheritNodeStyle(RavelNode& target, const RavelNode& source) {
   target.borderWidth = source.borderWidth;
 }
 
-EditOutcome toggleFormatPainter(FormatPainter& painter, const EditSelection& sel, bool isContinuous) {
-  if (sel.selectedId.isEmpty()) return EditOutcome::none();
+EditOutcome toggleFormatPainter(FormatPainter& painter, const editing::SelectionOwner& sel, bool isContinuous) {
+  if (sel.primaryId().isEmpty()) return EditOutcome::none();
   if (!painter.active || isContinuous) {
     painter.active = true;
     painter.continuous = isContinuous;
-    painter.sourceId = sel.selectedId;
+    painter.sourceId = sel.primaryId();
     return EditOutcome::message(isContinuous
                                     ? QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 Esc 退出")
                                     : QStringLiteral("格式刷已激活：点击目标节点应用格式 (双击可连续应用)"));
@@ -86,10 +86,10 @@ void walkSubtree(RavelNode& n, const Fn& fn) {
 }
 
 template <class Fn>
-EditOutcome colourByScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId, ColorScope scope,
+EditOutcome colourByScope(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& nodeId, ColorScope scope,
                           const Fn& set) {
   const QByteArray before = doc.toJsonText();
-  if (sel.selectedIds.size() >= 2) {
+  if (sel.ids().size() >= 2) {
     for (const QString& id : edit::allSelected(doc, sel))
       if (RavelNode* n = doc.findNode(id)) set(*n);
   } else if (RavelNode* node = doc.findNode(nodeId)) {
@@ -108,12 +108,12 @@ EditOutcome colourByScope(MindMapDocument& doc, const EditSelection& sel, const 
 }
 
 template <class Fn>
-void applyToSelectionOrMap(MindMapDocument& doc, const EditSelection& sel, bool wholeMap, const Fn& set) {
-  if (!wholeMap && (!sel.selectedId.isEmpty() || !sel.selectedIds.isEmpty())) {
-    if (!sel.selectedIds.isEmpty()) {
-      for (const QString& id : sel.selectedIds)
+void applyToSelectionOrMap(MindMapDocument& doc, const editing::SelectionOwner& sel, bool wholeMap, const Fn& set) {
+  if (!wholeMap && !sel.isEmpty()) {
+    if (!sel.ids().isEmpty()) {
+      for (const QString& id : sel.ids())
         if (RavelNode* n = doc.findNode(id)) set(*n);
-    } else if (RavelNode* n = doc.findNode(sel.selectedId)) {
+    } else if (RavelNode* n = doc.findNode(sel.primaryId())) {
       set(*n);
     }
     return;
@@ -123,12 +123,12 @@ void applyToSelectionOrMap(MindMapDocument& doc, const EditSelection& sel, bool 
 
 }  // namespace
 
-EditOutcome applyColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
+EditOutcome applyColorWithScope(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& nodeId,
                                 int paletteIndex, ColorScope scope) {
   return colourByScope(doc, sel, nodeId, scope, [paletteIndex](RavelNode& n) { setPalette(n, paletteIndex); });
 }
 
-EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
+EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& nodeId,
                                       Argb color, ColorScope scope) {
   return colourByScope(doc, sel, nodeId, scope, [color](RavelNode& n) { n.customColorValue = color; });
 }
@@ -155,9 +155,8 @@ void collectLayouts(const RavelNode& n, MindMapLayout inherited, QHash<QString, 
 }
 
 // The topics a connector command writes into (see applyToSelectionOrMap), by id.
-QStringList connectorTargets(const EditSelection& sel, bool wholeMap) {
-  if (!wholeMap && (!sel.selectedId.isEmpty() || !sel.selectedIds.isEmpty()))
-    return sel.selectedIds.isEmpty() ? QStringList{sel.selectedId} : sel.selectedIds;
+QStringList connectorTargets(const editing::SelectionOwner& sel, bool wholeMap) {
+  if (!wholeMap && !sel.isEmpty()) return sel.ids().isEmpty() ? QStringList{sel.primaryId()} : sel.ids();
   return {};
 }
 
@@ -201,7 +200,7 @@ std::optional<QString> connectorLayoutNotice(const MindMapDocument& doc, const Q
   return QStringLiteral("当前布局的连线形态是固定的，换成其他布局后才会显示「") + connectorLabel(style) + QStringLiteral("」");
 }
 
-EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const EditSelection& sel, const QString& style,
+EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& style,
                                           bool wholeMap) {
   const QStringList targets = connectorTargets(sel, wholeMap);
   // Already drawn that way everywhere it applies: nothing to change.
@@ -219,7 +218,7 @@ EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const EditSelect
   return EditOutcome{doc.toJsonText() != before, done, kit::ToastKind::Success};
 }
 
-EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,
+EditOutcome applyShapeToSelected(MindMapDocument& doc, const editing::SelectionOwner& sel,
                                  const std::optional<QString>& shape, bool wholeMap) {
   const QByteArray before = doc.toJsonText();
   applyToSelectionOrMap(doc, sel, wholeMap, [&shape](RavelNode& n) { n.shape = shape; });
@@ -229,7 +228,7 @@ EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,
   return EditOutcome{doc.toJsonText() != before, toast, kit::ToastKind::Success};
 }
 
-EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, const StylePreset& preset,
+EditOutcome applyStylePreset(MindMapDocument& doc, const editing::SelectionOwner& sel, const StylePreset& preset,
                              bool wholeMap) {
   // Changes are noted field by field: a large map is not written out twice to compare.
   bool changed = doc.customThemeColor != preset.primaryColor || doc.isRainbowMode != preset.isRainbow;
@@ -241,7 +240,7 @@ EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, con
     n.connectorStyle = preset.connectorStyle;
   };
   auto setNode = [&give, &preset](RavelNode& n) { give(n, preset.nodeShape); };
-  if (wholeMap || (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty())) {
+  if (wholeMap || sel.isEmpty()) {
     for (RavelNode& c : doc.rootNode.children) walkSubtree(c, setNode);
     give(doc.rootNode, preset.rootShape);
   } else {
@@ -251,7 +250,7 @@ EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, con
   const QString toast = QStringLiteral("已将「") + preset.displayName +
                         (wholeMap ? QStringLiteral("」风格应用至整图") : QStringLiteral("」风格应用至选中分支"));
   // The connector part of a look the layout cannot show is said, not claimed.
-  const bool whole = wholeMap || (sel.selectedId.isEmpty() && sel.selectedIds.isEmpty());
+  const bool whole = wholeMap || sel.isEmpty();
   QStringList targets;
   if (!whole) {
     for (const QString& id : edit::allSelected(doc, sel)) {

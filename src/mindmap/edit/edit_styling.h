@@ -28,7 +28,7 @@ struct FormatPainter {
 };
 
 // Arms, re-arms (continuous request) or ends the node painter. Needs a selected topic.
-EditOutcome toggleFormatPainter(FormatPainter& painter, const EditSelection& sel, bool isContinuous);
+EditOutcome toggleFormatPainter(FormatPainter& painter, const editing::SelectionOwner& sel, bool isContinuous);
 // Ends an armed painter (Escape); false when it was not armed.
 bool cancelFormatPainter(FormatPainter& painter, EditOutcome* outcome);
 // Paints `targetId` from the painter's source: the node style and the text's character
@@ -39,9 +39,9 @@ EditOutcome applyFormatPainter(MindMapDocument& doc, FormatPainter& painter, con
 enum class ColorScope { node = 0, subtree = 1, siblings = 2 };
 // A palette colour (index 0 clears the colour) or a custom ARGB colour by scope; with two or
 // more selected topics the scope is ignored and exactly those change.
-EditOutcome applyColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
+EditOutcome applyColorWithScope(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& nodeId,
                                 int paletteIndex, ColorScope scope);
-EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const EditSelection& sel, const QString& nodeId,
+EditOutcome applyCustomColorWithScope(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& nodeId,
                                       Argb color, ColorScope scope);
 
 // Why a connector style would not show on `targets` (their ids; empty: the whole main tree):
@@ -52,9 +52,9 @@ std::optional<QString> connectorLayoutNotice(const MindMapDocument& doc, const Q
 
 // Connector style or shape on the selection, or on the whole main tree. A style the map
 // already shows there changes nothing and says so; one the layout cannot show says why.
-EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const EditSelection& sel, const QString& style,
+EditOutcome applyConnectorStyleToSelected(MindMapDocument& doc, const editing::SelectionOwner& sel, const QString& style,
                                           bool wholeMap);
-EditOutcome applyShapeToSelected(MindMapDocument& doc, const EditSelection& sel,
+EditOutcome applyShapeToSelected(MindMapDocument& doc, const editing::SelectionOwner& sel,
                                  const std::optional<QString>& shape, bool wholeMap);
 
 // The six fields of a gallery preset this command uses.
@@ -66,7 +66,7 @@ struct StylePreset {
   bool isRainbow = false;
   std::optional<Argb> primaryColor;
 };
-EditOutcome applyStylePreset(MindMapDocument& doc, const EditSelection& sel, const StylePreset& preset,
+EditOutcome applyStylePreset(MindMapDocument& doc, const editing::SelectionOwner& sel, const StylePreset& preset,
                              bool wholeMap);
 
 }  // namespace hz::mindmap

@@ -44,7 +44,7 @@ int commonDepth(const std::vector<QStringList>& paths) {
 
 }  // namespace
 
-EditOutcome createSummary(MindMapDocument& doc, EditSelection& sel, const QString& parentId, const QString& firstId,
+EditOutcome createSummary(MindMapDocument& doc, editing::SelectionOwner& sel, const QString& parentId, const QString& firstId,
                           const QString& lastId, QString* createdTopicId) {
   for (const RavelSummary& s : doc.summaries)
     if (s.parentId == parentId && s.startNodeId == firstId && s.endNodeId == lastId)
@@ -63,13 +63,13 @@ EditOutcome createSummary(MindMapDocument& doc, EditSelection& sel, const QStrin
   return EditOutcome::changedWith();
 }
 
-EditOutcome addSummaryForSelection(MindMapDocument& doc, EditSelection& sel, bool readOnly, QString* createdTopicId) {
+EditOutcome addSummaryForSelection(MindMapDocument& doc, editing::SelectionOwner& sel, bool readOnly,
+                                   QString* createdTopicId) {
   if (readOnly) return EditOutcome::none();
   QStringList ids;
-  for (const QString& id : sel.selectedIds)
+  for (const QString& id : sel.ids())
     if (!ids.contains(id) && doc.findNode(id)) ids.push_back(id);
-  if (sel.selectedIds.isEmpty() && !sel.selectedId.isEmpty() && doc.findNode(sel.selectedId))
-    ids.push_back(sel.selectedId);
+  if (sel.ids().isEmpty() && !sel.primaryId().isEmpty() && doc.findNode(sel.primaryId())) ids.push_back(sel.primaryId());
   if (ids.isEmpty()) return EditOutcome::message(QStringLiteral("请先选中一个或多个需要添加概要的主题"));
 
   if (ids.size() == 1) {

@@ -57,10 +57,10 @@ EditOutcome applyTagEditResult(MindMapDocument& doc, const QString& nodeId, cons
   return EditOutcome{changed};
 }
 
-EditOutcome applyLastAddedTags(MindMapDocument& doc, const EditSelection& sel, const QStringList& lastAddedTags) {
+EditOutcome applyLastAddedTags(MindMapDocument& doc, const editing::SelectionOwner& sel, const QStringList& lastAddedTags) {
   if (lastAddedTags.isEmpty()) return EditOutcome::message(QStringLiteral("还没有加过标签，先用标签对话框加一次"));
   QStringList targets;
-  if (!sel.editingId.isEmpty() && doc.findNode(sel.editingId)) targets = {sel.editingId};
+  if (!sel.editingId().isEmpty() && doc.findNode(sel.editingId())) targets = {sel.editingId()};
   else targets = edit::allSelected(doc, sel);
   if (targets.isEmpty()) return EditOutcome::none();
   bool changed = false;

@@ -25,7 +25,7 @@ struct TagEditList {
 EditOutcome applyTagEditResult(MindMapDocument& doc, const QString& nodeId, const QStringList& result,
                                QStringList& lastAddedTags);
 // Adds the last added tags to the topic being edited, else to every selected topic.
-EditOutcome applyLastAddedTags(MindMapDocument& doc, const EditSelection& sel, const QStringList& lastAddedTags);
+EditOutcome applyLastAddedTags(MindMapDocument& doc, const editing::SelectionOwner& sel, const QStringList& lastAddedTags);
 
 // One occurrence of a tag in the overview.
 struct TagOccurrence {

@@ -116,7 +116,7 @@ void MapAnnotationCards::addAnnotation(const QString& nodeId, QeltType type, boo
   if (page_.readOnly || !page_.canvas || !page_.document().findNode(nodeId)) return;
   if (type != QeltType::ravel && !editingAnnotationId().isEmpty()) finishEditingAnnotation(true);
   QString added;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* node = doc.findNode(nodeId);
     if (!node) return EditOutcome::none();
     const AnnotationAdd add = mindmap::addAnnotation(*node, type, asTable);
@@ -156,7 +156,7 @@ base::Task<> MapAnnotationCards::insertOrEditTable(QString nodeId) {
   if (!editingAnnotationId().isEmpty()) finishEditingAnnotation(true);
   const QString json = gridTableJson(picked->rowCount, picked->columnCount);
   QString added;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* n = doc.findNode(nodeId);
     if (!n) return EditOutcome::none();
     QeltAnnotation a = QeltAnnotation::create(QeltType::tesk);
@@ -218,7 +218,7 @@ void MapAnnotationCards::startEditingAnnotation(const QString& nodeId, const QSt
       // against the table as last committed.
       const QString before = std::exchange(self->tableCommitted_, json);
       bool stepped = false;
-      self->page_.applyEdit([id, json, before, &stepped](MindMapDocument& doc, EditSelection&) {
+      self->page_.applyEdit([id, json, before, &stepped](MindMapDocument& doc, editing::SelectionOwner&) {
         RavelNode* holder = findAnnotationHolder(doc, id);
         QeltAnnotation* x = holder ? findAnnotation(*holder, id) : nullptr;
         if (!x || (x->tableData == json && before == json)) return EditOutcome::none();
@@ -427,7 +427,7 @@ void MapAnnotationCards::removeAnnotation(const QString& nodeId, const QString& 
   if (editingAnnotationId() == annotationId) dropEditing();
   QStringList subMaps;
   QString label;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* node = doc.findNode(nodeId);
     const QeltAnnotation* a = node ? findAnnotation(*node, annotationId) : nullptr;
     if (!a) return EditOutcome::none();
@@ -446,7 +446,7 @@ void MapAnnotationCards::clearAnnotations(const QStringList& nodeIds, const QStr
   if (page_.readOnly || !page_.canvas) return;
   if (!editingAnnotationId().isEmpty()) dropEditing();
   QStringList subMaps;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     bool changed = false;
     for (const QString& id : nodeIds) {
       RavelNode* node = doc.findNode(id);
@@ -460,7 +460,7 @@ void MapAnnotationCards::clearAnnotations(const QStringList& nodeIds, const QStr
 void MapAnnotationCards::resetAnnotationBoxSize(const QString& nodeId, boxresize::Handle handle) {
   if (page_.readOnly || !page_.canvas) return;
   const boxresize::Reset reset = boxresize::resetFor(handle);
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* node = doc.findNode(nodeId);
     if (!node) return EditOutcome::none();
     bool changed = false;
@@ -480,7 +480,7 @@ void MapAnnotationCards::moveAnnotation(const QString& fromNodeId, const QString
                                         const QString& annotationId) {
   if (page_.readOnly || !page_.canvas) return;
   QString label;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* from = doc.findNode(fromNodeId);
     const QeltAnnotation* a = from ? findAnnotation(*from, annotationId) : nullptr;
     if (!a) return EditOutcome::none();

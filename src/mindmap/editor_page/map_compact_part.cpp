@@ -90,7 +90,7 @@ void MapCompactPart::buildCommands() {
     const TopicStyleAction a = action;
     add(a.command, a.label, onTopic, [&p, a] {
       const QString target = p.target();
-      p.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      p.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
         RavelNode* node = doc.findNode(target);
         // A tap that leaves the topic as it was records no step.
         if (!node || !applyTopicStyle(*node, a)) return EditOutcome::none();

@@ -5,6 +5,7 @@
 
 #include "engine/command_registry.h"
 #include "kit/ui/context_menu.h"
+#include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/annotations/annotation_kinds.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/canvas/canvas_hooks.h"
@@ -13,7 +14,6 @@
 #include "mindmap/edit/edit_delete_cut.h"
 #include "mindmap/edit/edit_drag.h"
 #include "mindmap/edit/edit_numbering.h"
-#include "mindmap/edit/edit_selection_bridge.h"
 #include "mindmap/edit/edit_summaries.h"
 #include "mindmap/editor/editor_add_commands.h"
 #include "mindmap/editor/editor_selection.h"
@@ -101,12 +101,14 @@ void MapEditCommands::buildCommands() {
   add("cut", QStringLiteral("剪切"), onTopicNotTyping, [this, many] {
     if (many()) return cutSelection();
     const QString target = page_.target();
-    applyEdit([this, target](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, target); });
+    applyEdit([this, target](MindMapDocument& doc, editing::SelectionOwner& s) {
+      return cutNode(doc, s, clipboard_, target);
+    });
   });
   add("copy", QStringLiteral("复制"), onTopicNotTyping, [this, many] {
     if (many()) return copySelection();
     const QString target = page_.target();
-    applyEdit([this, target](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, target); });
+    applyEdit([this, target](MindMapDocument& doc, editing::SelectionOwner&) { return copyNode(doc, clipboard_, target); });
   });
   // Onto the context menu's topic, else the first selected one.
   auto pasteTarget = [this] {
@@ -137,29 +139,32 @@ void MapEditCommands::buildCommands() {
 
 // --- the one edit entry -----------------------------------------------------------------------
 
-EditSelection MapEditCommands::editSelection() const { return editSelectionFrom(page_.selection); }
-
-EditOutcome MapEditCommands::applyEdit(
-    const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command) {
+EditOutcome MapEditCommands::applyEdit(const EditCommand& command) {
   if (page_.readOnly || !page_.canvas) return EditOutcome::none();
   page_.storeTyping();
   editing::SelectionOwner& owner = page_.selection;
-  // The selection changes while the document is half edited (a typed topic closed, the
-  // command's selection stored): its listeners hear of it once, after the step is recorded.
+  // The command changes the selection while the document is half edited (a typed topic
+  // closed, topics gone): its listeners hear of it once, after the step is recorded.
   editing::SelectionOwner::Batch batch(owner);
   // Text being typed was just written into its topic (or is in a card): the command's own
   // list of changed topics does not cover it.
-  const bool typing = !owner.editingId().isEmpty() || !page_.canvas->editingAnnotationId().isEmpty();
-  EditSelection sel = editSelection();
-  const EditOutcome outcome = command(page_.document(), sel);
+  const QString typed = owner.editingId();
+  const bool typing = !typed.isEmpty() || !page_.canvas->editingAnnotationId().isEmpty();
+  MindMapDocument& doc = page_.document();
+  const EditOutcome outcome = command(doc, owner);
+  // A command lets go of a typed topic it removed; the canvas that hosts the field closes it.
+  const bool letGo = owner.editingId() != typed;
+  if (letGo) owner.setEditingId(typed);
   if (outcome.systemClipboardText && side_.copyText) side_.copyText(*outcome.systemClipboardText);
   if (outcome.changed) {
     // A topic the command removed or rewrote cannot stay open for typing.
-    if (!owner.editingId().isEmpty() && sel.editingId != owner.editingId()) page_.finishEditing();
+    if (!typed.isEmpty() && (letGo || !doc.findNode(typed))) page_.finishEditing();
     page_.canvas->documentChanged();
     side_.commit(outcome.changedTopics && !typing ? &*outcome.changedTopics : nullptr);
   }
-  storeEditSelection(sel, owner, page_.document());
+  // Nothing may stay selected that the document lacks; a range of a card stays.
+  owner.keepOnly([&doc](const QString& id) { return doc.findNode(id) || findAnnotationHolder(doc, id); });
+  if (owner.primaryId().isEmpty() && !owner.ids().isEmpty()) owner.setPrimary(owner.ids().last());
   if (!outcome.toast.isEmpty()) page_.say(outcome.toast, outcome.toastKind);
   return outcome;
 }
@@ -224,13 +229,13 @@ void MapEditCommands::addSiblingOfParent(const QString& nodeId) {
 
 void MapEditCommands::deleteSelection() {
   if (page_.readOnly || !page_.canvas) return;
-  const EditSelection sel = editSelection();
-  if (sel.selectedIds.size() >= 2) {
-    applyEdit([](MindMapDocument& doc, EditSelection& s) { return deleteSelectedNodes(doc, s); });
-  } else if (!sel.selectedId.isEmpty() && sel.selectedId != page_.document().rootNode.id) {
+  const editing::SelectionOwner& sel = page_.selection;
+  if (sel.ids().size() >= 2) {
+    applyEdit([](MindMapDocument& doc, editing::SelectionOwner& s) { return deleteSelectedNodes(doc, s); });
+  } else if (!sel.primaryId().isEmpty() && sel.primaryId() != page_.document().rootNode.id) {
     // The single form is never asked for the root.
-    const QString id = sel.selectedId;
-    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+    const QString id = sel.primaryId();
+    applyEdit([id](MindMapDocument& doc, editing::SelectionOwner& s) { return deleteNode(doc, s, id); });
   } else {
     return;
   }
@@ -246,11 +251,10 @@ void MapEditCommands::deleteNodes(const QStringList& nodeIds) {
   if (ids.isEmpty()) return;
   if (ids.size() == 1) {
     const QString id = ids.front();
-    applyEdit([id](MindMapDocument& doc, EditSelection& s) { return deleteNode(doc, s, id); });
+    applyEdit([id](MindMapDocument& doc, editing::SelectionOwner& s) { return deleteNode(doc, s, id); });
   } else {
-    applyEdit([ids](MindMapDocument& doc, EditSelection& s) {
-      s.selectedIds = ids;
-      s.selectedId = ids.last();
+    applyEdit([ids](MindMapDocument& doc, editing::SelectionOwner& s) {
+      s.set(ids, ids.last());
       return deleteSelectedNodes(doc, s);
     });
   }
@@ -259,33 +263,31 @@ void MapEditCommands::deleteNodes(const QStringList& nodeIds) {
 
 void MapEditCommands::deleteParentTheme(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  const QString id = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  const QString id = nodeId.isEmpty() ? page_.selection.primaryId() : nodeId;
   if (id.isEmpty()) return;
-  applyEdit([id](MindMapDocument& doc, EditSelection& s) { return mindmap::deleteParentTheme(doc, s, id); });
+  applyEdit([id](MindMapDocument& doc, editing::SelectionOwner& s) { return mindmap::deleteParentTheme(doc, s, id); });
 }
 
 void MapEditCommands::cutSelection() {
   if (page_.readOnly || !page_.canvas) return;
-  const EditSelection sel = editSelection();
-  if (sel.selectedIds.size() >= 2) {
-    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return cutSelectedNodes(doc, s, clipboard_); });
+  if (page_.selection.ids().size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, editing::SelectionOwner& s) { return cutSelectedNodes(doc, s, clipboard_); });
     return;
   }
-  const QString id = sel.selectedId;
+  const QString id = page_.selection.primaryId();
   if (id.isEmpty()) return;
-  applyEdit([this, id](MindMapDocument& doc, EditSelection& s) { return cutNode(doc, s, clipboard_, id); });
+  applyEdit([this, id](MindMapDocument& doc, editing::SelectionOwner& s) { return cutNode(doc, s, clipboard_, id); });
 }
 
 void MapEditCommands::copySelection() {
   if (page_.readOnly || !page_.canvas) return;
-  const EditSelection sel = editSelection();
-  if (sel.selectedIds.size() >= 2) {
-    applyEdit([this](MindMapDocument& doc, EditSelection& s) { return copySelectedNodes(doc, s, clipboard_); });
+  if (page_.selection.ids().size() >= 2) {
+    applyEdit([this](MindMapDocument& doc, editing::SelectionOwner& s) { return copySelectedNodes(doc, s, clipboard_); });
     return;
   }
-  const QString id = sel.selectedId;
+  const QString id = page_.selection.primaryId();
   if (id.isEmpty()) return;
-  applyEdit([this, id](MindMapDocument& doc, EditSelection&) { return copyNode(doc, clipboard_, id); });
+  applyEdit([this, id](MindMapDocument& doc, editing::SelectionOwner&) { return copyNode(doc, clipboard_, id); });
 }
 
 // --- paste ------------------------------------------------------------------------------------
@@ -301,10 +303,10 @@ std::optional<QString> systemText(const std::function<std::optional<QString>()>&
 
 void MapEditCommands::pasteOnto(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  const QString target = nodeId.isEmpty() ? editSelection().selectedId : nodeId;
+  const QString target = nodeId.isEmpty() ? page_.selection.primaryId() : nodeId;
   if (target.isEmpty()) return;
   const std::optional<QString> text = systemText(side_.clipboardText);
-  applyEdit([this, target, text](MindMapDocument& doc, EditSelection& s) {
+  applyEdit([this, target, text](MindMapDocument& doc, editing::SelectionOwner& s) {
     return pasteNode(doc, s, clipboard_, target, text);
   });
 }
@@ -312,14 +314,14 @@ void MapEditCommands::pasteOnto(const QString& nodeId) {
 void MapEditCommands::paste(PasteFormatMode mode) {
   if (page_.readOnly || !page_.canvas) return;
   const std::optional<QString> text = systemText(side_.clipboardText);
-  applyEdit([this, mode, text](MindMapDocument& doc, EditSelection& s) {
+  applyEdit([this, mode, text](MindMapDocument& doc, editing::SelectionOwner& s) {
     return pasteWithMode(doc, s, clipboard_, mode, text);
   });
 }
 
 void MapEditCommands::pasteAt(QPointF scene) {
   if (page_.readOnly || !page_.canvas) return;
-  applyEdit([this, scene](MindMapDocument& doc, EditSelection& s) {
+  applyEdit([this, scene](MindMapDocument& doc, editing::SelectionOwner& s) {
     return pasteFloatingNode(doc, s, clipboard_, scene);
   });
 }
@@ -330,7 +332,7 @@ void MapEditCommands::addSummary() {
   if (page_.readOnly || !page_.canvas) return;
   page_.finishEditing();
   QString created;
-  applyEdit([this, &created](MindMapDocument& doc, EditSelection& s) {
+  applyEdit([this, &created](MindMapDocument& doc, editing::SelectionOwner& s) {
     return addSummaryForSelection(doc, s, page_.readOnly, &created);
   });
   if (created.isEmpty()) return;
@@ -351,7 +353,7 @@ void MapEditCommands::applyNumbering(NumberingStyle style) {
     page_.commit();
   }
   const EditOutcome outcome = applyEdit(
-      [style](MindMapDocument& doc, EditSelection& s) { return applyBatchNumbering(doc, s, style); });
+      [style](MindMapDocument& doc, editing::SelectionOwner& s) { return applyBatchNumbering(doc, s, style); });
   // A numbered topic that is being typed shows its new text at once.
   const QString editing = page_.selection.editingId();
   const RavelNode* node = editing.isEmpty() ? nullptr : page_.document().findNode(editing);
@@ -367,11 +369,10 @@ void MapEditCommands::applyNumbering(NumberingStyle style) {
 
 void MapEditCommands::selectAll() {
   if (page_.readOnly || !page_.canvas) return;
-  applyEdit([](MindMapDocument& doc, EditSelection& s) {
+  applyEdit([](MindMapDocument& doc, editing::SelectionOwner& s) {
     EditorSelection all;
     const int count = all.selectAll(doc);
-    s.selectedIds = all.ids();
-    s.selectedId = all.currentId();
+    s.set(all.ids(), all.currentId());
     return EditOutcome::message(selectAllMessage(count));
   });
 }
@@ -402,7 +403,7 @@ void MapEditCommands::dropNodes(const QStringList& nodeIds, const SnapTarget& ta
   if (page_.readOnly || !page_.canvas || target.mode == SnapMode::none || target.nodeId.isEmpty()) return;
   const QString targetId = target.nodeId;
   const SnapMode mode = target.mode;
-  applyEdit([nodeIds, targetId, mode](MindMapDocument& doc, EditSelection& s) {
+  applyEdit([nodeIds, targetId, mode](MindMapDocument& doc, editing::SelectionOwner& s) {
     return executeNodesReparentOrReorder(doc, s, nodeIds, targetId, mode);
   });
 }

@@ -108,12 +108,10 @@ class MapEditCommands : public QObject {
   void showCanvasMenu(QPoint global, QPointF scene);
   NodeClipboard& nodeClipboard() { return clipboard_; }
 
-  // The page's selection as the editing commands read it (with the topic being typed).
-  EditSelection editSelection() const;
-  // Runs one editing command with the page's selection: a change is one undo step, the
-  // selection it leaves is shown, its toast shown and its copied text put on the clipboard.
-  // Nothing runs on a read-only page.
-  EditOutcome applyEdit(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command);
+  // Runs one editing command on the page's selection, inside one batch of it: a change is one
+  // undo step, topics it removed leave the selection (and the typing), its toast is shown and
+  // its copied text put on the clipboard. Nothing runs on a read-only page.
+  EditOutcome applyEdit(const EditCommand& command);
 
  private:
   const MapPageContext& page_;

@@ -76,7 +76,7 @@ MindMapSelectionToolbar* MapFloatingToolbars::multiSelectionToolbar() const { re
 void MapFloatingToolbars::editSelectedConnection(const std::function<void(RavelConnection&)>& change) {
   const int index = page_.canvas ? page_.canvas->selectedConnection() : -1;
   if (index < 0) return;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     if (index >= static_cast<int>(doc.connections.size())) return EditOutcome::none();
     change(doc.connections[static_cast<size_t>(index)]);
     // The same value again records nothing: the history skips a state equal to the last.

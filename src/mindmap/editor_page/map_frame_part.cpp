@@ -307,7 +307,7 @@ base::Task<> MapFramePart::addMultipleTopics(QString nodeId) {
   if (!self || !typed || page_.readOnly) co_return;
   const QString text = typed->toString();
   // The topic may have gone while the dialog was open; the selection stays as it is.
-  page_.applyEdit([nodeId, text](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([nodeId, text](MindMapDocument& doc, editing::SelectionOwner&) {
     EditorSelection target;
     target.setCurrent(nodeId);
     const AddResult added = addMultipleChildren(doc, target, text);

@@ -191,7 +191,7 @@ void MapKeysModule::buildCommands() {
       [&p] {
         const int index = p.canvas->selectedConnection();
         p.canvas->setSelectedConnection(-1);
-        p.applyEdit([index](MindMapDocument& doc, EditSelection&) {
+        p.applyEdit([index](MindMapDocument& doc, editing::SelectionOwner&) {
           if (index < 0 || index >= static_cast<int>(doc.connections.size())) return EditOutcome::none();
           doc.connections.erase(doc.connections.begin() + index);
           return EditOutcome::changedWith(QStringLiteral("已删除关系线"), kit::ToastKind::Success);

@@ -114,7 +114,7 @@ void MapMenus::buildCommands() {
       },
       [this] {
         const QString x = parts_.commands.target();
-        parts_.edits.applyEdit([x](MindMapDocument& doc, EditSelection&) {
+        parts_.edits.applyEdit([x](MindMapDocument& doc, editing::SelectionOwner&) {
           RavelNode* node = doc.findNode(x);
           if (!node || node->children.empty()) return EditOutcome::none();
           node->isExpanded = !node->isExpanded;
@@ -150,7 +150,7 @@ void MapMenus::buildCommands() {
   };
   // One edit of the tags of some topics, with its toast.
   auto tagEdit = [this](const QStringList& ids, const std::function<bool(QStringList&)>& change, const QString& done) {
-    parts_.edits.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    parts_.edits.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
       bool changed = false;
       for (const QString& id : ids)
         if (RavelNode* n = doc.findNode(id)) changed = change(n->tags) || changed;
@@ -233,14 +233,17 @@ void MapMenus::showTopicTextMenu(QPoint global, const QString& nodeId) {
     page->canvas->documentChanged();
     page->commit();
   };
-  showTextMenu(global, request);
+  showTextMenu(global, request, nodeId);
 }
 
-void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request) {
-  if (!request.controller) return;
+void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject) {
+  if (!request.controller || subject.isEmpty()) return;
   MenuText t;
   t.controller = request.controller;
+  t.subject = subject;
   t.capture = captureTextMenuSelection(request.controller->text(), request.controller->selection());
+  // The selection's range is the one the entries act on, a caret too.
+  page_.selection.setTextRange(subject, t.capture.start, t.capture.end);
   t.focus = request.focus;
   t.afterEdit = request.afterEdit;
   text_ = std::move(t);
@@ -278,10 +281,15 @@ QList<kit::ContextMenuItem> MapMenus::textMenuItems(const std::vector<TextMenuEn
 void MapMenus::runTextCommand(const TextMenuCommand& command) {
   if (!textUnderMenu()) return;
   const MenuText t = *text_;
+  // The one field controller may hold another topic's text by now: a range of another
+  // topic or card, or none, is not the menu's to act on.
+  const std::optional<editing::SelectionOwner::TextRange> range = page_.selection.textRangeIn(t.subject);
+  if (!range) return;
+  const TextMenuCapture capture = captureTextMenuSelection(t.controller->text(), {range->start, range->end});
   std::optional<QString> clipboard;
   if (command.action == TextMenuAction::paste || command.action == TextMenuAction::pastePlain)
     clipboard = QGuiApplication::clipboard()->text();
-  const TextMenuEffect fx = runTextMenuCommand(*t.controller, t.capture, command, clipboard);
+  const TextMenuEffect fx = runTextMenuCommand(*t.controller, capture, command, clipboard);
   if (fx.clipboardText) QGuiApplication::clipboard()->setText(*fx.clipboardText);
   if (fx.toast) kit::AppToast::show(&page_.page, *fx.toast);
   if (fx.textChanged && t.afterEdit) t.afterEdit();
@@ -355,7 +363,7 @@ base::Task<> MapMenus::addTagsToTopics(QStringList targets) {
   if (!self || !added || page_.left) co_return;
   if (!added->isEmpty()) parts_.lastAddedTags = *added;
   const QStringList tags = *added;
-  parts_.edits.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  parts_.edits.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     bool changed = false;
     for (const QString& id : targets) {
       RavelNode* node = doc.findNode(id);
@@ -386,7 +394,7 @@ void MapMenus::showTopicTextColor(QPoint global, const QString& nodeId) {
   QPointer<QWidget> self(&page_.page);
   r.onColor = [this, self, nodeId](std::optional<Argb> color) {
     if (!self || page_.left) return;
-    parts_.edits.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    parts_.edits.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
       RavelNode* n = doc.findNode(nodeId);
       if (!n) return EditOutcome::none();
       const QString text = recoloredTopicText(n->text, color);

@@ -69,10 +69,12 @@ class MapMenus {
   kit::ContextMenu* openMenu() const;
   // The text menu over the topic being typed (nothing when another one, or none, is typed).
   void showTopicTextMenu(QPoint global, const QString& nodeId);
-  // The text menu over a field being typed: `request` names its controller, the field that
-  // takes the focus back and what follows an edit. Every entry is a command of the page's
-  // scope; the text ones act on the selection as it was when the menu opened.
-  void showTextMenu(QPoint global, const NodeTextMenuRequest& request);
+  // The text menu over a field being typed, the text of the topic or card `subject`:
+  // `request` names its controller, the field that takes the focus back and what follows an
+  // edit. Every entry is a command of the page's scope; the text ones act on the selection's
+  // text range in the subject as it was when the menu opened, and on nothing once the range
+  // is another one's.
+  void showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject);
 
   // --- entries of the topic menu and the drop-downs
   QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
@@ -94,9 +96,10 @@ class MapMenus {
 
   const MapPageContext& page_;
   Parts parts_;
-  // The field under the text menu, and its selection when the menu opened.
+  // The field under the text menu, whose text it is, and its selection when the menu opened.
   struct MenuText {
     QPointer<richtext::MarkdownColorTextEditingController> controller;
+    QString subject;
     TextMenuCapture capture;
     QPointer<QWidget> focus;
     std::function<void()> afterEdit;

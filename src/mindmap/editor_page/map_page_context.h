@@ -61,8 +61,7 @@ struct MapPageContext {
   // The map's theme colour, else the page's.
   std::function<QColor()> themeColor;
   // Runs one editing command with the page's selection: a change is one undo step.
-  std::function<EditOutcome(const std::function<EditOutcome(MindMapDocument& doc, EditSelection& sel)>& command)>
-      applyEdit;
+  std::function<EditOutcome(const EditCommand& command)> applyEdit;
   // Records one undo step of the document as it now stands.
   std::function<void()> commit;
   // Writes the text being typed into its topic.

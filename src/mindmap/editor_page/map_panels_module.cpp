@@ -67,7 +67,7 @@ base::Task<> askThenEdit(QPointer<QObject> self, const MapPageContext* page, QSt
   base::Task<std::optional<Answer>> asked = ask(&page->page, *node);
   std::optional<Answer> answer = co_await std::move(asked);
   if (!self || page->left || !answer) co_return;
-  page->applyEdit([&](MindMapDocument& doc, EditSelection&) { return apply(doc, id, *answer); });
+  page->applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) { return apply(doc, id, *answer); });
 }
 
 // Keys typed in the floating panel stay in it: an Enter that a field leaves to its parent
@@ -122,7 +122,7 @@ void MapPanelsModule::editTags(const QString& nodeId) {
 }
 
 void MapPanelsModule::applyLastAddedTags() {
-  page_.applyEdit([this](MindMapDocument& doc, EditSelection& sel) {
+  page_.applyEdit([this](MindMapDocument& doc, editing::SelectionOwner& sel) {
     return mindmap::applyLastAddedTags(doc, sel, lastAddedTags_);
   });
 }
@@ -140,10 +140,14 @@ void MapPanelsModule::showTagsOverview() {
     if (self && self->page_.canvas && self->page_.document().findNode(id)) self->page_.canvas->focusNode(id);
   };
   c.onDeleteTagGlobally = [self](const QString& tag) {
-    if (self) self->page_.applyEdit([&tag](MindMapDocument& doc, EditSelection&) { return deleteTagGlobally(doc, tag); });
+    if (self) self->page_.applyEdit([&tag](MindMapDocument& doc, editing::SelectionOwner&) {
+      return deleteTagGlobally(doc, tag);
+    });
   };
   c.onRemoveTagFromNode = [self](const QString& id, const QString& tag) {
-    if (self) self->page_.applyEdit([&](MindMapDocument& doc, EditSelection&) { return removeTagFromNode(doc, id, tag); });
+    if (self) self->page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
+      return removeTagFromNode(doc, id, tag);
+    });
   };
   page_.scope.spawn(showTagsOverviewDialog(&page_.page, std::move(c)));
 }
@@ -318,7 +322,7 @@ void MapPanelsModule::addAttachment(const QString& nodeId) {
   const QString path = services_.pickFile(&page_.page, QStringLiteral("选择附件"), QStringLiteral("所有文件 (*)"));
   if (path.isEmpty()) return;
   if (!QFileInfo(path).isFile()) return page_.say(QStringLiteral("选择附件失败: 文件不存在"));
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     return editTopic(doc, target, [&](RavelNode& n) { return applyAttachment(n, QFileInfo(path).absoluteFilePath()); },
                      kit::ToastKind::Success);
   });
@@ -331,7 +335,7 @@ void MapPanelsModule::addVoiceMemo(const QString& nodeId) {
   const QString path = services_.pickFile(&page_.page, QStringLiteral("选择语音备注"),
                                           QStringLiteral("音频 (*.m4a *.mp3 *.wav *.aac *.ogg *.flac)"));
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     return setOnTopic(doc, target, [&](RavelNode& n) { n.voiceMemoPath = QFileInfo(path).absoluteFilePath(); });
   });
 }
@@ -372,7 +376,7 @@ base::Task<> MapPanelsModule::pickImage(QString nodeId) {
   // A copy in the picture folder; the picked file itself when it cannot be copied.
   const QString local = services_.images->persistLocalImage(source).value_or(QFileInfo(source).absoluteFilePath());
   if (old != local) releasePicture(releasedPictures_, old);
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = local; });
   });
   co_await uploadPicture(nodeId, local);
@@ -394,7 +398,7 @@ base::Task<> MapPanelsModule::uploadPicture(QString nodeId, QString local) {
     releasePicture(releasedPictures_, *address);
     co_return;
   }
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     return setOnTopic(doc, nodeId, [&](RavelNode& n) { n.imageUrl = *address; });
   });
 }
@@ -404,7 +408,7 @@ void MapPanelsModule::removeImage(const QString& nodeId) {
   const QString target = panelTarget(nodeId);
   if (target.isEmpty()) return;
   QString old;
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* n = doc.findNode(target);
     if (!n) return EditOutcome::none();
     old = n->imageUrl.value_or(QString());

@@ -62,7 +62,9 @@ void MapStyleCommands::applyPaletteColor(int index) {
   const QString id = page_.selection.primaryId();
   if (id.isEmpty()) return;
   const auto scope = static_cast<ColorScope>(colorScope_);
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyColorWithScope(doc, sel, id, index, scope); });
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner& sel) {
+    return applyColorWithScope(doc, sel, id, index, scope);
+  });
 }
 
 void MapStyleCommands::applyCustomColor(Argb color) {
@@ -70,21 +72,29 @@ void MapStyleCommands::applyCustomColor(Argb color) {
   if (id.isEmpty()) return;
   const auto scope = static_cast<ColorScope>(colorScope_);
   page_.applyEdit(
-      [&](MindMapDocument& doc, EditSelection& sel) { return applyCustomColorWithScope(doc, sel, id, color, scope); });
+      [&](MindMapDocument& doc, editing::SelectionOwner& sel) {
+        return applyCustomColorWithScope(doc, sel, id, color, scope);
+      });
 }
 
 void MapStyleCommands::applyShape(const std::optional<QString>& shape, bool wholeMap) {
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return applyShapeToSelected(doc, sel, shape, wholeMap); });
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner& sel) {
+    return applyShapeToSelected(doc, sel, shape, wholeMap);
+  });
 }
 
 void MapStyleCommands::applyConnectorStyle(const QString& style, bool wholeMap) {
   page_.applyEdit(
-      [&](MindMapDocument& doc, EditSelection& sel) { return applyConnectorStyleToSelected(doc, sel, style, wholeMap); });
+      [&](MindMapDocument& doc, editing::SelectionOwner& sel) {
+        return applyConnectorStyleToSelected(doc, sel, style, wholeMap);
+      });
 }
 
 void MapStyleCommands::applyStylePreset(const StylePreset& preset, bool wholeMap) {
   // The canvas reads the map's theme colour and rainbow flag from the document itself.
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection& sel) { return mindmap::applyStylePreset(doc, sel, preset, wholeMap); });
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner& sel) {
+    return mindmap::applyStylePreset(doc, sel, preset, wholeMap);
+  });
 }
 
 void MapStyleCommands::showStyleMenu(QWidget* anchor, int which) {
@@ -147,7 +157,7 @@ void MapStyleCommands::openColorPopup(QWidget* anchor) {
 }
 
 void MapStyleCommands::applyLayout(const QString& nodeId, MindMapLayout layout) {
-  page_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* node = doc.findNode(nodeId);
     if (!node || node->id == doc.rootNode.id) {
       if (doc.layout == layout) return EditOutcome::none();
@@ -202,7 +212,7 @@ void MapStyleCommands::buildCommands() {
     const QuickStyle style = quickStyles()[i];
     p.add(QStringLiteral("quick_style_%1").arg(i), style.label, writable, [this, style] {
       const bool dark = kit::styleFor(&page_.page).colors.dark;
-      page_.applyEdit([&](MindMapDocument& doc, EditSelection&) { return applyQuickStyle(doc, style, dark); });
+      page_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) { return applyQuickStyle(doc, style, dark); });
     }, [&p, style] { return quickStyleActive(p.document(), p.selection.primaryId(), style); });
   }
   for (const LayoutChip& chip : layoutChips()) {

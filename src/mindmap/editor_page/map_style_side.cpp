@@ -158,7 +158,7 @@ void MapStyleSide::toggleFormatPainter(bool continuous) {
     }
     return;
   }
-  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, edits_.editSelection(), continuous);
+  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, page_.selection, continuous);
   if (!outcome.toast.isEmpty()) page_.say(outcome.toast, outcome.toastKind);
   update();
 }
@@ -172,7 +172,7 @@ bool MapStyleSide::paintTappedNode(const QString& nodeId) {
     return false;
   }
   const QString editing = page_.selection.editingId();
-  edits_.applyEdit([this, nodeId](MindMapDocument& doc, EditSelection&) {
+  edits_.applyEdit([this, nodeId](MindMapDocument& doc, editing::SelectionOwner&) {
     return mindmap::applyFormatPainter(doc, painter_, nodeId);
   });
   if (!editing.isEmpty() && editing == nodeId && editing == page_.selection.editingId()) {
@@ -235,7 +235,7 @@ void MapStyleSide::refreshPropertyPanel() {
       }
       if (AnnotationTextEditor* card = page_.canvas->annotationEditor(); card && !cards_.editingAnnotationId().isEmpty())
         card->reload();
-      edits_.applyEdit([](MindMapDocument&, EditSelection&) { return EditOutcome::changedWith(); });
+      edits_.applyEdit([](MindMapDocument&, editing::SelectionOwner&) { return EditOutcome::changedWith(); });
     };
     p.onApplyNumbering = [this](const QString& key) {
       if (auto style = numberingStyleForKey(key)) edits_.applyNumbering(*style);
@@ -279,7 +279,7 @@ void MapStyleSide::textSelectionChanged() {
   if (page_.readOnly || !page_.canvas || page_.selection.editingId().isEmpty()) return;
   const richtext::TextSelection sel = page_.canvas->textController().selection();
   if (!sel.isUsable()) return;
-  page_.selection.setTextRange(sel.start(), sel.end());
+  page_.selection.setTextRange(page_.selection.editingId(), sel.start(), sel.end());
   textToolbarShown_ = true;
   textToolbarNodeId_ = page_.selection.editingId();
   textToolbarCardId_.clear();
@@ -301,7 +301,7 @@ void MapStyleSide::cardSelectionChanged() {
     if (!textToolbarCardId_.isEmpty()) hideTextToolbar();
     return;
   }
-  page_.selection.setTextRange(sel.start(), sel.end());
+  page_.selection.setTextRange(page_.canvas->editingAnnotationId(), sel.start(), sel.end());
   textToolbarShown_ = true;
   textToolbarNodeId_.clear();
   textToolbarCardId_ = page_.canvas->editingAnnotationId();
@@ -375,7 +375,9 @@ void MapStyleSide::placeTextToolbar() {
   const QSize size = textToolbar_->sizeHint();
   QPointF at = textToolbar_->pos();
   if (field && field->isVisible()) {
-    const editing::SelectionOwner::TextRange range = page_.selection.textRange().value_or(editing::SelectionOwner::TextRange{});
+    // The range of the field's own text, not of one typed before.
+    const QString of = textToolbarCardId_.isEmpty() ? page_.selection.editingId() : textToolbarCardId_;
+    const editing::SelectionOwner::TextRange range = page_.selection.textRangeIn(of).value_or(editing::SelectionOwner::TextRange{});
     const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*field, range.start, range.end, page_.canvas);
     at = kit::placeFloatingTextToolbar(a.point, a.lineHeight, QSizeF(size), QSizeF(page_.canvas->size()));
   }
@@ -433,7 +435,7 @@ void MapStyleSide::cardTextFormatted() {
 void MapStyleSide::setCardTextAlign(const QString& word) {
   const QString id = typedCard() ? cards_.editingAnnotationId() : QString();
   if (id.isEmpty()) return;
-  edits_.applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  edits_.applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     RavelNode* holder = findAnnotationHolder(doc, id);
     QeltAnnotation* a = holder ? findAnnotation(*holder, id) : nullptr;
     if (!a || a->textAlign == word) return EditOutcome::none();

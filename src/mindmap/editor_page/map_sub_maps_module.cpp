@@ -93,7 +93,7 @@ base::Task<> MapSubMapsModule::openTask(QString annotationId) {
           }
           if (!self) co_return;
         }
-        page_.applyEdit([annotationId, id, built](MindMapDocument& doc, EditSelection&) {
+        page_.applyEdit([annotationId, id, built](MindMapDocument& doc, editing::SelectionOwner&) {
           const FoundAnnotation f = findAnnotation(doc, annotationId);
           if (!f) return EditOutcome::none();
           putSubMap(doc.subMaps, id, built);
@@ -156,7 +156,7 @@ base::Task<std::optional<QString>> MapSubMapsModule::takeSave(QString annotation
     }
     if (!self) co_return std::nullopt;
   }
-  page_.applyEdit([annotationId, id, json](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([annotationId, id, json](MindMapDocument& doc, editing::SelectionOwner&) {
     const FoundAnnotation f = findAnnotation(doc, annotationId);
     if (!f) return EditOutcome::none();
     takeSavedSubMap(doc.subMaps, *f.annotation, id, json);
@@ -178,7 +178,7 @@ base::Task<> MapSubMapsModule::deleteSubMap(QString annotationId) {
     }
     if (!self) co_return;
   }
-  page_.applyEdit([annotationId, id](MindMapDocument& doc, EditSelection&) {
+  page_.applyEdit([annotationId, id](MindMapDocument& doc, editing::SelectionOwner&) {
     bool changed = id && removeSubMap(doc.subMaps, *id);
     for (FoundAnnotation f = findAnnotation(doc, annotationId); f; f = findAnnotation(doc, annotationId)) {
       std::erase_if(f.node->qeltAnnotations, [&annotationId](const QeltAnnotation& a) { return a.id == annotationId; });

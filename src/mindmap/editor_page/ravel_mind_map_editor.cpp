@@ -37,7 +37,6 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/annotations/annotation_edit.h"
 #include "mindmap/model/document_reader.h"
-#include "mindmap/edit/edit_selection_bridge.h"
 #include "mindmap/editor/editor_add_commands.h"
 #include "mindmap/lock/editor_password_lock.h"
 #include "mindmap/panels/find_panel_engine.h"
@@ -145,7 +144,7 @@ void RavelMindMapEditor::buildModules() {
       [this] { finishEditing(); },
       // The map's theme colour, else the page's.
       [this] { return QColor::fromRgba(state_.document().customThemeColor.value_or(params_.themeColor.rgba())); },
-      [this](const std::function<EditOutcome(MindMapDocument&, EditSelection&)>& command) {
+      [this](const EditCommand& command) {
         return edits_->applyEdit(command);
       },
       [this] { commit(); }, [this] { syncEditingText(); },

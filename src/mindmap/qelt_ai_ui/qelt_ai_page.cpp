@@ -135,7 +135,7 @@ base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
     }
     if (match) {
       const QString content = qeltMnemonicText(*match);
-      page_->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      page_->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
         RavelNode* n = doc.findNode(nodeId);
         if (!n) return EditOutcome::none();
         applyQeltMnemonic(*n, content);
@@ -165,7 +165,7 @@ base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
       co_return;
     }
     if (choice.kind != QeltType::ravel) {
-      page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+      page->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
         RavelNode* n = doc.findNode(nodeId);
         if (!n) return EditOutcome::none();
         applyQeltTextReply(*n, reply);
@@ -182,7 +182,7 @@ base::Task<> QeltAiPage::generate(QString nodeId, QeltDialogChoice choice) {
     if (services_.saveSubMap) co_await services_.saveSubMap(subMapId, json);
     if (!page || page->hasLeft()) co_return;
     QString annotationId;
-    page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+    page->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
       RavelNode* n = doc.findNode(nodeId);
       if (!n) return EditOutcome::none();
       annotationId = applyQeltRavelChain(doc, *n, subMapId, *reply.chainRoot, json);
@@ -265,7 +265,7 @@ QeltLiveMerge QeltAiPage::applyLive(const QeltLiveUpdate& update) {
     return merge;
   }
   QeltLiveMerge merge;
-  page_->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     merge = mergeQeltLiveUpdate(doc, update.result, update.retract, services_.buildSubMap, keep);
     if (!merge.changed()) return EditOutcome::none();
     EditOutcome out = EditOutcome::changedWith();

@@ -191,7 +191,7 @@ base::Task<> StudyAiPage::generateMnemonics(QStringList nodeIds) {
   if (!self || !pageAlive()) co_return;
   int done = 0;
   // All of them as one step: one undo takes them back.
-  page_->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+  page_->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
     for (const auto& [id, content] : found) {
       if (RavelNode* n = findNodeAnywhere(doc, id)) {
         applyQeltMnemonic(*n, content);

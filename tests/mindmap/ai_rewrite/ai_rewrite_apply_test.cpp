@@ -63,15 +63,15 @@ TEST(AiRewriteApply, RewriteReplacesChosenTopicsInPlace) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = applyDoc(c.before);
     doc.rootNode.isExpanded = false;
-    EditSelection sel;
-    sel.selectedIds = {QStringLiteral("a")};
+    editing::SelectionOwner sel;
+    sel.set({QStringLiteral("a")}, {});
     const AiRewriteResult result = oneGroup(doc, QStringLiteral("r"), c.old, c.fresh);
     const QString first = applyRewrite(doc, result, sel);
     EXPECT_EQ(rewriteShape(doc.rootNode), c.after);
     EXPECT_TRUE(doc.rootNode.isExpanded);
     EXPECT_EQ(first, result.groups[0].rewritten[0].id);
-    EXPECT_EQ(sel.selectedId, first);
-    EXPECT_EQ(sel.selectedIds.size(), static_cast<qsizetype>(result.groups[0].rewritten.size()));
+    EXPECT_EQ(sel.primaryId(), first);
+    EXPECT_EQ(sel.ids().size(), static_cast<qsizetype>(result.groups[0].rewritten.size()));
   }
 }
 
@@ -86,7 +86,7 @@ TEST(AiRewriteApply, AnnotationsCarriedWithoutSharedIds) {
   doc.findNode(QStringLiteral("a"))->qeltAnnotations = {card};
   // The later 甲 (without annotations) is not the source.
   doc.findNode(QStringLiteral("c"))->qeltAnnotations = {QeltAnnotation(QStringLiteral("card2"), QeltType::vok, QStringLiteral("x"))};
-  EditSelection sel;
+  editing::SelectionOwner sel;
   applyRewrite(doc, oneGroup(doc, QStringLiteral("r"), {"a", "b"}, QStringLiteral("*:甲,*:组(*:甲,*:乙)")), sel);
   const RavelNode& first = doc.rootNode.children[0];
   const RavelNode& second = doc.rootNode.children[1].children[0];

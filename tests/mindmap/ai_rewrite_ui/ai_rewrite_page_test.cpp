@@ -250,7 +250,7 @@ TEST_F(RewritePage, RestructureApplyUndoAndRevert) {
   const QString restructured = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)))");
   const QString edited = QStringLiteral("r:生理(a:离子(c:钙泵,k:钾通道,n1:钠 通道[快；失活](o:开放)),x:新)");
   auto addTopic = [](RewritePage& t) {
-    t.page->edits().applyEdit([](MindMapDocument& d, EditSelection&) {
+    t.page->edits().applyEdit([](MindMapDocument& d, editing::SelectionOwner&) {
       d.rootNode.children.emplace_back(QStringLiteral("x"), QStringLiteral("新"));
       return EditOutcome::changedWith();
     });

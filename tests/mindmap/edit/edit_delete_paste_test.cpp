@@ -11,13 +11,14 @@ namespace {
 using hz::test::outlineDoc;
 using hz::test::outlineOf;
 
-EditSelection selected(const QString& current, QStringList ids = {}) {
-  EditSelection s;
-  s.selectedId = current;
-  s.selectedIds = ids.isEmpty() && !current.isEmpty() ? QStringList{current} : ids;
-  s.multiSelectMode = ids.size() > 1;
-  return s;
+// The current topic (alone, unless `ids` are given) with the selected ids.
+void select(editing::SelectionOwner& s, const QString& current, const QStringList& ids = {}) {
+  s.set(ids.isEmpty() && !current.isEmpty() ? QStringList{current} : ids, current);
+  s.setMultiSelectMode(ids.size() > 1);
 }
+struct Selected : editing::SelectionOwner {
+  explicit Selected(const QString& current = {}, const QStringList& ids = {}) { select(*this, current, ids); }
+};
 
 struct DeleteCase {
   const char* name;
@@ -39,12 +40,12 @@ TEST(EditDelete, DeleteNodeRemovesSubtreeAndSelectsNeighbour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = outlineDoc(QString::fromUtf8(c.before));
-    EditSelection sel = selected(QString::fromUtf8(c.target));
+    Selected sel(QString::fromUtf8(c.target));
     const EditOutcome out = deleteNode(doc, sel, QString::fromUtf8(c.target));
     EXPECT_TRUE(out.changed);
     EXPECT_EQ(outlineOf(doc), QString::fromUtf8(c.after));
-    EXPECT_EQ(sel.selectedId, QString::fromUtf8(c.selectedAfter));
-    EXPECT_EQ(sel.selectedIds, QStringList{QString::fromUtf8(c.selectedAfter)});
+    EXPECT_EQ(sel.primaryId(), QString::fromUtf8(c.selectedAfter));
+    EXPECT_EQ(sel.ids(), QStringList{QString::fromUtf8(c.selectedAfter)});
   }
 }
 
@@ -52,7 +53,7 @@ TEST(EditDelete, RootAndUnknownTopicsAreLeftAlone) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A)"));
   const QByteArray before = doc.toJsonText();
   for (const QString& id : {QStringLiteral("R"), QStringLiteral("missing")}) {
-    EditSelection sel = selected(QStringLiteral("R"));
+    Selected sel(QStringLiteral("R"));
     EXPECT_FALSE(deleteNode(doc, sel, id).changed) << id.toStdString();
     EXPECT_FALSE(cutNode(doc, sel, *std::make_unique<NodeClipboard>(), id).changed);
   }
@@ -86,29 +87,31 @@ QStringList ids(const MindMapDocument& doc) {
 TEST(EditDelete, EveryDeleteFormTakesTheRecordsInsideTheRemovedTopics) {
   struct Case {
     const char* name;
-    std::function<EditOutcome(MindMapDocument&, EditSelection&)> run;
+    std::function<EditOutcome(MindMapDocument&, editing::SelectionOwner&)> run;
     QStringList left;
   };
   NodeClipboard clip;
   const Case cases[] = {
-      {"single delete", [](MindMapDocument& d, EditSelection& s) { return deleteNode(d, s, QStringLiteral("A")); },
+      {"single delete", [](MindMapDocument& d, editing::SelectionOwner& s) { return deleteNode(d, s, QStringLiteral("A")); },
        {"L2", "F2", "S2"}},
       {"batch delete",
-       [](MindMapDocument& d, EditSelection& s) {
-         s = selected(QStringLiteral("C"), {QStringLiteral("A"), QStringLiteral("C")});
+       [](MindMapDocument& d, editing::SelectionOwner& s) {
+         select(s, QStringLiteral("C"), {QStringLiteral("A"), QStringLiteral("C")});
          return deleteSelectedNodes(d, s);
        },
        {}},
-      {"cut", [&clip](MindMapDocument& d, EditSelection& s) { return cutNode(d, s, clip, QStringLiteral("A2")); },
+      {"cut", [&clip](MindMapDocument& d, editing::SelectionOwner& s) { return cutNode(d, s, clip, QStringLiteral("A2")); },
        {"L2", "F2", "S2"}},
-      {"delete keeping children", [](MindMapDocument& d, EditSelection& s) { return deleteParentTheme(d, s, QStringLiteral("A2")); },
+      {"delete keeping children", [](MindMapDocument& d, editing::SelectionOwner& s) {
+        return deleteParentTheme(d, s, QStringLiteral("A2"));
+      },
        // The frame ending on A2 goes; the summary over A2's child now hangs on A.
        {"L1", "L2", "F2", "S1", "S2", "L3"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = decorated();
-    EditSelection sel = selected(QStringLiteral("A"));
+    Selected sel(QStringLiteral("A"));
     EXPECT_TRUE(c.run(doc, sel).changed);
     QStringList left = ids(doc);
     QStringList want = c.left;
@@ -120,10 +123,10 @@ TEST(EditDelete, EveryDeleteFormTakesTheRecordsInsideTheRemovedTopics) {
 
 TEST(EditDelete, DeleteKeepingChildrenMovesThemIntoPlace) {
   MindMapDocument doc = decorated();
-  EditSelection sel = selected(QStringLiteral("A"));
+  Selected sel(QStringLiteral("A"));
   deleteParentTheme(doc, sel, QStringLiteral("A"));
   EXPECT_EQ(outlineOf(doc), QStringLiteral("R(A1,A2(A21),B,C)"));
-  EXPECT_EQ(sel.selectedId, QStringLiteral("A1"));
+  EXPECT_EQ(sel.primaryId(), QStringLiteral("A1"));
   // The frame over A's children now belongs to R, which holds them.
   ASSERT_EQ(doc.boundaries.size(), 2u);
   EXPECT_EQ(doc.boundaries[0].parentId, QStringLiteral("R"));
@@ -134,21 +137,21 @@ TEST(EditDelete, DeleteKeepingChildrenMovesThemIntoPlace) {
   EXPECT_EQ(inner.summaries[0].parentId, QStringLiteral("A"));  // the summary over A21 follows it
   MindMapDocument leaf = outlineDoc(QStringLiteral("R(A,B)"));
   deleteParentTheme(leaf, sel, QStringLiteral("B"));
-  EXPECT_EQ(sel.selectedId, QStringLiteral("R"));
+  EXPECT_EQ(sel.primaryId(), QStringLiteral("R"));
 }
 
 TEST(EditDelete, BatchDeleteCountsTopLevelTopicsAndRefusesTheRoot) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B,C)"));
-  EditSelection sel = selected(QStringLiteral("A1"), {QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("C")});
-  sel.editingId = QStringLiteral("A1");
+  Selected sel(QStringLiteral("A1"), {QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("C")});
+  sel.setEditingId(QStringLiteral("A1"));
   const EditOutcome out = deleteSelectedNodes(doc, sel);
   EXPECT_EQ(out.toast, QStringLiteral("已批量删除 2 个主题"));
   EXPECT_EQ(outlineOf(doc), QStringLiteral("R(B)"));
-  EXPECT_EQ(sel.selectedId, QStringLiteral("R"));
-  EXPECT_TRUE(sel.editingId.isEmpty());
-  EXPECT_FALSE(sel.multiSelectMode);
+  EXPECT_EQ(sel.primaryId(), QStringLiteral("R"));
+  EXPECT_TRUE(sel.editingId().isEmpty());
+  EXPECT_FALSE(sel.multiSelectMode());
 
-  EditSelection rootOnly = selected(QStringLiteral("R"));
+  Selected rootOnly(QStringLiteral("R"));
   const EditOutcome refused = deleteSelectedNodes(doc, rootOnly);
   EXPECT_FALSE(refused.changed);
   EXPECT_EQ(refused.toast, QStringLiteral("中心主题不可删除"));
@@ -157,7 +160,7 @@ TEST(EditDelete, BatchDeleteCountsTopLevelTopicsAndRefusesTheRoot) {
 TEST(EditCut, CuttingSeveralTopicsIsOneChangeWithEveryCopy) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B,C,D)"));
   NodeClipboard clip;
-  EditSelection sel = selected(QStringLiteral("D"), {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")});
+  Selected sel(QStringLiteral("D"), {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")});
   const EditOutcome out = cutSelectedNodes(doc, sel, clip);
   EXPECT_TRUE(out.changed);
   EXPECT_EQ(out.toast, QStringLiteral("已剪切 3 个节点"));
@@ -166,12 +169,12 @@ TEST(EditCut, CuttingSeveralTopicsIsOneChangeWithEveryCopy) {
   ASSERT_EQ(clip.size(), 3);
   EXPECT_EQ(hz::test::outlineOf(clip.copies()[0], true), QStringLiteral("A(A1)"));
   EXPECT_NE(clip.copies()[0].id, QStringLiteral("A"));
-  EXPECT_TRUE(sel.selectedId.isEmpty());
-  EXPECT_TRUE(sel.selectedIds.isEmpty());
+  EXPECT_TRUE(sel.primaryId().isEmpty());
+  EXPECT_TRUE(sel.ids().isEmpty());
 
   // A topic with its own descendant: one top-level topic, cut without a count toast.
   MindMapDocument doc2 = outlineDoc(QStringLiteral("R(A(A1),B)"));
-  EditSelection sel2 = selected(QStringLiteral("A1"), {QStringLiteral("A"), QStringLiteral("A1")});
+  Selected sel2(QStringLiteral("A1"), {QStringLiteral("A"), QStringLiteral("A1")});
   const EditOutcome one = cutSelectedNodes(doc2, sel2, clip);
   EXPECT_TRUE(one.toast.isEmpty());
   EXPECT_EQ(outlineOf(doc2), QStringLiteral("R(B)"));
@@ -203,13 +206,13 @@ TEST(EditPaste, PasteUnderTargetPrefersCopiedTopics) {
     doc.rootNode.children[1].imageUrl = QStringLiteral("mind_map_images/x.png");
     NodeClipboard clip;
     if (c.copyFirst) copyNode(doc, clip, QStringLiteral("A"));
-    EditSelection sel = selected(QStringLiteral("T"));
+    Selected sel(QStringLiteral("T"));
     const EditOutcome out = pasteNode(doc, sel, clip, QStringLiteral("T"), c.systemText);
     EXPECT_EQ(outlineOf(doc, true), QString::fromUtf8(c.after));
     EXPECT_EQ(out.changed, QString::fromUtf8(c.after) != QStringLiteral("R(A(A1),T)"));
     if (c.copyFirst) {
       const RavelNode& pasted = doc.rootNode.children[1].children.back();
-      EXPECT_EQ(sel.selectedIds, QStringList{pasted.id});
+      EXPECT_EQ(sel.ids(), QStringList{pasted.id});
       EXPECT_NE(pasted.id, QStringLiteral("A"));
       EXPECT_NE(pasted.children[0].id, QStringLiteral("A1"));
     }
@@ -219,7 +222,7 @@ TEST(EditPaste, PasteUnderTargetPrefersCopiedTopics) {
 TEST(EditPaste, PastingTwiceGivesTopicsWithDistinctIds) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A,B,T)"));
   NodeClipboard clip;
-  EditSelection sel = selected(QStringLiteral("B"), {QStringLiteral("A"), QStringLiteral("B")});
+  Selected sel(QStringLiteral("B"), {QStringLiteral("A"), QStringLiteral("B")});
   EXPECT_EQ(copySelectedNodes(doc, sel, clip).toast, QStringLiteral("已复制 2 个节点"));
   const EditOutcome first = pasteNode(doc, sel, clip, QStringLiteral("T"), std::nullopt);
   EXPECT_EQ(first.toast, QStringLiteral("已粘贴 2 个节点"));
@@ -233,8 +236,8 @@ TEST(EditPaste, PastingTwiceGivesTopicsWithDistinctIds) {
     seen.insert(n->id);
   }
   const auto& kids = doc.rootNode.children[2].children;
-  EXPECT_EQ(sel.selectedIds, (QStringList{kids[2].id, kids[3].id}));
-  EXPECT_EQ(sel.selectedId, kids[3].id);
+  EXPECT_EQ(sel.ids(), (QStringList{kids[2].id, kids[3].id}));
+  EXPECT_EQ(sel.primaryId(), kids[3].id);
 }
 
 TEST(EditPaste, ModesShapeTheCopies) {
@@ -271,7 +274,7 @@ TEST(EditPaste, ModesShapeTheCopies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     MindMapDocument d = doc;
-    EditSelection sel = selected(QStringLiteral("T"));
+    Selected sel(QStringLiteral("T"));
     EXPECT_TRUE(pasteWithMode(d, sel, clip, c.mode, std::nullopt).changed);
     const RavelNode& pasted = d.rootNode.children[1].children.back();
     EXPECT_EQ(pasted.text, c.text);
@@ -305,19 +308,19 @@ TEST(EditPaste, FloatingPasteKeepsRelativeLayout) {
   for (const auto& c : cases) {
     MindMapDocument d = doc;
     NodeClipboard clip;
-    EditSelection sel = selected(c.copy.last(), c.copy);
+    Selected sel(c.copy.last(), c.copy);
     copySelectedNodes(d, sel, clip);
     pasteFloatingNode(d, sel, clip, p);
     ASSERT_EQ(d.floatingNodes.size(), 2 + c.want.size());
     for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(d.floatingNodes[2 + i].position, c.want[i]);
-    EXPECT_EQ(sel.selectedIds.size(), static_cast<qsizetype>(c.want.size()));
+    EXPECT_EQ(sel.ids().size(), static_cast<qsizetype>(c.want.size()));
   }
 }
 
 TEST(EditStyling, ArmedPainterSelectsNewTopicsInsteadOfPaintingThem) {
   FormatPainter painter;
   EXPECT_FALSE(painter.paintsOnSelect(SelectCause::tap));
-  EditSelection sel = selected(QStringLiteral("A"));
+  Selected sel(QStringLiteral("A"));
   EXPECT_EQ(toggleFormatPainter(painter, sel, false).toast,
             QStringLiteral("格式刷已激活：点击目标节点应用格式 (双击可连续应用)"));
   const struct {
@@ -342,7 +345,7 @@ TEST(EditStyling, PainterCopiesTheNodeLookAndEndsAfterOneUse) {
   b.text = QStringLiteral("<u>目标</u>");
   b.connectorStyle = QStringLiteral("bracket");
   FormatPainter painter;
-  EditSelection sel = selected(QStringLiteral("A"));
+  Selected sel(QStringLiteral("A"));
   toggleFormatPainter(painter, sel, false);
   EXPECT_TRUE(applyFormatPainter(doc, painter, QStringLiteral("B")).changed);
   const RavelNode& painted = doc.rootNode.children[1];
@@ -368,7 +371,7 @@ TEST(EditStyling, PainterCopiesTheNodeLookAndEndsAfterOneUse) {
   EXPECT_EQ(escape.toast, QStringLiteral("格式刷已退出"));
   EXPECT_FALSE(painter.paintsOnSelect(SelectCause::tap));
   // Without a selected topic the painter cannot be armed.
-  EXPECT_FALSE(toggleFormatPainter(painter, EditSelection{}, false).changed);
+  EXPECT_FALSE(toggleFormatPainter(painter, editing::SelectionOwner{}, false).changed);
   EXPECT_FALSE(painter.active);
 }
 
@@ -391,7 +394,7 @@ TEST(EditStyling, ColourScopes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1,A2),B);F(F1)"));
-    EditSelection sel = c.multi.isEmpty() ? selected(QString::fromUtf8(c.node)) : selected(c.multi.last(), c.multi);
+    Selected sel(c.multi.isEmpty() ? QString::fromUtf8(c.node) : c.multi.last(), c.multi);
     applyColorWithScope(doc, sel, QString::fromUtf8(c.node), 4, c.scope);
     for (const char* raw : {"R", "A", "A1", "A2", "B", "F", "F1"}) {
       const QString id = QString::fromUtf8(raw);
@@ -400,7 +403,7 @@ TEST(EditStyling, ColourScopes) {
   }
   // A custom colour keeps the palette index; a later palette colour clears the custom one.
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A)"));
-  EditSelection sel = selected(QStringLiteral("A"));
+  Selected sel(QStringLiteral("A"));
   applyColorWithScope(doc, sel, QStringLiteral("A"), 2, ColorScope::node);
   applyCustomColorWithScope(doc, sel, QStringLiteral("A"), 0xff445566, ColorScope::node);
   EXPECT_EQ(doc.findNode(QStringLiteral("A"))->colorIndex, 2);
@@ -445,7 +448,7 @@ TEST(EditStyling, ConnectorsALayoutCannotShowAreSaidNotClaimed) {
     doc.layout = c.layout;
     doc.findNode(QStringLiteral("A"))->branchLayout = c.branchOfA;
     const QString select = QString::fromUtf8(c.select);
-    const EditSelection sel = select.isEmpty() ? EditSelection{} : selected(select);
+    const Selected sel(select);
     const EditOutcome out = applyConnectorStyleToSelected(doc, sel, QString::fromUtf8(c.style), select.isEmpty());
     EXPECT_EQ(out.toast, c.toast);
     EXPECT_EQ(out.toastKind, c.kind);
@@ -457,7 +460,7 @@ TEST(EditStyling, ConnectorsALayoutCannotShowAreSaidNotClaimed) {
   for (const MindMapLayout layout : {MindMapLayout::treeRight, MindMapLayout::right}) {
     MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B)"));
     doc.layout = layout;
-    const EditOutcome out = applyStylePreset(doc, EditSelection{}, flow, true);
+    const EditOutcome out = applyStylePreset(doc, editing::SelectionOwner{}, flow, true);
     const bool shows = layout == MindMapLayout::right;
     EXPECT_EQ(out.toast, QStringLiteral("已将「经典彩虹流线」风格应用至整图") +
                              (shows ? QString() : QStringLiteral("；") + tree + QStringLiteral("平滑贝塞尔曲线」")));
@@ -467,7 +470,7 @@ TEST(EditStyling, ConnectorsALayoutCannotShowAreSaidNotClaimed) {
 
 TEST(EditStyling, ShapeConnectorAndPresetToasts) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B);F"));
-  EditSelection none;
+  editing::SelectionOwner none;
   EditOutcome out = applyConnectorStyleToSelected(doc, none, QStringLiteral("straight"), false);
   // The map's tree layout draws its own elbows: the toast says so.
   EXPECT_EQ(out.toast, QStringLiteral("已应用连接线形态；树状布局的连线固定为直角折线，换成其他布局后才会显示「锐角直线 / 几何折线」"));
@@ -480,7 +483,7 @@ TEST(EditStyling, ShapeConnectorAndPresetToasts) {
 
   StylePreset preset{QStringLiteral("清新"), QStringLiteral("ellipse"), QStringLiteral("bracket"),
                      QStringLiteral("rect"), true, 0xff336699};
-  EditSelection onA = selected(QStringLiteral("A"));
+  Selected onA(QStringLiteral("A"));
   out = applyStylePreset(doc, onA, preset, false);
   EXPECT_EQ(out.toast,
             QStringLiteral("已将「清新」风格应用至选中分支；树状布局的连线固定为直角折线，换成其他布局后才会显示「圆弧折线 / 大括号」"));

@@ -2,7 +2,6 @@
 
 #include "mindmap/edit/edit_delete_cut.h"
 #include "mindmap/edit/edit_drag.h"
-#include "mindmap/edit/edit_selection_bridge.h"
 
 #include <QHash>
 
@@ -99,12 +98,11 @@ TEST(EditDrag, EdgeScrollSpeedGrowsWithDepthIntoTheBand) {
 
 TEST(EditDrag, MoversAreTheTopLevelSelection) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B,C)"));
-  EditSelection sel;
-  sel.selectedIds = {QStringLiteral("A1"), QStringLiteral("A"), QStringLiteral("C")};
-  sel.selectedId = QStringLiteral("C");
+  editing::SelectionOwner sel;
+  sel.set({QStringLiteral("A1"), QStringLiteral("A"), QStringLiteral("C")}, QStringLiteral("C"));
   EXPECT_EQ(dragMovers(doc, sel, QStringLiteral("A1")), (QStringList{"A", "C"}));
   EXPECT_EQ(dragMovers(doc, sel, QStringLiteral("B")), QStringList{"B"});
-  EXPECT_EQ(sel.selectedIds, QStringList{"B"});
+  EXPECT_EQ(sel.ids(), QStringList{"B"});
 }
 
 TEST(EditDrag, ReparentAndReorder) {
@@ -131,13 +129,13 @@ TEST(EditDrag, ReparentAndReorder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = outlineDoc(QString::fromUtf8(c.before));
-    EditSelection sel;
+    editing::SelectionOwner sel;
     const EditOutcome out = executeNodesReparentOrReorder(doc, sel, c.movers, QString::fromUtf8(c.target), c.mode);
     EXPECT_EQ(out.changed, c.after != nullptr);
     EXPECT_EQ(outlineOf(doc), QString::fromUtf8(c.after ? c.after : c.before));
     if (c.after) {
-      EXPECT_FALSE(sel.selectedIds.isEmpty());
-      EXPECT_EQ(sel.selectedId, sel.selectedIds.last());
+      EXPECT_FALSE(sel.ids().isEmpty());
+      EXPECT_EQ(sel.primaryId(), sel.ids().last());
     }
   }
 }
@@ -146,7 +144,7 @@ TEST(EditDrag, ASummaryTopicIsNeverMovedIntoATree) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A,B)"));
   doc.summaries.push_back(RavelSummary{QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("A"),
                                        QStringLiteral("B"), RavelNode(QStringLiteral("ST"), QStringLiteral("概要"))});
-  EditSelection sel;
+  editing::SelectionOwner sel;
   EXPECT_FALSE(executeNodesReparentOrReorder(doc, sel, {QStringLiteral("ST")}, QStringLiteral("B"), SnapMode::child).changed);
   EXPECT_EQ(outlineOf(doc), QStringLiteral("R(A,B)"));
   EXPECT_EQ(doc.summaries.size(), 1u);
@@ -175,7 +173,7 @@ TEST(EditDrag, ADragSessionFromPressToDrop) {
     scene.doc.floatingNodes.back().position = {600, 500};
     scene.rects.insert(QStringLiteral("F"), QRectF(600, 500, 80, 30));
     scene.doc.layout = MindMapLayout::right;
-    EditSelection sel;
+    editing::SelectionOwner sel;
     NodeDrag drag;
     drag.begin(scene.doc, sel, QString::fromUtf8(c.node), c.press);
     ASSERT_TRUE(drag.isActive());
@@ -196,7 +194,7 @@ TEST(EditDrag, ADragSessionFromPressToDrop) {
 
 TEST(EditDrag, ACancelledDragMovesNoTopic) {
   DragScene scene;
-  EditSelection sel;
+  editing::SelectionOwner sel;
   NodeDrag drag;
   drag.begin(scene.doc, sel, QStringLiteral("C"), {240, 115});
   drag.move(scene.doc, {240, 15}, scene.fn());
@@ -206,18 +204,14 @@ TEST(EditDrag, ACancelledDragMovesNoTopic) {
   EXPECT_EQ(outlineOf(scene.doc), QStringLiteral("R(A,B(B1),C)"));
 }
 
-TEST(EditSelectionBridge, ACommandsSelectionReachesThePage) {
+TEST(EditSelectionOwner, ACommandChangesThePagesSelection) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A,B,C)"));
   editing::SelectionOwner page;
   page.set({QStringLiteral("A"), QStringLiteral("C")}, QStringLiteral("C"));
   page.setMultiSelectMode(true);
   page.setEditingId(QStringLiteral("C"));
-  EditSelection sel = editSelectionFrom(page);
-  EXPECT_EQ(sel.selectedIds, (QStringList{"A", "C"}));
-  EXPECT_EQ(sel.selectedId, QStringLiteral("C"));
-  EXPECT_TRUE(sel.multiSelectMode);
-  EXPECT_EQ(deleteSelectedNodes(doc, sel).toast, QStringLiteral("已批量删除 2 个主题"));
-  storeEditSelection(sel, page, doc);
+  EXPECT_EQ(deleteSelectedNodes(doc, page).toast, QStringLiteral("已批量删除 2 个主题"));
+  EXPECT_TRUE(page.editingId().isEmpty());
   EXPECT_EQ(page.ids(), QStringList{"R"});
   EXPECT_EQ(page.primaryId(), QStringLiteral("R"));
   EXPECT_FALSE(page.multiSelectMode());

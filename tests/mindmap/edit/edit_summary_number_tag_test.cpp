@@ -12,13 +12,13 @@ namespace {
 using hz::test::outlineDoc;
 using hz::test::outlineOf;
 
-EditSelection pick(QStringList ids) {
-  EditSelection s;
-  s.selectedIds = ids;
-  s.selectedId = ids.isEmpty() ? QString() : ids.last();
-  s.multiSelectMode = ids.size() > 1;
-  return s;
-}
+// The ids selected in order, the last one current.
+struct Picked : editing::SelectionOwner {
+  explicit Picked(const QStringList& ids) {
+    set(ids, ids.isEmpty() ? QString() : ids.last());
+    setMultiSelectMode(ids.size() > 1);
+  }
+};
 
 // R has A…E; A has A1, A2; C has C1; floating F has F1, F2. Summary topic ST (over A…B) has
 // children S1, S2.
@@ -54,7 +54,7 @@ TEST(EditSummaries, SelectionsGiveTheirRunOrSayWhyNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = summaryMap();
-    EditSelection sel = pick(c.selection);
+    Picked sel(c.selection);
     QString topic;
     const EditOutcome out = addSummaryForSelection(doc, sel, false, &topic);
     EXPECT_EQ(out.toast, QString::fromUtf8(c.toast));
@@ -70,18 +70,18 @@ TEST(EditSummaries, SelectionsGiveTheirRunOrSayWhyNot) {
     EXPECT_EQ(s.endNodeId, QString::fromUtf8(c.last));
     EXPECT_EQ(s.summaryNode.text, QStringLiteral("概要"));
     EXPECT_NE(s.summaryNode.id, s.id);
-    EXPECT_EQ(sel.selectedIds, QStringList{s.summaryNode.id});
+    EXPECT_EQ(sel.ids(), QStringList{s.summaryNode.id});
     EXPECT_EQ(topic, s.summaryNode.id);
   }
 }
 
 TEST(EditSummaries, ReadOnlyDoesNothingAndOverlappingRunsAreAllowed) {
   MindMapDocument doc = summaryMap();
-  EditSelection sel = pick({"C", "D"});
+  Picked sel({"C", "D"});
   EXPECT_EQ(addSummaryForSelection(doc, sel, true).toast, QString());
   EXPECT_EQ(doc.summaries.size(), 1u);
   EXPECT_TRUE(addSummaryForSelection(doc, sel, false).changed);
-  EditSelection again = pick({"B", "D"});
+  Picked again({"B", "D"});
   EXPECT_TRUE(addSummaryForSelection(doc, again, false).changed);
   EXPECT_EQ(doc.summaries.size(), 3u);
 }
@@ -158,7 +158,7 @@ TEST(EditNumbering, EveryWrittenPrefixIsRecognised) {
 
 TEST(EditNumbering, BatchOrderFollowsTheMainTreeThenTheSelection) {
   MindMapDocument doc = outlineDoc(QStringLiteral("R(A(A1),B);F"));
-  EditSelection sel = pick({"F", "B", "A1", "R"});
+  Picked sel({"F", "B", "A1", "R"});
   const EditOutcome out = applyBatchNumbering(doc, sel, NumberingStyle::arabicDun);
   EXPECT_TRUE(out.changed);
   EXPECT_EQ(out.toast, QStringLiteral("已为 4 个主题应用「1、2、3、」编号"));
@@ -166,7 +166,7 @@ TEST(EditNumbering, BatchOrderFollowsTheMainTreeThenTheSelection) {
   const EditOutcome cleared = applyBatchNumbering(doc, sel, NumberingStyle::clear);
   EXPECT_EQ(cleared.toast, QStringLiteral("已清除 4 个主题的编号"));
   EXPECT_EQ(outlineOf(doc, true), QStringLiteral("R(A(A1),B);F"));
-  EditSelection none;
+  editing::SelectionOwner none;
   EXPECT_EQ(applyBatchNumbering(doc, none, NumberingStyle::circle).toast, QString());
 }
 
@@ -229,8 +229,8 @@ TEST(EditTags, ApplyingTheLastAddedTags) {
     SCOPED_TRACE(c.name);
     MindMapDocument doc = outlineDoc(QStringLiteral("R(A,B,C)"));
     doc.findNode(QStringLiteral("A"))->tags = {QStringLiteral("x")};
-    EditSelection sel = pick(c.name == std::string("all present") ? QStringList{"A"} : QStringList{"A", "B"});
-    sel.editingId = c.editing;
+    Picked sel(c.name == std::string("all present") ? QStringList{"A"} : QStringList{"A", "B"});
+    sel.setEditingId(c.editing);
     const EditOutcome out = applyLastAddedTags(doc, sel, c.last);
     EXPECT_EQ(out.toast, QString::fromUtf8(c.toast));
     EXPECT_EQ(out.changed, c.changed);

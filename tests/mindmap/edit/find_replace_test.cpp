@@ -223,7 +223,7 @@ TEST(FindEngine, ResultsAreLookedUpAgainAfterTheMapChanged) {
   ASSERT_EQ(results.matches().size(), 3u);
   EXPECT_EQ(results.next(doc), QStringLiteral("xab"));
   // The current result's topic is deleted: the result goes and the index stays inside.
-  EditSelection sel;
+  editing::SelectionOwner sel;
   deleteNode(doc, sel, QStringLiteral("xab"));
   EXPECT_EQ(results.next(doc), QStringLiteral("yab"));
   EXPECT_EQ(results.matches().size(), 2u);

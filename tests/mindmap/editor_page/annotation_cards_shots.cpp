@@ -49,7 +49,7 @@ void shoot(bool dark, const QString& path, bool typing, bool resized = false) {
   }
   if (resized) {
     // A fixed box width puts the cards side by side; the selected topic shows its handles.
-    page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
+    page->edits().applyEdit([](MindMapDocument& doc, editing::SelectionOwner&) {
       doc.findNode(QStringLiteral("c"))->qeltCustomWidth = 240;
       return EditOutcome::changedWith();
     });

@@ -2,6 +2,7 @@
 // a double click into a card, typing, undo, the card menu, a card dragged to another topic.
 // Each document change is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
+#include "mindmap/editor_page/map_edit_commands.h"
 #include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/map_commands_module.h"
 #include "mindmap/canvas/annotation_text_editor.h"
@@ -346,6 +347,27 @@ TEST_F(CardsPage, TheCardTextMenuFormatsTheSelectedWords) {
   QTest::keyClick(field, Qt::Key_Escape);
   EXPECT_EQ(steps(), before + 1);
   EXPECT_EQ(node("a").qeltAnnotations[0].content, "**联系**");
+}
+
+// The range selected in a card being typed names the card; an edit of the map keeps it while
+// the card is there, and the range belongs to no topic.
+TEST_F(CardsPage, ATextRangeInACardOutlastsAnEditOfTheMap) {
+  open();
+  page->cards().startEditingAnnotation(QStringLiteral("a"), QStringLiteral("v1"));
+  AnnotationTextEditor* field = canvas()->annotationEditor();
+  ASSERT_TRUE(field && field->isVisible());
+  field->selectAll();
+  const std::optional<hz::editing::SelectionOwner::TextRange> range = page->selection().textRange();
+  ASSERT_TRUE(range);
+  EXPECT_EQ(*range, (hz::editing::SelectionOwner::TextRange{QStringLiteral("v1"), 0, 2}));
+  EXPECT_FALSE(page->selection().textRangeIn(QStringLiteral("a")));
+  page->edits().applyEdit([](MindMapDocument& doc, hz::editing::SelectionOwner&) {
+    doc.findNode(QStringLiteral("b"))->text = QStringLiteral("右心房");
+    return EditOutcome::changedWith();
+  });
+  ASSERT_EQ(node("b").text, QStringLiteral("右心房"));
+  EXPECT_EQ(page->cards().editingAnnotationId(), "v1");
+  EXPECT_EQ(page->selection().textRangeIn(QStringLiteral("v1")), range);
 }
 
 TEST_F(CardsPage, AReadOnlyPageChangesNoCard) {

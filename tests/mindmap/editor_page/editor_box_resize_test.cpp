@@ -153,7 +153,7 @@ TEST_F(BoxResizePage, ADoubleClickOnAHandleRestoresTheAutomaticSize) {
       {Handle::corner, true, true, QStringLiteral("已恢复伴随区域自适应尺寸")},
   };
   for (const Case& c : cases) {
-    page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
+    page->edits().applyEdit([](MindMapDocument& doc, hz::editing::SelectionOwner&) {
       RavelNode* a = doc.findNode(QStringLiteral("a"));
       a->qeltCustomWidth = 300;
       a->qeltCustomHeight = 90;

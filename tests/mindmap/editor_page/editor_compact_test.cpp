@@ -229,7 +229,7 @@ TEST(EditorCompactChrome, BatchedStepsRefreshTheButtonsOnceWithTheLastState) {
   EXPECT_EQ(bold->font().weight(), QFont::Normal);
   const int opened = s.steps();
   auto setBold = [&](bool on) {
-    s.page->edits().applyEdit([on](MindMapDocument& doc, EditSelection&) {
+    s.page->edits().applyEdit([on](MindMapDocument& doc, hz::editing::SelectionOwner&) {
       doc.findNode(QStringLiteral("c"))->isBold = on;
       return EditOutcome::changedWith();
     });

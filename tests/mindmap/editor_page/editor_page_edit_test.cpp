@@ -1033,7 +1033,7 @@ TEST_F(EditPage, TheSelectionIsHeardOnceAfterAnEditsStep) {
       {"a child added", [](RavelMindMapEditor& p) { p.edits().addChild(QStringLiteral("c")); }, true},
       {"a command that selects another topic",
        [](RavelMindMapEditor& p) {
-         p.edits().applyEdit([](MindMapDocument& d, EditSelection& sel) {
+         p.edits().applyEdit([](MindMapDocument& d, hz::editing::SelectionOwner& sel) {
            d.findNode(QStringLiteral("b"))->text = QStringLiteral("右心房");
            sel.selectSingle(QStringLiteral("b"));
            sel.selectSingle(QStringLiteral("a1"));
@@ -1043,7 +1043,7 @@ TEST_F(EditPage, TheSelectionIsHeardOnceAfterAnEditsStep) {
        true},
       {"a command that keeps the selection",
        [](RavelMindMapEditor& p) {
-         p.edits().applyEdit([](MindMapDocument& d, EditSelection&) {
+         p.edits().applyEdit([](MindMapDocument& d, hz::editing::SelectionOwner&) {
            d.findNode(QStringLiteral("c"))->text = QStringLiteral("血管壁");
            return EditOutcome::changedWith();
          });

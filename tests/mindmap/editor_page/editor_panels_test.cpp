@@ -666,7 +666,7 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
       f.open();
       if (c.outsideFolder) {
         released = writePicture(f.dir.filePath(QStringLiteral("outside.png")), Qt::green);
-        f.page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+        f.page->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
           doc.findNode(u8("a"))->imageUrl = released;
           return EditOutcome::changedWith();
         });
@@ -682,7 +682,7 @@ TEST(EditorPanelsPictures, AReleasedFileGoesOnlyWhenNothingRefersToItAndOnlyInsi
         ASSERT_TRUE(documentTextRefersTo(f.savedNote.toUtf8(), released));
       }
       if (c.otherTopicShowsIt) {
-        f.page->edits().applyEdit([&](MindMapDocument& doc, EditSelection&) {
+        f.page->edits().applyEdit([&](MindMapDocument& doc, editing::SelectionOwner&) {
           doc.findNode(u8("b"))->imageUrl = released;
           return EditOutcome::changedWith();
         });
@@ -833,7 +833,7 @@ TEST(EditorPanelsShots, FindPanelAndTagsOverview) {
     PanelsPage f;
     f.host.setDark(dark);
     f.open();
-    f.page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
+    f.page->edits().applyEdit([](MindMapDocument& doc, editing::SelectionOwner&) {
       doc.findNode(u8("a"))->tags = {u8("重点"), u8("考点")};
       doc.findNode(u8("b"))->tags = {u8("重点")};
       return EditOutcome::changedWith();

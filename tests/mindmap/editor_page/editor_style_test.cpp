@@ -5,6 +5,7 @@
 #include "support/window_registry.h"
 #include "mindmap/edit/edit_styling.h"
 #include "mindmap/canvas/canvas_painter.h"
+#include "kit/menu_driver.h"
 #include "kit/ui/context_menu.h"
 #include "mindmap/editor_page/map_change_batches.h"
 #include "mindmap/editor_page/map_frame_part.h"
@@ -16,6 +17,7 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/editor_page/map_style_commands.h"
 #include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/editor_page/map_menus.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"
@@ -348,6 +350,52 @@ TEST(EditorFormatPainter, WhileTypingItArmsTheTextPainter) {
     EXPECT_FALSE(s.page->styleSide().isFormatPainterArmed());  // the node painter stays off
     EXPECT_EQ(s.canvas().editingId(), QStringLiteral("c"));
   }
+}
+
+// The text menu acts on the range of the topic it opened on. The canvas has one text field
+// for every topic: once another topic is typed and a range selected in it, an entry of the
+// menu still open over the first one changes neither topic.
+TEST(EditorTextMenu, ActsOnlyOnTheRangeOfItsOwnTopic) {
+  StyledPage s;
+  auto typeAndSelect = [&](const QString& id, int from, int to) {
+    s.page->startEditing(id);
+    NodeTextEditor* editor = s.canvas().editor();
+    if (!editor) return false;
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    return s.canvas().editingId() == id;
+  };
+  auto openMenuOn = [&](const QString& id) {
+    s.page->menus().showTopicTextMenu(s.canvas().mapToGlobal(s.at(id)), id);
+    return s.page->menus().openMenu();
+  };
+  const QStringList bold = {QStringLiteral("字体与样式"), QStringLiteral("加粗")};
+
+  ASSERT_TRUE(typeAndSelect(QStringLiteral("c"), 0, 1));
+  QPointer<hz::kit::ContextMenu> menu = openMenuOn(QStringLiteral("c"));
+  ASSERT_TRUE(menu);
+  const auto inC = s.page->selection().textRange();
+  ASSERT_TRUE(inC);
+  EXPECT_EQ(inC->nodeId, QStringLiteral("c"));
+  ASSERT_TRUE(typeAndSelect(QStringLiteral("b1"), 1, 3));
+  ASSERT_TRUE(menu) << "the menu over c stays open";
+  ASSERT_EQ(s.page->selection().textRange()->nodeId, QStringLiteral("b1"));
+  const int steps = s.page->state().undoCount();
+  ASSERT_TRUE(hz::kit::test::tapMenuPath(menu, bold));
+  EXPECT_EQ(s.canvas().textController().markdownText(), QStringLiteral("右心房"));
+  s.page->finishEditing();
+  EXPECT_EQ(s.node(QStringLiteral("b1")).text, QStringLiteral("右心房"));
+  EXPECT_EQ(s.node(QStringLiteral("c")).text, QStringLiteral("血管"));
+  EXPECT_EQ(s.page->state().undoCount(), steps);
+
+  // The menu opened on the topic typed now bolds its range.
+  ASSERT_TRUE(typeAndSelect(QStringLiteral("b1"), 1, 3));
+  menu = openMenuOn(QStringLiteral("b1"));
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(hz::kit::test::tapMenuPath(menu, bold));
+  EXPECT_EQ(s.node(QStringLiteral("b1")).text, QStringLiteral("右**心房**"));
 }
 
 // While a topic's text is typed, selecting characters shows the floating toolbar over
@@ -737,7 +785,7 @@ TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
   s.page->batches().begin();  // batches nest: the outer end counts
   s.page->style().applyShape(QStringLiteral("rect"), false);
   s.page->batches().end();
-  s.page->edits().applyEdit([](MindMapDocument& doc, EditSelection&) {
+  s.page->edits().applyEdit([](MindMapDocument& doc, editing::SelectionOwner&) {
     doc.findNode(QStringLiteral("c"))->text = QStringLiteral("血管与淋巴管及其分支");
     return EditOutcome::changedWith();
   });
