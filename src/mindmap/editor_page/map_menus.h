@@ -72,7 +72,9 @@ class MapMenus {
   // The text menu over a field being typed: `request` names its controller, the field that
   // takes the focus back and what follows an edit. Every entry is a command of the page's
   // scope; the text ones act on the selection as it was when the menu opened.
-  void showTextMenu(QPoint global, const NodeTextMenuRequest& request);
+  // A card's menu names the card's format keys, a topic's the topic's.
+  enum class TypedText { topic, card };
+  void showTextMenu(QPoint global, const NodeTextMenuRequest& request, TypedText typed = TypedText::topic);
 
   // --- entries of the topic menu and the drop-downs
   QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
@@ -101,6 +103,7 @@ class MapMenus {
     QPointer<QWidget> focus;
     std::function<void()> afterEdit;
     QPointer<kit::ContextMenu> menu;
+    TypedText typed = TypedText::topic;
   };
   std::optional<MenuText> text_;
   bool buildingTextMenu_ = false;

@@ -367,7 +367,7 @@ TEST(EditorKeyTable, TheTopicFieldsKeysAreBindingsOfThePagesCommands) {
 }
 
 TEST(EditorTour, Steps) {
-  const auto& steps = editorTourSteps();
+  const auto steps = editorTourSteps([](const QString&) { return QString(); });
   ASSERT_EQ(steps.size(), 11u);
   const QStringList tabs = {QStringLiteral("文件"), QStringLiteral("开始"), QStringLiteral("插入"), QStringLiteral("绘图"),
                             QStringLiteral("样式"), QStringLiteral("视图"), QStringLiteral("学习")};
