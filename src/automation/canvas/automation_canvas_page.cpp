@@ -489,12 +489,7 @@ bool AutomationCanvasPage::eventFilter(QObject* watched, QEvent* event) {
 
 void AutomationCanvasPage::keyPressEvent(QKeyEvent* e) {
   // A held key repeats its command; keys typed into a field never reach here.
-  const QString id = scope_->commandForKey(e->keyCombination());
-  if (!id.isEmpty() && scope_->isEnabled(id)) {
-    scope_->run(id);
-    e->accept();
-    return;
-  }
+  if (scope_->takeKey(e)) return;
   QWidget::keyPressEvent(e);
 }
 

@@ -590,13 +590,11 @@ void PdfPageEditorPage::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  const QString id = commands_->commandForKey(e->keyCombination());
-  if (!id.isEmpty()) {
-    commands_->run(id);
-    refresh();
-    e->accept();
-    return;
-  }
+  // A disabled command's key is still the editor's; the page shows what the command changed.
+  engine::KeyStep step;
+  step.handOnDisabled = false;
+  step.after = [this] { refresh(); };
+  if (commands_->takeKey(e, step)) return;
   QWidget::keyPressEvent(e);
 }
 
