@@ -10,6 +10,7 @@
 #include "engine/window_registry.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/extension_manager.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -208,7 +209,8 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   status_->setObjectName(QStringLiteral("canvasStatus"));
   kit::followTextColor(status_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   statusRow->addWidget(status_);
-  auto* keysChip = new QPushButton(QStringLiteral("⌨️ 快捷键 (⌘/)"), statusBar);
+  auto* keysChip = new QPushButton(statusBar);
+  keysChip_ = keysChip;
   keysChip->setObjectName(QStringLiteral("shortcutChip"));
   kit::useTintedPill(keysChip, kSky);
   connect(keysChip, &QPushButton::clicked, this, &AutomationCanvasPage::showShortcutHelp);
@@ -249,6 +251,8 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   });
 
   registerCommands();
+  showKeyHints();
+  hintBinding_.bind(&scope_->registry(), scope_->id(), [this] { showKeyHints(); });
   installEventFilter(this);
   refresh();
   if (usedCopy) {
@@ -268,10 +272,10 @@ void AutomationCanvasPage::buildTopBar(QHBoxLayout* bar) {
   auto* back = iconButton(QStringLiteral("‹"), QStringLiteral("返回"), QStringLiteral("canvasBack"), this);
   connect(back, &QToolButton::clicked, this, [this] { tasks_.spawn([](AutomationCanvasPage* p) -> base::Task<> { co_await p->leave(); }(this), this); });
   bar->addWidget(back);
-  undo_ = iconButton(QStringLiteral("↶"), QStringLiteral("撤销 (⌘Z)"), QStringLiteral("canvasUndo"), this);
+  undo_ = iconButton(QStringLiteral("↶"), QString(), QStringLiteral("canvasUndo"), this);
   connect(undo_, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("undo")); });
   bar->addWidget(undo_);
-  redo_ = iconButton(QStringLiteral("↷"), QStringLiteral("重做 (⌘⇧Z / ⌘Y)"), QStringLiteral("canvasRedo"), this);
+  redo_ = iconButton(QStringLiteral("↷"), QString(), QStringLiteral("canvasRedo"), this);
   connect(redo_, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("redo")); });
   bar->addWidget(redo_);
   name_ = new QPushButton(this);
@@ -305,6 +309,22 @@ void AutomationCanvasPage::buildTopBar(QHBoxLayout* bar) {
   bar->addWidget(save);
 }
 
+void AutomationCanvasPage::showKeyHints() {
+  // Every key of a command, as the guide writes them: "Ctrl+Shift+Z / Ctrl+Y".
+  const auto keys = [this](const char* id) {
+    QStringList out;
+    for (const QKeySequence& k : scope_->registry().shortcuts(scope_->id(), QLatin1String(id))) out << kit::shortcutText(k);
+    return out.join(QStringLiteral(" / "));
+  };
+  const auto withKeys = [&keys](const QString& text, const char* id) {
+    const QString k = keys(id);
+    return k.isEmpty() ? text : text + QStringLiteral(" (") + k + QLatin1Char(')');
+  };
+  undo_->setToolTip(withKeys(QStringLiteral("撤销"), "undo"));
+  redo_->setToolTip(withKeys(QStringLiteral("重做"), "redo"));
+  keysChip_->setText(withKeys(QStringLiteral("⌨️ 快捷键"), "automation_shortcuts"));
+}
+
 void AutomationCanvasPage::registerCommands() {
   auto add = [this](const char* id, const QString& label, QList<QKeySequence> keys, std::function<void()> run,
                     std::function<bool()> enabled = {}) {
@@ -330,9 +350,10 @@ void AutomationCanvasPage::registerCommands() {
     toast(graph_.deleteSelected());
     refresh();
   });
-  add("copy", QStringLiteral("复制组块"), {key(Qt::CTRL | Qt::Key_C)}, [this] { toast(graph_.copySelected()); });
+  add("copy", QStringLiteral("复制组块"), {key(Qt::CTRL | Qt::Key_C)},
+      [this] { toast(graph_.copySelected(scope_->shortcutText(QStringLiteral("paste")))); });
   add("paste", QStringLiteral("粘贴组块"), {key(Qt::CTRL | Qt::Key_V)}, [this] {
-    toast(graph_.paste());
+    toast(graph_.paste(scope_->shortcutText(QStringLiteral("copy"))));
     refresh();
   });
   add("save_file", QStringLiteral("保存工作流到能力中心"), {key(Qt::CTRL | Qt::Key_S)}, [this] { save(); });
