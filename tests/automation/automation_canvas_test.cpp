@@ -234,6 +234,21 @@ TEST_F(CanvasPage, HintsAndMessagesNameTheBoundKeys) {
   shown(cases[1]);
   registry.setCustomShortcuts({});
   shown(cases[0]);
+
+  // The guide names the user's own keys and leaves out a row whose commands have none.
+  registry.setCustomShortcuts({{QStringLiteral("undo"), {QKeySequence(Qt::Key_F6)}},
+                               {QStringLiteral("zoom_in"), {}},
+                               {QStringLiteral("zoom_out"), {}}});
+  ASSERT_TRUE(page->commands().run(QStringLiteral("automation_shortcuts")));
+  hz::kit::GlassRoute* guide = nullptr;
+  ASSERT_TRUE(hz::test::waitUntil([&] { return (guide = openRoute(page.get(), "shortcutHelp")) != nullptr; }));
+  QStringList keys, what;
+  for (auto* l : guide->findChildren<QLabel*>("shortcutKeys")) keys << l->text();
+  for (auto* l : guide->findChildren<QLabel*>("shortcutDescription")) what << l->text();
+  ASSERT_EQ(keys.size(), 10);
+  EXPECT_EQ(keys.front(), "F6");
+  EXPECT_FALSE(what.contains("放大 / 缩小画布视野"));
+  registry.setCustomShortcuts({});
 }
 
 TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
@@ -578,7 +593,9 @@ TEST_F(CanvasPage, TheShortcutGuideIsAGlassDialogWithElevenRows) {
     for (auto* l : guide->findChildren<QLabel*>("shortcutDescription")) what << l->text();
     ASSERT_EQ(keys.size(), 11);
     ASSERT_EQ(what.size(), 11);
-    EXPECT_EQ(keys.front(), "⌘ Z / Ctrl Z");
+    // The keys as a Linux desktop writes them, from the commands' bindings.
+    EXPECT_EQ(keys, (QStringList{"Ctrl+Z", "Ctrl+Shift+Z / Ctrl+Y", "Ctrl+C", "Ctrl+V", "Delete / Backspace", "Ctrl+S",
+                                 "Ctrl+L", "Ctrl+R", "Ctrl+0", "Ctrl+= / Ctrl+-", "Esc"}));
     EXPECT_EQ(what.front(), "撤销上一步操作");
     EXPECT_EQ(keys.back(), "Esc");
     EXPECT_EQ(what.back(), "取消连线 / 关闭侧栏 / 取消选中");

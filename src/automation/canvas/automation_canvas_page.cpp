@@ -346,7 +346,7 @@ void AutomationCanvasPage::registerCommands() {
     toast(graph_.redo());
     refresh();
   });
-  add("delete", QStringLiteral("删除选中组块"), {key(Qt::Key_Backspace), key(Qt::Key_Delete)}, [this] {
+  add("delete", QStringLiteral("删除选中组块"), {key(Qt::Key_Delete), key(Qt::Key_Backspace)}, [this] {
     toast(graph_.deleteSelected());
     refresh();
   });
@@ -749,7 +749,31 @@ void AutomationCanvasPage::editName() {
 }
 
 void AutomationCanvasPage::showShortcutHelp() {
-  kit::openAppGlassDialog(this, [](kit::GlassDialogRoute& route) -> QWidget* {
+  // Each row names the keys its commands are bound to now (one command: all its keys;
+  // several: the first of each); a row whose commands have none is left out.
+  static const std::vector<std::pair<std::vector<const char*>, const char*>> commandRows = {
+      {{"undo"}, "撤销上一步操作"},
+      {{"redo"}, "重做撤销的操作"},
+      {{"copy"}, "复制当前选中的组块"},
+      {{"paste"}, "粘贴组块至画布"},
+      {{"delete"}, "删除选中组块"},
+      {{"save_file"}, "保存工作流到能力中心"},
+      {{"automation_layout"}, "DAG 自动拓扑整齐排版"},
+      {{"automation_run"}, "开始学习流程"},
+      {{"zoom_reset"}, "视野居中复位 (100%)"},
+      {{"zoom_in", "zoom_out"}, "放大 / 缩小画布视野"},
+      {{"automation_escape"}, "取消连线 / 关闭侧栏 / 取消选中"},
+  };
+  std::vector<std::pair<QString, QString>> rows;
+  for (const auto& [ids, what] : commandRows) {
+    QStringList keys;
+    for (const char* id : ids) {
+      const QList<QKeySequence> bound = scope_->registry().shortcuts(scope_->id(), QLatin1String(id));
+      for (const QKeySequence& k : ids.size() == 1 ? bound : bound.mid(0, 1)) keys << kit::shortcutText(k);
+    }
+    if (!keys.isEmpty()) rows.emplace_back(keys.join(QStringLiteral(" / ")), QString::fromUtf8(what));
+  }
+  kit::openAppGlassDialog(this, [rows](kit::GlassDialogRoute& route) -> QWidget* {
     route.setObjectName(QStringLiteral("shortcutHelp"));
     auto* title = new QWidget;
     auto* h = new QHBoxLayout(title);
@@ -761,14 +785,6 @@ void AutomationCanvasPage::showShortcutHelp() {
     auto* text = kit::sizedLabel(QStringLiteral("自动化画布快捷键速查指南"), 16, true, title);
     kit::followTextColor(text, [](const kit::KitStyle& st) { return st.colors.text; });
     h->addWidget(text, 1);
-    static const std::vector<std::pair<const char*, const char*>> rows = {
-        {"⌘ Z / Ctrl Z", "撤销上一步操作"},       {"⌘ ⇧ Z / ⌘ Y", "重做撤销的操作"},
-        {"⌘ C / Ctrl C", "复制当前选中的组块"},   {"⌘ V / Ctrl V", "粘贴组块至画布"},
-        {"Delete / Backspace", "删除选中组块"},   {"⌘ S / Ctrl S", "保存工作流到能力中心"},
-        {"⌘ L / Ctrl L", "DAG 自动拓扑整齐排版"}, {"⌘ R / Ctrl R", "开始学习流程"},
-        {"⌘ 0 / Ctrl 0", "视野居中复位 (100%)"},  {"⌘ + / ⌘ -", "放大 / 缩小画布视野"},
-        {"Esc", "取消连线 / 关闭侧栏 / 取消选中"},
-    };
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("shortcutRows"));
     auto* grid = new QGridLayout(body);
@@ -777,9 +793,9 @@ void AutomationCanvasPage::showShortcutHelp() {
     grid->setVerticalSpacing(8);
     int row = 0;
     for (const auto& [keys, what] : rows) {
-      auto* k = new ShortcutChip(QString::fromUtf8(keys), body);
+      auto* k = new ShortcutChip(keys, body);
       grid->addWidget(k, row, 0, Qt::AlignLeft);
-      auto* d = kit::sizedLabel(QString::fromUtf8(what), 13, false, body);
+      auto* d = kit::sizedLabel(what, 13, false, body);
       d->setObjectName(QStringLiteral("shortcutDescription"));
       kit::followTextColor(d, [](const kit::KitStyle& st) { return st.colors.textSecondary; });
       grid->addWidget(d, row, 1);
