@@ -37,7 +37,7 @@ kit::ContextMenuItem redMenuEntry(kit::ContextMenuItem m) {
   return m;
 }
 
-// The text menu's own commands: they act on the text under it. They have no keys: an entry
+// The text menu's own commands: they act on the text under it. They bring no keys: an entry
 // names the text field's own key (cut, copy, paste and select-all belong to the field and
 // cannot be rebound; a binding of the same key would fire besides it), or the key of the
 // command that does the same to the text being typed, as bound now.
@@ -70,15 +70,15 @@ constexpr TextCommand kTextCommands[] = {
     {"text_clear_color", "恢复默认字色", TextMenuAction::clearTextColor},
 };
 
-// The page's command a text-menu entry runs, and what it names beside it (a colour). The
-// study cards, the AI and the flashcards are the page's commands of the same work as their
-// keys and buttons.
 const TextCommand* textCommandOf(const QString& id) {
   for (const TextCommand& t : kTextCommands)
     if (id == QLatin1String(t.id)) return &t;
   return nullptr;
 }
 
+// The page's command a text-menu entry runs, and what it names beside it (a colour). The
+// study cards, the AI and the flashcards are the page's commands of the same work as their
+// keys and buttons.
 std::pair<QString, QVariant> textMenuCommandId(const TextMenuCommand& c) {
   switch (c.action) {
     case TextMenuAction::annotation:
