@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "kit/core/shortcut_text.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <array>
 
@@ -408,6 +410,25 @@ CommandScope::CommandScope(CommandRegistry& registry, const QString& name, Comma
 
 CommandScope::~CommandScope() {
   if (!alive_.expired()) registry_->removeScope(id_);
+}
+
+bool CommandScope::takeKey(QKeyEvent* e, const KeyStep& step) {
+  if (!e || alive_.expired()) return false;
+  if (e->isAutoRepeat() && step.held == KeyStep::Held::handOn) return false;
+  return takeKeyFor(e, commandForKey(e->keyCombination()), step);
+}
+
+bool CommandScope::takeKeyFor(QKeyEvent* e, const QString& id, const KeyStep& step) {
+  if (!e || id.isEmpty() || alive_.expired()) return false;
+  if (e->isAutoRepeat() && step.held == KeyStep::Held::handOn) return false;
+  if (step.accepts && !step.accepts(id)) return false;
+  if (step.handOnDisabled && !isEnabled(id)) return false;
+  e->accept();
+  if (e->type() == QEvent::ShortcutOverride) return true;
+  // The command may close the page and take this scope with it: the step is the caller's.
+  run(id);
+  if (step.after) step.after();
+  return true;
 }
 
 }  // namespace hz::engine

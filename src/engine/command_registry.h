@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
+
 namespace hz::engine {
 
 enum class CommandPlatform { Linux, MacOS, Windows };
@@ -198,6 +200,19 @@ class CommandRegistry {
   QHash<QString, QList<QKeySequence>> custom_;
 };
 
+// How a page's key step treats a key of its commands.
+struct KeyStep {
+  // A repeat the system sends while the key is held: runs the command again, or is handed on.
+  enum class Held { runAgain, handOn };
+  Held held = Held::runAgain;
+  // A disabled command's key is handed on; false: taken, and the run refused (with its log line).
+  bool handOnDisabled = true;
+  // The commands keys may start; empty: every command of the scope.
+  std::function<bool(const QString& id)> accepts;
+  // After the command ran from the key (a page's refresh).
+  std::function<void()> after;
+};
+
 // A scope held for the lifetime of its owner (a page): removed with it, unless the registry
 // went first.
 class CommandScope {
@@ -236,6 +251,14 @@ class CommandScope {
   bool owns(const QString& id) const { return registry_->findIn(id_, id) != nullptr; }
   QString commandForKey(QKeyCombination key) const { return registry_->commandForKeyIn(id_, key); }
   void notifyChanged() { registry_->notifyChanged(); }
+
+  // The page's key step, for a key press or a ShortcutOverride: a key of this scope's commands
+  // (the user's own keys included) runs its command on the press; its ShortcutOverride is
+  // claimed, so that window shortcuts and a focused field leave the key to the page. True when
+  // the key was taken (the event accepted); false hands it on.
+  bool takeKey(QKeyEvent* e, const KeyStep& step = {});
+  // The same for a command the page found for the key itself (empty: none).
+  bool takeKeyFor(QKeyEvent* e, const QString& id, const KeyStep& step = {});
 
  private:
   CommandRegistry* registry_;

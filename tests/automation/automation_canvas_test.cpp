@@ -19,6 +19,7 @@
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
+#include "kit/ui/app_toast.h"
 
 #include <QAction>
 #include <QDialog>
@@ -35,6 +36,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <QHash>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +189,66 @@ TEST_F(CanvasPage, KeysRunTheirCommandsAndEveryEditUndoes) {
   key(Qt::CTRL | Qt::Key_0);
   EXPECT_DOUBLE_EQ(page->view()->scale(), 1.0);
   EXPECT_EQ(page->view()->offset(), QPointF(40, 60));
+}
+
+// The top bar's tooltips, the keys chip and the copy and paste messages name the keys as
+// bound now: the user's own, none for a command left without one; they follow a change.
+TEST_F(CanvasPage, HintsAndMessagesNameTheBoundKeys) {
+  struct Case {
+    const char* name;
+    QHash<QString, QList<QKeySequence>> custom;
+    QString undo, redo, chip, emptyPaste;
+  };
+  const Case cases[] = {
+      {"the defaults", {}, QStringLiteral("撤销 (Ctrl+Z)"), QStringLiteral("重做 (Ctrl+Shift+Z / Ctrl+Y)"),
+       QStringLiteral("⌨️ 快捷键 (Ctrl+/)"), QStringLiteral("剪贴板为空，请先按 Ctrl+C 复制组块")},
+      {"the user's own",
+       {{QStringLiteral("undo"), {QKeySequence(Qt::Key_F6)}},
+        {QStringLiteral("redo"), {QKeySequence(Qt::Key_F7), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Y)}},
+        {QStringLiteral("automation_shortcuts"), {QKeySequence(Qt::Key_F1)}},
+        {QStringLiteral("copy"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)}}},
+       QStringLiteral("撤销 (F6)"), QStringLiteral("重做 (F7 / Ctrl+Alt+Y)"), QStringLiteral("⌨️ 快捷键 (F1)"),
+       QStringLiteral("剪贴板为空，请先按 Ctrl+Alt+C 复制组块")},
+      {"none",
+       {{QStringLiteral("undo"), {}}, {QStringLiteral("redo"), {}}, {QStringLiteral("automation_shortcuts"), {}},
+        {QStringLiteral("copy"), {}}},
+       QStringLiteral("撤销"), QStringLiteral("重做"), QStringLiteral("⌨️ 快捷键"), QStringLiteral("剪贴板为空，请先复制组块")},
+  };
+  const auto shown = [this](const Case& c) {
+    EXPECT_EQ(page->findChild<QToolButton*>("canvasUndo")->toolTip(), c.undo);
+    EXPECT_EQ(page->findChild<QToolButton*>("canvasRedo")->toolTip(), c.redo);
+    EXPECT_EQ(page->findChild<QAbstractButton*>("shortcutChip")->text(), c.chip);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry.setCustomShortcuts(c.custom);
+    open();
+    shown(c);
+    ASSERT_TRUE(page->commands().run(QStringLiteral("paste")));
+    hz::kit::ToastCard* toast = hz::kit::ToastHost::of(page.get())->current();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message(), c.emptyPaste);
+  }
+  // While the page is open.
+  registry.setCustomShortcuts(cases[1].custom);
+  shown(cases[1]);
+  registry.setCustomShortcuts({});
+  shown(cases[0]);
+
+  // The guide names the user's own keys and leaves out a row whose commands have none.
+  registry.setCustomShortcuts({{QStringLiteral("undo"), {QKeySequence(Qt::Key_F6)}},
+                               {QStringLiteral("zoom_in"), {}},
+                               {QStringLiteral("zoom_out"), {}}});
+  ASSERT_TRUE(page->commands().run(QStringLiteral("automation_shortcuts")));
+  hz::kit::GlassRoute* guide = nullptr;
+  ASSERT_TRUE(hz::test::waitUntil([&] { return (guide = openRoute(page.get(), "shortcutHelp")) != nullptr; }));
+  QStringList keys, what;
+  for (auto* l : guide->findChildren<QLabel*>("shortcutKeys")) keys << l->text();
+  for (auto* l : guide->findChildren<QLabel*>("shortcutDescription")) what << l->text();
+  ASSERT_EQ(keys.size(), 10);
+  EXPECT_EQ(keys.front(), "F6");
+  EXPECT_FALSE(what.contains("放大 / 缩小画布视野"));
+  registry.setCustomShortcuts({});
 }
 
 TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
@@ -529,7 +593,9 @@ TEST_F(CanvasPage, TheShortcutGuideIsAGlassDialogWithElevenRows) {
     for (auto* l : guide->findChildren<QLabel*>("shortcutDescription")) what << l->text();
     ASSERT_EQ(keys.size(), 11);
     ASSERT_EQ(what.size(), 11);
-    EXPECT_EQ(keys.front(), "⌘ Z / Ctrl Z");
+    // The keys as a Linux desktop writes them, from the commands' bindings.
+    EXPECT_EQ(keys, (QStringList{"Ctrl+Z", "Ctrl+Shift+Z / Ctrl+Y", "Ctrl+C", "Ctrl+V", "Delete / Backspace", "Ctrl+S",
+                                 "Ctrl+L", "Ctrl+R", "Ctrl+0", "Ctrl+= / Ctrl+-", "Esc"}));
     EXPECT_EQ(what.front(), "撤销上一步操作");
     EXPECT_EQ(keys.back(), "Esc");
     EXPECT_EQ(what.back(), "取消连线 / 关闭侧栏 / 取消选中");

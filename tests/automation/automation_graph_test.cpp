@@ -139,8 +139,8 @@ TEST(AutomationGraph, EveryEditIsOneUndoStepAndRedoBringsItBack) {
       {"paste places a copy with a new id and no links",
        [](AutomationGraph& g) {
          g.select(QStringLiteral("B"));
-         g.copySelected();
-         g.paste();
+         g.copySelected(QStringLiteral("Ctrl+V"));
+         g.paste(QStringLiteral("Ctrl+C"));
        },
        [](const AutomationGraph& g) {
          ASSERT_EQ(g.nodes().size(), 4u);
@@ -222,9 +222,9 @@ TEST(AutomationGraph, NewIdsNeverCollideEvenWhenTheClockRepeats) {
   now += 100000;                                              // 100 s later: the same number
   g.addBlock(block("learning_quiz_generate"), std::nullopt);
   g.select(QStringLiteral("node_12345"));
-  g.copySelected();
-  g.paste();
-  g.paste();
+  g.copySelected(QStringLiteral("Ctrl+V"));
+  g.paste(QStringLiteral("Ctrl+C"));
+  g.paste(QStringLiteral("Ctrl+C"));
   QSet<QString> ids;
   for (const WorkflowNode& n : g.nodes()) ids.insert(n.id);
   EXPECT_EQ(ids.size(), static_cast<qsizetype>(g.nodes().size()));
@@ -339,3 +339,26 @@ TEST(AutomationGraph, SavingATemplateStoresTheUsersCopy) {
 }
 
 }  // namespace
+
+// The copy and paste messages name the keys the page passes (its bindings), and none without.
+TEST(AutomationGraph, CopyAndPasteMessagesNameTheKeysGiven) {
+  struct Case {
+    const char* name;
+    QString copyKey, pasteKey;
+    QString empty, copied;
+  };
+  const Case cases[] = {
+      {"bound", QStringLiteral("Ctrl+C"), QStringLiteral("Ctrl+V"), QStringLiteral("剪贴板为空，请先按 Ctrl+C 复制组块"),
+       QStringLiteral("已复制组块「A」（按 Ctrl+V 快速粘贴）")},
+      {"no keys", {}, {}, QStringLiteral("剪贴板为空，请先复制组块"), QStringLiteral("已复制组块「A」")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qint64 now = 1'700'000'000'000;
+    AutomationGraph g([&] { return ++now; });
+    g.open(threeBlocks());
+    EXPECT_EQ(g.paste(c.copyKey).text, c.empty);
+    g.select(QStringLiteral("A"));
+    EXPECT_EQ(g.copySelected(c.pasteKey).text, c.copied);
+  }
+}

@@ -3,6 +3,7 @@
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -378,4 +379,82 @@ TEST(CommandRegistry, KeyBindingsApplyByRankWhileTheirConditionsHold) {
   ASSERT_TRUE(page.add(makeCommand("stray", {})));
   ASSERT_TRUE(page.addKey(QStringLiteral("stray"), KeyBinding{{KeyChord{Qt::Key_F9}}, {QStringLiteral("nowhere")}}));
   EXPECT_FALSE(page.matchKey(Qt::Key_F9, {}, false).found());
+}
+
+// The page's key step: a press runs the command its key starts (the user's own key too), a
+// ShortcutOverride of that key is claimed without running, and the step's rules decide held
+// keys, disabled commands and the commands keys may start; what is not taken is handed on.
+TEST(CommandScope, TheKeyStepRunsTakesOrHandsOnAKey) {
+  using hz::engine::KeyStep;
+  struct Case {
+    const char* name;
+    QEvent::Type type;
+    Qt::Key key;
+    bool held;
+    bool enabled;
+    KeyStep::Held heldRule;
+    bool handOnDisabled;
+    bool onlyOther;  // the step accepts only another command
+    bool taken;
+    int runs;
+  };
+  const auto press = QEvent::KeyPress;
+  const auto override = QEvent::ShortcutOverride;
+  const auto again = KeyStep::Held::runAgain;
+  const auto handOn = KeyStep::Held::handOn;
+  const Case cases[] = {
+      {"a press runs", press, Qt::Key_F2, false, true, again, true, false, true, 1},
+      {"the override is claimed, nothing runs", override, Qt::Key_F2, false, true, again, true, false, true, 0},
+      {"a key of no command is handed on", press, Qt::Key_F3, false, true, again, true, false, false, 0},
+      {"a held key runs again", press, Qt::Key_F2, true, true, again, true, false, true, 1},
+      {"a held key handed on", press, Qt::Key_F2, true, true, handOn, true, false, false, 0},
+      {"a disabled command's key handed on", press, Qt::Key_F2, false, false, again, true, false, false, 0},
+      {"a disabled command's override handed on", override, Qt::Key_F2, false, false, again, true, false, false, 0},
+      {"a disabled command's key taken, nothing runs", press, Qt::Key_F2, false, false, again, false, false, true, 0},
+      {"a command the step does not accept", press, Qt::Key_F2, false, true, again, true, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRegistry registry;
+    CommandScope page(registry, QStringLiteral("page"));
+    int runs = 0, after = 0;
+    const bool enabled = c.enabled;
+    ASSERT_TRUE(page.add(makeCommand("rename", {seq("F2")}, [&] { ++runs; }, [enabled] { return enabled; })));
+    KeyStep step;
+    step.held = c.heldRule;
+    step.handOnDisabled = c.handOnDisabled;
+    if (c.onlyOther) step.accepts = [](const QString& id) { return id == QStringLiteral("other"); };
+    step.after = [&] { ++after; };
+    QKeyEvent e(c.type, c.key, Qt::NoModifier, QString(), c.held);
+    e.ignore();
+    EXPECT_EQ(page.takeKey(&e, step), c.taken);
+    EXPECT_EQ(e.isAccepted(), c.taken);
+    EXPECT_EQ(runs, c.runs);
+    // What follows a run follows only a run that was asked for.
+    EXPECT_EQ(after, c.type == press && c.taken ? 1 : 0);
+  }
+}
+
+// The user's own key starts the command through the step, and the old key no longer does; a
+// command that closes its page (and takes the scope with it) is run safely.
+TEST(CommandScope, TheKeyStepFollowsCustomKeysAndSurvivesAPageThatCloses) {
+  CommandRegistry registry;
+  auto page = std::make_unique<CommandScope>(registry, QStringLiteral("page"));
+  int runs = 0;
+  ASSERT_TRUE(page->add(makeCommand("rename", {seq("F2")}, [&] { ++runs; })));
+  ASSERT_TRUE(page->add(makeCommand("close", {seq("Ctrl+W")}, [&] { page.reset(); })));
+  registry.setCustomShortcuts({{QStringLiteral("rename"), {seq("Ctrl+R")}}});
+  QKeyEvent old(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  EXPECT_FALSE(page->takeKey(&old));
+  QKeyEvent custom(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(page->takeKey(&custom));
+  EXPECT_EQ(runs, 1);
+  int after = 0;
+  hz::engine::KeyStep step;
+  step.after = [&] { ++after; };
+  QKeyEvent close(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(page->takeKey(&close, step));
+  EXPECT_FALSE(page);
+  EXPECT_EQ(after, 1);
+  EXPECT_FALSE(registry.find(QStringLiteral("rename")));
 }

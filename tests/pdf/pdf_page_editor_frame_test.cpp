@@ -31,6 +31,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QHash>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
@@ -647,6 +648,48 @@ TEST_F(EditorFrame, ScreenshotsLightAndDark) {
       host.grab().save(out + QStringLiteral("/pdf_editor_ribbon%1_%2.png").arg(tab).arg(theme));
     }
   }
+}
+
+// The view tab's zoom tooltips and the zoom box name the zoom keys as bound now: the user's own
+// keys, none for a command left without one; Ctrl with the wheel (the canvas's gesture) stays.
+TEST_F(EditorFrame, TheZoomTooltipsNameTheBoundKeys) {
+  auto page = open();
+  engine::CommandRegistry& registry = page->commands().registry();
+  ASSERT_TRUE(page->commands().run(PdfPageEditorRibbon::commandTab(3)));
+  auto* zoomLabel = page->findChild<QPushButton*>(QStringLiteral("pdfEditorZoomLabel"));
+  ASSERT_TRUE(zoomLabel);
+  struct Case {
+    const char* name;
+    QHash<QString, QList<QKeySequence>> custom;
+    QString out, in, fit;
+  };
+  const Case cases[] = {
+      {"the defaults", {}, QStringLiteral("缩小大表视野 (Ctrl+-)"), QStringLiteral("放大大表视野 (Ctrl+=，支持 Ctrl+滚轮精准锚点缩放)"),
+       QStringLiteral("一键自适应铺满全屏 (Ctrl+0)")},
+      {"the user's own and none",
+       {{PdfPageEditorPage::commandZoomIn(), {QKeySequence(Qt::Key_F6)}},
+        {PdfPageEditorPage::commandZoomOut(), {}},
+        {PdfPageEditorPage::commandZoomReset(), {QKeySequence(Qt::ALT | Qt::Key_0)}}},
+       QStringLiteral("缩小大表视野"), QStringLiteral("放大大表视野 (F6，支持 Ctrl+滚轮精准锚点缩放)"),
+       QStringLiteral("一键自适应铺满全屏 (Alt+0)")},
+      {"no zoom keys",
+       {{PdfPageEditorPage::commandZoomIn(), {}}, {PdfPageEditorPage::commandZoomReset(), {}}},
+       QStringLiteral("缩小大表视野 (Ctrl+-)"), QStringLiteral("放大大表视野 (支持 Ctrl+滚轮精准锚点缩放)"),
+       QStringLiteral("一键自适应铺满全屏")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry.setCustomShortcuts(c.custom);
+    RibbonToolbarButton* out = button(*page, QStringLiteral("缩小 20%"));
+    RibbonToolbarButton* in = button(*page, QStringLiteral("放大 20%"));
+    RibbonToolbarButton* fit = button(*page, QStringLiteral("适应屏幕"));
+    ASSERT_TRUE(out && in && fit);
+    EXPECT_EQ(out->toolTip(), c.out);
+    EXPECT_EQ(in->toolTip(), c.in);
+    EXPECT_EQ(fit->toolTip(), c.fit);
+    EXPECT_EQ(zoomLabel->toolTip(), c.fit);
+  }
+  registry.setCustomShortcuts({});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/window_registry.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/extension_manager.h"
+#include "kit/core/shortcut_text.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
@@ -208,7 +209,8 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   status_->setObjectName(QStringLiteral("canvasStatus"));
   kit::followTextColor(status_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   statusRow->addWidget(status_);
-  auto* keysChip = new QPushButton(QStringLiteral("⌨️ 快捷键 (⌘/)"), statusBar);
+  auto* keysChip = new QPushButton(statusBar);
+  keysChip_ = keysChip;
   keysChip->setObjectName(QStringLiteral("shortcutChip"));
   kit::useTintedPill(keysChip, kSky);
   connect(keysChip, &QPushButton::clicked, this, &AutomationCanvasPage::showShortcutHelp);
@@ -249,6 +251,8 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   });
 
   registerCommands();
+  showKeyHints();
+  hintBinding_.bind(&scope_->registry(), scope_->id(), [this] { showKeyHints(); });
   installEventFilter(this);
   refresh();
   if (usedCopy) {
@@ -268,10 +272,10 @@ void AutomationCanvasPage::buildTopBar(QHBoxLayout* bar) {
   auto* back = iconButton(QStringLiteral("‹"), QStringLiteral("返回"), QStringLiteral("canvasBack"), this);
   connect(back, &QToolButton::clicked, this, [this] { tasks_.spawn([](AutomationCanvasPage* p) -> base::Task<> { co_await p->leave(); }(this), this); });
   bar->addWidget(back);
-  undo_ = iconButton(QStringLiteral("↶"), QStringLiteral("撤销 (⌘Z)"), QStringLiteral("canvasUndo"), this);
+  undo_ = iconButton(QStringLiteral("↶"), QString(), QStringLiteral("canvasUndo"), this);
   connect(undo_, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("undo")); });
   bar->addWidget(undo_);
-  redo_ = iconButton(QStringLiteral("↷"), QStringLiteral("重做 (⌘⇧Z / ⌘Y)"), QStringLiteral("canvasRedo"), this);
+  redo_ = iconButton(QStringLiteral("↷"), QString(), QStringLiteral("canvasRedo"), this);
   connect(redo_, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("redo")); });
   bar->addWidget(redo_);
   name_ = new QPushButton(this);
@@ -305,6 +309,22 @@ void AutomationCanvasPage::buildTopBar(QHBoxLayout* bar) {
   bar->addWidget(save);
 }
 
+void AutomationCanvasPage::showKeyHints() {
+  // Every key of a command, as the guide writes them: "Ctrl+Shift+Z / Ctrl+Y".
+  const auto keys = [this](const char* id) {
+    QStringList out;
+    for (const QKeySequence& k : scope_->registry().shortcuts(scope_->id(), QLatin1String(id))) out << kit::shortcutText(k);
+    return out.join(QStringLiteral(" / "));
+  };
+  const auto withKeys = [&keys](const QString& text, const char* id) {
+    const QString k = keys(id);
+    return k.isEmpty() ? text : text + QStringLiteral(" (") + k + QLatin1Char(')');
+  };
+  undo_->setToolTip(withKeys(QStringLiteral("撤销"), "undo"));
+  redo_->setToolTip(withKeys(QStringLiteral("重做"), "redo"));
+  keysChip_->setText(withKeys(QStringLiteral("⌨️ 快捷键"), "automation_shortcuts"));
+}
+
 void AutomationCanvasPage::registerCommands() {
   auto add = [this](const char* id, const QString& label, QList<QKeySequence> keys, std::function<void()> run,
                     std::function<bool()> enabled = {}) {
@@ -326,13 +346,14 @@ void AutomationCanvasPage::registerCommands() {
     toast(graph_.redo());
     refresh();
   });
-  add("delete", QStringLiteral("删除选中组块"), {key(Qt::Key_Backspace), key(Qt::Key_Delete)}, [this] {
+  add("delete", QStringLiteral("删除选中组块"), {key(Qt::Key_Delete), key(Qt::Key_Backspace)}, [this] {
     toast(graph_.deleteSelected());
     refresh();
   });
-  add("copy", QStringLiteral("复制组块"), {key(Qt::CTRL | Qt::Key_C)}, [this] { toast(graph_.copySelected()); });
+  add("copy", QStringLiteral("复制组块"), {key(Qt::CTRL | Qt::Key_C)},
+      [this] { toast(graph_.copySelected(scope_->shortcutText(QStringLiteral("paste")))); });
   add("paste", QStringLiteral("粘贴组块"), {key(Qt::CTRL | Qt::Key_V)}, [this] {
-    toast(graph_.paste());
+    toast(graph_.paste(scope_->shortcutText(QStringLiteral("copy"))));
     refresh();
   });
   add("save_file", QStringLiteral("保存工作流到能力中心"), {key(Qt::CTRL | Qt::Key_S)}, [this] { save(); });
@@ -489,12 +510,7 @@ bool AutomationCanvasPage::eventFilter(QObject* watched, QEvent* event) {
 
 void AutomationCanvasPage::keyPressEvent(QKeyEvent* e) {
   // A held key repeats its command; keys typed into a field never reach here.
-  const QString id = scope_->commandForKey(e->keyCombination());
-  if (!id.isEmpty() && scope_->isEnabled(id)) {
-    scope_->run(id);
-    e->accept();
-    return;
-  }
+  if (scope_->takeKey(e)) return;
   QWidget::keyPressEvent(e);
 }
 
@@ -733,7 +749,31 @@ void AutomationCanvasPage::editName() {
 }
 
 void AutomationCanvasPage::showShortcutHelp() {
-  kit::openAppGlassDialog(this, [](kit::GlassDialogRoute& route) -> QWidget* {
+  // Each row names the keys its commands are bound to now (one command: all its keys;
+  // several: the first of each); a row whose commands have none is left out.
+  static const std::vector<std::pair<std::vector<const char*>, const char*>> commandRows = {
+      {{"undo"}, "撤销上一步操作"},
+      {{"redo"}, "重做撤销的操作"},
+      {{"copy"}, "复制当前选中的组块"},
+      {{"paste"}, "粘贴组块至画布"},
+      {{"delete"}, "删除选中组块"},
+      {{"save_file"}, "保存工作流到能力中心"},
+      {{"automation_layout"}, "DAG 自动拓扑整齐排版"},
+      {{"automation_run"}, "开始学习流程"},
+      {{"zoom_reset"}, "视野居中复位 (100%)"},
+      {{"zoom_in", "zoom_out"}, "放大 / 缩小画布视野"},
+      {{"automation_escape"}, "取消连线 / 关闭侧栏 / 取消选中"},
+  };
+  std::vector<std::pair<QString, QString>> rows;
+  for (const auto& [ids, what] : commandRows) {
+    QStringList keys;
+    for (const char* id : ids) {
+      const QList<QKeySequence> bound = scope_->registry().shortcuts(scope_->id(), QLatin1String(id));
+      for (const QKeySequence& k : ids.size() == 1 ? bound : bound.mid(0, 1)) keys << kit::shortcutText(k);
+    }
+    if (!keys.isEmpty()) rows.emplace_back(keys.join(QStringLiteral(" / ")), QString::fromUtf8(what));
+  }
+  kit::openAppGlassDialog(this, [rows](kit::GlassDialogRoute& route) -> QWidget* {
     route.setObjectName(QStringLiteral("shortcutHelp"));
     auto* title = new QWidget;
     auto* h = new QHBoxLayout(title);
@@ -745,14 +785,6 @@ void AutomationCanvasPage::showShortcutHelp() {
     auto* text = kit::sizedLabel(QStringLiteral("自动化画布快捷键速查指南"), 16, true, title);
     kit::followTextColor(text, [](const kit::KitStyle& st) { return st.colors.text; });
     h->addWidget(text, 1);
-    static const std::vector<std::pair<const char*, const char*>> rows = {
-        {"⌘ Z / Ctrl Z", "撤销上一步操作"},       {"⌘ ⇧ Z / ⌘ Y", "重做撤销的操作"},
-        {"⌘ C / Ctrl C", "复制当前选中的组块"},   {"⌘ V / Ctrl V", "粘贴组块至画布"},
-        {"Delete / Backspace", "删除选中组块"},   {"⌘ S / Ctrl S", "保存工作流到能力中心"},
-        {"⌘ L / Ctrl L", "DAG 自动拓扑整齐排版"}, {"⌘ R / Ctrl R", "开始学习流程"},
-        {"⌘ 0 / Ctrl 0", "视野居中复位 (100%)"},  {"⌘ + / ⌘ -", "放大 / 缩小画布视野"},
-        {"Esc", "取消连线 / 关闭侧栏 / 取消选中"},
-    };
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("shortcutRows"));
     auto* grid = new QGridLayout(body);
@@ -761,9 +793,9 @@ void AutomationCanvasPage::showShortcutHelp() {
     grid->setVerticalSpacing(8);
     int row = 0;
     for (const auto& [keys, what] : rows) {
-      auto* k = new ShortcutChip(QString::fromUtf8(keys), body);
+      auto* k = new ShortcutChip(keys, body);
       grid->addWidget(k, row, 0, Qt::AlignLeft);
-      auto* d = kit::sizedLabel(QString::fromUtf8(what), 13, false, body);
+      auto* d = kit::sizedLabel(what, 13, false, body);
       d->setObjectName(QStringLiteral("shortcutDescription"));
       kit::followTextColor(d, [](const kit::KitStyle& st) { return st.colors.textSecondary; });
       grid->addWidget(d, row, 1);

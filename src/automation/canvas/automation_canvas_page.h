@@ -7,6 +7,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "editing/core/editor_leave.h"
+#include "engine/command_binding.h"
 #include "extensions/core/extension_item.h"
 
 #include <QPointer>
@@ -127,6 +128,7 @@ class AutomationCanvasPage : public QWidget {
   // Asks about unsaved edits and saves when told; true when the page may go.
   base::Task<bool> confirmLeave();
   void watchWindow();
+  void showKeyHints();
 
   Deps deps_;
   AutomationGraph graph_;
@@ -140,6 +142,9 @@ class AutomationCanvasPage : public QWidget {
   QPointer<NodeInspectorDialog> inspector_;
   QToolButton* undo_ = nullptr;
   QToolButton* redo_ = nullptr;
+  QPushButton* keysChip_ = nullptr;
+  // The tooltips and the keys chip follow the bindings.
+  engine::CommandBinding hintBinding_;
   QPushButton* name_ = nullptr;
   QPushButton* templatesButton_ = nullptr;
   QPushButton* libraryButton_ = nullptr;

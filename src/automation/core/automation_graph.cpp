@@ -297,16 +297,20 @@ std::optional<GraphMessage> AutomationGraph::deleteSelected() {
   return note(Kind::success, QStringLiteral("已删除组块") + bracketed(name));
 }
 
-GraphMessage AutomationGraph::copySelected() {
+GraphMessage AutomationGraph::copySelected(const QString& pasteKey) {
   if (!doc_.selectedNodeId || doc_.nodes.empty()) return note(Kind::neutral, QStringLiteral("请先点击选中要复制的组块"));
   const WorkflowNode* node = find(*doc_.selectedNodeId);
   if (!node) node = &doc_.nodes.front();
   clipboard_ = *node;
-  return note(Kind::success, QStringLiteral("已复制组块") + bracketed(node->name) + QStringLiteral("（按 ⌘V 快速粘贴）"));
+  return note(Kind::success, QStringLiteral("已复制组块") + bracketed(node->name) +
+                                 (pasteKey.isEmpty() ? QString() : QStringLiteral("（按 %1 快速粘贴）").arg(pasteKey)));
 }
 
-GraphMessage AutomationGraph::paste() {
-  if (!clipboard_) return note(Kind::neutral, QStringLiteral("剪贴板为空，请先按 ⌘C 复制组块"));
+GraphMessage AutomationGraph::paste(const QString& copyKey) {
+  if (!clipboard_) {
+    return note(Kind::neutral, copyKey.isEmpty() ? QStringLiteral("剪贴板为空，请先复制组块")
+                                                 : QStringLiteral("剪贴板为空，请先按 %1 复制组块").arg(copyKey));
+  }
   endMove();
   WorkflowNode node = clipboard_->copyWith({.id = newNodeId(), .x = clipboard_->x + 40, .y = clipboard_->y + 50});
   doc_.selectedNodeId = node.id;

@@ -90,8 +90,9 @@ class AutomationGraph {
   void cancelLink() { linkSource_.reset(); }
   GraphMessage removeNode(const QString& id);
   std::optional<GraphMessage> deleteSelected();
-  GraphMessage copySelected();
-  GraphMessage paste();
+  // The messages name the paste key and the copy key as the page binds them (empty: none).
+  GraphMessage copySelected(const QString& pasteKey);
+  GraphMessage paste(const QString& copyKey);
   // The inspector's edited block replaces the one with its id.
   std::optional<GraphMessage> replaceNode(const WorkflowNode& node);
   std::optional<GraphMessage> autoLayout();

@@ -775,12 +775,9 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ || watched == title_) {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
-      const QString id = commands_ ? commands_->commandForKey(key->keyCombination()) : QString();
-      if (!id.isEmpty()) {
-        event->accept();
-        if (event->type() == QEvent::KeyPress) commands_->run(id);
-        return true;
-      }
+      engine::KeyStep step;
+      step.handOnDisabled = false;
+      if (commands_ && commands_->takeKey(key, step)) return true;
       if (watched == editor_ && event->type() == QEvent::KeyPress && !isReadOnly()) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool plainEnter = enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

@@ -40,6 +40,7 @@ namespace hz::engine {
 class CommandRegistry;
 class CommandScope;
 }  // namespace hz::engine
+namespace hz::ink { class DrawingToolbar; }
 namespace hz::editing { class EditLeaseClient; }
 namespace hz::editing { class DraftKeeper; }
 namespace hz::platform { class PreferenceStore; }
@@ -396,6 +397,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QLabel* readOnlyChip_ = nullptr;
   QToolButton* cloud_ = nullptr;
   QToolButton* cardButton_ = nullptr;
+  ink::DrawingToolbar* drawingBar_ = nullptr;
   QToolButton* themeButton_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QStackedWidget* tabRows_ = nullptr;

@@ -98,6 +98,8 @@ void DocxEditorPage::showKeyHints() {
     const QString hint = kit::plainToolTip(commands_->withShortcut(text, b->property("commandId").toString()));
     if (b->toolTip() != hint) b->setToolTip(hint);
   }
+  // The page's undo takes the last stroke back too.
+  if (drawingBar_) drawingBar_->setUndoKey(commands_->shortcutText(QStringLiteral("undo")));
 }
 
 void DocxEditorPage::buildUi() {
@@ -437,6 +439,7 @@ QWidget* DocxEditorPage::buildDrawingTab() {
   row->addStretch(1);
   auto* bar = new ink::DrawingToolbar(*this, w);
   bar->setObjectName(QStringLiteral("DocxDrawingTab"));
+  drawingBar_ = bar;
   row->addWidget(bar);
   row->addStretch(1);
   return w;

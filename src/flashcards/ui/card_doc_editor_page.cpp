@@ -402,12 +402,11 @@ bool CardDocEditorPage::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        const QString id = commands_ ? commands_->commandForKey(key->keyCombination()) : QString();
-        if (id.isEmpty()) break;
         // The page's keys go to its commands, not to the field (nor to the menu's shortcuts).
-        event->accept();
-        if (event->type() == QEvent::KeyPress) commands_->run(id);
-        return true;
+        engine::KeyStep step;
+        step.handOnDisabled = false;
+        if (commands_ && commands_->takeKey(key, step)) return true;
+        break;
       }
       case QEvent::InputMethod: {
         const auto* im = static_cast<QInputMethodEvent*>(event);

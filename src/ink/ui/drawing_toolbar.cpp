@@ -230,7 +230,7 @@ DrawingToolbar::DrawingToolbar(InkSurface& surface, QWidget* parent) : QWidget(p
   colour->setDropdown([this, colour] { showColorPicker(colour); });
   row_->addWidget(divider(this));
   add([dark](QPainter& p, const QRectF& r) { scene::paintCanvasIcon(p, scene::CanvasIcon::undo, r, dark() ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190)); },
-      QStringLiteral("撤销笔迹"), QStringLiteral("撤销上一笔手绘 (Ctrl+Z)"));
+      QStringLiteral("撤销笔迹"), QStringLiteral("撤销上一笔手绘"));
   add([dark](QPainter& p, const QRectF& r) { scene::paintCanvasIcon(p, scene::CanvasIcon::sweep, r, dark() ? QColor(255, 255, 255, 200) : QColor(0, 0, 0, 190)); },
       QStringLiteral("清空墨迹"), QStringLiteral("一键清除当前导图上的所有手绘笔迹"));
   row_->addStretch(1);
@@ -257,6 +257,12 @@ void DrawingToolbar::refresh() {
     if (b->label().endsWith(QStringLiteral(" 毫米"))) b->setLabel(widthLabel(ink.currentWidthMm()));
   for (QWidget* d : dots_) d->update();
   update();
+}
+
+void DrawingToolbar::setUndoKey(const QString& keyText) {
+  const QString text = QStringLiteral("撤销上一笔手绘");
+  if (InkToolButton* b = button(QStringLiteral("撤销笔迹")))
+    b->setToolTip(keyText.isEmpty() ? text : text + QStringLiteral(" (") + keyText + QLatin1Char(')'));
 }
 
 InkToolButton* DrawingToolbar::button(const QString& label) const {

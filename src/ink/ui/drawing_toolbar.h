@@ -62,6 +62,10 @@ class DrawingToolbar : public QWidget {
   using ColorPicker = std::function<void(QWidget* anchor, QColor current, std::function<void(QColor)> chosen)>;
   void setColorPicker(ColorPicker picker) { colorPicker_ = std::move(picker); }
 
+  // The owner's key that takes the last stroke back, as the undo button's tooltip names it;
+  // empty: none.
+  void setUndoKey(const QString& keyText);
+
   // For tests.
   InkToolButton* button(const QString& label) const;
   QWidget* presetDot(int index) const;

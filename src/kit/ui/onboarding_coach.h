@@ -69,6 +69,7 @@ class CoachOverlay : public QWidget {
 
   int stepIndex() const { return index_; }
   int stepCount() const { return static_cast<int>(steps_.size()); }
+  const QList<OnboardingStep>& steps() const { return steps_; }
   double pulse() const;
   CoachCard* card() const { return card_; }
   // The placement for the current step at the current target position.

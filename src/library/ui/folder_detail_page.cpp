@@ -469,7 +469,10 @@ base::Task<> FolderDetailPage::createMap() {
     deps_.push(page.release());
     co_await reload();
     if (self) {
-      toast(QStringLiteral("已创建纯本地工程「%1」，按 Ctrl+S 直接物理落盘 (0 字节上云)").arg(localTitle),
+      // The key the user saves with; without one the sentence names none.
+      const QString key = commands_ ? commands_->shortcutText(QStringLiteral("save_file")) : QString();
+      const QString saveWith = key.isEmpty() ? QString() : QStringLiteral("按 %1 ").arg(key);
+      toast(QStringLiteral("已创建纯本地工程「%1」，%2直接物理落盘 (0 字节上云)").arg(localTitle, saveWith),
             kit::ToastKind::Success);
     }
     co_return;

@@ -264,6 +264,7 @@ struct RewriteDialogParts {
   std::vector<AiRewriteGroup> groups;
   AiRewriteCall call;
   AiConsentAsk ask;
+  QString undoKey;
   QPlainTextEdit* request = nullptr;
   std::optional<AiRewriteResult> result;
 };
@@ -353,8 +354,9 @@ RewritePanel* makeRewritePanel(std::shared_ptr<RewriteDialogParts> parts) {
     col->addWidget(chip);
   }
   col->addWidget(dialogText(QStringLiteral("只改选中的部分；知识只来自这些节点本身，不会凭空补写（除非你明确要求补充，补充内容会标注待核实）。"
-                                           "接受后可以用撤销（Ctrl+Z）恢复。"),
-                            page));
+                                               "接受后可以用") +
+                                undoWithKey(parts->undoKey) + QStringLiteral("恢复。"),
+                            page, QStringLiteral("aiRewriteNote")));
   col->addWidget(panel->errorLabel());
   showRewriteInput(panel, parts);
   parts->request->setFocus();
@@ -367,6 +369,7 @@ struct RestructureParts {
   std::function<std::vector<AiRewriteGroup>(int)> build;
   AiRewriteCall call;
   AiConsentAsk ask;
+  QString undoKey;
   int level = 1;
   std::vector<AiRewriteGroup> groups;
   bool dedupe = true;
@@ -490,14 +493,19 @@ RewritePanel* makeRestructurePanel(std::shared_ptr<RestructureParts> parts, int 
   col->addWidget(dedupe);
   col->addWidget(dialogText(QStringLiteral("合并重复、复述的主题，各处独有的数值和条件保留下来。会多一轮 AI 调用。"), page));
   col->addWidget(dialogText(QStringLiteral("知识只来自导图本身，不会凭空补写。应用前可以对照预览；应用后可以在学习选项卡点「撤回 AI 重排」整体恢复，"
-                                           "也可以用撤销（Ctrl+Z）。"),
-                            page));
+                                               "也可以用") +
+                                undoWithKey(parts->undoKey) + QStringLiteral("。"),
+                            page, QStringLiteral("aiRestructureNote")));
   col->addWidget(panel->errorLabel());
   showRestructureConfig(panel, parts);
   return panel;
 }
 
 }  // namespace
+
+QString undoWithKey(const QString& undoKey) {
+  return undoKey.isEmpty() ? QStringLiteral("撤销") : QStringLiteral("撤销（") + undoKey + QStringLiteral("）");
+}
 
 const QStringList& aiRewritePresets() {
   static const QStringList presets{
@@ -512,8 +520,10 @@ const QStringList& aiRewritePresets() {
 }
 
 base::Task<std::optional<AiRewriteResult>> showAiRewriteDialog(QWidget* context, std::vector<AiRewriteGroup> groups,
-                                                               AiRewriteCall call, AiConsentAsk askConsent) {
+                                                               AiRewriteCall call, AiConsentAsk askConsent,
+                                                               QString undoKey) {
   auto parts = std::make_shared<RewriteDialogParts>();
+  parts->undoKey = std::move(undoKey);
   const int count = rewriteTopicCount(groups);
   parts->groups = std::move(groups);
   parts->call = std::move(call);
@@ -526,8 +536,9 @@ base::Task<std::optional<AiRewriteResult>> showAiRewriteDialog(QWidget* context,
 
 base::Task<std::optional<AiRewriteResult>> showAiRestructureDialog(
     QWidget* context, std::function<std::vector<AiRewriteGroup>(int level)> buildGroups, int maxLevel, AiRewriteCall call,
-    AiConsentAsk askConsent) {
+    AiConsentAsk askConsent, QString undoKey) {
   auto parts = std::make_shared<RestructureParts>();
+  parts->undoKey = std::move(undoKey);
   parts->build = std::move(buildGroups);
   parts->call = std::move(call);
   parts->ask = std::move(askConsent);

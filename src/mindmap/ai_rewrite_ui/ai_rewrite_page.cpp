@@ -28,6 +28,10 @@ void AiRewritePage::toast(const QString& text, kit::ToastKind kind) {
   });
 }
 
+QString AiRewritePage::undoKey() const {
+  return page_ ? page_->commandsModule().scope().shortcutText(QStringLiteral("undo")) : QString();
+}
+
 void AiRewritePage::registerCommands() {
   RavelMindMapEditor* page = page_;
   engine::CommandScope& scope = page->commandsModule().scope();
@@ -63,7 +67,7 @@ base::Task<> AiRewritePage::rewriteSelection(QString passedNodeId) {
     co_return;
   }
   page_->finishEditing();
-  base::Task<std::optional<AiRewriteResult>> shown = showAiRewriteDialog(page_, plan.groups, services_.call, services_.askConsent);
+  base::Task<std::optional<AiRewriteResult>> shown = showAiRewriteDialog(page_, plan.groups, services_.call, services_.askConsent, undoKey());
   const std::optional<AiRewriteResult> result = co_await std::move(shown);
   if (!result || result->groups.empty() || !pageAlive()) co_return;
   QString first;
@@ -88,7 +92,7 @@ base::Task<> AiRewritePage::openRestructure() {
   QPointer<RavelMindMapEditor> page = page_;
   auto build = [page](int level) { return page ? restructureGroups(page->document(), level) : std::vector<AiRewriteGroup>{}; };
   base::Task<std::optional<AiRewriteResult>> shown =
-      showAiRestructureDialog(page_, build, depth - 1, services_.call, services_.askConsent);
+      showAiRestructureDialog(page_, build, depth - 1, services_.call, services_.askConsent, undoKey());
   const std::optional<AiRewriteResult> result = co_await std::move(shown);
   if (!result || result->groups.empty() || !pageAlive()) co_return;
   MindMapDocument before = page_->document();
@@ -122,7 +126,7 @@ base::Task<> AiRewritePage::revertRestructure() {
   page_->finishEditing();
   const SnapshotPtr now = page_->state().snapshot();
   if (!restructureAfter_ || !now->sameAs(*restructureAfter_)) {
-    kit::GlassDialogBuilder builder = [](kit::GlassDialogRoute& route) -> QWidget* {
+    kit::GlassDialogBuilder builder = [undo = undoKey()](kit::GlassDialogRoute& route) -> QWidget* {
       QPointer<kit::GlassDialogRoute> r(&route);
       auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
         if (r) r->close(QVariant(false));
@@ -132,7 +136,8 @@ base::Task<> AiRewritePage::revertRestructure() {
       }, false, true);
       return new kit::AppGlassAlertDialog(
           QStringLiteral("撤回 AI 重排"),
-          QStringLiteral("AI 重排之后你又做过修改，撤回会把这些修改一起退掉。\n撤回后仍可用撤销（Ctrl+Z）回到现在的样子。确定撤回？"),
+          QStringLiteral("AI 重排之后你又做过修改，撤回会把这些修改一起退掉。\n撤回后仍可用") + undoWithKey(undo) +
+              QStringLiteral("回到现在的样子。确定撤回？"),
           {cancel, revert});
     };
     base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(page_, std::move(builder), true);

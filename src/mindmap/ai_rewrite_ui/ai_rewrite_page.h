@@ -46,6 +46,8 @@ class AiRewritePage : public QObject {
  private:
   void registerCommands();
   bool pageAlive() const;
+  // The page's undo key as the dialogs' notes name it; empty without one.
+  QString undoKey() const;
   void toast(const QString& text, kit::ToastKind kind);
 
   QPointer<RavelMindMapEditor> page_;

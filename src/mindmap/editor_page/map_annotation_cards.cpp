@@ -599,15 +599,8 @@ void MapAnnotationCards::buildCommands() {
 bool MapAnnotationCards::typingKey(QObject* watched, QEvent* event) {
   if (!cardCommands_ || !page_.canvas || watched != page_.canvas->annotationEditor()) return false;
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-  auto* e = static_cast<QKeyEvent*>(event);
-  const QString id = cardCommands_->commandForKey(e->keyCombination());
-  if (id.isEmpty() || !cardCommands_->isEnabled(id)) return false;
   // The card's keys win over window shortcuts with the same keys.
-  if (e->type() == QEvent::ShortcutOverride) {
-    e->accept();
-    return true;
-  }
-  return cardCommands_->run(id);
+  return cardCommands_->takeKey(static_cast<QKeyEvent*>(event));
 }
 
 }  // namespace hz::mindmap

@@ -108,6 +108,8 @@ class MapAnnotationCards : public QObject {
   bool redoInTable();
   void showAnnotationMenu(QPoint global, const QString& nodeId, const QString& annotationId);
   QString editingAnnotationId() const;
+  // The commands of the card being typed (its character formats and their keys).
+  const engine::CommandScope* typingCommands() const { return cardCommands_.get(); }
   // The card the property panel formats for a topic: the card being typed, else the card last
   // clicked on that topic; empty when none.
   QString focusedAnnotationId(const QString& nodeId) const;

@@ -16,6 +16,7 @@
 #include "seams/ui/mind_map_editor_seam.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
+#include "scene/ui/zoom_bar.h"
 #include "seams/core/not_available.h"
 
 #include <QHBoxLayout>
@@ -198,6 +199,9 @@ void MapFramePart::showKeyHints() {
   };
   tip(undoButton_, QStringLiteral("撤销"), QStringLiteral("undo"));
   tip(redoButton_, QStringLiteral("重做"), QStringLiteral("redo"));
+  // The zoom bar's centre button does what the page's zoom_reset does.
+  if (page_.canvas && page_.canvas->zoomBar())
+    page_.canvas->zoomBar()->setFitKey(page_.commands->shortcutText(QStringLiteral("zoom_reset")));
 }
 
 void MapFramePart::setZenMode(bool on) {

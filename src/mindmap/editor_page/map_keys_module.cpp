@@ -244,7 +244,9 @@ void MapKeysModule::showShortcutGuide() {
 void MapKeysModule::showEditorTour() {
   if (!side_.showTour || !page_.canvas || page_.left) return;
   QList<kit::OnboardingStep> steps;
-  for (const keys::TourStep& t : keys::editorTourSteps()) {
+  const engine::CommandScope* commands = page_.commands.get();
+  const auto keyOf = [commands](const QString& id) { return commands ? commands->shortcutText(id) : QString(); };
+  for (const keys::TourStep& t : keys::editorTourSteps(keyOf)) {
     kit::OnboardingStep s;
     // The ribbon names its tabs "ribbonTab:<title>"; a step whose target is missing centres.
     s.target = t.ribbonTab.isEmpty() ? side_.tourAnchor()

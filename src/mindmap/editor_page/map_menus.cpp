@@ -37,22 +37,29 @@ kit::ContextMenuItem redMenuEntry(kit::ContextMenuItem m) {
   return m;
 }
 
-// The text menu's own commands: they act on the text under it.
+// The text menu's own commands: they act on the text under it. They bring no keys: an entry
+// names the text field's own key (cut, copy, paste and select-all belong to the field and
+// cannot be rebound; a binding of the same key would fire besides it), or the key of the
+// command that does the same to the text being typed, as bound now.
 struct TextCommand {
   const char* id;
   const char* label;
   TextMenuAction action;
+  bool fieldKey = false;
+  const char* topicKey = nullptr;  // the command whose key the menu over a typed topic names
+  const char* cardKey = nullptr;   // the same over a typed card
 };
 constexpr TextCommand kTextCommands[] = {
-    {"text_cut", "剪切", TextMenuAction::cut},
-    {"text_copy", "复制", TextMenuAction::copy},
-    {"text_paste", "粘贴", TextMenuAction::paste},
+    {"text_cut", "剪切", TextMenuAction::cut, true},
+    {"text_copy", "复制", TextMenuAction::copy, true},
+    {"text_paste", "粘贴", TextMenuAction::paste, true},
+    // The field has no key of its own for it, and no command pastes plain text while typing.
     {"text_paste_plain", "保留纯文本粘贴", TextMenuAction::pastePlain},
-    {"text_select_all", "全选", TextMenuAction::selectAll},
+    {"text_select_all", "全选", TextMenuAction::selectAll, true},
     {"text_delete_selection", "删除选中文字", TextMenuAction::deleteSelection},
-    {"text_bold", "加粗", TextMenuAction::bold},
-    {"text_italic", "斜体", TextMenuAction::italic},
-    {"text_underline", "下划线", TextMenuAction::underline},
+    {"text_bold", "加粗", TextMenuAction::bold, false, "format_bold", "qelt_text_bold"},
+    {"text_italic", "斜体", TextMenuAction::italic, false, "format_italic", "qelt_text_italic"},
+    {"text_underline", "下划线", TextMenuAction::underline, false, "format_underline", "qelt_text_underline"},
     {"text_strikethrough", "删除线", TextMenuAction::strikethrough},
     {"text_superscript", "上标", TextMenuAction::superscript},
     {"text_subscript", "下标", TextMenuAction::subscript},
@@ -62,6 +69,12 @@ constexpr TextCommand kTextCommands[] = {
     {"text_color", "文字颜色", TextMenuAction::textColor},
     {"text_clear_color", "恢复默认字色", TextMenuAction::clearTextColor},
 };
+
+const TextCommand* textCommandOf(const QString& id) {
+  for (const TextCommand& t : kTextCommands)
+    if (id == QLatin1String(t.id)) return &t;
+  return nullptr;
+}
 
 // The page's command a text-menu entry runs, and what it names beside it (a colour). The
 // study cards, the AI and the flashcards are the page's commands of the same work as their
@@ -236,9 +249,11 @@ void MapMenus::showTopicTextMenu(QPoint global, const QString& nodeId) {
   showTextMenu(global, request, nodeId);
 }
 
-void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject) {
+void MapMenus::showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject,
+                            TypedText typed) {
   if (!request.controller || subject.isEmpty()) return;
   MenuText t;
+  t.typed = typed;
   t.controller = request.controller;
   t.subject = subject;
   t.capture = captureTextMenuSelection(request.controller->text(), request.controller->selection());
@@ -270,8 +285,17 @@ QList<kit::ContextMenuItem> MapMenus::textMenuItems(const std::vector<TextMenuEn
     }
     const auto [id, argument] = textMenuCommandId(e.command);
     kit::ContextMenuItem m = parts_.commands.entry(id, QString(), e.label, e.enabled, argument);
-    // The field's own keys where the command has none bound.
-    if (!m.shortcut && !e.shortcut.isEmpty()) m.shortcut = e.shortcut;
+    // A key of the text command itself (the user's own) comes first; the page's commands name
+    // theirs, or none.
+    if (const TextCommand* t = m.shortcut ? nullptr : textCommandOf(id)) {
+      QString key;
+      if (t->fieldKey) key = e.shortcut;
+      else if (text_->typed == TypedText::topic && t->topicKey)
+        key = parts_.commands.scope().shortcutText(QString::fromLatin1(t->topicKey));
+      else if (text_->typed == TypedText::card && t->cardKey && parts_.cards.typingCommands())
+        key = parts_.cards.typingCommands()->shortcutText(QString::fromLatin1(t->cardKey));
+      m.shortcut = key.isEmpty() ? std::nullopt : std::optional(key);
+    }
     dressTextMenuItem(m, e);
     items << m;
   }

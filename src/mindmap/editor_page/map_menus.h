@@ -73,8 +73,10 @@ class MapMenus {
   // `request` names its controller, the field that takes the focus back and what follows an
   // edit. Every entry is a command of the page's scope; the text ones act on the selection's
   // text range in the subject as it was when the menu opened, and on nothing once the range
-  // is another one's.
-  void showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject);
+  // is another one's. A card's menu names the card's format keys, a topic's the topic's.
+  enum class TypedText { topic, card };
+  void showTextMenu(QPoint global, const NodeTextMenuRequest& request, const QString& subject,
+                    TypedText typed = TypedText::topic);
 
   // --- entries of the topic menu and the drop-downs
   QList<kit::ContextMenuItem> pasteModeEntries(const QString& x);
@@ -104,6 +106,7 @@ class MapMenus {
     QPointer<QWidget> focus;
     std::function<void()> afterEdit;
     QPointer<kit::ContextMenu> menu;
+    TypedText typed = TypedText::topic;
   };
   std::optional<MenuText> text_;
   bool buildingTextMenu_ = false;

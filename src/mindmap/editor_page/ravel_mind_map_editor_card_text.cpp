@@ -19,7 +19,7 @@ void RavelMindMapEditor::showCardTextMenu(QPoint global) {
   request.afterEdit = [this, id] {
     if (!id.isEmpty() && cards_->editingAnnotationId() == id && styleSide_->typedCard()) styleSide_->cardTextFormatted();
   };
-  menus_->showTextMenu(global, request, id);
+  menus_->showTextMenu(global, request, id, MapMenus::TypedText::card);
 }
 
 }  // namespace hz::mindmap

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace hz::mindmap::keys {
@@ -18,6 +19,8 @@ struct TourStep {
   QString description;
 };
 
-const std::vector<TourStep>& editorTourSteps();
+// The steps, naming the keys `keyOf` gives for a command id (empty: the command has none, and
+// the text names no key for it).
+std::vector<TourStep> editorTourSteps(const std::function<QString(const QString& command)>& keyOf);
 
 }  // namespace hz::mindmap::keys

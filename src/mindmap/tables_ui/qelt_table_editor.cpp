@@ -812,12 +812,15 @@ bool QeltTableEditor::cellKey(QKeyEvent* e) {
       return true;
     }
   }
-  QString id;
-  if (scope_) id = scope_->commandForKey(combo);
-  else {
-    for (const CommandEntry& entry : commandEntries())
-      if (entry.keys.contains(QKeySequence(combo))) id = QString::fromLatin1(entry.id);
+  if (scope_) {
+    // A disabled command's key is still the table's.
+    engine::KeyStep step;
+    step.handOnDisabled = false;
+    return scope_->takeKey(e, step);
   }
+  QString id;
+  for (const CommandEntry& entry : commandEntries())
+    if (entry.keys.contains(QKeySequence(combo))) id = QString::fromLatin1(entry.id);
   if (id.isEmpty()) return false;
   runCommand(id);
   return true;

@@ -114,13 +114,21 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
 
 QString PdfPageEditorPage::undoHint(const QString& form) const { return keyHint(commands_.get(), commandUndo(), form); }
 
+QString PdfPageEditorPage::ribbonKeys() const {
+  if (!commands_) return {};
+  QStringList keys;
+  for (const QString& id : {commandUndo(), commandZoomIn(), commandZoomOut(), commandZoomReset()})
+    keys << commands_->shortcutText(id);
+  return keys.join(QLatin1Char(' '));
+}
+
 void PdfPageEditorPage::showKeyHints() {
   const auto tip = [this](QToolButton* b, const QString& text, const QString& id) { tipWithKey(*commands_, b, text, id); };
   tip(undo_, QStringLiteral("撤销"), commandUndo());
   tip(redo_, QStringLiteral("重做"), commandRedo());
   tip(save_, QStringLiteral("立即保存批注与遮挡并同步至云端"), commandSave());
-  // The ribbon names the undo key too; it is built again when its state (the key with it) changed.
-  if (!ribbonState_.isEmpty() && !ribbonState_.endsWith(QLatin1Char('|') + undoHint(QStringLiteral("%1")))) refresh();
+  // The ribbon names keys too; it is built again when its state (the keys with it) changed.
+  if (!ribbonState_.isEmpty() && !ribbonState_.endsWith(QLatin1Char('|') + ribbonKeys())) refresh();
 }
 
 void PdfPageEditorPage::initPdfAndAnnotations(bool forceRedownload) {
@@ -590,13 +598,11 @@ void PdfPageEditorPage::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  const QString id = commands_->commandForKey(e->keyCombination());
-  if (!id.isEmpty()) {
-    commands_->run(id);
-    refresh();
-    e->accept();
-    return;
-  }
+  // A disabled command's key is still the editor's; the page shows what the command changed.
+  engine::KeyStep step;
+  step.handOnDisabled = false;
+  step.after = [this] { refresh(); };
+  if (commands_->takeKey(e, step)) return;
   QWidget::keyPressEvent(e);
 }
 
@@ -645,7 +651,7 @@ void PdfPageEditorPage::refresh() {
                             .arg(doc_->annotations().masks.empty())
                             .arg(doc_->currentMasks().empty())
                             .arg(allMasksRevealed()) +
-                        QLatin1Char('|') + undoHint(QStringLiteral("%1"));
+                        QLatin1Char('|') + ribbonKeys();
   if (state != ribbonState_) {
     ribbonState_ = state;
     ribbon_->rebuild();

@@ -132,6 +132,8 @@ class PdfPageEditorPage : public QWidget {
   engine::CommandScope& commands() { return *commands_; }
   // `form` with the undo key as bound now in place of %1; empty while undo has no key.
   QString undoHint(const QString& form) const;
+  // The keys the ribbon names (undo and the zoom keys) as bound now, in one text.
+  QString ribbonKeys() const;
   bool isLoading() const { return loading_; }
   const QString& errorMessage() const { return error_; }
   int pageCount() const { return static_cast<int>(sizes_.size()); }

@@ -62,6 +62,13 @@ ink::EraserSize eraserSizeOf(double radius) {
   return ink::EraserSize::large;
 }
 
+// Ctrl with the wheel zooms at the pointer: the canvas's own gesture, not a command's key.
+QString zoomInTip(const engine::CommandScope& commands) {
+  const QString key = commands.shortcutText(PdfPageEditorPage::commandZoomIn());
+  return QStringLiteral("放大大表视野 (") + (key.isEmpty() ? QString() : key + QStringLiteral("，")) +
+         QStringLiteral("支持 Ctrl+滚轮精准锚点缩放)");
+}
+
 }  // namespace
 
 PdfPageEditorRibbon::PdfPageEditorRibbon(PdfPageEditorPage& page) : PdfRibbonFrame(&page), editor_(page) {
@@ -170,7 +177,7 @@ QWidget* PdfPageEditorRibbon::buildZoomBox() {
   zoomPercent_->setFocusPolicy(Qt::NoFocus);
   zoomPercent_->setFixedSize(50, 24);
   zoomPercent_->setFont(boldSmall(zoomPercent_->font()));
-  zoomPercent_->setToolTip(QStringLiteral("一键自适应铺满全屏 (Cmd + 0)"));
+  zoomPercent_->setToolTip(editor_.commands().withShortcut(QStringLiteral("一键自适应铺满全屏"), PdfPageEditorPage::commandZoomReset()));
   connect(zoomPercent_, &QPushButton::clicked, this, [this] { editor_.commands().run(PdfPageEditorPage::commandZoomReset()); });
   row->addWidget(zoomPercent_);
   return box;
@@ -304,6 +311,8 @@ void PdfPageEditorRibbon::askClearPage() {
 }
 
 void PdfPageEditorRibbon::buildTab(int tab, QHBoxLayout* row) {
+  // The zoom box stays across tabs; its tooltip names the key as bound now.
+  zoomPercent_->setToolTip(editor_.commands().withShortcut(QStringLiteral("一键自适应铺满全屏"), PdfPageEditorPage::commandZoomReset()));
   switch (tab) {
     case 1: buildDrawingTab(row); break;
     case 2: buildMaskTab(row); break;
@@ -433,14 +442,14 @@ void PdfPageEditorRibbon::buildViewTab(QHBoxLayout* row) {
   auto run = [&commands](QString id) { return [&commands, id] { commands.run(id); }; };
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::minus), {}, QStringLiteral("缩小 20%"),
                                 run(PdfPageEditorPage::commandZoomOut()), {}, false, false, false,
-                                QStringLiteral("缩小大表视野 (Cmd + -)")});
+                                commands.withShortcut(QStringLiteral("缩小大表视野"), PdfPageEditorPage::commandZoomOut())});
   place(row, zoomBox_);
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::plus), {}, QStringLiteral("放大 20%"),
                                 run(PdfPageEditorPage::commandZoomIn()), {}, false, false, false,
-                                QStringLiteral("放大大表视野 (Cmd + =，支持 Cmd + 滚轮精准锚点缩放)")});
+                                zoomInTip(commands)});
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::centerFocus), {}, QStringLiteral("适应屏幕"),
                                 run(PdfPageEditorPage::commandZoomReset()), {}, false, false, false,
-                                QStringLiteral("一键自适应铺满全屏 (Cmd + 0)")});
+                                commands.withShortcut(QStringLiteral("一键自适应铺满全屏"), PdfPageEditorPage::commandZoomReset())});
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::restore), {}, QStringLiteral("重置尺寸"), run(commandZoomActual()), {},
                                 false, false, false, QStringLiteral("恢复 100% 原始点阵物理尺寸")});
   row->addWidget(ribbonDivider(parent));

@@ -351,13 +351,12 @@ void PdfReaderPage::showKeyHints() {
 }
 
 void PdfReaderPage::keyPressEvent(QKeyEvent* e) {
-  // A key of the reader's commands, the user's own included; a held one acts once.
-  const QString id = e->isAutoRepeat() ? QString() : commands_->commandForKey(e->keyCombination());
-  if (!id.isEmpty()) {
-    commands_->run(id);
-    e->accept();
-    return;
-  }
+  // A key of the reader's commands, the user's own included; a held one acts once, and a
+  // disabled one is still the reader's.
+  engine::KeyStep step;
+  step.held = engine::KeyStep::Held::handOn;
+  step.handOnDisabled = false;
+  if (commands_->takeKey(e, step)) return;
   QWidget::keyPressEvent(e);
 }
 

@@ -43,13 +43,11 @@ bool PlayerShell::handleKey(QKeyEvent* e) {
     QWidget* focus = QApplication::focusWidget();
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) return false;
   }
+  engine::KeyStep step;
+  if (!routing_.only.isEmpty()) step.accepts = [only = routing_.only](const QString& id) { return only.contains(id); };
   QString id = routing_.special ? routing_.special(*e) : QString();
   if (id.isEmpty()) id = scope_->commandForKey(e->keyCombination());
-  if (id.isEmpty() || (!routing_.only.isEmpty() && !routing_.only.contains(id))) return false;
-  if (!scope_->isEnabled(id)) return false;
-  scope_->run(id);
-  e->accept();
-  return true;
+  return scope_->takeKeyFor(e, id, step);
 }
 
 bool PlayerShell::eventFilter(QObject* watched, QEvent* event) {

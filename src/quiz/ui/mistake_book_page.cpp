@@ -315,12 +315,7 @@ void MistakePage::hideEvent(QHideEvent* e) {
 }
 
 void MistakePage::keyPressEvent(QKeyEvent* e) {
-  const QString id = commands_->commandForKey(e->keyCombination());
-  if (!id.isEmpty() && commands_->isEnabled(id)) {
-    commands_->run(id);
-    e->accept();
-    return;
-  }
+  if (commands_->takeKey(e)) return;
   QWidget::keyPressEvent(e);
 }
 

@@ -1,6 +1,5 @@
 #include "scene/ui/zoom_bar.h"
 
-#include "kit/core/shortcut_text.h"
 #include "kit/ui/kit_paint.h"
 #include "scene/ui/canvas_icons.h"
 
@@ -130,10 +129,15 @@ void ZoomBar::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
 }
 
+QString ZoomBar::centreToolTip() const {
+  const QString text = QStringLiteral("自适应居中，显示整张导图");
+  return fitKey_.isEmpty() ? text : text + QStringLiteral(" (") + fitKey_ + QLatin1Char(')');
+}
+
 bool ZoomBar::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(e);
-    if (partAt(help->pos()) == Part::centre) QToolTip::showText(help->globalPos(), kit::withShortcut(QStringLiteral("自适应居中，显示整张导图"), QKeySequence(Qt::CTRL | Qt::Key_0)), this);
+    if (partAt(help->pos()) == Part::centre) QToolTip::showText(help->globalPos(), centreToolTip(), this);
     else QToolTip::hideText();
     return true;
   }

@@ -35,6 +35,10 @@ class ZoomBar : public QWidget {
 
   // 24 px from the canvas's right and bottom edges.
   void place();
+  // The key of the owner's command that fits the whole surface, as its tooltip names it;
+  // empty: none.
+  void setFitKey(const QString& keyText) { fitKey_ = keyText; }
+  QString centreToolTip() const;
   QSize sizeHint() const override;
 
   // Parts, in the bar's coordinates (for tests).
@@ -56,6 +60,7 @@ class ZoomBar : public QWidget {
 
   ZoomTarget& c_;
   Part pressed_ = Part::none;
+  QString fitKey_;
 };
 
 }  // namespace hz::scene

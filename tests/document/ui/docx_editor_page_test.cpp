@@ -14,6 +14,7 @@
 #include "document/ui/docx_text_target.h"
 #include "editing/core/editor_session.h"
 #include "engine/command_registry.h"
+#include "ink/ui/drawing_toolbar.h"
 #include "flashcards/core/flashcard_service.h"
 #include "ink/core/ink_controller.h"
 #include "kit/kit_test_host.h"
@@ -1307,6 +1308,33 @@ TEST_F(DocxEditor, AKeyHintFollowsTheBindingAndACustomShortcut) {
   EXPECT_EQ(page->markup().trimmed(), QStringLiteral("**强心**"));
   registry.setCustomShortcuts({});
   for (const Case& c : cases) EXPECT_EQ(tip(c.id), kit::plainToolTip(c.bound)) << c.id;
+}
+
+// The drawing tab's undo names the page's undo key as bound now, and none without one.
+TEST_F(DocxEditor, TheInkUndoNamesTheUsersOwnUndoKey) {
+  auto page = openCloud(QStringLiteral("键"), QStringLiteral("强心"));
+  auto* bar = page->findChild<ink::DrawingToolbar*>(QStringLiteral("DocxDrawingTab"));
+  ASSERT_TRUE(bar);
+  const auto tip = [&] { return bar->button(QStringLiteral("撤销笔迹"))->toolTip(); };
+  struct Case {
+    const char* name;
+    std::optional<QList<QKeySequence>> undo;  // nothing: the page's own key
+    QString tip;
+  };
+  const Case cases[] = {
+      {"the default", std::nullopt, QStringLiteral("撤销上一笔手绘 (Ctrl+Z)")},
+      {"the user's own", QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)}, QStringLiteral("撤销上一笔手绘 (Ctrl+Alt+Z)")},
+      {"no key", QList<QKeySequence>{}, QStringLiteral("撤销上一笔手绘")},
+  };
+  engine::CommandRegistry& registry = page->commands().registry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QHash<QString, QList<QKeySequence>> custom;
+    if (c.undo) custom.insert(QStringLiteral("undo"), *c.undo);
+    registry.setCustomShortcuts(custom);
+    EXPECT_EQ(tip(), c.tip);
+  }
+  registry.setCustomShortcuts({});
 }
 
 // A picture's line is as high as the picture: the text's line spacing stretched it to 1.6 of

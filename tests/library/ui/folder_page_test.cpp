@@ -4,6 +4,7 @@
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "docimport/fake_import_steps.h"
 #include "docimport/ui/ai_import_entry.h"
+#include "engine/command_registry.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
@@ -13,6 +14,7 @@
 #include "library/ui/library_ui.h"
 #include "library/ui/local_file_opening.h"
 #include "library/ui/pull_to_sync.h"
+#include "mindmap/export/mind_map_file.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -472,4 +474,50 @@ TEST(LibraryPull, ACardHitOpensTheCardReviewOfItsNote) {
   EXPECT_EQ(asked[0].chapterTitle, QString());
   EXPECT_EQ(asked[0].nodeTitle, QStringLiteral("强心药"));
   EXPECT_TRUE(asked[0].record.contains("flashcards")) << "the stored record goes with it";
+}
+
+// The toast after a local map was made names the key the user saves with, and no key when
+// saving has none.
+TEST(FolderPage, TheLocalMapsToastNamesTheUsersSaveKey) {
+  struct Case {
+    const char* name;
+    std::optional<QList<QKeySequence>> save;  // nothing: the window's own key
+    QString toast;
+  };
+  const Case cases[] = {
+      {"the default", std::nullopt, QStringLiteral("已创建纯本地工程「心电图」，按 Ctrl+S 直接物理落盘 (0 字节上云)")},
+      {"the user's own", QList<QKeySequence>{QKeySequence(Qt::Key_F5)},
+       QStringLiteral("已创建纯本地工程「心电图」，按 F5 直接物理落盘 (0 字节上云)")},
+      {"no key", QList<QKeySequence>{}, QStringLiteral("已创建纯本地工程「心电图」，直接物理落盘 (0 字节上云)")},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderPages p;
+    hz::engine::CommandRegistry commands;
+    hz::engine::Command save;
+    save.id = QStringLiteral("save_file");
+    save.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_S)};
+    save.run = [] {};
+    ASSERT_TRUE(commands.add(hz::engine::CommandRegistry::kWindowScope, std::move(save)));
+    if (c.save) commands.setCustomShortcuts({{QStringLiteral("save_file"), *c.save}});
+    FolderDetailPage::Deps d = p.deps();
+    d.commands = &commands;
+    const QString path = dir.filePath(QStringLiteral("心电图.qmind"));
+    d.askNewMap = [path](QWidget*, QString) -> hz::base::Task<std::optional<hz::mindmap::MindMapCreationConfig>> {
+      hz::mindmap::MindMapCreationConfig config;
+      config.isLocal = true;
+      config.title = QStringLiteral("心电图");
+      config.localFilePath = path;
+      co_return config;
+    };
+    d.makeNewMap = [](hz::engine::ui::NewDocumentRequest) -> hz::base::Task<std::unique_ptr<QWidget>> {
+      co_return std::make_unique<QWidget>();
+    };
+    std::vector<std::unique_ptr<QWidget>> pushed;
+    d.push = [&pushed](QWidget* page) { pushed.emplace_back(page); };
+    FolderDetailPage page(QStringLiteral("本地"), std::move(d));
+    awaitTask(page.createMap());
+    EXPECT_EQ(p.toasts, QStringList{c.toast});
+  }
 }

@@ -343,5 +343,58 @@ TEST_F(RewritePage, RestructurePreviewAndItsRefusals) {
   EXPECT_EQ(route(), nullptr);
 }
 
+// The dialogs' notes name the page's undo key as the user bound it, and no key without one.
+TEST_F(RewritePage, TheNotesNameTheUsersOwnUndoKey) {
+  struct Case {
+    const char* name;
+    std::optional<QList<QKeySequence>> undo;  // nothing: the page's own key
+    const char* undoText;
+  };
+  const Case cases[] = {{"the default", std::nullopt, "撤销（Ctrl+Z）"},
+                        {"the user's own", QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)}, "撤销（Ctrl+Alt+Z）"},
+                        {"no key", QList<QKeySequence>{}, "撤销"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QHash<QString, QList<QKeySequence>> custom;
+    if (c.undo) custom.insert(QStringLiteral("undo"), *c.undo);
+    hz::test::windowRegistryOf(*host).setCustomShortcuts(custom);
+    open();
+    const QString undo = QString::fromUtf8(c.undoText);
+
+    page->canvas()->selection().set({QStringLiteral("k"), QStringLiteral("c")}, QStringLiteral("c"));
+    ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::rewriteCommandId()));
+    ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRewriteNote")) != nullptr; }));
+    EXPECT_TRUE(part<QLabel>(QStringLiteral("aiRewriteNote"))->text().endsWith(QStringLiteral("接受后可以用") + undo + QStringLiteral("恢复。")))
+        << part<QLabel>(QStringLiteral("aiRewriteNote"))->text().toStdString();
+    ASSERT_TRUE(waitForTap(QStringLiteral("取消")));
+    ASSERT_TRUE(dialogGone());
+
+    ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::restructureCommandId()));
+    ASSERT_TRUE(waitUntil([&] { return part<QLabel>(QStringLiteral("aiRestructureNote")) != nullptr; }));
+    EXPECT_TRUE(part<QLabel>(QStringLiteral("aiRestructureNote"))->text().endsWith(QStringLiteral("也可以用") + undo + QStringLiteral("。")))
+        << part<QLabel>(QStringLiteral("aiRestructureNote"))->text().toStdString();
+    ASSERT_TRUE(waitForTap(QStringLiteral("取消")));
+    ASSERT_TRUE(dialogGone());
+
+    // The question before a revert over later edits.
+    restructureAndApply();
+    page->edits().applyEdit([](MindMapDocument& d, editing::SelectionOwner&) {
+      d.rootNode.children.emplace_back(QStringLiteral("x"), QStringLiteral("新"));
+      return EditOutcome::changedWith();
+    });
+    ASSERT_TRUE(page->commandsModule().scope().run(AiRewritePage::revertCommandId()));
+    kit::AppGlassAlertDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = host->findChild<kit::AppGlassAlertDialog*>()) != nullptr; }));
+    QStringList texts;
+    for (const QLabel* l : question->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("AI 重排之后你又做过修改，撤回会把这些修改一起退掉。\n撤回后仍可用") + undo +
+                               QStringLiteral("回到现在的样子。确定撤回？")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitForTap(QStringLiteral("取消")));
+    ASSERT_TRUE(dialogGone());
+  }
+  hz::test::windowRegistryOf(*host).setCustomShortcuts({});
+}
+
 }  // namespace
 }  // namespace hz::mindmap

@@ -24,10 +24,12 @@
 #include "engine/command_registry.h"
 #include "engine/custom_shortcuts.h"
 #include "mindmap/keys_ui/shortcut_guide_dialog.h"
+#include "scene/ui/zoom_bar.h"
 #include "platform/preference_store.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -718,4 +720,100 @@ TEST_F(KeysPage, TheRibbonsTooltipsNameTheBoundKeys) {
                                {QStringLiteral("insert_child_node"), {}}});
   EXPECT_TRUE(waitUntil([&] { return tip("粘贴") == QStringLiteral("粘贴节点 (Ctrl+Alt+V)"); }, 2000));
   EXPECT_EQ(tip("子主题"), QStringLiteral("插入子主题"));
+}
+
+namespace {
+
+// The entry with the label, in the items or their submenus; null when none.
+const hz::kit::ContextMenuItem* menuItem(const QList<hz::kit::ContextMenuItem>& items, const QString& label) {
+  for (const hz::kit::ContextMenuItem& i : items) {
+    if (i.label == label) return &i;
+    if (const hz::kit::ContextMenuItem* inner = menuItem(i.submenu, label)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// After the user sets keys of their own, the zoom bar, the first-run tour and the text menus
+// over a typed topic and a typed card name those keys; a command left without a key shows
+// none, and the text field's own keys stay as they are.
+TEST_F(KeysPage, TheZoomBarTourAndTextMenusNameTheUsersOwnKeys) {
+  commands.setCustomShortcuts({
+      {QStringLiteral("zoom_reset"), {QKeySequence(Qt::Key_F4)}},
+      {QStringLiteral("undo"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)}},
+      {QStringLiteral("insert_child_node"), {QKeySequence(Qt::Key_F7)}},
+      {QStringLiteral("insert_sibling_node"), {}},
+      {QStringLiteral("format_bold"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B)}},
+      {QStringLiteral("format_italic"), {}},
+      {QStringLiteral("qelt_add_vok"), {}},
+      {QStringLiteral("qelt_text_bold"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J)}},
+  });
+  open(false, true);
+
+  EXPECT_EQ(canvas()->zoomBar()->centreToolTip(), QStringLiteral("自适应居中，显示整张导图 (F4)"));
+
+  using hz::kit::AppOnboardingManager;
+  ASSERT_TRUE(waitUntil([&] { return AppOnboardingManager::of(page).activeRoute() != nullptr; }, 4000));
+  const QList<hz::kit::OnboardingStep>& steps = AppOnboardingManager::of(page).activeRoute()->overlay()->steps();
+  ASSERT_EQ(steps.size(), 11);
+  EXPECT_EQ(steps[2].description,
+            QStringLiteral("点击此处可添加子主题、同级节点、父主题、概括外框与双向关联线；熟练运用快捷键（F7/Shift+Enter），双手不离键盘。"));
+  EXPECT_EQ(steps[10].description,
+            QStringLiteral("无论导图延伸多大，点击居中按钮即可一键自适应全景居中；支持 Ctrl+Alt+Z 多级历史撤销与重做，创作无忧。"));
+  AppOnboardingManager::of(page).activeRoute()->overlay()->skipAll();
+  ASSERT_TRUE(waitUntil([&] { return !AppOnboardingManager::of(page).hasActiveOnboarding(); }));
+
+  struct Case {
+    const char* label;
+    const char* key;  // nullptr: the entry names none
+  };
+  const auto check = [](const QList<hz::kit::ContextMenuItem>& items, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const hz::kit::ContextMenuItem* item = menuItem(items, QString::fromUtf8(c.label));
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->shortcut, c.key ? std::optional(QString::fromUtf8(c.key)) : std::nullopt);
+    }
+  };
+
+  // The topic being typed.
+  select(ids({"b"}));
+  press(Qt::Key_F2);
+  ASSERT_EQ(canvas()->editingId(), QStringLiteral("b"));
+  page->menus().showTopicTextMenu(canvas()->mapToGlobal(QPoint(200, 200)), QStringLiteral("b"));
+  hz::kit::ContextMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = page->menus().openMenu()) != nullptr; }, 2000));
+  check(menu->entriesAt(0), {{"剪切", "Ctrl+X"},
+                        {"全选", "Ctrl+A"},
+                        {"保留纯文本粘贴", nullptr},
+                        {"加粗", "Ctrl+Alt+B"},
+                        {"斜体", nullptr},
+                        {"下划线", "Ctrl+U"},
+                        {"删除线", nullptr},
+                        {"添加「联」(衍生关联)", nullptr},
+                        {"添加「要」(要点汇整)", "Alt+N"}});
+  menu->close();
+  ASSERT_TRUE(waitUntil([&] { return page->menus().openMenu() == nullptr; }, 2000));
+  page->finishEditing();
+
+  // A card being typed names the card's format keys.
+  select(ids({"b"}));
+  press(Qt::Key_N, Qt::AltModifier);
+  ASSERT_EQ(node("b").qeltAnnotations.size(), 1u);
+  page->cards().startEditingAnnotation(QStringLiteral("b"), node("b").qeltAnnotations[0].id);
+  AnnotationTextEditor* field = canvas()->annotationEditor();
+  ASSERT_TRUE(field && field->isVisible());
+  const QPoint at(4, 4);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(field->viewport(), &request);
+  ASSERT_TRUE(waitUntil([&] { return (menu = page->menus().openMenu()) != nullptr; }, 2000));
+  check(menu->entriesAt(0), {{"剪切", "Ctrl+X"}, {"加粗", "Ctrl+Alt+J"}, {"斜体", "Ctrl+I"}, {"保留纯文本粘贴", nullptr}});
+  menu->close();
+
+  // Given back: the default keys; without a key the zoom bar names none.
+  commands.setCustomShortcuts({{QStringLiteral("zoom_reset"), {}}});
+  EXPECT_TRUE(waitUntil([&] { return canvas()->zoomBar()->centreToolTip() == QStringLiteral("自适应居中，显示整张导图"); }, 2000));
+  commands.setCustomShortcuts({});
+  EXPECT_TRUE(waitUntil([&] { return canvas()->zoomBar()->centreToolTip() == QStringLiteral("自适应居中，显示整张导图 (Ctrl+0)"); }, 2000));
 }

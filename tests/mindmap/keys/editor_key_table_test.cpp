@@ -3,6 +3,8 @@
 #include "mindmap/keys/editor_tour.h"
 
 #include <QSet>
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -367,7 +369,7 @@ TEST(EditorKeyTable, TheTopicFieldsKeysAreBindingsOfThePagesCommands) {
 }
 
 TEST(EditorTour, Steps) {
-  const auto& steps = editorTourSteps();
+  const auto steps = editorTourSteps([](const QString&) { return QString(); });
   ASSERT_EQ(steps.size(), 11u);
   const QStringList tabs = {QStringLiteral("文件"), QStringLiteral("开始"), QStringLiteral("插入"), QStringLiteral("绘图"),
                             QStringLiteral("样式"), QStringLiteral("视图"), QStringLiteral("学习")};
@@ -376,5 +378,37 @@ TEST(EditorTour, Steps) {
   for (const TourStep& s : steps) {
     EXPECT_FALSE(s.title.isEmpty());
     EXPECT_TRUE(s.label.startsWith(QStringLiteral("【")));
+  }
+}
+
+// The tour names the keys as bound: the defaults give the texts as written, a command without
+// a key drops out of the text, and the field's own Shift+Enter stays.
+TEST(EditorTour, TheTextsNameTheBoundKeys) {
+  struct Case {
+    const char* name;
+    QHash<QString, QString> keys;
+    const char* build;
+    const char* undo;
+  };
+  const QHash<QString, QString> defaults{{QStringLiteral("insert_child_node"), QStringLiteral("Tab")},
+                                         {QStringLiteral("insert_sibling_node"), QStringLiteral("Enter")},
+                                         {QStringLiteral("undo"), QStringLiteral("Ctrl+Z")}};
+  const Case cases[] = {
+      {"the defaults", defaults,
+       "点击此处可添加子主题、同级节点、父主题、概括外框与双向关联线；熟练运用快捷键（Tab/Enter/Shift+Enter），双手不离键盘。",
+       "无论导图延伸多大，点击居中按钮即可一键自适应全景居中；支持 Ctrl+Z 多级历史撤销与重做，创作无忧。"},
+      {"the user's own", {{QStringLiteral("insert_child_node"), QStringLiteral("F7")}, {QStringLiteral("undo"), QStringLiteral("Alt+U")}},
+       "点击此处可添加子主题、同级节点、父主题、概括外框与双向关联线；熟练运用快捷键（F7/Shift+Enter），双手不离键盘。",
+       "无论导图延伸多大，点击居中按钮即可一键自适应全景居中；支持 Alt+U 多级历史撤销与重做，创作无忧。"},
+      {"no keys", {},
+       "点击此处可添加子主题、同级节点、父主题、概括外框与双向关联线；熟练运用快捷键（Shift+Enter），双手不离键盘。",
+       "无论导图延伸多大，点击居中按钮即可一键自适应全景居中；支持多级历史撤销与重做，创作无忧。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto steps = editorTourSteps([&c](const QString& id) { return c.keys.value(id); });
+    ASSERT_EQ(steps.size(), 11u);
+    EXPECT_EQ(steps[2].description, QString::fromUtf8(c.build));
+    EXPECT_EQ(steps[10].description, QString::fromUtf8(c.undo));
   }
 }
