@@ -26,14 +26,17 @@ void inheritNodeStyle(RavelNode& target, const RavelNode& source) {
   target.borderWidth = source.borderWidth;
 }
 
-EditOutcome toggleFormatPainter(FormatPainter& painter, const editing::SelectionOwner& sel, bool isContinuous) {
+EditOutcome toggleFormatPainter(FormatPainter& painter, const editing::SelectionOwner& sel, bool isContinuous,
+                                const QString& exitKey) {
   if (sel.primaryId().isEmpty()) return EditOutcome::none();
   if (!painter.active || isContinuous) {
     painter.active = true;
     painter.continuous = isContinuous;
     painter.sourceId = sel.primaryId();
     return EditOutcome::message(isContinuous
-                                    ? QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 Esc 退出")
+                                    ? (exitKey.isEmpty()
+                                           ? QStringLiteral("连续格式刷已激活：可连续点击多个节点")
+                                           : QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 %1 退出").arg(exitKey))
                                     : QStringLiteral("格式刷已激活：点击目标节点应用格式 (双击可连续应用)"));
   }
   painter = FormatPainter{};

@@ -28,7 +28,9 @@ struct FormatPainter {
 };
 
 // Arms, re-arms (continuous request) or ends the node painter. Needs a selected topic.
-EditOutcome toggleFormatPainter(FormatPainter& painter, const editing::SelectionOwner& sel, bool isContinuous);
+// `exitKey` is the key that ends a continuous painter, as bound; empty: none is named.
+EditOutcome toggleFormatPainter(FormatPainter& painter, const editing::SelectionOwner& sel, bool isContinuous,
+                                const QString& exitKey = QStringLiteral("Esc"));
 // Ends an armed painter (Escape); false when it was not armed.
 bool cancelFormatPainter(FormatPainter& painter, EditOutcome* outcome);
 // Paints `targetId` from the painter's source: the node style and the text's character

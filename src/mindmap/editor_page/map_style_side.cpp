@@ -158,7 +158,8 @@ void MapStyleSide::toggleFormatPainter(bool continuous) {
     }
     return;
   }
-  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, page_.selection, continuous);
+  const QString exitKey = page_.commands ? page_.commands->shortcutText(QStringLiteral("exit_format_painter")) : QString();
+  const EditOutcome outcome = mindmap::toggleFormatPainter(painter_, page_.selection, continuous, exitKey);
   if (!outcome.toast.isEmpty()) page_.say(outcome.toast, outcome.toastKind);
   update();
 }

@@ -738,6 +738,37 @@ const hz::kit::ContextMenuItem* menuItem(const QList<hz::kit::ContextMenuItem>& 
 // After the user sets keys of their own, the zoom bar, the first-run tour and the text menus
 // over a typed topic and a typed card name those keys; a command left without a key shows
 // none, and the text field's own keys stay as they are.
+// The continuous format painter's toast names the key that ends it as the user bound it,
+// and none when the user left it without one.
+TEST_F(KeysPage, TheContinuousPaintersToastNamesTheKeyThatEndsIt) {
+  struct Case {
+    const char* name;
+    std::optional<QList<QKeySequence>> keys;  // none: the default
+    QString toast;
+  };
+  const Case cases[] = {
+      {"default", std::nullopt, QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 Esc 退出")},
+      {"own key", QList<QKeySequence>{QKeySequence(Qt::Key_F9)},
+       QStringLiteral("连续格式刷已激活：可连续点击多个节点，按 F9 退出")},
+      {"no key", QList<QKeySequence>{}, QStringLiteral("连续格式刷已激活：可连续点击多个节点")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QHash<QString, QList<QKeySequence>> custom;
+    if (c.keys) custom[QStringLiteral("exit_format_painter")] = *c.keys;
+    commands.setCustomShortcuts(custom);
+    open();
+    select(ids({"a"}));
+    toasts.clear();
+    page->styleSide().toggleFormatPainter(true);
+    EXPECT_EQ(toasts, QStringList{c.toast});
+    if (c.keys && !c.keys->isEmpty()) {
+      press(Qt::Key_F9);
+      EXPECT_FALSE(page->styleSide().isFormatPainterArmed());
+    }
+  }
+}
+
 TEST_F(KeysPage, TheZoomBarTourAndTextMenusNameTheUsersOwnKeys) {
   commands.setCustomShortcuts({
       {QStringLiteral("zoom_reset"), {QKeySequence(Qt::Key_F4)}},
