@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace hz::runner {
@@ -106,9 +107,14 @@ LibraryPreload::LibraryPreload(const QString& library) {
   std::vector<QByteArray> names;
   for (const QString& n : std::as_const(names_)) names.push_back(QFile::encodeName(n));
   // Bound at once, as the library itself is: what this thread resolves is then done.
-  thread_ = std::thread([names = std::move(names)]() {
-    for (const QByteArray& n : names) dlopen(n.constData(), RTLD_NOW | RTLD_LOCAL);
-  });
+  try {
+    thread_ = std::thread([names = std::move(names)]() {
+      for (const QByteArray& n : names) dlopen(n.constData(), RTLD_NOW | RTLD_LOCAL);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the library's own load does it all, as without this.
+    names_.clear();
+  }
 }
 
 LibraryPreload::~LibraryPreload() { wait(); }
