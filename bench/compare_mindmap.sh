@@ -17,6 +17,8 @@
 #   PROGS="ours vym fp minder"
 #   PEERS_LARGE=0             vym and Minder take minutes beyond 10,000 topics: left out there
 #   KEEP=0                    1 keeps the work folder (maps, screenshots, raw results)
+#   LOGS=0                    1 keeps each start's log in the work folder (logs/), every line
+#                             with its time since the process started: the start's timeline
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here: an
 # account made for the run, its session kept in a secret service unlocked for the run on a
@@ -97,6 +99,12 @@ ours_pids+=($!)
 cat >"$work/runner.sh" <<EOF
 #!/bin/sh
 echo "\$(date +%s.%N) \$1" >>"$work/ours_starts.txt"
+if [ "${LOGS:-0}" = 1 ]; then
+  mkdir -p "$work/logs"
+  log="$work/logs/\$(date +%s.%N).log"
+  date +'start %s.%N' >"\$log"
+  QT_MESSAGE_PATTERN='%{time yyyy-MM-ddThh:mm:ss.zzz} %{message}' exec "$build/bin/Runner" "\$@" 2>>"\$log"
+fi
 exec "$build/bin/Runner" "\$@"
 EOF
 chmod +x "$work/runner.sh"

@@ -10,15 +10,16 @@
 
 namespace hz::runner {
 
+QString AppLibrary::fileFor(const QString& path) {
+  if (!path.isEmpty()) return path;
+  // Beside the program in a build tree; in lib/ beside bin/ in an installed version.
+  const QString dir = QCoreApplication::applicationDirPath();
+  return QFileInfo::exists(dir + QStringLiteral("/libApp.so")) ? dir + QStringLiteral("/libApp.so")
+                                                              : dir + QStringLiteral("/../lib/libApp.so");
+}
+
 bool AppLibrary::load(const QString& path) {
-  QString file = path;
-  if (file.isEmpty()) {
-    // Beside the program in a build tree; in lib/ beside bin/ in an installed version.
-    const QString dir = QCoreApplication::applicationDirPath();
-    file = QFileInfo::exists(dir + QStringLiteral("/libApp.so")) ? dir + QStringLiteral("/libApp.so")
-                                                                : dir + QStringLiteral("/../lib/libApp.so");
-  }
-  lib_.setFileName(file);
+  lib_.setFileName(fileFor(path));
   lib_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
   if (!lib_.load()) {
     error_ = lib_.errorString();

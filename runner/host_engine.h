@@ -16,6 +16,8 @@ class AppLibrary {
  public:
   // Loads libApp.so from `path` (or next to the program when empty).
   bool load(const QString& path = {});
+  // The file `load` takes for `path`.
+  static QString fileFor(const QString& path);
   QString errorString() const { return error_; }
 
   decltype(&hz_process_create) processCreate = nullptr;

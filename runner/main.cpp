@@ -3,10 +3,12 @@
 #include "host_channels.h"
 #include "host_window.h"
 #include "instance_socket.h"
+#include "library_preload.h"
 #include "platform/package_info.h"
 #include "qt_translations.h"
 #include "relaunch.h"
 
+#include <QFontDatabase>
 #include <QIcon>
 #include <QPointer>
 
@@ -45,10 +47,15 @@ int main(int argc, char** argv) {
   if (hz::runner::AppDelegate::forwardToRunningInstance(serverName, items)) return 0;
 
   // The main window shows its launch cover at once; the application library loads beneath it.
+  // Its own libraries load on a thread meanwhile, and the font list the first page needs is read.
+  const QString libraryFile = hz::runner::AppLibrary::fileFor(qEnvironmentVariable("HZ_APP_LIBRARY"));
+  hz::runner::LibraryPreload preload(libraryFile);
   QPointer<QWidget> frame = hz::runner::AppDelegate::showMainFrame();
   QCoreApplication::processEvents();
+  QFontDatabase::families();
+  preload.wait();
   hz::runner::AppLibrary lib;
-  if (!lib.load(qEnvironmentVariable("HZ_APP_LIBRARY"))) {
+  if (!lib.load(libraryFile)) {
     qCritical().noquote() << "[Runner] 无法加载应用库:" << lib.errorString();
     delete frame.data();
     return 1;

@@ -5,6 +5,7 @@
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -235,7 +237,8 @@ TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrent
   ASSERT_TRUE(e->get<net::BackendClient>().isInitialized());
   e->get<accounts::ProfileCache>().claim(e->get<net::BackendClient>().currentUserId());
   e->get<kit::ThemeProvider>().loadThemeMode();
-  auto builtAhead = []() -> HomePage* {
+  // Built ahead beneath the splash, or (were it so) outside the window.
+  auto outside = []() -> HomePage* {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* home = qobject_cast<HomePage*>(w)) return home;
     return nullptr;
@@ -246,9 +249,14 @@ TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrent
     QElapsedTimer clock;
     clock.start();
     engine::ui::RootApplication root(*e, *ui);
+    auto builtAhead = [&]() -> HomePage* {
+      if (HomePage* home = root.findChild<HomePage*>()) return home;
+      return outside();
+    };
     ASSERT_TRUE(test::waitUntil([&] { return builtAhead() != nullptr; }));
     QPointer<HomePage> ahead = builtAhead();
     EXPECT_TRUE(qobject_cast<shell::SplashPage*>(root.navigator()->top())) << "the splash still waits";
+    EXPECT_FALSE(ahead->isVisible()) << "nothing of it shows before the wait ends";
     EXPECT_EQ(ahead->nickname(), QStringLiteral("小衡"));
     if (renamedDuringWait) prefs().setString(QStringLiteral("userNickname"), QStringLiteral("小知"));
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<HomePage*>(root.navigator()->top()) != nullptr; }));
@@ -260,8 +268,61 @@ TEST_F(HomeFrameTest, SplashBuildsTheHomeFrameDuringItsWaitAndShowsItWithCurrent
     if (renamedDuringWait) {
       EXPECT_TRUE(ahead.isNull()) << "the stale frame is deleted";
     }
-    EXPECT_EQ(builtAhead(), nullptr) << "no second frame is left outside the window";
+    EXPECT_EQ(outside(), nullptr) << "no second frame is left outside the window";
+    EXPECT_EQ(root.findChildren<HomePage*>().size(), 1) << "nor a second one inside it";
   }
+}
+
+// A map handed over at start opens once, one frame after the home frame built during the
+// splash's wait shows; the frame is laid out and drawn beneath the splash before that.
+TEST_F(HomeFrameTest, AFileHandedOverAtStartOpensOnceOnTheHomeFrameBuiltAhead) {
+  test::awaitTask(e->get<net::BackendClient>().signInWithPassword(QStringLiteral("u@x.cn"), QStringLiteral("secret1")));
+  test::awaitTask(e->get<net::BackendClient>().initialize());
+  e->get<accounts::ProfileCache>().claim(e->get<net::BackendClient>().currentUserId());
+  e->get<kit::ThemeProvider>().loadThemeMode();
+  int opened = 0;
+  QPointer<QWidget> topAtOpen;
+  engine::ui::DocumentType maps;
+  maps.name = QStringLiteral("思维导图编辑器");
+  maps.extensions = {QStringLiteral(".qmind")};
+  maps.open = [&](engine::ui::DocumentOpenRequest request) -> base::Task<bool> {
+    ++opened;
+    topAtOpen = request.navigator ? request.navigator->top() : nullptr;
+    co_return true;
+  };
+  e->get<engine::ui::DocumentTypeRegistry>().add(maps);
+  const QString path = dir.filePath(QStringLiteral("start.qmind"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"start"}}})");
+  }
+  auto& files = e->get<shell::FileOpenService>();
+  files.init({path});
+  ASSERT_EQ(files.pendingFilePath(), path);
+
+  engine::ui::RootApplication root(*e, *ui);
+  root.resize(1000, 700);
+  root.show();
+  ASSERT_TRUE(test::waitUntil([&] { return root.findChild<HomePage*>() != nullptr; }));
+  QPointer<HomePage> ahead = root.findChild<HomePage*>();
+  auto* splash = qobject_cast<shell::SplashPage*>(root.navigator()->top());
+  ASSERT_NE(splash, nullptr) << "the splash still waits";
+  EXPECT_FALSE(ahead->isVisible());
+  EXPECT_TRUE(ahead->testAttribute(Qt::WA_WState_Polished));
+  EXPECT_EQ(ahead->size(), splash->size()) << "laid out at the size it will show at";
+  EXPECT_EQ(opened, 0) << "nothing opens before the frame";
+
+  ASSERT_TRUE(test::waitUntil([&] { return ahead && ahead->firstFrameJobDone(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return opened > 0; }));
+  EXPECT_EQ(root.navigator()->top(), ahead.data());
+  EXPECT_EQ(topAtOpen.data(), ahead.data()) << "the map opens over the frame built ahead";
+  EXPECT_EQ(ahead->size(), root.navigator()->size());
+  EXPECT_FALSE(files.pendingFilePath());
+  EXPECT_EQ(opened, 1);
+  // The same path asked for again at once is the debounced repeat, not a second open.
+  EXPECT_TRUE(test::awaitTask(files.openLocalFile(path)));
+  EXPECT_EQ(opened, 1);
 }
 
 // ---- Tabs and navigators ----

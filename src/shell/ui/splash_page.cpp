@@ -13,6 +13,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -276,6 +277,21 @@ void SplashPage::prepareHome() {
   const base::Json args = homeArgs(cache->startupProfile(user));
   preparedArgs_ = base::dumpJson(args);
   preparedHome_ = ui_.createPage(engine::ui::pages::kHome, args);
+  if (preparedHome_) warmUpPreparedHome();
+}
+
+void SplashPage::warmUpPreparedHome() {
+  QWidget* home = preparedHome_.get();
+  // Beneath the splash it has the window's font, palette and style, as in the navigator later:
+  // the fonts matched, glyphs drawn and pictures decoded now are those its first frame needs.
+  home->setParent(this);
+  home->hide();
+  home->setGeometry(rect());
+  const qreal dpr = devicePixelRatioF();
+  QPixmap sink((QSizeF(home->size()) * dpr).toSize());
+  if (sink.isNull()) return;
+  sink.setDevicePixelRatio(dpr);
+  home->render(&sink);
 }
 
 void SplashPage::openHome(const accounts::CachedProfile& profile) {
@@ -302,6 +318,8 @@ bool SplashPage::safeNavigateTo(QWidget* page, bool retry) {
     return true;
   }
   if (retry) {
+    // A frame built ahead beneath the splash must outlive it.
+    if (page->parentWidget() == this) page->setParent(nullptr);
     QPointer<QWidget> held(page);
     QTimer::singleShot(0, &engine_, [ui = &ui_, self = QPointer<SplashPage>(this), held] {
       if (!held) return;

@@ -55,6 +55,9 @@ class SplashPage : public QWidget {
   // Builds the home frame of a restored session whose profile is cached here, while the
   // splash still waits; openHome shows it when its values are still the same.
   void prepareHome();
+  // Lays the frame built ahead out at the size it will show at, hidden beneath the splash,
+  // and draws it once off screen.
+  void warmUpPreparedHome();
   // Puts `page` in the splash's place; false (and the page deleted) when no navigator exists.
   bool safeNavigateTo(QWidget* page, bool retry = true);
 
@@ -63,8 +66,8 @@ class SplashPage : public QWidget {
   QVariantAnimation pulse_;
   QPixmap icon_;
   QString status_;
-  // The home frame built ahead (no parent until it is shown) and the values it was built with.
-  // The home page made ahead while the splash waits; the splash owns it until it is shown.
+  // The home frame built ahead, a hidden child of the splash until it is shown (the splash
+  // owns it until then), and the values it was built with.
   std::unique_ptr<QWidget> preparedHome_;
   QByteArray preparedArgs_;
 };
