@@ -517,6 +517,31 @@ TEST_F(ShellFixture, MindMapWindowShowsContentJsonForAMissingFileAndItsFirstSave
   EXPECT_TRUE(w->hostCalls.contains(QStringLiteral("closeCurrentWindow")));
 }
 
+// The window's two keys are its window commands' keys as bound: a key the user gave a command
+// runs it, and the key it had before does nothing.
+TEST_F(ShellFixture, MindMapWindowsKeysFollowTheUsersOwnKeys) {
+  auto w = makeWindow({QStringLiteral("multi_window"), QStringLiteral("5"), QStringLiteral(R"({"type":"mind_map"})")});
+  hz::engine::ui::SubWindowRoot root(w->e(), *w->ui);
+  auto* app = root.findChild<SubWindowApp*>();
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return !app->view()->isLoading(); }));
+  root.resize(600, 400);
+  root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  w->e().get<hz::engine::CommandRegistry>().setCustomShortcuts(
+      {{QStringLiteral("close_window"), {QKeySequence(Qt::Key_F8)}}, {QStringLiteral("new_window"), {}}});
+  const qsizetype before = w->hostCalls.size();
+  QTest::keyClick(&root, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(&root, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(&root, Qt::Key_F8);
+  // A call after the keys': once it is heard, every call the keys made was heard before it.
+  auto* windows = &w->e().get<MultiWindowService>();
+  w->e().spawn([](MultiWindowService* m) -> hz::base::Task<> { co_await m->minimizeCurrentWindow(); }(windows));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return w->hostCalls.contains(QStringLiteral("minimizeCurrentWindow")); }));
+  EXPECT_EQ(w->hostCalls.mid(before),
+            (QStringList{QStringLiteral("closeCurrentWindow"), QStringLiteral("minimizeCurrentWindow")}));
+}
+
 TEST_F(ShellFixture, MindMapWindowWithoutAnEditorShowsAnEmptyPage) {
   auto w = makeWindow({QStringLiteral("multi_window"), QStringLiteral("4"), QStringLiteral(R"({"type":"mind_map"})")});
   hz::engine::ui::SubWindowRoot root(w->e(), *w->ui);

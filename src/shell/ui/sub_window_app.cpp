@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "editing/core/document_store.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
@@ -132,7 +133,7 @@ QString SubWindowApp::windowTitleFor(const base::Json& args) {
 }
 
 SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, const base::Json& args, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), engine_(engine) {
   setObjectName(QStringLiteral("SubWindowApp"));
   // Light theme only.
   QPalette pal = palette();
@@ -154,18 +155,41 @@ SubWindowApp::SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, con
   view_ = new SubWindowMindMapView(engine, ui, args, this);
   layout->addWidget(view_);
 
-  auto* windows = &engine.get<MultiWindowService>();
-  engine::Engine* e = &engine;
-  auto* close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
-  close->setContext(Qt::WindowShortcut);
-  connect(close, &QShortcut::activated, this, [e, windows]() {
-    e->spawn([](MultiWindowService* w) -> base::Task<> { co_await w->closeCurrentWindow(); }(windows));
+  bindWindowKeys();
+  QPointer<SubWindowApp> self(this);
+  registryListener_ = engine.get<engine::CommandRegistry>().onChanged([self] {
+    if (self) self->bindWindowKeys();
   });
-  auto* newMain = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), this);
-  newMain->setContext(Qt::WindowShortcut);
-  connect(newMain, &QShortcut::activated, this, [e, windows]() {
-    e->spawn([](MultiWindowService* w) -> base::Task<> { co_await w->openNewMainWindow(); }(windows));
-  });
+}
+
+SubWindowApp::~SubWindowApp() {
+  if (auto* commands = engine_.find<engine::CommandRegistry>()) commands->removeListener(registryListener_);
+}
+
+void SubWindowApp::bindWindowKeys() {
+  // The window has no menu bar to carry these keys: its shortcuts run the window's commands.
+  static const QStringList kIds = {QStringLiteral("close_window"), QStringLiteral("new_window")};
+  engine::CommandRegistry& commands = engine_.get<engine::CommandRegistry>();
+  constexpr auto window = engine::CommandRegistry::kWindowScope;
+  QList<std::pair<QString, QKeySequence>> wanted;
+  for (const QString& id : kIds) {
+    for (const QKeySequence& key : commands.shortcuts(window, id)) wanted.append({id, key});
+  }
+  QList<std::pair<QString, QKeySequence>> held;
+  for (const QShortcut* s : std::as_const(windowKeys_)) held.append({s->objectName(), s->key()});
+  if (held == wanted) return;
+  qDeleteAll(windowKeys_);
+  windowKeys_.clear();
+  for (const auto& [commandId, key] : wanted) {
+    const QString id = commandId;
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(id);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, id] {
+      engine_.get<engine::CommandRegistry>().run(engine::CommandRegistry::kWindowScope, id);
+    });
+    windowKeys_.append(shortcut);
+  }
 }
 
 }  // namespace hz::shell

@@ -3,8 +3,11 @@
 #include "base/json_fwd.h"
 #include "shell/core/mind_map_window_doc.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+class QShortcut;
 
 namespace hz::engine {
 class Engine;
@@ -61,11 +64,19 @@ class SubWindowApp : public QWidget {
  public:
   SubWindowApp(engine::Engine& engine, engine::ui::WindowUi& ui, const base::Json& args, QWidget* parent = nullptr);
 
+  ~SubWindowApp() override;
+
   static QString windowTitleFor(const base::Json& args);
   SubWindowMindMapView* view() const { return view_; }
 
  private:
+  // The window commands' keys anywhere in the window, as bound now (the user's own included).
+  void bindWindowKeys();
+
+  engine::Engine& engine_;
   SubWindowMindMapView* view_ = nullptr;
+  QList<QShortcut*> windowKeys_;
+  quint64 registryListener_ = 0;
 };
 
 }  // namespace hz::shell
