@@ -23,6 +23,7 @@
 #include "seams/core/note_store_seam.h"
 #include "seams/core/recent_files_seam.h"
 #include "seams/ui/mind_map_editor_seam.h"
+#include "recording_map_editors.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -53,17 +54,7 @@ const QString kFolder = QStringLiteral("我的学习");
 const QString kTitle = QStringLiteral("心脏");
 const QString kSaved = QStringLiteral(R"({"rootNode":{"id":"r","text":"心脏","children":[{"id":"c","text":"瓣膜"}]}})");
 
-class RecordingEditors : public hz::seams::MindMapEditorSeam {
- public:
-  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams p) override {
-    params.push_back(std::move(p));
-    auto page = std::make_unique<QWidget>();
-    pages.push_back(page.get());
-    return page;
-  }
-  std::vector<hz::seams::MindMapEditorParams> params;
-  std::vector<QPointer<QWidget>> pages;
-};
+using RecordingEditors = hz::test::RecordingMapEditors;
 
 // A window's notes, editors, recent files and messages, with the new map registered as the
 // mind-map area registers it.

@@ -23,6 +23,7 @@
 #include "notes/notes_fixture.h"
 #include "personal/ui/note_map_opening.h"
 #include "seams/ui/mind_map_editor_seam.h"
+#include "recording_map_editors.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -47,17 +48,7 @@ const QString kOpened = QStringLiteral(R"({"rootNode":{"id":"r","text":"心衰",
 // The edit renames the root: where the note is stored afterwards is part of the rules.
 const QString kEdited = QStringLiteral(R"({"rootNode":{"id":"r","text":"慢性心衰","children":[{"id":"c","text":"利尿"}]}})");
 
-class RecordingEditors : public hz::seams::MindMapEditorSeam {
- public:
-  std::unique_ptr<QWidget> createEditor(hz::seams::MindMapEditorParams p) override {
-    params.push_back(std::move(p));
-    auto page = std::make_unique<QWidget>();
-    pages.push_back(page.get());
-    return page;
-  }
-  std::vector<hz::seams::MindMapEditorParams> params;
-  std::vector<QPointer<QWidget>> pages;
-};
+using RecordingEditors = hz::test::RecordingMapEditors;
 
 // A window's notes with one stored map and the editors it would open.
 struct Window {
