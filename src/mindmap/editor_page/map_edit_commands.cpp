@@ -211,19 +211,20 @@ bool MapEditCommands::dropFreshTopic() {
 
 void MapEditCommands::addChild(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  placeNewTopic([&nodeId](MindMapDocument& doc, editing::SelectionOwner& s) { return mindmap::addChild(doc, s, nodeId); });
+  // The id is copied: a caller may pass the selection's own, which the add changes.
+  placeNewTopic([nodeId](MindMapDocument& doc, editing::SelectionOwner& s) { return mindmap::addChild(doc, s, nodeId); });
 }
 
 void MapEditCommands::addSibling(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  placeNewTopic([this, &nodeId](MindMapDocument& doc, editing::SelectionOwner& s) {
+  placeNewTopic([this, nodeId](MindMapDocument& doc, editing::SelectionOwner& s) {
     return mindmap::addSibling(doc, s, nodeId, themeColor_.rgba());
   });
 }
 
 void MapEditCommands::addSiblingOfParent(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  placeNewTopic([this, &nodeId](MindMapDocument& doc, editing::SelectionOwner& s) {
+  placeNewTopic([this, nodeId](MindMapDocument& doc, editing::SelectionOwner& s) {
     return mindmap::addSiblingOfParent(doc, s, nodeId, themeColor_.rgba());
   });
 }
