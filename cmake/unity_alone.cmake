@@ -14,7 +14,6 @@ set(HZ_UNITY_ALONE
   src/accounts/core/account_session_service.cpp
   src/accounts/core/phone_verification_service.cpp
   src/kit/ui/color_dropdown_parts.cpp
-  src/mindmap/editor/editor_selection.cpp
   src/mindmap/editor/editor_add_commands.cpp
   src/mindmap/model/document_reader.cpp
   src/notes/core/sync_service.cpp

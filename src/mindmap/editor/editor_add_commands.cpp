@@ -1,6 +1,7 @@
 #include "mindmap/editor/editor_add_commands.h"
 
 #include "mindmap/editor/editor_tree.h"
+#include "mindmap/editor/selection_rules.h"
 #include "mindmap/model/node_ids.h"
 
 #include <QSet>
@@ -50,7 +51,7 @@ int indexOfChild(const RavelNode& parent, const QString& id) {
   return -1;
 }
 
-AddResult added(EditorSelection& selection, const QString& id, AddResult::Reveal reveal) {
+AddResult added(editing::SelectionOwner& selection, const QString& id, AddResult::Reveal reveal) {
   selection.selectSingle(id);
   AddResult r;
   r.changed = true;
@@ -73,7 +74,7 @@ void copyRootColour(const RavelNode& root, RavelNode& node, std::optional<Argb> 
   }
 }
 
-AddResult floatingAt(MindMapDocument& doc, EditorSelection& selection, QPointF position,
+AddResult floatingAt(MindMapDocument& doc, editing::SelectionOwner& selection, QPointF position,
                      std::optional<Argb> themeColor) {
   RavelNode node(freshNodeId(doc), QString());
   node.position = position;
@@ -87,7 +88,7 @@ AddResult floatingAt(MindMapDocument& doc, EditorSelection& selection, QPointF p
 
 QString freshNodeId(const MindMapDocument& doc) { return freshId(usedIds(doc)); }
 
-AddResult addChild(MindMapDocument& doc, EditorSelection& selection, const QString& targetId) {
+AddResult addChild(MindMapDocument& doc, editing::SelectionOwner& selection, const QString& targetId) {
   RavelNode* target = findNodeAnywhere(doc, targetId);
   if (!target) return {};
   const QString id = freshNodeId(doc);
@@ -96,7 +97,7 @@ AddResult addChild(MindMapDocument& doc, EditorSelection& selection, const QStri
   return added(selection, id, AddResult::Reveal::aboveBars);
 }
 
-AddResult addSibling(MindMapDocument& doc, EditorSelection& selection, const QString& targetId,
+AddResult addSibling(MindMapDocument& doc, editing::SelectionOwner& selection, const QString& targetId,
                      std::optional<Argb> themeColor) {
   if (targetId == doc.rootNode.id) return addChild(doc, selection, targetId);
   if (const RavelSummary* s = summaryWithTopic(doc, targetId)) return addChild(doc, selection, s->summaryNode.id);
@@ -112,7 +113,7 @@ AddResult addSibling(MindMapDocument& doc, EditorSelection& selection, const QSt
   return added(selection, id, AddResult::Reveal::aboveBars);
 }
 
-AddResult addParentNode(MindMapDocument& doc, EditorSelection& selection, const QString& targetId) {
+AddResult addParentNode(MindMapDocument& doc, editing::SelectionOwner& selection, const QString& targetId) {
   if (targetId == doc.rootNode.id) return {};
   RavelNode* parent = parentOf(doc, targetId);
   if (!parent) return {};
@@ -125,7 +126,7 @@ AddResult addParentNode(MindMapDocument& doc, EditorSelection& selection, const 
   return added(selection, at->id, AddResult::Reveal::aboveBars);
 }
 
-AddResult addSiblingOfParent(MindMapDocument& doc, EditorSelection& selection, const QString& targetId,
+AddResult addSiblingOfParent(MindMapDocument& doc, editing::SelectionOwner& selection, const QString& targetId,
                              std::optional<Argb> themeColor) {
   if (targetId == doc.rootNode.id) return {};
   const RavelNode* parent = parentOf(doc, targetId);
@@ -133,14 +134,14 @@ AddResult addSiblingOfParent(MindMapDocument& doc, EditorSelection& selection, c
   return addSibling(doc, selection, parent->id, themeColor);
 }
 
-AddResult addParentNodeForSelected(MindMapDocument& doc, EditorSelection& selection) {
+AddResult addParentNodeForSelected(MindMapDocument& doc, editing::SelectionOwner& selection) {
   auto fallback = [&]() -> AddResult {
-    const RavelNode* current = selection.current(doc);
+    const RavelNode* current = currentTopic(doc, selection);
     if (!current || current->id == doc.rootNode.id) return {};
     return addParentNode(doc, selection, current->id);
   };
   QStringList ids;
-  for (const RavelNode* n : selection.topLevel(doc)) ids << n->id;
+  for (const RavelNode* n : topLevelSelected(doc, selection)) ids << n->id;
   if (ids.isEmpty()) return fallback();
   ids.removeAll(doc.rootNode.id);
   if (ids.isEmpty()) return {};
@@ -167,7 +168,7 @@ AddResult addParentNodeForSelected(MindMapDocument& doc, EditorSelection& select
   return added(selection, newId, AddResult::Reveal::aboveBars);
 }
 
-AddResult addFloatingNode(MindMapDocument& doc, EditorSelection& selection, QPointF position, Argb themeColor) {
+AddResult addFloatingNode(MindMapDocument& doc, editing::SelectionOwner& selection, QPointF position, Argb themeColor) {
   return floatingAt(doc, selection, position, themeColor);
 }
 
@@ -177,8 +178,8 @@ QPointF windowCentreOnCanvas(QSizeF windowSize, const QTransform& canvasTransfor
   return {(windowSize.width() / 2 - canvasTransform.dx()) / s, (windowSize.height() / 2 - canvasTransform.dy()) / s};
 }
 
-AddResult addCallout(MindMapDocument& doc, EditorSelection& selection) {
-  RavelNode* current = selection.current(doc);
+AddResult addCallout(MindMapDocument& doc, editing::SelectionOwner& selection) {
+  RavelNode* current = currentTopic(doc, selection);
   if (!current) return {};
   RavelNode callout(freshNodeId(doc), QStringLiteral("标注"));
   callout.shape = QStringLiteral("callout");
@@ -188,9 +189,9 @@ AddResult addCallout(MindMapDocument& doc, EditorSelection& selection) {
   return added(selection, id, AddResult::Reveal::byEditing);
 }
 
-AddResult addMultipleChildren(MindMapDocument& doc, const EditorSelection& selection, const QString& typed) {
-  RavelNode* current = selection.current(doc);
-  if (!current || typed.trimmed().isEmpty()) return {};
+AddResult addMultipleChildren(MindMapDocument& doc, const QString& targetId, const QString& typed) {
+  RavelNode* target = targetId.isEmpty() ? nullptr : findNodeAnywhere(doc, targetId);
+  if (!target || typed.trimmed().isEmpty()) return {};
   QSet<QString> used = usedIds(doc);
   AddResult r;
   for (const QString& line : typed.split(QLatin1Char('\n'))) {
@@ -198,11 +199,11 @@ AddResult addMultipleChildren(MindMapDocument& doc, const EditorSelection& selec
     if (text.isEmpty()) continue;
     const QString id = freshId(used);
     used.insert(id);
-    current->children.emplace_back(id, text);
+    target->children.emplace_back(id, text);
     r.added << id;
   }
   if (r.added.isEmpty()) return {};
-  current->isExpanded = true;
+  target->isExpanded = true;
   r.changed = true;
   return r;
 }

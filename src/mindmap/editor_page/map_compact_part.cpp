@@ -4,7 +4,7 @@
 #include "kit/ui/widget_style.h"
 #include "mindmap/chrome/compact_chrome.h"
 #include "mindmap/chrome_ui/compact_dock.h"
-#include "mindmap/editor/editor_selection.h"
+#include "mindmap/editor/selection_rules.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "seams/ui/mind_map_editor_seam.h"
 #include "kit/ui/context_menu.h"
@@ -108,13 +108,7 @@ void MapCompactPart::buildCommands() {
   add(QStringLiteral("select_siblings"), QStringLiteral("选同级"), [&p, writable] {
     return writable() && !p.selection.primaryId().isEmpty();
   }, [&p] {
-    EditorSelection s = EditorSelection::of(p.selection);
-    const EditorSelection::Siblings siblings = s.selectSiblings(p.document());
-    if (siblings.outcome == EditorSelection::SiblingOutcome::selected) {
-      p.selection.setMultiSelectMode(s.multiSelectMode());
-      p.selection.set(s.ids(), s.currentId());
-    }
-    p.say(selectSiblingsMessage(siblings));
+    p.say(selectSiblingsMessage(selectSiblings(p.document(), p.selection)));
   });
   // Multi-selection ends on its last topic.
   add(QStringLiteral("finish_multi_select"), QStringLiteral("完成"), [&p, writable] {

@@ -16,7 +16,7 @@
 #include "mindmap/edit/edit_numbering.h"
 #include "mindmap/edit/edit_summaries.h"
 #include "mindmap/editor/editor_add_commands.h"
-#include "mindmap/editor/editor_selection.h"
+#include "mindmap/editor/selection_rules.h"
 #include "mindmap/panels/find_panel_model.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 
@@ -171,14 +171,17 @@ EditOutcome MapEditCommands::applyEdit(const EditCommand& command) {
 
 // --- adding -----------------------------------------------------------------------------------
 
-void MapEditCommands::placeNewTopic(const AddResult& result) {
-  if (!result.changed) return;
+void MapEditCommands::placeNewTopic(const AddCommand& add) {
   const QString from = page_.selection.primaryId();
+  AddResult result;
   {
-    // The new topic's listeners hear of it once its step is recorded.
+    // The add selects its topic while the document is half edited: listeners hear of it once
+    // its step is recorded.
     editing::SelectionOwner::Batch batch(page_.selection);
+    result = add(page_.document(), page_.selection);
+    if (!result.changed) return;
     page_.canvas->documentChanged();
-    page_.canvas->selectSingleNode(result.newId);
+    if (page_.selection.editingId().isEmpty()) page_.canvas->setFocus(Qt::OtherFocusReason);
     page_.commit();
   }
   if (!result.newId.isEmpty()) side_.startEditing(result.newId);
@@ -208,20 +211,22 @@ bool MapEditCommands::dropFreshTopic() {
 
 void MapEditCommands::addChild(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  EditorSelection selection = EditorSelection::of(page_.selection);
-  placeNewTopic(mindmap::addChild(page_.document(), selection, nodeId));
+  // The id is copied: a caller may pass the selection's own, which the add changes.
+  placeNewTopic([nodeId](MindMapDocument& doc, editing::SelectionOwner& s) { return mindmap::addChild(doc, s, nodeId); });
 }
 
 void MapEditCommands::addSibling(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  EditorSelection selection = EditorSelection::of(page_.selection);
-  placeNewTopic(mindmap::addSibling(page_.document(), selection, nodeId, themeColor_.rgba()));
+  placeNewTopic([this, nodeId](MindMapDocument& doc, editing::SelectionOwner& s) {
+    return mindmap::addSibling(doc, s, nodeId, themeColor_.rgba());
+  });
 }
 
 void MapEditCommands::addSiblingOfParent(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
-  EditorSelection selection = EditorSelection::of(page_.selection);
-  placeNewTopic(mindmap::addSiblingOfParent(page_.document(), selection, nodeId, themeColor_.rgba()));
+  placeNewTopic([this, nodeId](MindMapDocument& doc, editing::SelectionOwner& s) {
+    return mindmap::addSiblingOfParent(doc, s, nodeId, themeColor_.rgba());
+  });
 }
 
 
@@ -370,10 +375,7 @@ void MapEditCommands::applyNumbering(NumberingStyle style) {
 void MapEditCommands::selectAll() {
   if (page_.readOnly || !page_.canvas) return;
   applyEdit([](MindMapDocument& doc, editing::SelectionOwner& s) {
-    EditorSelection all;
-    const int count = all.selectAll(doc);
-    s.set(all.ids(), all.currentId());
-    return EditOutcome::message(selectAllMessage(count));
+    return EditOutcome::message(selectAllMessage(selectAllTopics(doc, s)));
   });
 }
 
@@ -382,21 +384,22 @@ void MapEditCommands::selectAll() {
 void MapEditCommands::addParent(const QString& nodeId) {
   if (page_.readOnly || !page_.canvas) return;
   page_.finishEditing();
-  EditorSelection selection = EditorSelection::of(page_.selection);
-  const QString id = nodeId.isEmpty() ? selection.currentId() : nodeId;
+  const editing::SelectionOwner& selection = page_.selection;
+  const QString id = nodeId.isEmpty() ? selection.primaryId() : nodeId;
   if (id.isEmpty()) return;
   if (selection.ids().size() >= 2 && selection.contains(id)) {
-    placeNewTopic(addParentNodeForSelected(page_.document(), selection));
+    placeNewTopic([](MindMapDocument& doc, editing::SelectionOwner& s) { return addParentNodeForSelected(doc, s); });
   } else {
-    placeNewTopic(addParentNode(page_.document(), selection, id));
+    placeNewTopic([&id](MindMapDocument& doc, editing::SelectionOwner& s) { return addParentNode(doc, s, id); });
   }
 }
 
 void MapEditCommands::addFloatingTopic(QPointF scene) {
   if (page_.readOnly || !page_.canvas) return;
   page_.finishEditing();
-  EditorSelection selection = EditorSelection::of(page_.selection);
-  placeNewTopic(addFloatingNode(page_.document(), selection, scene, themeColor_.rgba()));
+  placeNewTopic([this, scene](MindMapDocument& doc, editing::SelectionOwner& s) {
+    return addFloatingNode(doc, s, scene, themeColor_.rgba());
+  });
 }
 
 void MapEditCommands::dropNodes(const QStringList& nodeIds, const SnapTarget& target) {

@@ -5,6 +5,7 @@
 // runs through applyEdit, so each command is one undo step. The module owns the node clipboard
 // and the topic an add has just made.
 #include "mindmap/edit/edit_clipboard.h"
+#include "mindmap/editor/editor_add_commands.h"
 #include "mindmap/editor_page/map_page_context.h"
 
 #include <QObject>
@@ -25,7 +26,6 @@ struct ContextMenuItem;
 
 namespace hz::mindmap {
 
-struct AddResult;
 struct CanvasHooks;
 struct SnapTarget;
 enum class PasteFormatMode;
@@ -77,8 +77,9 @@ class MapEditCommands : public QObject {
   // A new parent above the topic, or above the selected branches when it is one of them.
   void addParent(const QString& nodeId);
   void addFloatingTopic(QPointF scene);
-  // A topic an add made: shown, selected, one step, opened for typing.
-  void placeNewTopic(const AddResult& result);
+  // Runs an add on the page's selection inside one batch of it: the topic it made shown,
+  // selected, one step, opened for typing; its listeners hear of it after the step.
+  void placeNewTopic(const AddCommand& add);
   // Escape on the topic an add just made while it is still empty: the add is taken back (its
   // step undone). False when there is none to take back.
   bool dropFreshTopic();

@@ -312,9 +312,7 @@ base::Task<> MapFramePart::addMultipleTopics(QString nodeId) {
   const QString text = typed->toString();
   // The topic may have gone while the dialog was open; the selection stays as it is.
   page_.applyEdit([nodeId, text](MindMapDocument& doc, editing::SelectionOwner&) {
-    EditorSelection target;
-    target.setCurrent(nodeId);
-    const AddResult added = addMultipleChildren(doc, target, text);
+    const AddResult added = addMultipleChildren(doc, nodeId, text);
     return added.changed ? EditOutcome::changedWith() : EditOutcome::none();
   });
 }

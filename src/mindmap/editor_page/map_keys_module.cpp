@@ -8,7 +8,6 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor/editor_add_commands.h"
-#include "mindmap/editor/editor_selection.h"
 #include "mindmap/editor_page/map_keys_module.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
@@ -202,9 +201,8 @@ void MapKeysModule::buildCommands() {
   // A callout child of the selected topic ("标注", shaped as a callout), opened for typing.
   add("add_callout", QStringLiteral("添加主题标注气泡"),
       [&p, writable] { return writable() && !p.selection.primaryId().isEmpty() && !p.typing(); },
-      [this, &p] {
-        EditorSelection selection = EditorSelection::of(p.selection);
-        side_.placeNewTopic(addCallout(p.document(), selection));
+      [this] {
+        side_.placeNewTopic([](MindMapDocument& doc, editing::SelectionOwner& s) { return addCallout(doc, s); });
       });
   // Bold, italic and underline for the text being typed: a card's selection, else the
   // topic's selected text.

@@ -5,6 +5,7 @@
 // tour. What a key names is one of the page's commands, so a read-only page is refused in one
 // place: the commands' own enabled state, which the registry checks before it runs anything.
 #include "engine/command_registry.h"
+#include "mindmap/editor/editor_add_commands.h"
 #include "mindmap/editor_page/map_page_context.h"
 #include "mindmap/keys/editor_key_table.h"
 
@@ -20,7 +21,6 @@ namespace hz::richtext { class MarkdownColorTextEditingController; }
 
 namespace hz::mindmap {
 
-struct AddResult;
 
 class MapKeysModule : public QObject {
  public:
@@ -43,7 +43,7 @@ class MapKeysModule : public QObject {
     std::function<bool()> dropFreshTopic;
     std::function<void(const QStringList& ids)> deleteNodes;
     // A topic an add made: selected, one step, opened for typing.
-    std::function<void(const AddResult& added)> placeNewTopic;
+    std::function<void(const AddCommand& add)> placeNewTopic;
     std::function<bool(const std::function<void(richtext::MarkdownColorTextEditingController&)>& format)>
         applyCardTextFormat;
     // The keys are bound: what shows their hints is drawn again.

@@ -310,7 +310,7 @@ void RavelMindMapEditor::buildModules() {
                               [this] { styleSide_->escapeFormatPainter(); }, [this] { cards_->finishEditingAnnotation(); },
                               [this] { return edits_->dropFreshTopic(); },
                               [this](const QStringList& ids) { edits_->deleteNodes(ids); },
-                              [this](const AddResult& added) { edits_->placeNewTopic(added); },
+                              [this](const AddCommand& add) { edits_->placeNewTopic(add); },
                               [this](const std::function<void(richtext::MarkdownColorTextEditingController&)>& f) {
                                 return styleSide_->applyCardTextFormat(f);
                               },

@@ -1,7 +1,7 @@
 #include "mindmap/editor/editor_add_commands.h"
-#include "mindmap/editor/editor_selection.h"
 #include "mindmap/editor/editor_tree.h"
 #include "mindmap/editor/mind_map_marquee_controller.h"
+#include "mindmap/editor/selection_rules.h"
 
 #include <QSet>
 
@@ -186,9 +186,9 @@ TEST(EditorTree, FindAndExpandScoresNotesAtNineTenthsAndPrefersTheEarlierTie) {
 
 // ---------------------------------------------------------------- selection
 
-TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
+TEST(MapSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
   struct Step {
-    std::function<void(EditorSelection&, MindMapDocument&)> act;
+    std::function<void(hz::editing::SelectionOwner&, MindMapDocument&)> act;
     const char* current;
     const char* ids;
     const char* what;
@@ -204,7 +204,7 @@ TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
       },
       {
           {[](auto& s, auto&) { s.selectSingle(u8("b")); }, "b", "b", "select b"},
-          {[](auto& s, auto& d) { s.selectSiblings(d); }, "b", "a,b,c", "its siblings, b kept current"},
+          {[](auto& s, auto& d) { selectSiblings(d, s); }, "b", "a,b,c", "its siblings, b kept current"},
           {[](auto& s, auto&) { s.toggle(u8("a")); }, "c", "b,c", "toggle a non-current off: last id current"},
           {[](auto& s, auto&) { s.toggle(u8("a")); }, "a", "b,c,a", "back on"},
           {[](auto& s, auto&) { s.deselect(u8("b")); }, "a", "c,a", "deselect a non-current: current stays"},
@@ -212,48 +212,48 @@ TEST(EditorSelectionRules, StepsGiveTheCurrentTopicAndTheIdsInOrder) {
           {[](auto& s, auto&) { s.clear(); }, "", "", "clear"},
       },
       {
-          {[](auto& s, auto& d) { s.selectAll(d); }, "r", "r,a,a1,a2,b,c,c1,f,f1,sn,sn1,sn2", "all, folded too"},
+          {[](auto& s, auto& d) { selectAllTopics(d, s); }, "r", "r,a,a1,a2,b,c,c1,f,f1,sn,sn1,sn2", "all, folded too"},
           {[](auto& s, auto&) { s.selectSingle(u8("sn1")); }, "sn1", "sn1", "a summary child"},
-          {[](auto& s, auto& d) { s.selectSiblings(d); }, "sn1", "sn1,sn2", "siblings under the summary topic"},
+          {[](auto& s, auto& d) { selectSiblings(d, s); }, "sn1", "sn1,sn2", "siblings under the summary topic"},
           {[](auto& s, auto&) { s.selectSingle(u8("f")); }, "f", "f", "a floating root"},
-          {[](auto& s, auto& d) { s.selectSiblings(d); }, "f", "f", "has no parent: nothing"},
+          {[](auto& s, auto& d) { selectSiblings(d, s); }, "f", "f", "has no parent: nothing"},
       },
   };
   for (const auto& run : runs) {
     MindMapDocument d = sampleMap();
-    EditorSelection s;
+    hz::editing::SelectionOwner s;
     for (const Step& step : run) {
       SCOPED_TRACE(step.what);
       step.act(s, d);
-      EXPECT_EQ(s.currentId(), u8(step.current));
+      EXPECT_EQ(s.primaryId(), u8(step.current));
       EXPECT_EQ(s.ids().join(u8(",")), u8(step.ids));
     }
   }
 }
 
-TEST(EditorSelectionRules, SiblingAndSelectAllOutcomesAndNotices) {
+TEST(MapSelectionRules, SiblingAndSelectAllOutcomesAndNotices) {
   MindMapDocument d = sampleMap();
-  EditorSelection s;
+  hz::editing::SelectionOwner s;
   s.selectSingle(u8("r"));
-  auto root = s.selectSiblings(d);
-  EXPECT_EQ(root.outcome, EditorSelection::SiblingOutcome::rootHasNone);
+  auto root = selectSiblings(d, s);
+  EXPECT_EQ(root.outcome, SiblingOutcome::rootHasNone);
   EXPECT_EQ(selectSiblingsMessage(root), u8("中心主题无同级主题"));
   EXPECT_FALSE(s.multiSelectMode());
   s.selectSingle(u8("a1"));
-  auto kids = s.selectSiblings(d);
+  auto kids = selectSiblings(d, s);
   EXPECT_EQ(selectSiblingsMessage(kids), u8("已全选同级共 2 个主题"));
   EXPECT_TRUE(s.multiSelectMode());
   // Without a current topic the first selected id is the start.
-  s.setMarqueeSelection({u8("b")});
-  s.setCurrent(QString());
-  EXPECT_EQ(s.selectSiblings(d).count, 3);
-  const int all = s.selectAll(d);
+  setMarqueeSelection(s, {u8("b")});
+  s.setPrimary(QString());
+  EXPECT_EQ(selectSiblings(d, s).count, 3);
+  const int all = selectAllTopics(d, s);
   EXPECT_EQ(all, static_cast<int>(allNodesInPreOrder(d, d.rootNode).size()));
   EXPECT_EQ(selectAllMessage(all), QStringLiteral("已全选所有主题 (%1 个节点)").arg(all));
   EXPECT_TRUE(s.multiSelectMode());  // select-all leaves the mode as it was
 }
 
-TEST(EditorSelectionRules, TopLevelAndAllSelectedViews) {
+TEST(MapSelectionRules, TopLevelAndAllSelectedViews) {
   struct Case {
     const char* ids;      // selected, in order
     const char* current;  // "" for none
@@ -272,18 +272,18 @@ TEST(EditorSelectionRules, TopLevelAndAllSelectedViews) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ids);
     MindMapDocument d = sampleMap();
-    EditorSelection s;
+    hz::editing::SelectionOwner s;
     const QStringList ids = u8(c.ids).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    s.setMarqueeSelection(ids);
-    s.setCurrent(u8(c.current));
+    setMarqueeSelection(s, ids);
+    s.setPrimary(u8(c.current));
     auto join = [](const std::vector<RavelNode*>& nodes) {
       QStringList out;
       for (const RavelNode* n : nodes) out << n->id;
       return out.join(u8(","));
     };
     ASSERT_EQ(s.ids(), ids);
-    EXPECT_EQ(join(s.topLevel(d)), u8(c.topLevel));
-    EXPECT_EQ(join(s.all(d)), u8(c.all));
+    EXPECT_EQ(join(topLevelSelected(d, s)), u8(c.topLevel));
+    EXPECT_EQ(join(allSelected(d, s)), u8(c.all));
   }
 }
 
@@ -323,15 +323,15 @@ TEST(Marquee, HitsFollowTheWalkAndSkipFoldedBranchesAndSummaries) {
 }
 
 TEST(Marquee, ASelectionWithTheSameIdsIsNoChange) {
-  EditorSelection s;
-  EXPECT_TRUE(s.setMarqueeSelection({u8("a"), u8("b")}));
-  EXPECT_EQ(s.currentId(), u8("b"));
-  EXPECT_FALSE(s.setMarqueeSelection({u8("b"), u8("a")}));
+  hz::editing::SelectionOwner s;
+  EXPECT_TRUE(setMarqueeSelection(s, {u8("a"), u8("b")}));
+  EXPECT_EQ(s.primaryId(), u8("b"));
+  EXPECT_FALSE(setMarqueeSelection(s, {u8("b"), u8("a")}));
   EXPECT_EQ(s.ids(), (QStringList{u8("a"), u8("b")}));
-  EXPECT_TRUE(s.setMarqueeSelection({u8("a")}));
-  EXPECT_EQ(s.currentId(), u8("a"));
-  EXPECT_TRUE(s.setMarqueeSelection({}));
-  EXPECT_TRUE(s.currentId().isEmpty());
+  EXPECT_TRUE(setMarqueeSelection(s, {u8("a")}));
+  EXPECT_EQ(s.primaryId(), u8("a"));
+  EXPECT_TRUE(setMarqueeSelection(s, {}));
+  EXPECT_TRUE(s.primaryId().isEmpty());
 }
 
 // ---------------------------------------------------------------- adding topics
@@ -339,7 +339,7 @@ TEST(Marquee, ASelectionWithTheSameIdsIsNoChange) {
 struct AddCase {
   const char* name;
   const char* selected;  // the selection before, in order; the last one current
-  std::function<AddResult(MindMapDocument&, EditorSelection&)> command;
+  AddCommand command;
   const char* after;     // the outline afterwards ("" when nothing may change)
   bool selectsNew;       // the new topic is selected alone afterwards
   AddResult::Reveal reveal;
@@ -355,15 +355,16 @@ TEST_P(AddCommands, PlacementSelectionAndIds) {
   const QString before = outline(d);
   QStringList beforeIds;
   for (const RavelNode* n : allNodesInPreOrder(d, d.rootNode)) beforeIds << n->id;
-  EditorSelection s;
-  s.setMarqueeSelection(u8(c.selected).split(QLatin1Char(','), Qt::SkipEmptyParts));
-  const EditorSelection was = s;
+  hz::editing::SelectionOwner s;
+  setMarqueeSelection(s, u8(c.selected).split(QLatin1Char(','), Qt::SkipEmptyParts));
+  const QStringList wasIds = s.ids();
+  const QString wasCurrent = s.primaryId();
 
   const AddResult r = c.command(d, s);
   if (QString(u8(c.after)).isEmpty()) {
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(outline(d), before);
-    EXPECT_EQ(s.ids(), was.ids());
+    EXPECT_EQ(s.ids(), wasIds);
     return;
   }
   ASSERT_TRUE(r.changed);
@@ -378,20 +379,20 @@ TEST_P(AddCommands, PlacementSelectionAndIds) {
   }
   if (c.selectsNew) {
     EXPECT_EQ(s.ids(), QStringList{r.newId});
-    EXPECT_EQ(s.currentId(), r.newId);
+    EXPECT_EQ(s.primaryId(), r.newId);
   } else {
-    EXPECT_EQ(s.ids(), was.ids());
-    EXPECT_EQ(s.currentId(), was.currentId());
+    EXPECT_EQ(s.ids(), wasIds);
+    EXPECT_EQ(s.primaryId(), wasCurrent);
   }
 }
 
 using R = AddResult::Reveal;
 const Argb kTheme = 0xFF3366CC;
 
-AddResult child(MindMapDocument& d, EditorSelection& s, const char* id) { return addChild(d, s, u8(id)); }
-AddResult sibling(MindMapDocument& d, EditorSelection& s, const char* id) { return addSibling(d, s, u8(id), kTheme); }
-AddResult parent(MindMapDocument& d, EditorSelection& s, const char* id) { return addParentNode(d, s, u8(id)); }
-AddResult parentSibling(MindMapDocument& d, EditorSelection& s, const char* id) {
+AddResult child(MindMapDocument& d, hz::editing::SelectionOwner& s, const char* id) { return addChild(d, s, u8(id)); }
+AddResult sibling(MindMapDocument& d, hz::editing::SelectionOwner& s, const char* id) { return addSibling(d, s, u8(id), kTheme); }
+AddResult parent(MindMapDocument& d, hz::editing::SelectionOwner& s, const char* id) { return addParentNode(d, s, u8(id)); }
+AddResult parentSibling(MindMapDocument& d, hz::editing::SelectionOwner& s, const char* id) {
   return addSiblingOfParent(d, s, u8(id), kTheme);
 }
 
@@ -458,10 +459,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "r(a(a1,a2,+标注),b,~c(c1))|f(f1)|sn(sn1,sn2)", true, R::byEditing},
         AddCase{"callout_without_current", "", [](auto& d, auto& s) { return addCallout(d, s); }, "", false, R::none},
         AddCase{"several_children", "b",
-                [](auto& d, auto& s) { return addMultipleChildren(d, s, u8("a\n\n  b  \n   ")); },
+                [](auto& d, auto& s) { return addMultipleChildren(d, s.primaryId(), u8("a\n\n  b  \n   ")); },
                 "r(a(a1,a2),b(+a,+b),~c(c1))|f(f1)|sn(sn1,sn2)", false, R::none},
         AddCase{"several_children_blank", "b",
-                [](auto& d, auto& s) { return addMultipleChildren(d, s, u8(" \n \n")); }, "", false, R::none},
+                [](auto& d, auto& s) { return addMultipleChildren(d, s.primaryId(), u8(" \n \n")); }, "", false, R::none},
         AddCase{"floating_at_point", "a",
                 [](auto& d, auto& s) { return addFloatingNode(d, s, QPointF(5, 6), kTheme); },
                 "r(a(a1,a2),b,~c(c1))|f(f1),+|sn(sn1,sn2)", true, R::byEditing}),
@@ -485,7 +486,7 @@ TEST(AddFloating, PositionAndColourFollowTheRoot) {
     SCOPED_TRACE(c.name);
     MindMapDocument d = sampleMap();
     c.root(d.rootNode);
-    EditorSelection s;
+    hz::editing::SelectionOwner s;
     const AddResult r = addSibling(d, s, u8("f"), kTheme);
     ASSERT_TRUE(r.changed);
     const RavelNode& added = d.floatingNodes.back();

@@ -580,6 +580,26 @@ TEST_F(EditPage, SelectAllTakesEveryTopic) {
   EXPECT_FALSE(page->canUndo());
 }
 
+// Selecting a topic's siblings is no step: the siblings become the selection with the topic
+// kept current and taps adding to it; the root has none and keeps the selection as it was.
+TEST_F(EditPage, SelectSiblingsTakesTheParentsChildrenAndSaysHowMany) {
+  open();
+  auto run = [this] { return page->commandsModule().scope().run(QStringLiteral("select_siblings")); };
+  select({QStringLiteral("a1")});
+  ASSERT_TRUE(run());
+  EXPECT_EQ(canvas()->selectedIds(), (QStringList{"a1", "a2"}));
+  EXPECT_EQ(canvas()->primaryId(), QStringLiteral("a1"));
+  EXPECT_TRUE(page->selection().multiSelectMode());
+  EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("已全选同级共 2 个主题"));
+  page->selection().setMultiSelectMode(false);
+  select({QStringLiteral("r")});
+  ASSERT_TRUE(run());
+  EXPECT_EQ(canvas()->selectedIds(), QStringList{QStringLiteral("r")});
+  EXPECT_FALSE(page->selection().multiSelectMode());
+  EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("中心主题无同级主题"));
+  EXPECT_FALSE(page->canUndo());
+}
+
 // A read-only page ignores every editing key, opens no menu and takes no drop or paste.
 TEST_F(EditPage, ReadOnlyPageIgnoresAllOfIt) {
   open(true);
@@ -1027,10 +1047,20 @@ TEST_F(EditPage, TheSelectionIsHeardOnceAfterAnEditsStep) {
   struct Case {
     const char* name;
     std::function<void(RavelMindMapEditor&)> edit;
-    bool selects;  // the edit leaves another selection
+    bool selects;  // the edit leaves another selection, one topic alone
+    QStringList selected = {QStringLiteral("c")};  // before the edit, the last one current
   };
+  const QStringList several = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
   const std::vector<Case> cases = {
       {"a child added", [](RavelMindMapEditor& p) { p.edits().addChild(QStringLiteral("c")); }, true},
+      {"a child added while several topics are selected",
+       [](RavelMindMapEditor& p) { p.edits().addChild(QStringLiteral("c")); }, true, several},
+      {"a parent over the selected branches", [](RavelMindMapEditor& p) { p.edits().addParent(QStringLiteral("c")); },
+       true, several},
+      {"a callout by its command",
+       [](RavelMindMapEditor& p) { ASSERT_TRUE(p.commandsModule().scope().run(QStringLiteral("add_callout"))); }, true,
+       several},
+      {"a floating topic", [](RavelMindMapEditor& p) { p.edits().addFloatingTopic(QPointF(600, 400)); }, true, several},
       {"a command that selects another topic",
        [](RavelMindMapEditor& p) {
          p.edits().applyEdit([](MindMapDocument& d, hz::editing::SelectionOwner& sel) {
@@ -1053,7 +1083,7 @@ TEST_F(EditPage, TheSelectionIsHeardOnceAfterAnEditsStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open();
-    canvas()->selectSingleNode(QStringLiteral("c"));
+    select(c.selected);
     const int before = page->state().undoCount();
     std::vector<int> stepsHeard;
     QStringList selectedHeard;
@@ -1067,7 +1097,9 @@ TEST_F(EditPage, TheSelectionIsHeardOnceAfterAnEditsStep) {
       ASSERT_EQ(stepsHeard.size(), 1u);
       EXPECT_EQ(stepsHeard.front(), before + 1) << "heard before the step was recorded";
       EXPECT_EQ(selectedHeard, page->selection().ids());
-      EXPECT_NE(page->selection().primaryId(), QStringLiteral("c"));
+      ASSERT_EQ(page->selection().ids().size(), 1u);
+      EXPECT_EQ(page->selection().primaryId(), page->selection().ids().front());
+      EXPECT_FALSE(c.selected.contains(page->selection().primaryId()));
     } else {
       EXPECT_TRUE(stepsHeard.empty());
     }
