@@ -40,6 +40,10 @@ class LayoutAhead {
   // they were); none otherwise. The scene points into the layout's blocks: it is used with the
   // layout that adopted them, and placed again from it (MapScene::replace) before it is shown.
   std::optional<MapScene> takeScene(const MindMapDocument& doc);
+  // Of the document laid out, counted on the thread that laid it out: every topic (trees,
+  // floating and summary topics), and whether any of them is a card left to the canvas.
+  qsizetype topics() const { return topics_; }
+  bool leavesCardsToCanvas() const { return leavesCardsToCanvas_; }
 
   // What a card shows besides its text, as far as a layout without a canvas can tell.
   class NoCanvasContent final : public CardContent {
@@ -58,6 +62,8 @@ class LayoutAhead {
   CardMeasurer measurer_;
   TreeLayout layout_;
   std::optional<MapScene> scene_;
+  qsizetype topics_ = 0;
+  bool leavesCardsToCanvas_ = false;
   // Where the laid-out document kept its topics when the scene was placed.
   struct Placed {
     const RavelNode* root = nullptr;
