@@ -157,16 +157,19 @@ void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId)
   std::optional<MapScene> placedAhead;
   qsizetype topics = 0;
   bool plainAhead = false;
+  sizesAhead_.reset();
   if (layoutAhead_) {
-    textMeasure_.adopt(layoutAhead_->sizes());
-    layout_.adopt(layoutAhead_->layout());
+    layoutAhead_->handLayoutTo(layout_);
     if (doc_) placedAhead = layoutAhead_->takeScene(*doc_);
     topics = layoutAhead_->topics();
     plainAhead = placedAhead && !layoutAhead_->leavesCardsToCanvas();
-    layoutAhead_.reset();
   }
   const bool unchanged = std::exchange(aheadUnchanged_, false);
   if (doc_) textMeasure_.fitToMap(measuredAhead ? topics : topicCount(*doc_));
+  // The sizes the layout's threads measured are still joining: taken once something is
+  // laid out, unless the first frame comes before.
+  sizesAhead_ = std::move(layoutAhead_);
+  if (!(plainAhead && unchanged)) adoptSizesAhead();
   // A map laid out ahead with no card left to the canvas has no annotation card to measure.
   if (!plainAhead) measureMapAhead(measuredAhead);
   readStrokes();
@@ -314,11 +317,19 @@ void MindMapCanvas::relayout(std::optional<MapScene> placed) {
     placeScene(true, true);
     return;
   }
+  adoptSizesAhead();
   layout_.update(*doc_, state);
   placeScene(false);
 }
 
+void MindMapCanvas::adoptSizesAhead() {
+  if (!sizesAhead_) return;
+  textMeasure_.adopt(sizesAhead_->sizes());
+  sizesAhead_.reset();
+}
+
 void MindMapCanvas::checkAdopted(const LayoutState& state) {
+  adoptSizesAhead();
   // The layout made ahead is checked over a few threads and walked into only where it no
   // longer holds (the document changed since, or a card only this canvas measures).
   layout_.updateAdopted(*doc_, state, kCheckThreads,
@@ -359,6 +370,7 @@ bool MindMapCanvas::contentPending() const {
 
 void MindMapCanvas::relayoutText(const QString& nodeId) {
   // Anything else waiting to be laid out (a picture, a formula) needs the whole walk.
+  adoptSizesAhead();
   if (relayoutPending_ || aheadUnchecked_ || !doc_ || !layout_.updateText(*doc_, layoutState(), nodeId)) {
     relayout();
     return;
@@ -400,6 +412,7 @@ void MindMapCanvas::scheduleRelayout() {
 void MindMapCanvas::onPictureChanged(const QString&) { scheduleRelayout(); }
 
 void MindMapCanvas::onFormulaReady() {
+  sizesAhead_.reset();
   textMeasure_.clear();
   painter_->clearTextCache();
   scheduleRelayout();

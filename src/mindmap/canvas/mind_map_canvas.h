@@ -334,6 +334,7 @@ class MindMapCanvas : public QWidget,
   // Layout. `placed`: the scene a layout made ahead placed for this document, placed again
   // only where this layout differs from it.
   void relayout(std::optional<MapScene> placed = std::nullopt);
+  void adoptSizesAhead();
   void checkAdopted(const LayoutState& state);
   void checkShownAhead();
   // After typing changed one topic's text and nothing else: lays out only its path.
@@ -410,6 +411,7 @@ class MindMapCanvas : public QWidget,
   std::unique_ptr<CardMeasurer> measurer_;
   TreeLayout layout_;
   std::unique_ptr<LayoutAhead> layoutAhead_;
+  std::unique_ptr<LayoutAhead> sizesAhead_;  // its sizes not yet taken into textMeasure_
   MapScene scene_;
   bool relayoutPending_ = false;
   // The layout adopted from ahead is shown but not yet checked against the document: the

@@ -113,4 +113,6 @@ QtTextMeasure& LayoutAhead::sizes() {
   return *sizes_;
 }
 
+void LayoutAhead::handLayoutTo(TreeLayout& to) { to.adopt(layout_); }
+
 }  // namespace hz::mindmap

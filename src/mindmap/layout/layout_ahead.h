@@ -35,6 +35,10 @@ class LayoutAhead {
   // Both wait until the sizes the other threads measured are in `sizes()`.
   TreeLayout& layout();
   QtTextMeasure& sizes();
+  // The layout's blocks handed to `to` (TreeLayout::adopt) without waiting for the sizes:
+  // their joining never reads the layout. Whoever lays out with `to` takes `sizes()` first,
+  // or measures again what they hold.
+  void handLayoutTo(TreeLayout& to);
   // The layout placed in the scene on the same thread, once, for `doc` when it is the
   // document laid out, moved since but not copied (the topics below the trees' tops are where
   // they were); none otherwise. The scene points into the layout's blocks: it is used with the
