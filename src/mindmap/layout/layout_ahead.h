@@ -42,7 +42,8 @@ class LayoutAhead {
   // The layout placed in the scene on the same thread, once, for `doc` when it is the
   // document laid out, moved since but not copied (the topics below the trees' tops are where
   // they were); none otherwise. The scene points into the layout's blocks: it is used with the
-  // layout that adopted them, and placed again from it (MapScene::replace) before it is shown.
+  // layout that adopted them, and placed again from it (MapScene::replace) once that layout is
+  // checked against the document (shown before only for the very document laid out).
   std::optional<MapScene> takeScene(const MindMapDocument& doc);
   // Of the document laid out, counted on the thread that laid it out: every topic (trees,
   // floating and summary topics), and whether any of them is a card left to the canvas.
