@@ -180,11 +180,15 @@ void BM_ReadAhead(benchmark::State& state) {
   hz::base::Executor& lanes = windowLanes();
   const QByteArray utf8 = samples::generatedMap(static_cast<int>(state.range(0))).toJsonText();
   const QString text = QString::fromUtf8(utf8);
-  const QByteArray handed = state.range(1) == 1 ? utf8 : QByteArray();
   OpenOptions o;
   o.title = kNode;
   for (auto _ : state) {
-    auto reading = std::make_unique<MapTextReading>(text, o, &lanes, handed);
+    state.PauseTiming();
+    // The reading frees the bytes it is handed, as the opener's are: a copy of its own.
+    QByteArray handed;
+    if (state.range(1) == 1) handed = QByteArray(utf8.constData(), utf8.size());
+    state.ResumeTiming();
+    auto reading = std::make_unique<MapTextReading>(text, o, &lanes, std::move(handed));
     benchmark::DoNotOptimize(reading.get());
     state.PauseTiming();  // freeing the reading is not part of it
     reading.reset();

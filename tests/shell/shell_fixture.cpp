@@ -33,7 +33,7 @@ std::unique_ptr<QWidget> RecordingMindMapEditors::createEditor(hz::seams::MindMa
 
 hz::seams::MindMapEditorSeam::Reader ReadingMindMapEditors::reader(const QString&) {
   return [log = log, page = QThread::currentThread()](const QString& content,
-                                                      const QByteArray& utf8) -> std::shared_ptr<hz::seams::MindMapReading> {
+                                                      QByteArray utf8) -> std::shared_ptr<hz::seams::MindMapReading> {
     std::function<void()> during;
     {
       const QMutexLocker lock(&log->mutex);

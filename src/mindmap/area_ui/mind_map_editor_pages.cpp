@@ -174,8 +174,8 @@ seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title
   // run it on a lane of the same window, which ends its jobs before the lanes go).
   base::Executor* lanes = &engine_.executor();
   return [open = EditorDocumentState::openOptions(options), lanes](
-             const QString& content, const QByteArray& utf8) -> std::shared_ptr<seams::MindMapReading> {
-    return std::make_shared<MapTextReading>(content, open, lanes, utf8);
+             const QString& content, QByteArray utf8) -> std::shared_ptr<seams::MindMapReading> {
+    return std::make_shared<MapTextReading>(content, open, lanes, std::move(utf8));
   };
 }
 

@@ -139,7 +139,7 @@ QFuture<PreparedMap> startMapRead(engine::Engine& engine, const QString& path) {
       if (!bytes.startsWith("\xEF\xBB\xBF")) utf8 = bytes;
       return text;
     });
-    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text, utf8);
+    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text, std::move(utf8));
     return out;
   });
 }

@@ -28,7 +28,7 @@ class MapTextReading : public seams::MindMapReading {
   // which is a worker's for an opener), spread over jobs of the window's `lanes` (none: all on
   // the reading's thread).
   // `utf8`, when not null, is `content` as UTF-8: it is parsed instead of encoding the text
-  // again (tens of megabytes for a large map).
+  // again (tens of megabytes for a large map), and freed once parsed.
   MapTextReading(QString content, OpenOptions options, base::Executor* lanes = nullptr, QByteArray utf8 = {});
   bool isBackup() const override { return backup_; }
 

@@ -75,8 +75,9 @@ class MindMapEditorSeam {
   // Reads a map text for an opener that asks what it holds before making the page: a
   // self-contained function that any thread may call, also after this editor is gone (an
   // opener reads a large map on a worker); empty when this editor cannot read ahead. `utf8`:
-  // the same text as UTF-8 when the opener holds it so (the file's bytes), else null.
-  using Reader = std::function<std::shared_ptr<MindMapReading>(const QString& content, const QByteArray& utf8)>;
+  // the same text as UTF-8 when the opener holds it so (the file's bytes), else null; handed
+  // over, so that the reading frees it once parsed.
+  using Reader = std::function<std::shared_ptr<MindMapReading>(const QString& content, QByteArray utf8)>;
   virtual Reader reader(const QString& title) {
     (void)title;
     return {};
