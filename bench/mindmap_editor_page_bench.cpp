@@ -1,4 +1,5 @@
-// The editor page at scale: a map read ahead as its opener's worker reads it; a stored
+// The editor page at scale: a map read ahead as its opener's worker reads it, the window's
+// thread from the page's making to its first frame (and to its layout checked); a stored
 // 10,000-topic note read from the note store, the page built on it and its first frame
 // painted; one commit on it; a key typed into a topic of maps of 5,000 to 50,000 topics.
 //
@@ -139,22 +140,63 @@ void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_OpenReadAheadToFirstFrame)->Args({10000, 0})->Args({10000, 1})->Args({50000, 0})->Args({50000, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same, on until the layout made ahead is checked against the page's document: the
+// check runs on the window's thread right after the first frame, before the next events.
+void BM_OpenReadAheadToLayoutChecked(benchmark::State& state) {
+  hz::base::Executor& lanes = windowLanes();
+  static hz::engine::CommandRegistry windowCommands;
+  EditorPageServices services;
+  services.commands = &windowCommands;
+  services.canvas.layout = &lanes.layout();
+  const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
+  QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    state.PauseTiming();
+    hz::seams::MindMapEditorParams p;
+    p.content = text;
+    p.title = kNode;
+    p.bookTitle = kBook;
+    OpenOptions o;
+    o.title = kNode;
+    p.reading = std::make_shared<MapTextReading>(text, o, &lanes);
+    state.ResumeTiming();
+    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), services);
+    page->resize(kWindow);
+    QPainter painter(&image);
+    page->render(&painter);
+    painter.end();
+    while (page->canvas()->treeLayout().walks() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    state.PauseTiming();
+    page.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenReadAheadToLayoutChecked)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // What the opener's worker does before the page is built: the map read from its text, its
 // cards' texts measured over the machine's cores, its first layout made and its text written.
+// Arg 1: 1 when the reading is also handed the file's UTF-8 bytes, as the file opener does.
 void BM_ReadAhead(benchmark::State& state) {
   hz::base::Executor& lanes = windowLanes();
-  const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
+  const QByteArray utf8 = samples::generatedMap(static_cast<int>(state.range(0))).toJsonText();
+  const QString text = QString::fromUtf8(utf8);
   OpenOptions o;
   o.title = kNode;
   for (auto _ : state) {
-    auto reading = std::make_unique<MapTextReading>(text, o, &lanes);
+    state.PauseTiming();
+    // The reading frees the bytes it is handed, as the opener's are: a copy of its own.
+    QByteArray handed;
+    if (state.range(1) == 1) handed = QByteArray(utf8.constData(), utf8.size());
+    state.ResumeTiming();
+    auto reading = std::make_unique<MapTextReading>(text, o, &lanes, std::move(handed));
     benchmark::DoNotOptimize(reading.get());
     state.PauseTiming();  // freeing the reading is not part of it
     reading.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ReadAhead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadAhead)->Args({10000, 0})->Args({10000, 1})->Args({50000, 0})->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One edit recorded as an undo step on the open page.
 void BM_CommitOnPage(benchmark::State& state) {

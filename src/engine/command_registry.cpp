@@ -116,7 +116,9 @@ bool CommandRegistry::add(ScopeId scope, Command command, QString* why) {
     return refuse(QStringLiteral("作用域 %1 中已有同名命令").arg(target->second.name));
   }
   const QList<QKeySequence> keys = keysOf(command);
+  // Most commands have no key: nothing to compare (a page adds some hundreds at once).
   for (const auto& [otherId, other] : scopes_) {
+    if (keys.isEmpty()) break;
     if (!overlaps(scope, otherId)) continue;
     for (const Command& c : other.commands) {
       if (c.id == command.id) continue;  // the same command shadowed in a nested scope

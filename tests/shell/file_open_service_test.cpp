@@ -1,5 +1,7 @@
 #include "shell/ui/file_open_service.h"
 
+#include "shell/core/file_open_rules.h"
+
 #include "mindmap/export/map_file_read.h"
 
 #include "base/await.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStringEncoder>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -273,6 +276,38 @@ TEST_F(ShellFixture, BackupsOpenReadOnlyAndSavingKeepsTheWrapper) {
   answer = hz::test::awaitTask(params.store->save(QStringLiteral("{}")));
   ASSERT_TRUE(answer->has_value());
   EXPECT_TRUE((*answer)->startsWith(QStringLiteral("写入本地文件失败: ")));
+}
+
+// A UTF-8 map file reaches the reader as its text and as the bytes read, which it parses
+// instead of encoding the text again; a file in another encoding, or with a byte-order mark,
+// as its text alone.
+TEST_F(ShellFixture, AUtf8MapFileIsHandedToTheReaderAsTheBytesRead) {
+  auto w = makeWindow();
+  hz::test::ReadingMindMapEditors* editors = provideReadingEditors(*w);
+  hz::engine::ui::RootApplication root(w->e(), *w->ui);
+  auto& files = w->e().get<FileOpenService>();
+  const QByteArray map = QStringLiteral(R"({"format":"qmind","mindMap":{"rootNode":{"id":"r","text":"心脏"}}})").toUtf8();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool handed;
+  };
+  const Case cases[] = {
+      {"utf8", map, true},
+      {"bom", QByteArray("\xEF\xBB\xBF") + map, false},
+      {"latin1", QStringEncoder(QStringEncoder::Latin1)(QStringLiteral("{\"rootNode\":{\"id\":\"r\",\"text\":\"caf\u00e9\"}}")), false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(open(files, writeFile(QString::fromUtf8(c.name) + QStringLiteral(".qmind"), c.bytes)));
+    ++n;
+    ASSERT_EQ(editors->readTexts().size(), n);
+    EXPECT_EQ(editors->readTexts().back(), hz::shell::decodeFileText(c.bytes));
+    const QByteArray handed = editors->readBytes().back();
+    EXPECT_EQ(handed.isNull(), !c.handed);
+    if (c.handed) EXPECT_EQ(handed, c.bytes);
+  }
 }
 
 // A map file is read once, by the editor: the opener takes its answer to "is this a backup"

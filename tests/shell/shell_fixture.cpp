@@ -32,11 +32,13 @@ std::unique_ptr<QWidget> RecordingMindMapEditors::createEditor(hz::seams::MindMa
 }
 
 hz::seams::MindMapEditorSeam::Reader ReadingMindMapEditors::reader(const QString&) {
-  return [log = log, page = QThread::currentThread()](const QString& content) -> std::shared_ptr<hz::seams::MindMapReading> {
+  return [log = log, page = QThread::currentThread()](const QString& content,
+                                                      QByteArray utf8) -> std::shared_ptr<hz::seams::MindMapReading> {
     std::function<void()> during;
     {
       const QMutexLocker lock(&log->mutex);
       log->texts << content;
+      log->bytes << utf8;
       log->threads << QThread::currentThread();
       if (QThread::currentThread() == page) ++log->onPageThread;
       during = log->whileReading;
@@ -51,6 +53,11 @@ hz::seams::MindMapEditorSeam::Reader ReadingMindMapEditors::reader(const QString
 QStringList ReadingMindMapEditors::readTexts() const {
   const QMutexLocker lock(&log->mutex);
   return log->texts;
+}
+
+QList<QByteArray> ReadingMindMapEditors::readBytes() const {
+  const QMutexLocker lock(&log->mutex);
+  return log->bytes;
 }
 
 QList<QThread*> ReadingMindMapEditors::readThreads() const {

@@ -36,6 +36,7 @@ struct ReadingMindMapEditors : RecordingMindMapEditors {
   struct Log {
     QMutex mutex;
     QStringList texts;
+    QList<QByteArray> bytes;  // the UTF-8 handed with each text (null: none)
     QList<QThread*> threads;  // where each text was read
     int onPageThread = 0;
     std::function<void()> whileReading;  // run by each reading, outside the lock
@@ -43,6 +44,7 @@ struct ReadingMindMapEditors : RecordingMindMapEditors {
   std::shared_ptr<Log> log = std::make_shared<Log>();
   Reader reader(const QString& title) override;
   QStringList readTexts() const;
+  QList<QByteArray> readBytes() const;
   QList<QThread*> readThreads() const;
 };
 

@@ -173,8 +173,9 @@ seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title
   // else but the window's lanes, which it spreads a large map's measuring over (its openers
   // run it on a lane of the same window, which ends its jobs before the lanes go).
   base::Executor* lanes = &engine_.executor();
-  return [open = EditorDocumentState::openOptions(options), lanes](const QString& content) -> std::shared_ptr<seams::MindMapReading> {
-    return std::make_shared<MapTextReading>(content, open, lanes);
+  return [open = EditorDocumentState::openOptions(options), lanes](
+             const QString& content, QByteArray utf8) -> std::shared_ptr<seams::MindMapReading> {
+    return std::make_shared<MapTextReading>(content, open, lanes, std::move(utf8));
   };
 }
 

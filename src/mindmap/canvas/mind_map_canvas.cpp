@@ -153,18 +153,40 @@ void MindMapCanvas::setDocument(MindMapDocument* doc, const QString& selectedId)
   }
   selectedConnection_ = -1;
   layout_.clear();
+  aheadUnchecked_ = false;
   const bool measuredAhead = layoutAhead_ != nullptr;
   std::optional<MapScene> placedAhead;
+  qsizetype topics = 0;
+  bool plainAhead = false;
+  sizesAhead_.reset();
   if (layoutAhead_) {
-    textMeasure_.adopt(layoutAhead_->sizes());
-    layout_.adopt(layoutAhead_->layout());
+    layoutAhead_->handLayoutTo(layout_);
     if (doc_) placedAhead = layoutAhead_->takeScene(*doc_);
-    layoutAhead_.reset();
+    topics = layoutAhead_->topics();
+    plainAhead = placedAhead && !layoutAhead_->leavesCardsToCanvas();
   }
-  if (doc_) textMeasure_.fitToMap(topicCount(*doc_));
-  measureMapAhead(measuredAhead);
+  const bool unchanged = std::exchange(aheadUnchanged_, false);
+  if (doc_) textMeasure_.fitToMap(measuredAhead ? topics : topicCount(*doc_));
+  // The sizes the layout's threads measured are still joining: taken once something is
+  // laid out, unless the first frame comes before.
+  sizesAhead_ = std::move(layoutAhead_);
+  if (!(plainAhead && unchanged)) adoptSizesAhead();
+  // A map laid out ahead with no card left to the canvas has no annotation card to measure.
+  if (!plainAhead) measureMapAhead(measuredAhead);
   readStrokes();
-  relayout(std::move(placedAhead));
+  // Laid out ahead for the state it is shown in, the placed scene is what the check would
+  // keep: it is shown as it is, and checked once the first frame is painted.
+  const LayoutState state = layoutState();
+  const bool asLaidAhead = plainAhead && unchanged && state.editingId.isEmpty() && state.editingAnnotationId.isEmpty() &&
+                           state.selected.size() == 1 && doc_ && state.selected.contains(doc_->rootNode.id);
+  if (asLaidAhead) {
+    relayoutPending_ = false;
+    scene_ = std::move(*placedAhead);
+    aheadUnchecked_ = true;
+    showPlacedScene(false, true);
+  } else {
+    relayout(std::move(placedAhead));
+  }
   if (!viewSet_) fitViewToCenter(doc_ ? std::optional<QString>(doc_->rootNode.id) : std::nullopt);
 }
 
@@ -277,23 +299,53 @@ LayoutState MindMapCanvas::layoutState() const {
 void MindMapCanvas::relayout(std::optional<MapScene> placed) {
   relayoutPending_ = false;
   if (!doc_) {
+    aheadUnchecked_ = false;
     scene_ = MapScene();
     refresh();
     return;
   }
   const LayoutState state = layoutState();
+  if (aheadUnchecked_) {
+    // Laid out on the layout adopted and shown unchecked: the check is this walk. The
+    // document may have changed meanwhile, so the scene is placed anew.
+    aheadUnchecked_ = false;
+    checkAdopted(state);
+    placeScene(false);
+    return;
+  }
   if (placed) {
-    // The layout made ahead is checked over a few threads and walked into only where it no
-    // longer holds (the document changed since, or a card only this canvas measures).
-    layout_.updateAdopted(*doc_, state, kCheckThreads,
-                          [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); },
-                          services_.layout);
+    checkAdopted(state);
     scene_ = std::move(*placed);
     placeScene(true, true);
     return;
   }
+  adoptSizesAhead();
   layout_.update(*doc_, state);
   placeScene(false);
+}
+
+void MindMapCanvas::adoptSizesAhead() {
+  if (!sizesAhead_) return;
+  textMeasure_.adopt(sizesAhead_->sizes());
+  sizesAhead_.reset();
+}
+
+void MindMapCanvas::checkAdopted(const LayoutState& state) {
+  adoptSizesAhead();
+  // The layout made ahead is checked over a few threads and walked into only where it no
+  // longer holds (the document changed since, or a card only this canvas measures).
+  layout_.updateAdopted(*doc_, state, kCheckThreads,
+                        [](const RavelNode& n) { return !LayoutAhead::NoCanvasContent::leftToCanvas(n); },
+                        services_.layout);
+}
+
+void MindMapCanvas::checkShownAhead() {
+  // Nothing was laid out since the scene made ahead was shown: it is placed again only where
+  // the check differs, as when the layout is checked before the first frame.
+  if (!aheadUnchecked_ || relayoutPending_ || changeBatches_ > 0 || !doc_) return;
+  aheadUnchecked_ = false;
+  checkAdopted(layoutState());
+  placeScene(true, true);
 }
 
 void MindMapCanvas::nodeTextChanged(const QString& nodeId) {
@@ -320,7 +372,8 @@ bool MindMapCanvas::contentPending() const {
 
 void MindMapCanvas::relayoutText(const QString& nodeId) {
   // Anything else waiting to be laid out (a picture, a formula) needs the whole walk.
-  if (relayoutPending_ || !doc_ || !layout_.updateText(*doc_, layoutState(), nodeId)) {
+  adoptSizesAhead();
+  if (relayoutPending_ || aheadUnchecked_ || !doc_ || !layout_.updateText(*doc_, layoutState(), nodeId)) {
     relayout();
     return;
   }
@@ -331,6 +384,10 @@ void MindMapCanvas::placeScene(bool moved, bool newMap) {
   // After typing only what moved or changed is placed again and repainted.
   const bool partly = moved && scene_.replace(*doc_, layout_);
   if (!moved) scene_.rebuild(*doc_, layout_);
+  showPlacedScene(partly, newMap);
+}
+
+void MindMapCanvas::showPlacedScene(bool partly, bool newMap) {
   if (selectedConnection_ >= static_cast<int>(doc_->connections.size())) selectedConnection_ = -1;
   // The canvas grew or shrank: keep it over the viewport.
   const scene::ViewTransform before = view_;
@@ -357,6 +414,7 @@ void MindMapCanvas::scheduleRelayout() {
 void MindMapCanvas::onPictureChanged(const QString&) { scheduleRelayout(); }
 
 void MindMapCanvas::onFormulaReady() {
+  sizesAhead_.reset();
   textMeasure_.clear();
   painter_->clearTextCache();
   scheduleRelayout();
@@ -724,6 +782,14 @@ int MindMapCanvas::lastPageBands() const { return painter_->lastPageBands(); }
 void MindMapCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   painter_->paint(p, event->rect());
+  if (aheadUnchecked_ && !aheadCheckPosted_) {
+    // After the first frame: the check walks every topic.
+    aheadCheckPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+      aheadCheckPosted_ = false;
+      checkShownAhead();
+    });
+  }
 }
 
 }  // namespace hz::mindmap

@@ -76,7 +76,12 @@ class MindMapCanvas : public QWidget,
   void setDocument(MindMapDocument* doc, const QString& selectedId = {});
   // The first layout of the next document set, made ahead while the map was read: its text
   // sizes are kept and its blocks reused where they hold.
-  void adoptLayoutAhead(std::unique_ptr<LayoutAhead> ahead) { layoutAhead_ = std::move(ahead); }
+  // `unchanged`: the caller vouches that the next document set is the one laid out, not
+  // changed since; its first frame then shows the layout made ahead before it is checked.
+  void adoptLayoutAhead(std::unique_ptr<LayoutAhead> ahead, bool unchanged = false) {
+    layoutAhead_ = std::move(ahead);
+    aheadUnchanged_ = unchanged;
+  }
   MindMapDocument* document() const override { return doc_; }
   // The topic with this id, found first where it was found last (checked, so a changed
   // document is searched again): the topic being typed is found in the depth of its path on
@@ -329,10 +334,15 @@ class MindMapCanvas : public QWidget,
   // Layout. `placed`: the scene a layout made ahead placed for this document, placed again
   // only where this layout differs from it.
   void relayout(std::optional<MapScene> placed = std::nullopt);
+  void adoptSizesAhead();
+  void checkAdopted(const LayoutState& state);
+  void checkShownAhead();
   // After typing changed one topic's text and nothing else: lays out only its path.
   void relayoutText(const QString& nodeId);
   // `moved`: only what moved or changed is placed again; `newMap`: all of it repainted.
   void placeScene(bool moved, bool newMap = false);
+  // The scene placed: the view kept over it, the editors over their topics, repainted.
+  void showPlacedScene(bool partly, bool newMap);
   // A large map's topic texts (unless measured ahead already), card texts and tables measured
   // on all cores before its first layout (annotation_cards.cpp).
   void measureMapAhead(bool topicsMeasured);
@@ -401,8 +411,14 @@ class MindMapCanvas : public QWidget,
   std::unique_ptr<CardMeasurer> measurer_;
   TreeLayout layout_;
   std::unique_ptr<LayoutAhead> layoutAhead_;
+  std::unique_ptr<LayoutAhead> sizesAhead_;  // its sizes not yet taken into textMeasure_
   MapScene scene_;
   bool relayoutPending_ = false;
+  // The layout adopted from ahead is shown but not yet checked against the document: the
+  // next layout checks it first (posted after the first frame).
+  bool aheadUnchecked_ = false;
+  bool aheadUnchanged_ = false;
+  bool aheadCheckPosted_ = false;
   int changeBatches_ = 0;
   std::unique_ptr<CanvasPainter> painter_;
   quint64 frameStamp_ = 0;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
+#include <QStringDecoder>
 #include <QTimer>
 
 #include <memory>
@@ -129,8 +130,17 @@ QFuture<PreparedMap> startMapRead(engine::Engine& engine, const QString& path) {
   // it spreads over.
   return engine.executor().io().run([path, reader] {
     PreparedMap out;
-    out.file = readMapFile(path, kMaxMapFileBytes, shell::decodeFileText);
-    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text);
+    // The bytes of a UTF-8 file are the reader's: it parses them instead of encoding the
+    // decoded text back (a file with a byte-order mark is read from its text).
+    QByteArray utf8;
+    out.file = readMapFile(path, kMaxMapFileBytes, [&utf8](const QByteArray& bytes) {
+      QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      QString text = decoder.decode(bytes);
+      if (decoder.hasError()) return shell::decodeFileText(bytes);
+      if (!bytes.startsWith("\xEF\xBB\xBF")) utf8 = bytes;
+      return text;
+    });
+    if (!out.file.error && reader && !out.file.text.trimmed().isEmpty()) out.reading = reader(out.file.text, std::move(utf8));
     return out;
   });
 }

@@ -69,9 +69,11 @@ class SideJob {
 };
 }  // namespace
 
-MapTextReading::MapTextReading(QString content, OpenOptions options, base::Executor* lanes)
+MapTextReading::MapTextReading(QString content, OpenOptions options, base::Executor* lanes, QByteArray utf8)
     : content_(std::move(content)), options_(std::move(options)) {
-  read_.emplace(openDocument(content_, options_, &backup_));
+  read_.emplace(utf8.isNull() ? openDocument(content_, options_, &backup_) : openDocument(utf8, options_, &backup_));
+  // Its pages go back to the allocator for the layout's blocks: fresh pages fault in one by one.
+  utf8 = QByteArray();
   if (!read_->ok()) return;
   MindMapDocument& document = (*read_)->document;
   const size_t topics = shownTopicCount(document);

@@ -27,7 +27,9 @@ class MapTextReading : public seams::MindMapReading {
   // Also measures the texts of a large map's cards and lays it out (on the reading's thread,
   // which is a worker's for an opener), spread over jobs of the window's `lanes` (none: all on
   // the reading's thread).
-  MapTextReading(QString content, OpenOptions options, base::Executor* lanes = nullptr);
+  // `utf8`, when not null, is `content` as UTF-8: it is parsed instead of encoding the text
+  // again (tens of megabytes for a large map), and freed once parsed.
+  MapTextReading(QString content, OpenOptions options, base::Executor* lanes = nullptr, QByteArray utf8 = {});
   bool isBackup() const override { return backup_; }
 
   // The document read from `content` with `options`, the first time it is asked for; none

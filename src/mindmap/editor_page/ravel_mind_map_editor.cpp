@@ -356,10 +356,13 @@ void RavelMindMapEditor::openContent() {
       }
     }
     params_.reading.reset();
+    const bool fromReading = read.has_value();
     const OpenResult result = read ? state_.loadRead(std::move(*read), options.savedState, std::move(written), std::move(recorded))
                                    : state_.loadFromContent(content, options);
     if (result.ok()) {
       opened = true;
+      // The document is the one the reading laid out, as it was laid out.
+      layoutAheadUnchanged_ = fromReading;
     } else {
       // A stored map that does not read is shown read-only: a save would put a new map
       // over the one the user still has.
@@ -393,6 +396,7 @@ void RavelMindMapEditor::openContent() {
   if (doc.title && !doc.title->trimmed().isEmpty()) title_ = *doc.title;
   else if (!title_.isEmpty()) {
     // The title the page was opened with is the document's; recorded as the opening state.
+    layoutAheadUnchanged_ = false;
     openedText_.clear();
     openedTextVersion_.clear();
     doc.title = title_;
@@ -421,7 +425,7 @@ void RavelMindMapEditor::buildChrome() {
 
 void RavelMindMapEditor::wireCanvas() {
   canvas_->setTheme(kit::styleFor(this).colors.dark, document().customThemeColor.value_or(params_.themeColor.rgba()));
-  if (layoutAhead_) canvas_->adoptLayoutAhead(std::move(layoutAhead_));
+  if (layoutAhead_) canvas_->adoptLayoutAhead(std::move(layoutAhead_), layoutAheadUnchanged_);
   canvas_->setDocument(&document(), document().rootNode.id);
   canvas_->setReadOnly(readOnly_);
   canvas_->installEventFilter(this);

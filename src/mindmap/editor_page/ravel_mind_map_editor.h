@@ -267,6 +267,7 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::optional<QString> openError_;
   // Text sizes the opener measured while reading, for the canvas's first layout.
   std::unique_ptr<LayoutAhead> layoutAhead_;
+  bool layoutAheadUnchanged_ = false;
   // What the document read ahead writes, decoded, and its draft version, until the session
   // has them; null when not known.
   QString openedText_;

@@ -55,6 +55,17 @@ LayoutAhead::LayoutAhead(const MindMapDocument& doc, std::unique_ptr<QtTextMeasu
   placed_ = {&doc.rootNode,     doc.rootNode.children.data(), doc.rootNode.children.size(),
              doc.floatingNodes.data(), doc.floatingNodes.size(), doc.summaries.data(),
              doc.summaries.size()};
+  // The canvas would walk every topic for these before its first frame.
+  std::vector<const RavelNode*> stack{&doc.rootNode};
+  for (const RavelNode& f : doc.floatingNodes) stack.push_back(&f);
+  for (const RavelSummary& s : doc.summaries) stack.push_back(&s.summaryNode);
+  while (!stack.empty()) {
+    const RavelNode* n = stack.back();
+    stack.pop_back();
+    ++topics_;
+    if (!leavesCardsToCanvas_ && NoCanvasContent::leftToCanvas(*n)) leavesCardsToCanvas_ = true;
+    for (const RavelNode& child : n->children) stack.push_back(&child);
+  }
   if (!helpers.empty()) {
     auto join = [sizes = sizes_.get(), helpers = std::move(helpers)]() mutable {
       // A join that runs out of memory loses sizes only: a canvas measures those again.
@@ -101,5 +112,7 @@ QtTextMeasure& LayoutAhead::sizes() {
   waitForSizes();
   return *sizes_;
 }
+
+void LayoutAhead::handLayoutTo(TreeLayout& to) { to.adopt(layout_); }
 
 }  // namespace hz::mindmap

@@ -35,11 +35,20 @@ class LayoutAhead {
   // Both wait until the sizes the other threads measured are in `sizes()`.
   TreeLayout& layout();
   QtTextMeasure& sizes();
+  // The layout's blocks handed to `to` (TreeLayout::adopt) without waiting for the sizes:
+  // their joining never reads the layout. Whoever lays out with `to` takes `sizes()` first,
+  // or measures again what they hold.
+  void handLayoutTo(TreeLayout& to);
   // The layout placed in the scene on the same thread, once, for `doc` when it is the
   // document laid out, moved since but not copied (the topics below the trees' tops are where
   // they were); none otherwise. The scene points into the layout's blocks: it is used with the
-  // layout that adopted them, and placed again from it (MapScene::replace) before it is shown.
+  // layout that adopted them, and placed again from it (MapScene::replace) once that layout is
+  // checked against the document (shown before only for the very document laid out).
   std::optional<MapScene> takeScene(const MindMapDocument& doc);
+  // Of the document laid out, counted on the thread that laid it out: every topic (trees,
+  // floating and summary topics), and whether any of them is a card left to the canvas.
+  qsizetype topics() const { return topics_; }
+  bool leavesCardsToCanvas() const { return leavesCardsToCanvas_; }
 
   // What a card shows besides its text, as far as a layout without a canvas can tell.
   class NoCanvasContent final : public CardContent {
@@ -58,6 +67,8 @@ class LayoutAhead {
   CardMeasurer measurer_;
   TreeLayout layout_;
   std::optional<MapScene> scene_;
+  qsizetype topics_ = 0;
+  bool leavesCardsToCanvas_ = false;
   // Where the laid-out document kept its topics when the scene was placed.
   struct Placed {
     const RavelNode* root = nullptr;

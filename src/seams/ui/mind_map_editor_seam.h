@@ -5,6 +5,7 @@
 #include "base/task.h"
 #include "seams/core/map_card_store.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -73,8 +74,10 @@ class MindMapEditorSeam {
   virtual std::unique_ptr<QWidget> createEditor(MindMapEditorParams params) = 0;
   // Reads a map text for an opener that asks what it holds before making the page: a
   // self-contained function that any thread may call, also after this editor is gone (an
-  // opener reads a large map on a worker); empty when this editor cannot read ahead.
-  using Reader = std::function<std::shared_ptr<MindMapReading>(const QString& content)>;
+  // opener reads a large map on a worker); empty when this editor cannot read ahead. `utf8`:
+  // the same text as UTF-8 when the opener holds it so (the file's bytes), else null; handed
+  // over, so that the reading frees it once parsed.
+  using Reader = std::function<std::shared_ptr<MindMapReading>(const QString& content, QByteArray utf8)>;
   virtual Reader reader(const QString& title) {
     (void)title;
     return {};

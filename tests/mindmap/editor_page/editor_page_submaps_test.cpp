@@ -184,7 +184,7 @@ TEST(EditorPageSubMaps, DeletingFromItsPageRemovesTheSubMapAndItsAnnotation) {
 TEST(EditorPageSubMaps, AChainReadAheadIsTakenAsItsLogicMap) {
   SubMapWindow w;
   const QString chain = QStringLiteral("缺血 -> 缺氧 → 坏死");
-  const std::shared_ptr<hz::seams::MindMapReading> reading = w.pages->reader(QStringLiteral("休克"))(chain);
+  const std::shared_ptr<hz::seams::MindMapReading> reading = w.pages->reader(QStringLiteral("休克"))(chain, QByteArray());
   hz::seams::MindMapEditorParams p;
   p.content = chain;
   p.title = QStringLiteral("休克");

@@ -409,6 +409,108 @@ TEST(EditorPageRoad, UndoAfterTheFirstEditOfAMapReadAheadRestoresItAsOpened) {
   }
 }
 
+// A large map read ahead is drawn first as laid out on the worker, its layout checked only
+// after that frame: the frame is the one of a page that read the text itself, and what the
+// user does right after (scroll to a far topic, type into it, save, undo) gives the same.
+TEST(EditorPageRoad, AMapReadAheadShowsBeforeItsLayoutIsCheckedAndActsAsOneReadByThePage) {
+  MindMapDocument map;
+  map.rootNode = RavelNode("r", "循环系统");
+  map.title = QStringLiteral("循环系统");
+  for (int i = 0; i < 12; ++i) {
+    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章");
+    for (int j = 0; j < 100; ++j)
+      branch.children.push_back(RavelNode(QString("t%1_%2").arg(i).arg(j), QString("*ACE* 抑制剂 %1-%2").arg(i).arg(j)));
+    map.rootNode.children.push_back(std::move(branch));
+  }
+  const QString text = QString::fromUtf8(map.toJsonText());
+  const QString title = QStringLiteral("循环系统");
+  OpenOptions o;
+  o.title = title;
+  const QByteArray opened = openDocument(text, o)->document.toJsonText();
+  const QString far = QStringLiteral("t11_99");
+
+  hz::base::Executor lanes;
+  PageHost h;
+  QStringList saved[2];
+  auto open = [&](int which, std::shared_ptr<MapTextReading> reading) {
+    hz::seams::MindMapEditorParams p;
+    p.content = text;
+    p.title = title;
+    p.reading = std::move(reading);
+    p.store = hz::test::storeOf([&saved, which](QString json) -> hz::base::Task<std::optional<QString>> {
+      saved[which] << json;
+      co_return std::nullopt;
+    });
+    EditorPageServices s = h.services();
+    s.canvas.layout = &lanes.layout();
+    // Not waited for: the first frame is the one grabbed below.
+    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), std::move(s), &h.host);
+    page->setGeometry(QRect(QPoint(0, 0), h.host.size()));
+    page->show();
+    return page;
+  };
+  auto placesOf = [](const MindMapCanvas& canvas) {
+    std::vector<std::pair<QString, QRectF>> places;
+    for (const auto& card : canvas.scene().cards()) places.emplace_back(card.node->id, card.cardRect());
+    return places;
+  };
+  // The user acts before the check ran (every event of the page's first moments is still
+  // queued), or after it.
+  for (const bool checkedFirst : {false, true}) {
+    SCOPED_TRACE(checkedFirst ? "after the check" : "before the check");
+    for (QStringList& s : saved) s.clear();
+    auto reading = std::make_shared<MapTextReading>(text, o, &lanes);
+    auto ahead = open(0, reading);
+    auto itself = open(1, nullptr);
+    ASSERT_TRUE(reading->taken());
+    ASSERT_EQ(ahead->canvas()->treeLayout().walks(), 0u);  // nothing laid out on the window's thread
+
+    // A frame before the check, and the places once it ran: the check changes none.
+    EXPECT_EQ(ahead->canvas()->grab().toImage(), itself->canvas()->grab().toImage());
+    const auto shownFirst = placesOf(*ahead->canvas());
+    ASSERT_EQ(shownFirst, placesOf(*itself->canvas()));
+    if (checkedFirst) {
+      ASSERT_TRUE(waitUntil([&] { return ahead->canvas()->treeLayout().walks() > 0; }));
+      EXPECT_EQ(ahead->canvas()->treeLayout().lastStats().built, 0);
+      EXPECT_EQ(placesOf(*ahead->canvas()), shownFirst);
+    }
+
+    // A far topic is placed, and drawn where the view is taken to.
+    const auto& a = ahead->canvas()->scene();
+    const auto& b = itself->canvas()->scene();
+    ASSERT_GE(a.cardIndex(far), 0);
+    EXPECT_EQ(a.cards()[static_cast<size_t>(a.cardIndex(far))].cardRect(),
+              b.cards()[static_cast<size_t>(b.cardIndex(far))].cardRect());
+    for (auto* page : {ahead.get(), itself.get()}) page->canvas()->fitViewToCenter(far);
+    EXPECT_EQ(ahead->canvas()->grab().toImage(), itself->canvas()->grab().toImage());
+    EXPECT_EQ(ahead->canvas()->treeLayout().walks() > 0, checkedFirst);
+
+    // Typing into the far topic, then undoing it.
+    for (auto* page : {ahead.get(), itself.get()}) {
+      page->startEditing(far);
+      QTest::keyClicks(page->canvas()->editor(), QStringLiteral(" and a much longer text"));
+      page->finishEditing();
+    }
+    EXPECT_EQ(ahead->document().toJsonText(), itself->document().toJsonText());
+    EXPECT_NE(ahead->document().toJsonText(), opened);
+    EXPECT_EQ(placesOf(*ahead->canvas()), placesOf(*itself->canvas()));
+    EXPECT_EQ(ahead->canvas()->grab().toImage(), itself->canvas()->grab().toImage());
+    for (auto* page : {ahead.get(), itself.get()}) page->undo();
+    EXPECT_EQ(ahead->document().toJsonText(), opened);
+    EXPECT_EQ(itself->document().toJsonText(), opened);
+    EXPECT_EQ(placesOf(*ahead->canvas()), shownFirst);
+    EXPECT_EQ(ahead->canvas()->grab().toImage(), itself->canvas()->grab().toImage());
+
+    // A save then writes the whole map.
+    EXPECT_TRUE(awaitTask(ahead->save(false)));
+    EXPECT_TRUE(awaitTask(itself->save(false)));
+    ASSERT_EQ(saved[0].size(), 1);
+    ASSERT_EQ(saved[1].size(), 1);
+    EXPECT_EQ(saved[0][0], saved[1][0]);
+    EXPECT_EQ(openDocument(saved[0][0], o)->document.toJsonText(), opened);
+  }
+}
+
 // Quitting stores the text still being typed into every open writable page.
 TEST(EditorPageRoad, EmergencyFlushStoresTheTextBeingTyped) {
   hz::test::NotesFixture f;
