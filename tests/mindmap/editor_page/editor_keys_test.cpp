@@ -19,6 +19,7 @@
 #include "mindmap/editor_page/map_compact_part.h"
 #include "mindmap/editor_page/map_file_commands.h"
 #include "mindmap/editor_page/map_style_commands.h"
+#include "mindmap/editor_page/map_style_side.h"
 #include "mindmap/keys/editor_key_table.h"
 #include "mindmap/keys/editor_tour.h"
 #include "engine/command_registry.h"

@@ -785,7 +785,7 @@ TEST(EditorPropertyPane, BatchedEditsAreStepsAndThePaneShowsTheLast) {
   s.page->batches().begin();  // batches nest: the outer end counts
   s.page->style().applyShape(QStringLiteral("rect"), false);
   s.page->batches().end();
-  s.page->edits().applyEdit([](MindMapDocument& doc, editing::SelectionOwner&) {
+  s.page->edits().applyEdit([](MindMapDocument& doc, hz::editing::SelectionOwner&) {
     doc.findNode(QStringLiteral("c"))->text = QStringLiteral("血管与淋巴管及其分支");
     return EditOutcome::changedWith();
   });
