@@ -91,9 +91,12 @@ void BM_OpenStoredNoteToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_OpenStoredNoteToFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The page at start-up, taking a map its opener read ahead on a worker (the reading is made
-// outside the timing): the page built on it and its first frame painted. Arg 1: the text
-// written with the reading is dropped, so the page writes the opened text itself.
-void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
+// outside the timing): the page built on it and its first frame painted, and with
+// `untilChecked` on until the layout made ahead is checked against the page's document (the
+// check runs on the window's thread right after the first frame, before the next events).
+// `dropWrittenText`: the text written with the reading is dropped, so the page writes the
+// opened text itself.
+void openReadAhead(benchmark::State& state, bool dropWrittenText, bool untilChecked) {
   hz::base::Executor& lanes = windowLanes();
   // The window's registry, which every page takes.
   static hz::engine::CommandRegistry windowCommands;
@@ -123,7 +126,7 @@ void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
     OpenOptions o;
     o.title = kNode;
     auto reading = std::make_shared<MapTextReading>(text, o, &lanes);
-    if (state.range(1) == 1) reading->takeWrittenText();
+    if (dropWrittenText) reading->takeWrittenText();
     p.reading = reading;
     state.ResumeTiming();
     auto page = std::make_unique<RavelMindMapEditor>(std::move(p), services);
@@ -132,45 +135,21 @@ void BM_OpenReadAheadToFirstFrame(benchmark::State& state) {
     page->render(&painter);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
+    if (untilChecked) {
+      while (page->canvas()->treeLayout().walks() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     state.PauseTiming();
     page.reset();
     state.ResumeTiming();
   }
 }
+
+// Arg 1: 1 drops the text written with the reading.
+void BM_OpenReadAheadToFirstFrame(benchmark::State& state) { openReadAhead(state, state.range(1) == 1, false); }
 BENCHMARK(BM_OpenReadAheadToFirstFrame)->Args({10000, 0})->Args({10000, 1})->Args({50000, 0})->Args({50000, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same, on until the layout made ahead is checked against the page's document: the
-// check runs on the window's thread right after the first frame, before the next events.
-void BM_OpenReadAheadToLayoutChecked(benchmark::State& state) {
-  hz::base::Executor& lanes = windowLanes();
-  static hz::engine::CommandRegistry windowCommands;
-  EditorPageServices services;
-  services.commands = &windowCommands;
-  services.canvas.layout = &lanes.layout();
-  const QString text = QString::fromUtf8(samples::generatedMap(static_cast<int>(state.range(0))).toJsonText());
-  QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
-    state.PauseTiming();
-    hz::seams::MindMapEditorParams p;
-    p.content = text;
-    p.title = kNode;
-    p.bookTitle = kBook;
-    OpenOptions o;
-    o.title = kNode;
-    p.reading = std::make_shared<MapTextReading>(text, o, &lanes);
-    state.ResumeTiming();
-    auto page = std::make_unique<RavelMindMapEditor>(std::move(p), services);
-    page->resize(kWindow);
-    QPainter painter(&image);
-    page->render(&painter);
-    painter.end();
-    while (page->canvas()->treeLayout().walks() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    state.PauseTiming();
-    page.reset();
-    state.ResumeTiming();
-  }
-}
+void BM_OpenReadAheadToLayoutChecked(benchmark::State& state) { openReadAhead(state, false, true); }
 BENCHMARK(BM_OpenReadAheadToLayoutChecked)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What the opener's worker does before the page is built: the map read from its text, its
