@@ -23,7 +23,7 @@
 #include "seams/core/note_store_seam.h"
 #include "seams/core/recent_files_seam.h"
 #include "seams/ui/mind_map_editor_seam.h"
-#include "recording_map_editors.h"
+#include "map_window_support.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -108,14 +108,7 @@ struct Window {
   }
   // The record as stored, without the times of the write.
   std::optional<Json> record() {
-    std::optional<Json> r = awaitTask(f.store().loadRawContent(kFolder, QString(), kTitle));
-    if (!r) return r;
-    for (auto it = r->begin(); it != r->end();) {
-      if (it.key() == "timestamp" || it.key().find("updated") != std::string::npos || it.key().find("_at") != std::string::npos)
-        it = r->erase(it);
-      else ++it;
-    }
-    return r;
+    return hz::test::withoutWriteTimes(awaitTask(f.store().loadRawContent(kFolder, QString(), kTitle)));
   }
 
   hz::mindmap::NewDocumentServices services() {

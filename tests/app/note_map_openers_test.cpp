@@ -23,7 +23,7 @@
 #include "notes/notes_fixture.h"
 #include "personal/ui/note_map_opening.h"
 #include "seams/ui/mind_map_editor_seam.h"
-#include "recording_map_editors.h"
+#include "map_window_support.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -78,14 +78,7 @@ struct Window {
   hz::flashcards::NoteCardStores& cards() { return f.engine().get<hz::flashcards::NoteCardStores>(); }
   // The record as stored, without the times of the write.
   std::optional<Json> record(const QString& node) {
-    std::optional<Json> r = awaitTask(f.store().loadRawContent(kBook, QString(), node));
-    if (!r) return r;
-    for (auto it = r->begin(); it != r->end();) {
-      if (it.key() == "timestamp" || it.key().find("updated") != std::string::npos || it.key().find("_at") != std::string::npos)
-        it = r->erase(it);
-      else ++it;
-    }
-    return r;
+    return hz::test::withoutWriteTimes(awaitTask(f.store().loadRawContent(kBook, QString(), node)));
   }
 };
 

@@ -74,6 +74,20 @@ QByteArray readPageBytes(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A map large enough to be read ahead: 12 chapters of 100 topics with marked-up texts.
+MindMapDocument largeCirculationMap() {
+  MindMapDocument map;
+  map.rootNode = RavelNode("r", "循环系统");
+  map.title = QStringLiteral("循环系统");
+  for (int i = 0; i < 12; ++i) {
+    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章");
+    for (int j = 0; j < 100; ++j)
+      branch.children.push_back(RavelNode(QString("t%1_%2").arg(i).arg(j), QString("*ACE* 抑制剂 %1-%2").arg(i).arg(j)));
+    map.rootNode.children.push_back(std::move(branch));
+  }
+  return map;
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
   const QString path = dir.filePath(name);
   QFile f(path);
@@ -276,15 +290,7 @@ TEST(EditorPageRoad, PageTakesTheDocumentItsOpenerRead) {
 // the window's lanes, had them all held by other work (it does it all itself then) or found
 // its layout lane stopped, as when its window closes meanwhile.
 TEST(EditorPageRoad, ALargeMapReadAheadIsNotLaidOutAgain) {
-  MindMapDocument doc;
-  doc.rootNode = RavelNode("r", "循环系统");
-  doc.title = QStringLiteral("循环系统");
-  for (int i = 0; i < 12; ++i) {
-    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章");
-    for (int j = 0; j < 100; ++j)
-      branch.children.push_back(RavelNode(QString("t%1_%2").arg(i).arg(j), QString("*ACE* 抑制剂 %1-%2").arg(i).arg(j)));
-    doc.rootNode.children.push_back(std::move(branch));
-  }
+  MindMapDocument doc = largeCirculationMap();
   struct Case {
     const char* name;
     bool picture;
@@ -413,15 +419,7 @@ TEST(EditorPageRoad, UndoAfterTheFirstEditOfAMapReadAheadRestoresItAsOpened) {
 // after that frame: the frame is the one of a page that read the text itself, and what the
 // user does right after (scroll to a far topic, type into it, save, undo) gives the same.
 TEST(EditorPageRoad, AMapReadAheadShowsBeforeItsLayoutIsCheckedAndActsAsOneReadByThePage) {
-  MindMapDocument map;
-  map.rootNode = RavelNode("r", "循环系统");
-  map.title = QStringLiteral("循环系统");
-  for (int i = 0; i < 12; ++i) {
-    RavelNode branch("b" + QString::number(i), "第 " + QString::number(i) + " 章");
-    for (int j = 0; j < 100; ++j)
-      branch.children.push_back(RavelNode(QString("t%1_%2").arg(i).arg(j), QString("*ACE* 抑制剂 %1-%2").arg(i).arg(j)));
-    map.rootNode.children.push_back(std::move(branch));
-  }
+  MindMapDocument map = largeCirculationMap();
   const QString text = QString::fromUtf8(map.toJsonText());
   const QString title = QStringLiteral("循环系统");
   OpenOptions o;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/json.h"
 #include "seams/ui/mind_map_editor_seam.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hz::test {
@@ -23,5 +25,16 @@ class RecordingMapEditors : public hz::seams::MindMapEditorSeam {
   std::vector<hz::seams::MindMapEditorParams> params;
   std::vector<QPointer<QWidget>> pages;
 };
+
+// A stored record without the times of its write, so that two writes compare equal.
+inline std::optional<hz::base::Json> withoutWriteTimes(std::optional<hz::base::Json> r) {
+  if (!r) return r;
+  for (auto it = r->begin(); it != r->end();) {
+    if (it.key() == "timestamp" || it.key().find("updated") != std::string::npos || it.key().find("_at") != std::string::npos)
+      it = r->erase(it);
+    else ++it;
+  }
+  return r;
+}
 
 }  // namespace hz::test
