@@ -7,6 +7,7 @@
 #include "engine/ui/window_ui.h"
 #include "library/workspace/recent_lists.h"
 #include "library/workspace_ui/workspace_page.h"
+#include "mindmap/editor_page/map_frame_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "notes/core/storage_service.h"
@@ -68,9 +69,10 @@ struct HistoryWindow {
     if (!nav.pop()) return false;
     return waitUntil([&] { return page.isNull(); });
   }
-  static void undo(hz::mindmap::RavelMindMapEditor* editor) {
-    QTest::keyClick(editor->canvas(), Qt::Key_Z, Qt::ControlModifier);
-  }
+  // The title bar's buttons (keys may go to the editor's first-run tour while it shows).
+  static void undo(hz::mindmap::RavelMindMapEditor* editor) { editor->frame().undoButton()->click(); }
+  static void redo(hz::mindmap::RavelMindMapEditor* editor) { editor->frame().redoButton()->click(); }
+  static void save(hz::mindmap::RavelMindMapEditor* editor) { editor->frame().saveButton()->click(); }
 };
 
 QString childText(hz::mindmap::RavelMindMapEditor* editor) {
@@ -96,7 +98,7 @@ TEST(MapHistoryInTheWindow, AnEditIsUndoneAfterReopeningRestartingAndRenaming) {
     EXPECT_FALSE(editor->canUndo());
     editor->document().rootNode.children.front().text = QStringLiteral("呋塞米");
     editor->commit();
-    QTest::keyClick(editor->canvas(), Qt::Key_S, Qt::ControlModifier);
+    HistoryWindow::save(editor);
     ASSERT_TRUE(waitUntil([&] { return !editor->hasUnsavedWork(); }, 10000));
     ASSERT_TRUE(window.leave(editor));
 
@@ -110,7 +112,7 @@ TEST(MapHistoryInTheWindow, AnEditIsUndoneAfterReopeningRestartingAndRenaming) {
     HistoryWindow::undo(editor);
     EXPECT_EQ(childText(editor), QStringLiteral("利尿")) << "nothing older than the note as first stored";
     // Redone and left as saved: the next opening starts from the saved map again.
-    QTest::keyClick(editor->canvas(), Qt::Key_Y, Qt::ControlModifier);
+    HistoryWindow::redo(editor);
     EXPECT_EQ(childText(editor), QStringLiteral("呋塞米"));
     ASSERT_TRUE(waitUntil([&] { return !editor->hasUnsavedWork(); }));
     ASSERT_TRUE(window.leave(editor));
@@ -124,7 +126,7 @@ TEST(MapHistoryInTheWindow, AnEditIsUndoneAfterReopeningRestartingAndRenaming) {
     ASSERT_TRUE(waitUntil([&] { return editor->canUndo(); })) << "after a restart, the edit can be undone";
     HistoryWindow::undo(editor);
     EXPECT_EQ(childText(editor), QStringLiteral("利尿"));
-    QTest::keyClick(editor->canvas(), Qt::Key_Y, Qt::ControlModifier);
+    HistoryWindow::redo(editor);
     ASSERT_TRUE(window.leave(editor));
 
     // Renamed, the note keeps its history under its new title.

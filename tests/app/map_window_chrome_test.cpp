@@ -6,7 +6,16 @@
 #include "channel/method_channel.h"
 #include "engine/ui/root_application.h"
 #include "mindmap/chrome_ui/compact_dock.h"
+#include "editing/ui/save_status_chip.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor_page/map_canvas_overlays.h"
 #include "mindmap/editor_page/map_compact_part.h"
+#include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/editor_page/map_style_side.h"
+#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/widgets/mind_map_selection_toolbar.h"
+#include "platform/preference_store.h"
+#include "kit/ui/ribbon_toolbar_button.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/host/mind_map_save_panel.h"
 
@@ -113,4 +122,85 @@ TEST(MapWindowChrome, TheDockedPanelsSaveAsPageWritesTheStructureAlone) {
   ASSERT_NE(back, nullptr);
   back->click();
   ASSERT_TRUE(waitUntil([&] { return dock->saveAsOptions().isEmpty() && dock->panelButton(QStringLiteral("另存为")); }));
+}
+
+// The action pill stands 6 above its topic as a 180 × 28 bar centred on the topic's top edge,
+// below the topic where that leaves less than 10 at the top, and 8 inside either side edge.
+TEST(MapWindowChrome, TheActionPillIsPlacedAtItsTopicAsItsGeometrySays) {
+  hz::test::ClosedBackend backend;
+  hz::test::ComposedProcess process;
+  ASSERT_TRUE(process.process->preferences().setBool(QStringLiteral("mind_map_show_action_pill"), true));
+  MapWindow window(*process.process, QString::fromUtf8(kAnnotatedMap));
+  ASSERT_TRUE(window.open(QSize(1100, 800)));
+  hz::mindmap::MindMapCanvas* canvas = window.editor->canvas();
+  canvas->selectSingleNode(QStringLiteral("c"));
+  hz::mindmap::MindMapSelectionToolbar* pill = window.editor->overlays().actionPill();
+  ASSERT_TRUE(waitUntil([&] { return pill && pill->isVisible(); }));
+  EXPECT_EQ(pill->height(), 28);
+  const auto card = canvas->nodeSceneRect(QStringLiteral("c"));
+  ASSERT_TRUE(card.has_value());
+  // The view is moved so that the middle of the topic's top edge shows where each case wants.
+  const double w = canvas->width();
+  const struct {
+    const char* name;
+    QPointF topEdge;   // the middle of the topic's top edge on the canvas
+    QPoint expected;   // the pill's place
+  } cases[] = {
+      {"above, centred", QPointF(400, 300), QPoint(400 - 90, 300 - 28 - 6)},
+      {"too near the top: below", QPointF(400, 20), QPoint(400 - 90, qRound(20 + card->height() + 6))},
+      {"near the left edge", QPointF(40, 300), QPoint(8, 300 - 34)},
+      {"near the right edge", QPointF(w - 30, 300), QPoint(qRound(w - 188), 300 - 34)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPointF move = c.topEdge - canvas->viewTransform().map(QPointF(card->center().x(), card->top()));
+    canvas->setViewTransform(canvas->viewTransform().translated(move));
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible() && pill->pos() == c.expected; }))
+        << pill->x() << "," << pill->y() << " instead of " << c.expected.x() << "," << c.expected.y();
+  }
+}
+
+// With nothing selected the colours, the format painter and numbering are not offered; the
+// shapes, connectors and style presets, which style the whole map then, and the property pane,
+// which says to select a topic, still are.
+TEST(MapWindowChrome, TheStyleRowOffersWhatNeedsATopicOnlyWithOne) {
+  hz::test::ClosedBackend backend;
+  hz::test::ComposedProcess process;
+  MapWindow window(*process.process, QString::fromUtf8(kAnnotatedMap));
+  ASSERT_TRUE(window.open(QSize(1200, 800)));
+  hz::mindmap::MindMapEditorToolbar* row = window.editor->styleSide().styleToolbar();
+  ASSERT_NE(row, nullptr);
+  const QStringList needTopic = {QStringLiteral("颜色"), QStringLiteral("格式刷"), QStringLiteral("编号")};
+  const QStringList always = {QStringLiteral("形状"), QStringLiteral("连线"), QStringLiteral("风格"), QStringLiteral("属性")};
+  const auto enabled = [&](const QString& label) {
+    hz::kit::RibbonToolbarButton* b = row->button(label);
+    return b && b->isEnabledButton();
+  };
+  window.editor->selection().clear();
+  for (const QString& label : needTopic) EXPECT_TRUE(waitUntil([&] { return !enabled(label); })) << label.toStdString();
+  for (const QString& label : always) EXPECT_TRUE(enabled(label)) << label.toStdString();
+  window.editor->canvas()->selectSingleNode(QStringLiteral("c"));
+  for (const QString& label : needTopic + always) EXPECT_TRUE(waitUntil([&] { return enabled(label); })) << label.toStdString();
+}
+
+// The bar shows the title only where at least 150 are left for it: a page narrower than its
+// wide window, whose bar has less room, shows none (and no row under the bar either).
+TEST(MapWindowChrome, TheTitleShowsOnlyWhereTheBarLeavesItRoom) {
+  hz::test::ClosedBackend backend;
+  hz::test::ComposedProcess process;
+  MapWindow window(*process.process, QString::fromUtf8(kAnnotatedMap));
+  ASSERT_TRUE(window.open(QSize(760, 700)));
+  hz::mindmap::MapFramePart& frame = window.editor->frame();
+  ASSERT_TRUE(waitUntil([&] { return frame.titleLabel()->isVisible(); }));
+  EXPECT_GE(frame.titleSpace(), hz::mindmap::MapFramePart::kTitleMinimumSpace);
+  // The page keeps less of the window's width than the bar's buttons and 150 need.
+  window.editor->setMaximumWidth(window.editor->width() - frame.titleSpace() + 140);
+  ASSERT_TRUE(waitUntil([&] { return frame.titleSpace() < hz::mindmap::MapFramePart::kTitleMinimumSpace; }));
+  EXPECT_TRUE(waitUntil([&] { return !frame.titleLabel()->isVisible(); }));
+  EXPECT_FALSE(frame.statusChip()->isVisible());
+  auto* narrowRow = window.editor->findChild<QWidget*>(QStringLiteral("EditorNarrowTitleRow"));
+  ASSERT_NE(narrowRow, nullptr);
+  EXPECT_FALSE(narrowRow->isVisible()) << "the window is wide: no row under the bar";
+  window.editor->setMaximumWidth(QWIDGETSIZE_MAX);
+  EXPECT_TRUE(waitUntil([&] { return frame.titleLabel()->isVisible(); }));
 }
