@@ -90,22 +90,25 @@ void PdfPageEditorDocument::amend() {
   Q_EMIT stateChanged();
 }
 
-void PdfPageEditorDocument::undo() {
-  if (auto s = history_.undo()) {
-    set_ = *s;
-    scheduleSave();
-    Q_EMIT annotationsChanged();
-    Q_EMIT stateChanged();
-  }
+bool PdfPageEditorDocument::undo() {
+  if (!canUndo()) return false;
+  auto s = history_.undo();
+  if (!s) return false;
+  set_ = *s;
+  scheduleSave();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+  return true;
 }
 
-void PdfPageEditorDocument::redo() {
-  if (auto s = history_.redo()) {
-    set_ = *s;
-    scheduleSave();
-    Q_EMIT annotationsChanged();
-    Q_EMIT stateChanged();
-  }
+bool PdfPageEditorDocument::redo() {
+  auto s = history_.redo();
+  if (!s) return false;
+  set_ = *s;
+  scheduleSave();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+  return true;
 }
 
 void PdfPageEditorDocument::setImageCloudUrl(const QString& imageId, const QString& url) {
