@@ -59,9 +59,12 @@ struct ComposedAppWindow {
   std::unique_ptr<engine::ui::WindowUi> ui;
   QStringList toasts;
 
-  explicit ComposedAppWindow(engine::Process& process, const QStringList& args = {})
+  // `before` runs on the engine before the window is composed (a service the test provides).
+  explicit ComposedAppWindow(engine::Process& process, const QStringList& args = {},
+                             const std::function<void(engine::Engine&)>& before = {})
       : engine(std::make_unique<engine::Engine>(process, engine::parseLaunchArguments(args),
                                                 std::make_unique<ForwardMessenger>(pair.second()))) {
+    if (before) before(*engine);
     ui = std::make_unique<engine::ui::WindowUi>(*engine);
     app::composeEngine(*engine, *ui);
     ui->setToastPresenter([this](const QString& text, kit::ToastKind) { toasts << text; });
