@@ -7,6 +7,7 @@
 #include "base/hash.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/content_pack_installer.h"
+#include "extensions/core/extension_manager.h"
 #include "kit/ui/app_toast.h"
 #include "notes/core/storage_service.h"
 #include "officialpacks/official_packs.h"
@@ -20,7 +21,9 @@
 #include "trainers/ui/symptom_page.h"
 #include "trainers/ui/trainers_ui.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using hz::test::awaitTask;
@@ -64,9 +68,15 @@ struct ServedPacks {
   }
   QString served(const QString& id) {
     const QString path = dir.filePath(id + QStringLiteral(".pext"));
-    if (!QFile::exists(path)) EXPECT_TRUE(hz::officialpacks::writePext(path, hz::officialpacks::officialPack(id).entries));
+    if (!QFile::exists(path)) {
+      const auto special = instead.find(id);
+      EXPECT_TRUE(hz::officialpacks::writePext(path, special != instead.end() ? special->second
+                                                                                : hz::officialpacks::officialPack(id).entries));
+    }
     return path;
   }
+  // Packages served in place of an official one.
+  std::map<QString, std::vector<hz::officialpacks::PackEntry>> instead;
 };
 
 struct TrainerWindow {
@@ -188,4 +198,36 @@ TEST(TrainerPagesInTheWindow, TheSoundCatalogueSaysWhenAListIsEmptyAndWhereTheLa
   // A tap resumes the run where it stood.
   QTest::mouseClick(strip, Qt::LeftButton, {}, strip->rect().center());
   EXPECT_TRUE(waitUntil([&] { return window.nav.top() != page; }));
+}
+
+// An installed official package is kept inside its plugin's folder, named after its version
+// and tier; a package with an entry climbing out of the folder is refused in Chinese only.
+TEST(TrainerPagesInTheWindow, AnOfficialPackageIsKeptInItsFolderAndAnUnsafeOneIsRefusedInChinese) {
+  hz::test::ClosedBackend backend;
+  TrainerWindow window;
+  window.packs.instead[QStringLiteral("official.plugin.lung_sound")] = {
+      {QStringLiteral("manifest.json"), R"({"id":"official.plugin.lung_sound"})"}, {QStringLiteral("../x"), "x"}};
+  ASSERT_TRUE(window.w.start());
+  const QString extensions = window.process.dir.filePath(QStringLiteral("extensions"));
+
+  auto* heart = window.open<hz::trainers::SoundCatalogPage>(hz::trainers::kHeartSoundCatalogPage, 700);
+  ASSERT_NE(heart, nullptr);
+  heart->findChild<QPushButton*>(QStringLiteral("catalogInstall"))->click();
+  ASSERT_TRUE(waitUntil([&] { return heart->findChild<QPushButton*>(QStringLiteral("catalogStart")) != nullptr; }, 10000));
+  const QString id = QStringLiteral("official.plugin.heart_sound");
+  const QString kept = QDir(extensions).filePath(id + QStringLiteral("/1.0.0_free.pext"));
+  EXPECT_TRUE(QFileInfo(kept).isFile()) << "inside the plugin's folder, under its version and tier";
+  EXPECT_FALSE(QFileInfo::exists(QDir(extensions).filePath(id + QStringLiteral(".pext")))) << "nothing beside the folder";
+  EXPECT_EQ(QDir(QDir(extensions).filePath(id)).entryList({QStringLiteral("*.pext")}, QDir::Files).size(), 1);
+  const auto* installed = window.w.e().get<hz::extensions::ExtensionManager>().getById(id);
+  ASSERT_NE(installed, nullptr);
+  EXPECT_EQ(installed->localConfig.value("localPackagePath", std::string()), kept.toStdString());
+
+  auto* lung = window.open<hz::trainers::SoundCatalogPage>(hz::trainers::kLungSoundCatalogPage, 700);
+  ASSERT_NE(lung, nullptr);
+  lung->findChild<QPushButton*>(QStringLiteral("catalogInstall"))->click();
+  ASSERT_TRUE(waitUntil([&] { return window.w.toasts.contains(QStringLiteral("扩展包包含非法路径条目：../x")); }, 10000))
+      << window.w.toasts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(window.process.dir.filePath(QStringLiteral("x"))));
+  EXPECT_NE(lung->findChild<QWidget*>(QStringLiteral("catalogNotInstalled")), nullptr) << "nothing installed";
 }
