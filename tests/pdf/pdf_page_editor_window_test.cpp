@@ -28,45 +28,72 @@
 
 using hz::test::waitUntil;
 
-TEST(PageEditorInTheWindow, UndoRedoSaveAndZoomAreTheEditorsWhileItIsShown) {
+namespace {
+
+// A composed main window over a closed backend, showing the single-page editor on a one-page
+// table of its own.
+struct EditorWindow {
   QTemporaryDir dir;
-  QTcpServer probe;  // a closed port: every backend call fails at once
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
-  probe.close();
-  const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
-  {
-    QPdfWriter writer(pdf);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(600, 800), QPageSize::Point));
-    QPainter p(&writer);
-    p.drawText(QPointF(40, 60), QStringLiteral("教学样例 大表"));
-  }
-  hz::engine::Process::Options o;
-  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-  hz::engine::Process process(o);
+  std::unique_ptr<hz::engine::Process> process;
   hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  auto ui = std::make_unique<hz::engine::ui::WindowUi>(*e);
-  hz::app::composeEngine(*e, *ui);
-  ui->setToastPresenter([](const QString&, hz::kit::ToastKind) {});
+  std::unique_ptr<hz::engine::Engine> e;
+  std::unique_ptr<hz::engine::ui::WindowUi> ui;
+  std::unique_ptr<hz::engine::ui::RootApplication> root;
+  hz::pdf::PdfPageEditorPage* page = nullptr;
+
+  EditorWindow() {
+    QTcpServer probe;  // a closed port: every backend call fails at once
+    if (probe.listen(QHostAddress::LocalHost))
+      qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
+    probe.close();
+    hz::engine::Process::Options o;
+    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
+    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
+    process = std::make_unique<hz::engine::Process>(o);
+    e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
+                                             std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+    ui = std::make_unique<hz::engine::ui::WindowUi>(*e);
+    hz::app::composeEngine(*e, *ui);
+    ui->setToastPresenter([](const QString&, hz::kit::ToastKind) {});
+  }
+  ~EditorWindow() {
+    root.reset();
+    ui.reset();
+    e.reset();
+    qunsetenv("HZ_BACKEND_URL");
+  }
+  // Shows the root and the editor of the item on its table.
+  bool open(const char* itemId) {
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    {
+      QPdfWriter writer(pdf);
+      writer.setResolution(72);
+      writer.setPageSize(QPageSize(QSizeF(600, 800), QPageSize::Point));
+      QPainter p(&writer);
+      p.drawText(QPointF(40, 60), QStringLiteral("教学样例 大表"));
+    }
+    root = std::make_unique<hz::engine::ui::RootApplication>(*e, *ui);
+    root->resize(1000, 800);
+    root->show();
+    if (!QTest::qWaitForWindowExposed(root.get()) || !waitUntil([&] { return root->isBuilt(); })) return false;
+    page = qobject_cast<hz::pdf::PdfPageEditorPage*>(ui->createPage(
+        hz::pdf::kPdfPageEditorPage, hz::base::Json{{"itemId", itemId}, {"title", "中药大表速记"}, {"pdfFilePath", hz::base::toStd(pdf)}}).release());
+    if (!page) return false;
+    root->navigator()->push(page);
+    return waitUntil([&] { return page->isVisible() && !page->isLoading(); }, 10000);
+  }
+};
+
+}  // namespace
+
+TEST(PageEditorInTheWindow, UndoRedoSaveAndZoomAreTheEditorsWhileItIsShown) {
+  EditorWindow window;
   {
-    hz::engine::ui::RootApplication root(*e, *ui);
-    root.resize(1000, 800);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    ASSERT_TRUE(waitUntil([&] { return root.isBuilt(); }));
-    hz::engine::CommandRegistry& registry = e->get<hz::engine::CommandRegistry>();
+    hz::engine::CommandRegistry& registry = window.e->get<hz::engine::CommandRegistry>();
+    ASSERT_TRUE(window.open("zy_zhongyao"));
     ASSERT_NE(registry.findIn(hz::engine::CommandRegistry::kWindowScope, QStringLiteral("undo")), nullptr)
         << "the menu bar's undo";
-
-    auto* page = qobject_cast<hz::pdf::PdfPageEditorPage*>(ui->createPage(
-        hz::pdf::kPdfPageEditorPage, hz::base::Json{{"itemId", "zy_zhongyao"}, {"title", "中药大表速记"}, {"pdfFilePath", hz::base::toStd(pdf)}}).release());
-    ASSERT_NE(page, nullptr);
-    root.navigator()->push(page);
-    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }, 10000));
+    hz::pdf::PdfPageEditorPage* page = window.page;
     using Page = hz::pdf::PdfPageEditorPage;
     for (const QString& id : {Page::commandUndo(), Page::commandRedo(), Page::commandSave(), Page::commandZoomIn(),
                               Page::commandZoomOut(), Page::commandZoomReset()})
@@ -99,48 +126,15 @@ TEST(PageEditorInTheWindow, UndoRedoSaveAndZoomAreTheEditorsWhileItIsShown) {
     QTest::keyClick(&c, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !doc.hasUnsavedChanges(); }, 10000)) << "Ctrl+S";
   }
-  ui.reset();
-  e.reset();
-  qunsetenv("HZ_BACKEND_URL");
 }
 
 // Undo and redo in the composed window say what they did, or that there was nothing to do;
 // fifty steps can be undone, no more; and the small whole-stroke eraser reaches 12 points.
 TEST(PageEditorInTheWindow, UndoSaysWhatItDidKeepsFiftyStepsAndTheSmallEraserReachesTwelve) {
-  QTemporaryDir dir;
-  QTcpServer probe;  // a closed port: every backend call fails at once
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
-  probe.close();
-  const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+  EditorWindow window;
   {
-    QPdfWriter writer(pdf);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(600, 800), QPageSize::Point));
-    QPainter p(&writer);
-    p.drawText(QPointF(40, 60), QStringLiteral("教学样例 大表"));
-  }
-  hz::engine::Process::Options o;
-  o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-  o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-  hz::engine::Process process(o);
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  auto ui = std::make_unique<hz::engine::ui::WindowUi>(*e);
-  hz::app::composeEngine(*e, *ui);
-  ui->setToastPresenter([](const QString&, hz::kit::ToastKind) {});
-  {
-    hz::engine::ui::RootApplication root(*e, *ui);
-    root.resize(1000, 800);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    ASSERT_TRUE(waitUntil([&] { return root.isBuilt(); }));
-    auto* page = qobject_cast<hz::pdf::PdfPageEditorPage*>(ui->createPage(
-        hz::pdf::kPdfPageEditorPage, hz::base::Json{{"itemId", "zy_undo_steps"}, {"title", "中药大表速记"}, {"pdfFilePath", hz::base::toStd(pdf)}}).release());
-    ASSERT_NE(page, nullptr);
-    root.navigator()->push(page);
-    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isLoading(); }, 10000));
+    ASSERT_TRUE(window.open("zy_undo_steps"));
+    hz::pdf::PdfPageEditorPage* page = window.page;
     hz::pdf::PdfPageEditorCanvas& c = page->canvas();
     hz::pdf::PdfPageEditorDocument& doc = page->document();
     ASSERT_TRUE(doc.annotations().strokes.empty()) << "a table of its own, not annotated before";
@@ -186,7 +180,4 @@ TEST(PageEditorInTheWindow, UndoSaysWhatItDidKeepsFiftyStepsAndTheSmallEraserRea
     QTest::mouseClick(&c, Qt::LeftButton, {}, c.toView({200, 700}).toPoint());  // 13 and more from every stroke
     EXPECT_EQ(doc.annotations().strokes.size(), before - 1);
   }
-  ui.reset();
-  e.reset();
-  qunsetenv("HZ_BACKEND_URL");
 }

@@ -90,21 +90,13 @@ void PdfPageEditorDocument::amend() {
   Q_EMIT stateChanged();
 }
 
-bool PdfPageEditorDocument::undo() {
-  if (!canUndo()) return false;
-  auto s = history_.undo();
-  if (!s) return false;
-  set_ = *s;
-  scheduleSave();
-  Q_EMIT annotationsChanged();
-  Q_EMIT stateChanged();
-  return true;
-}
+bool PdfPageEditorDocument::undo() { return canUndo() && show(history_.undo()); }
 
-bool PdfPageEditorDocument::redo() {
-  auto s = history_.redo();
-  if (!s) return false;
-  set_ = *s;
+bool PdfPageEditorDocument::redo() { return show(history_.redo()); }
+
+bool PdfPageEditorDocument::show(const std::shared_ptr<const Snapshot>& state) {
+  if (!state) return false;
+  set_ = *state;
   scheduleSave();
   Q_EMIT annotationsChanged();
   Q_EMIT stateChanged();

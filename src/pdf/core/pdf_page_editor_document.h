@@ -98,6 +98,8 @@ class PdfPageEditorDocument : public QObject {
 
  private:
   using Snapshot = PdfAnnotationSet;
+  // Shows a state of the history and saves it; false without one.
+  bool show(const std::shared_ptr<const Snapshot>& state);
   void scheduleSave();
   void resetHistory();
 
