@@ -84,12 +84,15 @@ struct TrainerWindow {
   hz::test::ComposedProcess process;
   hz::test::ComposedAppWindow w;
   hz::engine::ui::Navigator nav;
+  bool started = false;
   TrainerWindow()
       : w(*process.process, {}, [this](hz::engine::Engine& e) { packs.provide(e, process.dir.filePath(QStringLiteral("extensions"))); }) {
     w.ui->setRootNavigator(&nav);
   }
+  // The page of the window, started first when it is not.
   template <class Page>
   Page* open(const char* name, int width) {
+    if (!started && !(started = w.start())) return nullptr;
     auto* page = qobject_cast<Page*>(w.ui->createPage(QString::fromLatin1(name)).release());
     if (!page) return nullptr;
     nav.resize(width, 820);
@@ -105,7 +108,6 @@ struct TrainerWindow {
 TEST(TrainerPagesInTheWindow, TheSymptomExportUnderAllIsTheWholeCollection) {
   hz::test::ClosedBackend backend;
   TrainerWindow window;
-  ASSERT_TRUE(window.w.start());
   auto* page = window.open<hz::trainers::SymptomPage>(hz::trainers::kSymptomPage, 900);
   ASSERT_NE(page, nullptr);
   awaitTask(page->exportShown());
@@ -123,7 +125,6 @@ TEST(TrainerPagesInTheWindow, TheSymptomExportUnderAllIsTheWholeCollection) {
 TEST(TrainerPagesInTheWindow, TheBloodGasCaseAreaHasTwoColumnsFromNineHundredOn) {
   hz::test::ClosedBackend backend;
   TrainerWindow window;
-  ASSERT_TRUE(window.w.start());
   auto* page = window.open<hz::trainers::AbgQuizPage>(hz::trainers::kAbgQuizPage, 1000);
   ASSERT_NE(page, nullptr);
   QPushButton* install = page->findChild<QPushButton*>(QStringLiteral("abgInstall"));
@@ -159,7 +160,6 @@ TEST(TrainerPagesInTheWindow, TheBloodGasCaseAreaHasTwoColumnsFromNineHundredOn)
 TEST(TrainerPagesInTheWindow, TheSoundCatalogueSaysWhenAListIsEmptyAndWhereTheLastRunStood) {
   hz::test::ClosedBackend backend;
   TrainerWindow window;
-  ASSERT_TRUE(window.w.start());
   auto* page = window.open<hz::trainers::SoundCatalogPage>(hz::trainers::kHeartSoundCatalogPage, 700);
   ASSERT_NE(page, nullptr);
   if (auto* install = page->findChild<QPushButton*>(QStringLiteral("catalogInstall"))) install->click();
@@ -207,7 +207,6 @@ TEST(TrainerPagesInTheWindow, AnOfficialPackageIsKeptInItsFolderAndAnUnsafeOneIs
   TrainerWindow window;
   window.packs.instead[QStringLiteral("official.plugin.lung_sound")] = {
       {QStringLiteral("manifest.json"), R"({"id":"official.plugin.lung_sound"})"}, {QStringLiteral("../x"), "x"}};
-  ASSERT_TRUE(window.w.start());
   const QString extensions = window.process.dir.filePath(QStringLiteral("extensions"));
 
   auto* heart = window.open<hz::trainers::SoundCatalogPage>(hz::trainers::kHeartSoundCatalogPage, 700);

@@ -1,6 +1,7 @@
 // The single-page editor in a composed window, whose menu bar holds undo, redo, save and the
 // zoom keys: while the editor is shown those keys, its own buttons and the menu's entries act
 // on it.
+#include "app/composed_window.h"
 #include "app/composition.h"
 #include "base/json.h"
 #include "channel/messenger.h"
@@ -33,35 +34,16 @@ namespace {
 // A composed main window over a closed backend, showing the single-page editor on a one-page
 // table of its own.
 struct EditorWindow {
-  QTemporaryDir dir;
-  std::unique_ptr<hz::engine::Process> process;
-  hz::channel::MessengerPair pair;
-  std::unique_ptr<hz::engine::Engine> e;
-  std::unique_ptr<hz::engine::ui::WindowUi> ui;
+  hz::test::ClosedBackend backend;
+  hz::test::ComposedProcess composed;
+  hz::test::ComposedAppWindow window{*composed.process};
+  hz::engine::Engine* e = window.engine.get();
+  hz::engine::ui::WindowUi* ui = window.ui.get();
+  QTemporaryDir& dir = composed.dir;
   std::unique_ptr<hz::engine::ui::RootApplication> root;
   hz::pdf::PdfPageEditorPage* page = nullptr;
 
-  EditorWindow() {
-    QTcpServer probe;  // a closed port: every backend call fails at once
-    if (probe.listen(QHostAddress::LocalHost))
-      qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
-    probe.close();
-    hz::engine::Process::Options o;
-    o.preferenceStorePath = dir.filePath(QStringLiteral("prefs.sqlite"));
-    o.crashLogPath = dir.filePath(QStringLiteral("crash.txt"));
-    process = std::make_unique<hz::engine::Process>(o);
-    e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                             std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-    ui = std::make_unique<hz::engine::ui::WindowUi>(*e);
-    hz::app::composeEngine(*e, *ui);
-    ui->setToastPresenter([](const QString&, hz::kit::ToastKind) {});
-  }
-  ~EditorWindow() {
-    root.reset();
-    ui.reset();
-    e.reset();
-    qunsetenv("HZ_BACKEND_URL");
-  }
+  ~EditorWindow() { root.reset(); }
   // Shows the root and the editor of the item on its table.
   bool open(const char* itemId) {
     const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
