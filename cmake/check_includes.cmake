@@ -6,7 +6,9 @@
 # A library may include its own folders and the folders of the libraries it links; a core
 # library may not include any Qt Widgets header; only a library with SHEETS (the kit) may set
 # a Qt style sheet; only a library with POOLS (base, whose lanes run every background job)
-# may start threads of a pool or of QtConcurrent.
+# may start threads of a pool or of QtConcurrent. No library writes text outside ASCII in a
+# Latin-1 literal (QLatin1String, QLatin1StringView, QLatin1Char): its bytes would be read
+# as other characters, so it never equals the text it shows.
 set(errors "")
 if(CORE)
   file(STRINGS "${WIDGETS}" widget_headers)
@@ -24,6 +26,16 @@ foreach(file IN LISTS FILES)
       string(APPEND errors "${file}: runs work on a thread pool or QtConcurrent; background jobs run on the engine's lanes (base/lanes.h)\n")
     endif()
   endif()
+  file(STRINGS "${file}" latin1_lines REGEX "QLatin1(String|StringView|Char)" ENCODING UTF-8)
+  foreach(line IN LISTS latin1_lines)
+    string(REGEX MATCHALL "QLatin1(String|StringView|Char)[ \t]*[({][ \t]*(u8)?(\"([^\"\\\\]|\\\\.)*\"|'([^'\\\\]|\\\\.)*')"
+           literals "${line}")
+    foreach(literal IN LISTS literals)
+      if(literal MATCHES "[^\t -~]")
+        string(APPEND errors "${file}: ${literal} holds text outside ASCII in a Latin-1 literal; write it as QStringLiteral or u\"\"\n")
+      endif()
+    endforeach()
+  endforeach()
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
     if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")

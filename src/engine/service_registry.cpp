@@ -45,6 +45,13 @@ void* ServiceRegistry::lookup(Engine& engine, std::type_index type) {
   return raw;
 }
 
+std::vector<std::type_index> ServiceRegistry::unprovidedOptional() const {
+  std::vector<std::type_index> out;
+  for (const std::type_index& type : optional_)
+    if (!isProvided(type)) out.push_back(type);
+  return out;
+}
+
 void stopOnWiringError(std::exception_ptr error) {
 #ifdef HZ_STRICT_WIRING
   try {

@@ -67,8 +67,14 @@ class ServiceRegistry {
 
   template <class T>
   bool isProvided() const {
-    return factories_.count(typeid(T)) > 0 || instances_.count(typeid(T)) > 0 || aliases_.count(typeid(T)) > 0;
+    return isProvided(typeid(T));
   }
+  bool isProvided(std::type_index type) const {
+    return factories_.count(type) > 0 || instances_.count(type) > 0 || aliases_.count(type) > 0;
+  }
+  // The services declared optional that nothing provides (yet): each one a feature that is
+  // dark in this engine.
+  std::vector<std::type_index> unprovidedOptional() const;
 
   template <class T>
   T* find(Engine& engine) {

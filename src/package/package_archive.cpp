@@ -58,13 +58,19 @@ bool isContainedLinkTarget(const QString& target) {
   return true;
 }
 
-std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits) {
+std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits,
+                                      ExtractFailure* why) {
+  using Kind = ExtractFailure::Kind;
+  const auto fail = [why](Kind kind, const QString& entry, QString text) -> std::optional<QString> {
+    if (why) *why = ExtractFailure{kind, entry};
+    return text;
+  };
   std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), &archive_read_free);
   archive_read_support_filter_gzip(a.get());
   archive_read_support_format_tar(a.get());
   archive_read_support_format_zip(a.get());
   if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
-    return QStringLiteral("cannot open the archive: ") + QString::fromUtf8(archive_error_string(a.get()));
+    return fail(Kind::unreadable, {}, QStringLiteral("cannot open the archive: ") + QString::fromUtf8(archive_error_string(a.get())));
 
   qint64 entries = 0;
   qint64 total = 0;
@@ -73,19 +79,20 @@ std::optional<QString> extractPackage(const QString& archivePath, const QString&
   for (;;) {
     const int r = archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return QStringLiteral("damaged archive: ") + QString::fromUtf8(archive_error_string(a.get()));
-    if (++entries > limits.maxEntries) return QStringLiteral("too many entries");
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+      return fail(Kind::damaged, {}, QStringLiteral("damaged archive: ") + QString::fromUtf8(archive_error_string(a.get())));
+    if (++entries > limits.maxEntries) return fail(Kind::tooLarge, {}, QStringLiteral("too many entries"));
 
     const char* rawName = archive_entry_pathname_utf8(entry);
     if (!rawName) rawName = archive_entry_pathname(entry);
     const QString name = rawName ? QString::fromUtf8(rawName) : QString();
     const auto clean = cleanEntryName(name);
-    if (!clean) return QStringLiteral("unsafe entry name: ") + name;
-    if (archive_entry_hardlink(entry)) return QStringLiteral("hard link: ") + name;
+    if (!clean) return fail(Kind::unsafeName, name, QStringLiteral("unsafe entry name: ") + name);
+    if (archive_entry_hardlink(entry)) return fail(Kind::notAllowed, name, QStringLiteral("hard link: ") + name);
 
     QStringList parents = clean->split(QLatin1Char('/'));
     parents.removeLast();
-    if (auto error = makeParents(dest, parents)) return error;
+    if (auto error = makeParents(dest, parents)) return fail(Kind::notAllowed, name, *error);
     const QString target = dest + QLatin1Char('/') + *clean;
     const QByteArray t = QFile::encodeName(target);
 
@@ -93,41 +100,45 @@ std::optional<QString> extractPackage(const QString& archivePath, const QString&
       case AE_IFDIR: {
         struct stat st {};
         if (::lstat(t.constData(), &st) == 0) {
-          if (!S_ISDIR(st.st_mode)) return QStringLiteral("folder over another entry: ") + name;
+          if (!S_ISDIR(st.st_mode)) return fail(Kind::notAllowed, name, QStringLiteral("folder over another entry: ") + name);
         } else if (::mkdir(t.constData(), 0755) != 0) {
-          return systemError(target);
+          return fail(Kind::notWritten, name, systemError(target));
         }
         break;
       }
       case AE_IFLNK: {
-        if (!limits.allowLinks) return QStringLiteral("link: ") + name;
+        if (!limits.allowLinks) return fail(Kind::notAllowed, name, QStringLiteral("link: ") + name);
         const char* linkTarget = archive_entry_symlink_utf8(entry);
         if (!linkTarget) linkTarget = archive_entry_symlink(entry);
         const QString to = linkTarget ? QString::fromUtf8(linkTarget) : QString();
-        if (!isContainedLinkTarget(to)) return QStringLiteral("link leaving the folder: ") + name + QStringLiteral(" -> ") + to;
-        if (::symlink(QFile::encodeName(to).constData(), t.constData()) != 0) return systemError(target);
+        if (!isContainedLinkTarget(to))
+          return fail(Kind::notAllowed, name, QStringLiteral("link leaving the folder: ") + name + QStringLiteral(" -> ") + to);
+        if (::symlink(QFile::encodeName(to).constData(), t.constData()) != 0) return fail(Kind::notWritten, name, systemError(target));
         break;
       }
       case AE_IFREG: {
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.maxEntryBytes)
-          return QStringLiteral("entry too large: ") + name;
+          return fail(Kind::tooLarge, name, QStringLiteral("entry too large: ") + name);
         // Owner read and write always; execute bits as packed; never set-id bits.
         const mode_t mode = (archive_entry_perm(entry) & 0755) | 0600;
         const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) return systemError(target);
+        if (fd < 0) return fail(errno == EEXIST || errno == ELOOP ? Kind::notAllowed : Kind::notWritten, name, systemError(target));
         qint64 written = 0;
         std::optional<QString> error;
+        Kind errorKind = Kind::notWritten;
         for (;;) {
           const la_ssize_t n = archive_read_data(a.get(), buffer.data(), static_cast<size_t>(buffer.size()));
           if (n == 0) break;
           if (n < 0) {
             error = QStringLiteral("damaged entry: ") + name;
+            errorKind = Kind::damaged;
             break;
           }
           written += n;
           total += n;
           if (written > limits.maxEntryBytes || total > limits.maxTotalBytes) {
             error = QStringLiteral("package too large");
+            errorKind = Kind::tooLarge;
             break;
           }
           for (la_ssize_t off = 0; off < n;) {
@@ -142,11 +153,11 @@ std::optional<QString> extractPackage(const QString& archivePath, const QString&
           if (error) break;
         }
         if (::close(fd) != 0 && !error) error = systemError(target);
-        if (error) return error;
+        if (error) return fail(errorKind, name, *error);
         break;
       }
       default:
-        return QStringLiteral("special file: ") + name;
+        return fail(Kind::notAllowed, name, QStringLiteral("special file: ") + name);
     }
   }
   return std::nullopt;

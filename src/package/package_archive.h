@@ -25,11 +25,26 @@ std::optional<QString> cleanEntryName(const QString& name);
 // relative and without ".." parts (so no chain of links can climb out either).
 bool isContainedLinkTarget(const QString& target);
 
+// Why an unpack stopped, for a message in the user's language (the returned text is for logs).
+struct ExtractFailure {
+  enum class Kind {
+    unreadable,   // not an archive this reader opens
+    damaged,      // an entry or the archive's structure does not read
+    unsafeName,   // an absolute name, a ".." part, an empty name
+    notAllowed,   // a hard link, a link where none are allowed, a device or pipe, a folder over a file
+    tooLarge,     // past the limits on entries or bytes
+    notWritten,   // the folder did not take a file
+  };
+  Kind kind = Kind::damaged;
+  QString entry;  // the entry at fault, when there is one
+};
+
 // Unpacks a .tar.gz or .zip package into `dest`, an empty folder. Every entry is checked
 // before anything is written for it: names as above, regular files, folders and contained
 // symbolic links only (no hard links, devices or pipes), nothing written through a link, no
 // name twice, and the limits on entries and sizes (counted on the bytes actually written).
-// Returns nothing on success, else why it stopped.
-std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits = {});
+// Returns nothing on success, else why it stopped (and `why`, when given, says what kind).
+std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits = {},
+                                      ExtractFailure* why = nullptr);
 
 }  // namespace hz::package

@@ -132,6 +132,11 @@ TEST(SnapshotHistoryTest, StoredStatesGoBelowTheRecordedOnes) {
     EXPECT_EQ(stack, c.stack);
     // The opened state stays the one shown.
     EXPECT_EQ(h.current(), opened);
+    // Undo walks down to the oldest state kept and stops there.
+    for (int i = 1; i < stack.size(); ++i) ASSERT_TRUE(h.undo());
+    EXPECT_FALSE(h.canUndo());
+    EXPECT_EQ(h.undo(), nullptr);
+    EXPECT_EQ(h.current()->text, stack.front());
   }
 }
 

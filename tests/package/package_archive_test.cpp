@@ -53,11 +53,21 @@ TEST(PackageArchive, EntriesAreCheckedBeforeAnythingIsWritten) {
       ASSERT_TRUE(QDir().mkpath(dest));
       ExtractLimits limits{100, 1000, 1000};
       limits.allowLinks = c.allowLinks;
-      const auto error = extractPackage(archive, dest, limits);
+      ExtractFailure why{ExtractFailure::Kind::notWritten, QStringLiteral("untouched")};
+      const auto error = extractPackage(archive, dest, limits, &why);
       EXPECT_EQ(!error.has_value(), c.ok) << c.name << suffix << ": " << error.value_or(QString()).toStdString();
       if (error) {
         EXPECT_TRUE(error->contains(QLatin1String(c.errorStart)))
             << c.name << suffix << ": " << error->toStdString();
+        // What kind of stop it was, and the entry at fault, for a message in the user's words.
+        const QString errorStart = QLatin1String(c.errorStart);
+        const ExtractFailure::Kind kind = errorStart.startsWith(QLatin1String("unsafe")) ? ExtractFailure::Kind::unsafeName
+                                          : errorStart.startsWith(QLatin1String("too"))  ? ExtractFailure::Kind::tooLarge
+                                                                                          : ExtractFailure::Kind::notAllowed;
+        EXPECT_EQ(static_cast<int>(why.kind), static_cast<int>(kind)) << c.name << suffix;
+        EXPECT_EQ(why.entry, c.entries.last().name) << c.name << suffix;
+      } else {
+        EXPECT_EQ(why.entry, QStringLiteral("untouched")) << "a package that unpacks has nothing at fault";
       }
       if (c.ok) {
         QFile f(dest + QStringLiteral("/data/catalog.json"));

@@ -138,11 +138,11 @@ TEST_F(ContentPacks, AFailedInstallKeepsTheWorkingOne) {
       {"no ticket", [&] { noTicket = true; }, "暂时无法获取内容，请检查网络后重试"},
       {"no manifest", [&] { makePackage({PackageEntry::file("heart_sound_quiz_data.json", "{}")}); }, "扩展包格式损坏：未在 .pext 中找到 manifest.json"},
       {"entry climbing out", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::file("../evil.json", "{}")}); },
-       "扩展包包含非法路径条目："},
+       "扩展包包含非法路径条目：../evil.json"},
       {"absolute entry", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::file("/tmp/evil.json", "{}")}); },
-       "扩展包包含非法路径条目："},
+       "扩展包包含非法路径条目：/tmp/evil.json"},
       {"link entry", [&] { makePackage({PackageEntry::file("manifest.json", "{}"), PackageEntry::symlink("l", "manifest.json")}); },
-       "扩展包包含非法路径条目："},
+       "扩展包包含不允许的条目：l"},
       {"server error", [&] { status = 404; }, "云端扩展包下载失败 (HTTP 404)"},
       {"not official", [&] {}, "暂时无法获取内容，请检查网络后重试"},
       {"id naming another folder", [&] {}, "暂时无法获取内容，请检查网络后重试"},
@@ -167,12 +167,18 @@ TEST_F(ContentPacks, AFailedInstallKeepsTheWorkingOne) {
       ADD_FAILURE() << "installed";
     } catch (const ContentPackError& e) {
       EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+      // The user's message is Chinese: no words of the reader's own log text in it.
+      for (const char* english : {"unsafe", "entry", "name", "link", "damaged"})
+        EXPECT_FALSE(e.message().contains(QLatin1String(english))) << e.message().toStdString();
     }
     EXPECT_EQ(attempt->installRevision(), 0);
     QFile f(data);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_FALSE(QFile::exists(root.filePath("evil.json")));
-    EXPECT_EQ(QDir(packs->root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);  // the folder and its package
+    // Only the plugin's folder, its package inside it.
+    EXPECT_EQ(QDir(packs->root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("official.plugin.heart_sound")});
+    EXPECT_EQ(QDir(packs->folderOf("official.plugin.heart_sound")).entryList({QStringLiteral("*.pext")}, QDir::Files).size(), 1);
   }
 }

@@ -80,6 +80,7 @@ class SnapshotHistory {
         if (s == state) s = replacement;
       }
     }
+    if (opening_ == state) opening_ = replacement;
   }
 
   // States read back from the store (oldest first) go below the recorded ones, which stay on
@@ -98,6 +99,8 @@ class SnapshotHistory {
     }
     undo_ = std::move(merged);
     trim();
+    // The oldest state kept is where undo ends: it never comes round to the opened one again.
+    opening_ = undo_.front();
   }
 
   const std::vector<Ptr>& undoStack() const { return undo_; }

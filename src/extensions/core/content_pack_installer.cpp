@@ -14,6 +14,7 @@
 #include <QFuture>
 
 #include <algorithm>
+#include <memory>
 
 namespace hz::extensions {
 
@@ -36,6 +37,31 @@ class Scratch {
  private:
   QString path_;
 };
+
+// What the user is told of an unpack that stopped; the reader's own text goes to the log.
+QString unpackMessage(const package::ExtractFailure& why) {
+  using Kind = package::ExtractFailure::Kind;
+  switch (why.kind) {
+    case Kind::unsafeName: return QStringLiteral("扩展包包含非法路径条目：") + why.entry;
+    case Kind::notAllowed: return QStringLiteral("扩展包包含不允许的条目：") + why.entry;
+    case Kind::tooLarge: return QStringLiteral("扩展包过大，已停止安装");
+    case Kind::notWritten: return QStringLiteral("扩展包安装失败：无法写入扩展目录");
+    case Kind::unreadable:
+    case Kind::damaged: break;
+  }
+  return QStringLiteral("扩展包已损坏，无法解压，请重新获取");
+}
+
+// A version or tier as part of a file name: letters, digits, ".", "-" and "_" only.
+QString fileNamePart(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    const bool plain = (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+                       c == QLatin1Char('_');
+    out += plain ? c : QLatin1Char('_');
+  }
+  return out.isEmpty() ? QStringLiteral("package") : out;
+}
 
 bool hasManifest(const QString& folder) {
   if (QFileInfo(QDir(folder).filePath(QStringLiteral("manifest.json"))).isFile()) return true;
@@ -72,7 +98,20 @@ bool ContentPackInstaller::isOfficialPluginId(const QString& id) {
 
 QString ContentPackInstaller::folderOf(const QString& packId) const { return QDir(root_).filePath(packId); }
 
+QString ContentPackInstaller::packageFileName(const ContentPackTicket& ticket, const QString& itemVersion) {
+  const QString version = ticket.version.isEmpty() ? itemVersion : ticket.version;
+  return fileNamePart(version) + QLatin1Char('_') + fileNamePart(ticket.tier) + QStringLiteral(".pext");
+}
+
 QString ContentPackInstaller::packagePath(const QString& packId) const {
+  // The one package inside the plugin's folder; an install of an earlier version kept it beside.
+  const QDir folder(folderOf(packId));
+  const QStringList inside = folder.entryList({QStringLiteral("*.pext")}, QDir::Files, QDir::Name);
+  if (!inside.isEmpty()) return folder.filePath(inside.first());
+  return legacyPackagePath(packId);
+}
+
+QString ContentPackInstaller::legacyPackagePath(const QString& packId) const {
   return QDir(root_).filePath(packId + QStringLiteral(".pext"));
 }
 
@@ -91,7 +130,7 @@ bool ContentPackInstaller::uninstall(const QString& packId) {
   bool ok = true;
   const QString folder = folderOf(packId);
   if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively()) ok = false;
-  const QString package = packagePath(packId);
+  const QString package = legacyPackagePath(packId);
   if (QFileInfo::exists(package) && !QFile::remove(package)) ok = false;
   if (ok) base::logLine(kTag + QStringLiteral(" 已彻底从本地物理删除扩展插件目录: ") + folder);
   else base::logLine(kTag + QStringLiteral(" 清理本地扩展包目录失败: ") + folder);
@@ -105,7 +144,7 @@ base::Task<std::optional<ContentPackTicket>> ContentPackInstaller::fetchTicket(Q
   co_return ticket;
 }
 
-base::Task<> ContentPackInstaller::install(QString packId, std::function<void(double)> onProgress) {
+base::Task<> ContentPackInstaller::install(QString packId, std::function<void(double)> onProgress, QString itemVersion) {
   const auto report = [&onProgress](double f) {
     if (onProgress) onProgress(f);
   };
@@ -160,10 +199,14 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   limits.maxEntryBytes = maxBytes;
   const QString archive = part.path();
   const QString dest = fresh.path();
+  auto why = std::make_shared<package::ExtractFailure>();
   QFuture<std::optional<QString>> unpacking =
-      base::runOn(ports_.lane, [archive, dest, limits]() { return package::extractPackage(archive, dest, limits); });
+      base::runOn(ports_.lane, [archive, dest, limits, why]() { return package::extractPackage(archive, dest, limits, why.get()); });
   const std::optional<QString> failure = co_await base::waitFor(std::move(unpacking));
-  if (failure) throw ContentPackError(QStringLiteral("扩展包包含非法路径条目：") + *failure);
+  if (failure) {
+    base::logLine(kTag + QStringLiteral(" 扩展包解压中止: ") + packId + QStringLiteral(" (") + *failure + QLatin1Char(')'));
+    throw ContentPackError(unpackMessage(*why));
+  }
   if (!hasManifest(fresh.path())) throw ContentPackError(QStringLiteral("扩展包格式损坏：未在 .pext 中找到 manifest.json"));
 
   const QString target = folderOf(packId);
@@ -176,9 +219,12 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
     throw ContentPackError(QStringLiteral("扩展包安装失败：无法写入扩展目录"));
   }
   fresh.keep();
-  const QString kept = QDir(root_).filePath(packId + QStringLiteral(".pext"));
+  // The package stays inside its folder, named after its version and tier; one left beside
+  // the folder by an earlier install goes.
+  const QString kept = QDir(target).filePath(packageFileName(*ticket, itemVersion));
   QFile::remove(kept);
   if (QFile::rename(part.path(), kept)) part.keep();
+  QFile::remove(legacyPackagePath(packId));
   ++revision_;
   tickets_.insert(packId, *ticket);
   report(1.0);

@@ -65,16 +65,20 @@ class ContentPackInstaller : public QObject {
   int installRevision() const { return revision_; }
   const QString& root() const { return root_; }
   QString folderOf(const QString& packId) const;
-  // The package file kept beside the unpacked folder.
+  // The package file kept inside the unpacked folder, "<version>_<tier>.pext" (the item's own
+  // version when the ticket names none); the one an earlier install kept beside the folder
+  // when there is none inside.
   QString packagePath(const QString& packId) const;
+  static QString packageFileName(const ContentPackTicket& ticket, const QString& itemVersion);
   bool isInstalled(const QString& packId) const;
   // The ticket of the last package installed for the id in this run.
   std::optional<ContentPackTicket> installedTicket(const QString& packId) const;
 
   // The server's current ticket for a pack; none when it cannot be had.
   base::Task<std::optional<ContentPackTicket>> fetchTicket(QString packId);
-  // Throws ContentPackError; the working install stays when anything fails.
-  base::Task<> install(QString packId, std::function<void(double)> onProgress = {});
+  // Throws ContentPackError; the working install stays when anything fails. `itemVersion`
+  // names the package when the ticket has no version.
+  base::Task<> install(QString packId, std::function<void(double)> onProgress = {}, QString itemVersion = {});
   // Removes the unpacked folder and the package; false when something stayed.
   bool uninstall(const QString& packId);
 
@@ -82,6 +86,8 @@ class ContentPackInstaller : public QObject {
   void installed(const QString& packId);
 
  private:
+  QString legacyPackagePath(const QString& packId) const;
+
   QString root_;
   Ports ports_;
   int revision_ = 0;

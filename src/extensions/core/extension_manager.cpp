@@ -274,7 +274,7 @@ base::Task<> ExtensionManager::installExtension(ExtensionItem item, std::functio
     ContentPackInstaller* packages = services_.packages;
     bool failed = false;
     try {
-      auto installing = packages->install(id, progress);
+      auto installing = packages->install(id, progress, item.version);
       co_await installing;
     } catch (...) {
       failed = true;

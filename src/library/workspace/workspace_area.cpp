@@ -4,6 +4,8 @@
 #include "accounts/core/current_account.h"
 #include "engine/engine.h"
 #include "engine/startup_sequence.h"
+#include "flashcards/core/flashcard_service.h"
+#include "library/workspace/document_cards.h"
 #include "library/workspace/recent_files.h"
 #include "library/workspace/workspace_recents.h"
 #include "seams/core/recent_files_seam.h"
@@ -12,7 +14,11 @@ namespace hz::library {
 
 void registerWorkspaceCore(engine::Engine& engine) {
   auto& services = engine.services();
-  services.declareOptional<DocumentCardsSeam>();
+  // The document list's cards: the account's card store, and the Word files it scans.
+  services.provide<DocumentCards>([](engine::Engine& e) {
+    return std::make_unique<DocumentCards>(e.get<flashcards::FlashcardService>(), &e.executor().io());
+  });
+  services.provideAs<DocumentCardsSeam, DocumentCards>();
   services.provide<RecentFilesService>([](engine::Engine& e) {
     RecentFilesService::Deps d;
     d.prefs = &e.preferences();

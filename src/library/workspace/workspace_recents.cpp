@@ -47,8 +47,9 @@ base::Task<int> RecentDocumentLoader::scanLocalFile(QString path, QString title,
     if (lower.endsWith(QLatin1String(".md")) || lower.endsWith(QLatin1String(".txt")) ||
         lower.endsWith(QLatin1String(".markdown"))) {
       text = readUtf8File(path);
+    } else if (lower.endsWith(QLatin1String(".docx"))) {
+      text = co_await deps_.cards->wordFileText(path);
     }
-    // Word files are read by the document editor's area; until it is built they give no text.
     if (text.isEmpty() || !hasCardMarkers(text)) co_return 0;
     base::Json cards = deps_.cards->parseDocument(text, QStringLiteral("文档闪卡"), path, title);
     co_return co_await storeFound(path, std::move(cards), std::move(stillWanted));
@@ -62,7 +63,8 @@ base::Task<int> RecentDocumentLoader::scanWordNote(QString documentId, QString t
                                                    std::function<bool()> stillWanted) {
   if (!deps_.cards || text.isEmpty() || !hasCardMarkers(text)) co_return 0;
   try {
-    base::Json cards = deps_.cards->parseDocument(text, kWordNotesBook, documentId, title);
+    // The markers are looked for in the stored document; the cards are read from its text.
+    base::Json cards = deps_.cards->parseDocument(deps_.cards->wordNoteText(text), kWordNotesBook, documentId, title);
     co_return co_await storeFound(documentId, std::move(cards), std::move(stillWanted));
   } catch (...) {
     base::logLine(QStringLiteral("[StudyPage] 智能嗅探云端Word闪卡异常: ") + base::describeException(std::current_exception()));

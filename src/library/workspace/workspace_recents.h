@@ -20,8 +20,9 @@ namespace hz::platform { class PreferenceStore; }
 namespace hz::library {
 
 // The account's flashcard store as far as the document list uses it (counts, and the cards
-// a scan finds in a document). Provided by the flashcard area; without it every document
-// shows 0 cards and nothing is scanned.
+// a scan finds in a document), and the text of Word documents that a scan reads. Provided by
+// the document area over the card store; without it every document shows 0 cards and
+// nothing is scanned.
 class DocumentCardsSeam {
  public:
   struct CardDocument {
@@ -41,6 +42,11 @@ class DocumentCardsSeam {
   virtual base::Task<> syncDocCards(QString documentId, base::Json cards) = 0;
   // Card documents, newest first.
   virtual base::Task<std::vector<CardDocument>> allDocuments() = 0;
+  // The plain text of a Word file (.docx); empty when it gives none.
+  virtual base::Task<QString> wordFileText(QString path) = 0;
+  // The plain text of a stored Word note's document; the stored text itself when it is not
+  // a document's JSON.
+  virtual QString wordNoteText(const QString& stored) = 0;
 };
 
 // The lists of the last refresh, shared by every workspace page of the window.

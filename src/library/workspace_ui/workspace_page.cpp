@@ -663,7 +663,7 @@ void WorkspacePage::rebuildList() {
       const bool hasCards = item.cardCount > 0;
       QString label = item.docTypeLabel.isEmpty() ? QStringLiteral("文档") : item.docTypeLabel;
       const bool ownLabel = item.kind == RecentDocKind::flashcardDoc && !item.docTypeLabel.isEmpty() &&
-                            item.docTypeLabel != QLatin1String("闪卡笔记");
+                            item.docTypeLabel != QStringLiteral("闪卡笔记");
       if (hasCards && !ownLabel) {
         if (item.docType == QLatin1String("docx") || item.docType == QLatin1String("word_cloud")) label = QStringLiteral("Word · 闪卡");
         else if (item.docType == QLatin1String("markdown")) label = QStringLiteral("MD · 闪卡");

@@ -1,6 +1,7 @@
 #include "mindmap/area/mindmap_area.h"
 
 #include "accounts/core/account_hooks.h"
+#include "accounts/core/account_purge.h"
 #include "accounts/core/account_scope.h"
 #include "base/await.h"
 #include "engine/engine.h"
@@ -12,12 +13,14 @@
 #include "mindmap/speech/topic_speech.h"
 #include "mindmap/starter/starter_mind_map.h"
 #include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/store/mind_map_history_store.h"
 #include "net/backend_client.h"
 #include "net/http_transport.h"
 #include "net/network_policy_service.h"
 #include "notes/core/storage_service.h"
 #include "platform/app_paths.h"
 #include "seams/core/mind_map_backup_seam.h"
+#include "seams/core/mind_map_history_seam.h"
 #include "seams/core/qmind_template_seam.h"
 
 #include <QDir>
@@ -50,6 +53,21 @@ class BackupFlush : public seams::MindMapBackupSeam {
   MindMapBackupService& backups_;
 };
 
+// A renamed note takes its undo history along, in the account signed in now.
+class NoteHistoryRenames : public seams::MindMapHistorySeam {
+ public:
+  NoteHistoryRenames(MindMapHistoryStore& store, accounts::AccountScopedDb& scopes) : store_(store), scopes_(scopes) {}
+  base::Task<> rename(QString book, QString chapter, QString oldNode, QString newNode) override {
+    const QString scope = scopes_.currentScope();
+    co_await base::waitFor(store_.rename(MindMapHistoryKey::forNote(scope, book, chapter, oldNode),
+                                         MindMapHistoryKey::forNote(scope, book, chapter, newNode), false));
+  }
+
+ private:
+  MindMapHistoryStore& store_;
+  accounts::AccountScopedDb& scopes_;
+};
+
 }  // namespace
 
 void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
@@ -69,6 +87,16 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   services.provide<BackupFlush>(
       [](engine::Engine& e) { return std::make_unique<BackupFlush>(e.get<MindMapBackupService>()); });
   services.provideAs<seams::MindMapBackupSeam, BackupFlush>();
+  // Undo histories of the maps, kept across openings and restarts; one folder for every
+  // window, one file per account and map.
+  services.provide<MindMapHistoryStore>([appData](engine::Engine& e) {
+    return std::make_unique<MindMapHistoryStore>(e.executor().history(), QDir(appData).filePath(QStringLiteral("mindmap_history")),
+                                                 &e.preferences());
+  });
+  services.provide<NoteHistoryRenames>([](engine::Engine& e) {
+    return std::make_unique<NoteHistoryRenames>(e.get<MindMapHistoryStore>(), e.get<accounts::AccountScopedDb>());
+  });
+  services.provideAs<seams::MindMapHistorySeam, NoteHistoryRenames>();
   services.provide<seams::QmindTemplateSeam>(
       [](engine::Engine& e) { return std::make_unique<QmindTemplates>(e.find<MindMapPreferencesService>()); });
 
@@ -105,6 +133,12 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   });
   // The home frame (plainly) and a finished profile set-up (forced) give the guide map.
   engine::Engine* e = &engine;
+  // A deleted account's undo histories go with its other files.
+  engine.get<accounts::AccountPurgeList>().addJob(
+      accounts::AccountPurgeList::Step::ClearUserLocalFiles, QStringLiteral("mindmap_history"),
+      [e](const accounts::PurgeTarget& t) -> base::Task<> {
+        if (!t.scope.isEmpty()) co_await base::waitFor(e->get<MindMapHistoryStore>().removeAccount(t.scope));
+      });
   engine.get<accounts::AccountHooks>().injectStarterMindMap = [e](bool force) {
     return e->get<StarterMindMapService>().ensureStarterMindMapInjected(force);
   };

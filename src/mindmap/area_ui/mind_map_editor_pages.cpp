@@ -15,6 +15,7 @@
 #include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
+#include "mindmap/store/mind_map_history_store.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "ai/core/ai_gateway.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
@@ -114,6 +115,7 @@ std::unique_ptr<QWidget> MindMapEditorPages::createEditor(seams::MindMapEditorPa
   };
   s.recovery = engine_.tryGet<notes::DocumentRecoveryService>();
   s.lease = engine_.tryGet<MindMapEditLease>();
+  s.undoHistory = engine_.tryGet<MindMapHistoryStore>();
   s.startLeaveBackup = leaveBackupStarter();
   s.canvas.pictures = engine_.tryGet<NodePictureSource>();
   s.images = engine_.tryGet<MindMapImageService>();

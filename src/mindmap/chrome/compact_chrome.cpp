@@ -46,6 +46,12 @@ CompactButton opens(const char* label, const char* tooltip, CompactTab tab) {
   return {u(label), u(tooltip), {}, static_cast<int>(tab), false, false};
 }
 CompactButton styleButton(const char* tooltip) { return {u("样式"), u(tooltip), {}, -1, true, false}; }
+// Leads to the save-as page, where the user chooses what the file keeps.
+CompactButton savesAs() {
+  CompactButton b{u("另存为"), u("另存为 .qmind，进入自选是否包含智能学习内容")};
+  b.filePage = kCompactSaveAsPage;
+  return b;
+}
 
 QString layoutCommand(MindMapLayout layout) { return QStringLiteral("layout_") + QString::fromLatin1(layoutName(layout)); }
 
@@ -62,23 +68,28 @@ QStringList compactTabLabels() {
   return {u("文件"), u("格式"), u("插入"), u("布局"), u("大纲"), u("学习工具")};
 }
 
+void CompactDockState::showTab(int tab) {
+  if (tab != tab_) filePage_ = kCompactFileSections;
+  tab_ = tab;
+}
+
 void CompactDockState::togglePanel(int tab) {
   if (panelOpen_ && tab_ == tab) {
     panelOpen_ = false;
     return;
   }
-  tab_ = tab;
+  showTab(tab);
   panelOpen_ = true;
 }
 
 void CompactDockState::toggleStyleBar() {
   styleBar_ = !styleBar_;
   panelOpen_ = styleBar_;
-  if (styleBar_) tab_ = static_cast<int>(CompactTab::format);
+  if (styleBar_) showTab(static_cast<int>(CompactTab::format));
 }
 
 void CompactDockState::tapTab(int tab) {
-  if (tab >= 0 && tab < kCompactTabCount) tab_ = tab;
+  if (tab >= 0 && tab < kCompactTabCount) showTab(tab);
 }
 
 void CompactDockState::selectionCleared() {
@@ -123,7 +134,7 @@ QList<CompactSection> compactTabSections(int tab) {
   switch (static_cast<CompactTab>(tab)) {
     case CompactTab::file:
       return {{u("文件"),
-               {runs("保存", "保存", "save_file"), runs("另存为", "另存为", "save_as"), runs("新建", "新建思维导图", "new_mind_map"),
+               {runs("保存", "保存", "save_file"), savesAs(), runs("新建", "新建思维导图", "new_mind_map"),
                 runs("打开", "打开", "open_file"), runs("导入", "导入 Markdown", "import_markdown")}},
               {u("导出"),
                {runs("PDF", "PDF 文档", "export_pdf"), runs("Markdown", "Markdown 文档", "export_markdown"),

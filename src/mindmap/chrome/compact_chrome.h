@@ -36,10 +36,22 @@ class CompactDockState {
   // The selection went: the style bar goes and the panel closes.
   void selectionCleared();
 
+  // The page the file tab shows: its sections (0) or the save-as page (1). Another tab
+  // brings the sections back.
+  int filePage() const { return filePage_; }
+  void openFilePage(int page) { filePage_ = page; }
+  // The save-as page's choice: all study content kept (the first one), or the structure alone.
+  bool saveAsIncludesStudyContent() const { return saveAsStudyContent_; }
+  void setSaveAsIncludesStudyContent(bool include) { saveAsStudyContent_ = include; }
+
  private:
+  void showTab(int tab);
+
   bool panelOpen_ = false;
   int tab_ = 0;
   bool styleBar_ = false;
+  int filePage_ = 0;
+  bool saveAsStudyContent_ = true;
 };
 
 enum class CompactToolbar { global, node, multiSelect };
@@ -56,7 +68,16 @@ struct CompactButton {
   bool danger = false;
   // The panel closes after the command (it starts something on the canvas).
   bool closesPanel = false;
+  // Opens this page of the file tab instead of running a command.
+  int filePage = -1;
 };
+
+// The file tab's pages.
+inline constexpr int kCompactFileSections = 0;
+inline constexpr int kCompactSaveAsPage = 1;
+// The save-as page's button: the whole map, or its structure alone.
+inline const QString kSaveAsWithStudyContent = QStringLiteral("save_as_with_study_content");
+inline const QString kSaveAsStructureOnly = QStringLiteral("save_as_structure_only");
 
 // The global dock (nothing selected), a topic's toolbar (the root has no sibling and no
 // delete) and the multi-selection's toolbar.

@@ -1,5 +1,7 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 
+#include "mindmap/chrome_ui/compact_save_as_page.h"
+
 #include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -167,7 +170,9 @@ bool MindMapCompactChrome::buttonActive(const CompactButton& button) const {
 
 void MindMapCompactChrome::tap(const CompactButton& button) {
   if (!buttonEnabled(button)) return;
-  if (!button.command.isEmpty()) {
+  if (button.filePage >= 0) {
+    state_.openFilePage(button.filePage);
+  } else if (!button.command.isEmpty()) {
     commands_.run(typedFormat(button.command));
     if (button.closesPanel) state_.collapse();
   } else {
@@ -319,7 +324,14 @@ void MindMapCompactChrome::rebuildStyleBar() {
   row->addWidget(panelButton);
 }
 
+QList<QAbstractButton*> MindMapCompactChrome::saveAsOptions() const {
+  QList<QAbstractButton*> out;
+  for (SaveAsOptionCard* c : saveAsCards_) out << c;
+  return out;
+}
+
 void MindMapCompactChrome::rebuildPanel() {
+  saveAsCards_.clear();
   const bool open = state_.panelOpen() && writable();
   panel_->setVisible(open);
   dropButtons(tabButtons_);
@@ -383,6 +395,10 @@ void MindMapCompactChrome::rebuildPanel() {
   auto* column = static_cast<QVBoxLayout*>(body_->layout());
   column->setContentsMargins(14, 6, 14, 12);
   column->setSpacing(6);
+  if (state_.tab() == static_cast<int>(CompactTab::file) && state_.filePage() == kCompactSaveAsPage) {
+    rebuildSaveAsPage(column, theme);
+    return;
+  }
   const RavelNode* target = host_.target ? host_.target() : nullptr;
   for (const CompactSection& section : compactTabSections(state_.tab())) {
     auto* title = new QLabel(section.title, body_);
@@ -415,6 +431,50 @@ void MindMapCompactChrome::rebuildPanel() {
     }
     column->addLayout(grid);
   }
+  column->addStretch(1);
+}
+
+void MindMapCompactChrome::rebuildSaveAsPage(QVBoxLayout* column, const QColor& theme) {
+  CompactSaveAsChoices choices;
+  choices.includeStudyContent = state_.saveAsIncludesStudyContent();
+  choices.accent = theme;
+  QPointer<MindMapCompactChrome> self(this);
+  // Deferred: the tapped widget goes with the page it rebuilds.
+  choices.back = [self] {
+    QMetaObject::invokeMethod(self, [self] {
+      if (!self) return;
+      self->state_.openFilePage(kCompactFileSections);
+      self->refresh();
+    }, Qt::QueuedConnection);
+  };
+  choices.choose = [self](bool include) {
+    QMetaObject::invokeMethod(self, [self, include] {
+      if (!self) return;
+      self->state_.setSaveAsIncludesStudyContent(include);
+      self->refresh();
+    }, Qt::QueuedConnection);
+  };
+  saveAsCards_ = addCompactSaveAsPage(column, body_, choices);
+  const bool include = choices.includeStudyContent;
+  const QString label = include ? QStringLiteral("另存为完整工程 (.qmind)") : QStringLiteral("另存为纯导图工程 (.qmind)");
+  CompactButton save{label, label, include ? kSaveAsWithStudyContent : kSaveAsStructureOnly};
+  QAbstractButton* button = makeButton(save, body_, false, false, QColor(Qt::white));
+  button->setObjectName(QStringLiteral("CompactSaveAsButton"));
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setMinimumHeight(40);
+  {
+    kit::BoxLook look;
+    look.text = kit::fixedColor(Qt::white);
+    look.textAsGiven = true;
+    look.fill = kit::fixedColor(button->isEnabled() ? theme : kit::styleFor(this).colors.disabledFill);
+    look.radius = 10;
+    look.padding = QMargins(12, 8, 12, 8);
+    kit::useBoxLook(button, look);
+    button->setFont(kit::kitFont(14, 600));
+  }
+  panelButtons_ << button;
+  column->addSpacing(4);
+  column->addWidget(button);
   column->addStretch(1);
 }
 

@@ -22,6 +22,8 @@ namespace hz::engine { class CommandRegistry; }
 
 namespace hz::mindmap {
 
+class SaveAsOptionCard;
+
 // What the chrome reads of its page; every entry may be missing.
 struct CompactChromeHost {
   std::function<bool()> multiSelectMode;
@@ -62,6 +64,8 @@ class MindMapCompactChrome : public QWidget {
   QAbstractButton* panelTabButton(const QString& label) const;
   QAbstractButton* panelButton(const QString& label) const;
   QWidget* panel() const { return panel_; }
+  // The save-as page's option cards while it is shown (else empty).
+  QList<QAbstractButton*> saveAsOptions() const;
   QWidget* styleBar() const { return styleBar_; }
   QWidget* toolbar() const { return toolbar_; }
   QLabel* badge() const { return badge_; }
@@ -80,6 +84,7 @@ class MindMapCompactChrome : public QWidget {
   void rebuildToolbar();
   void rebuildStyleBar();
   void rebuildPanel();
+  void rebuildSaveAsPage(QVBoxLayout* column, const QColor& theme);
   QString typedFormat(const QString& command) const;
   bool writable() const;
 
@@ -98,6 +103,7 @@ class MindMapCompactChrome : public QWidget {
   QList<QAbstractButton*> styleButtons_;
   QList<QAbstractButton*> tabButtons_;
   QList<QAbstractButton*> panelButtons_;
+  QList<SaveAsOptionCard*> saveAsCards_;
 };
 
 }  // namespace hz::mindmap

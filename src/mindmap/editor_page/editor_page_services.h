@@ -31,6 +31,7 @@ namespace hz::mindmap {
 class MindMapPreferencesService;
 class MindMapEditLease;
 class MindMapImageService;
+class MindMapHistoryStore;
 class SemanticSearchClient;
 class TopicSpeech;
 class RavelMindMapEditor;
@@ -65,6 +66,9 @@ struct EditorPageServices {
   editing::DraftKeeper* recovery = nullptr;
   // The window's edit leases; without it the page asks for none.
   MindMapEditLease* lease = nullptr;
+  // Where each map's undo stack is kept across openings and restarts; without it the
+  // history lives as long as the page.
+  MindMapHistoryStore* undoHistory = nullptr;
   // Starts the versioned backup of a map left changed. It runs on after the page has gone
   // and must not touch it. None: no backup is written.
   std::function<void(editing::LeaveBackupRequest request)> startLeaveBackup;

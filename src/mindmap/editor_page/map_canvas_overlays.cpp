@@ -17,6 +17,9 @@ namespace hz::mindmap {
 namespace {
 
 constexpr int kPillGap = 6;
+// The pill is placed as if it were 180 wide and 28 high, whatever its buttons make it.
+constexpr double kPillPlacedWidth = 180;
+constexpr double kPillPlacedHeight = 28;
 constexpr int kOverlayInset = 16;
 
 // Watches the canvas: a topic drag hides the pill while it runs, and every frame painted
@@ -50,6 +53,7 @@ void MapCanvasOverlays::build() {
   const MapPageContext& p = page_;
   pill_ = new MindMapSelectionToolbar(page_.canvas);
   pill_->setObjectName(QStringLiteral("NodeActionPill"));
+  pill_->setBarHeight(static_cast<int>(kPillPlacedHeight));
   pill_->hide();
   zenExit_ = new MindMapSelectionToolbar(page_.canvas);
   zenExit_->setObjectName(QStringLiteral("ZenExitButton"));
@@ -133,11 +137,11 @@ void MapCanvasOverlays::placePill() {
   // leaves no room; kept inside the canvas.
   const scene::ViewTransform& v = page_.canvas->viewTransform();
   const QPointF top = v.map(QPointF(card->center().x(), card->top()));
-  const int w = pill_->width(), h = pill_->height();
-  double y = top.y() - h - kPillGap;
+  double y = top.y() - kPillPlacedHeight - kPillGap;
   if (y < 10) y = top.y() + card->height() + kPillGap;
-  double x = std::max(8.0, top.x() - w / 2.0);
-  if (x + w > page_.canvas->width() - 8) x = page_.canvas->width() - w - 8;
+  double x = std::max(8.0, top.x() - kPillPlacedWidth / 2);
+  // The right edge wins over the left one.
+  if (x + kPillPlacedWidth > page_.canvas->width() - 8) x = page_.canvas->width() - kPillPlacedWidth - 8;
   pill_->move(qRound(x), qRound(y));
 }
 

@@ -16,6 +16,7 @@
 #include "engine/command_registry.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/chrome/compact_chrome.h"
 #include "mindmap/submaps/sub_map_builder.h"
 
 #include <QFile>
@@ -73,6 +74,11 @@ void MapFileCommands::buildCommands() {
   add("save_file", QStringLiteral("保存"), {}, writable, [this] { page_.scope.spawn(side_.save()); });
   add("save_as", QStringLiteral("另存为 (.qmind)..."), {}, open,
       [this] { page_.scope.spawn(saveAsQmind()); });
+  // The docked panel's save-as page: the whole map, or its structure alone.
+  p.add(kSaveAsWithStudyContent, QStringLiteral("另存为完整工程 (.qmind)"), open,
+        [this] { page_.scope.spawn(saveAsQmind(SaveAsChoice::withStudyContent)); }, {}, {});
+  p.add(kSaveAsStructureOnly, QStringLiteral("另存为纯导图工程 (.qmind)"), open,
+        [this] { page_.scope.spawn(saveAsQmind(SaveAsChoice::structureOnly)); }, {}, {});
   add("new_mind_map", QStringLiteral("新建思维导图"), {}, writable, [this] { page_.scope.spawn(newMap()); });
   add("open_file", QStringLiteral("打开 (.qmind)..."), {}, writable,
       [this] { page_.scope.spawn(openPicked(false)); });
@@ -277,10 +283,13 @@ QString MapFileCommands::exportTitle() const {
   return kDefaultMapTitle;
 }
 
-base::Task<> MapFileCommands::saveAsQmind() {
+base::Task<> MapFileCommands::saveAsQmind(SaveAsChoice choice) {
   QPointer<MapFileCommands> self(this);
-  if (!page_.selection.editingId().isEmpty()) page_.finishEditing();
-  const QString json = QString::fromUtf8(page_.document().toJsonText());
+  // The save-as of the title bar and the keys takes the text being typed; the panel's page
+  // saves the map as it stands.
+  if (choice == SaveAsChoice::typedToo && !page_.selection.editingId().isEmpty()) page_.finishEditing();
+  QString json = QString::fromUtf8(page_.document().toJsonText());
+  if (choice == SaveAsChoice::structureOnly) json = MindMapExportService::withoutStudyAnnotations(json);
   const QString title = exportTitle();
   std::optional<MindMapExportResult> result;
   QByteArray fallback;

@@ -47,7 +47,11 @@ class MapFileCommands : public QObject {
   base::Task<> openPicked(bool importing);
   base::Task<> importMarkdownOnly();
   void sendEmail();
-  base::Task<> saveAsQmind();
+  // What a save-as writes: the map with the text being typed (the title bar, the keys), or
+  // the map as it stands with all its study content or with its structure alone (the docked
+  // panel's save-as page).
+  enum class SaveAsChoice { typedToo, withStudyContent, structureOnly };
+  base::Task<> saveAsQmind(SaveAsChoice choice = SaveAsChoice::typedToo);
   base::Task<> openExport();
   base::Task<> exportMarkdown();
   base::Task<> exportPng();

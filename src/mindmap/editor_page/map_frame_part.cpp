@@ -139,6 +139,7 @@ void MapFramePart::build(QVBoxLayout* column) {
   row->addWidget(saveButton_);
 
   column->addWidget(bar_);
+  bar_->installEventFilter(this);
   narrowRow_ = new QWidget(&page);
   narrowRow_->setObjectName(QStringLiteral("EditorNarrowTitleRow"));
   narrowRow_->setFixedHeight(30);
@@ -163,6 +164,28 @@ void MapFramePart::updateChip() {
   narrowChip_->setInputs(session->statusInputs());
 }
 
+int MapFramePart::titleSpace() const {
+  if (!bar_) return 0;
+  const auto* row = static_cast<const QHBoxLayout*>(bar_->layout());
+  const QMargins margins = row->contentsMargins();
+  int taken = margins.left() + margins.right();
+  int items = 0;
+  for (int i = 0; i < row->count(); ++i) {
+    QWidget* w = row->itemAt(i)->widget();
+    if (!w || w == titleLabel_ || w == chip_ || w == readOnlyChip_ || w->isHidden()) continue;
+    taken += w->sizeHint().width();
+    ++items;
+  }
+  // The spacing after each widget before the title and the actions.
+  taken += items * row->spacing();
+  return bar_->width() - taken;
+}
+
+bool MapFramePart::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bar_ && event->type() == QEvent::Resize) updateTitleRows();
+  return QObject::eventFilter(watched, event);
+}
+
 void MapFramePart::updateTitleRows() {
   if (!bar_) return;
   editing::DocumentSession* session = side_.session();
@@ -170,9 +193,11 @@ void MapFramePart::updateTitleRows() {
   const bool readOnly = session ? session->isReadOnly() : page_.readOnly;
   // The bar shows the root topic's text for an untitled map; the narrow row the title itself.
   titleLabel_->setText(side_.title.isEmpty() ? page_.document().rootNode.text : side_.title);
-  titleLabel_->setVisible(!narrow);
-  chip_->setVisible(!narrow && !readOnly);
-  readOnlyChip_->setVisible(!narrow && readOnly);
+  // A wide window whose bar has too little room left shows no title at all.
+  const bool titled = !narrow && titleSpace() >= kTitleMinimumSpace;
+  titleLabel_->setVisible(titled);
+  chip_->setVisible(titled && !readOnly);
+  readOnlyChip_->setVisible(titled && readOnly);
   narrowTitle_->setText(side_.title);
   // The narrow row shows the save status on a read-only page too.
   if (session) narrowChip_->setInputs(session->statusInputs());

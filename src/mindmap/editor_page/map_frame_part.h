@@ -33,6 +33,7 @@ namespace hz::mindmap {
 
 class MapFramePart : public QObject {
  public:
+  static constexpr int kTitleMinimumSpace = 150;
   // What of the page the frame uses beside the context.
   struct PageSide {
     // The page's title; empty: the root topic's text stands for it in the bar.
@@ -78,8 +79,11 @@ class MapFramePart : public QObject {
   void buildCommands();
   // The bar's buttons and chips as the session, the history and the preview now stand.
   void update();
-  // The title and the save status in the bar, or in the row under it in a narrow window.
+  // The title and the save status in the bar, or in the row under it in a narrow window; in
+  // the bar only where the space left for them is at least 150 wide.
   void updateTitleRows();
+  // The width the bar leaves for the title and the save status beside it.
+  int titleSpace() const;
   // The save status of the bar and of the narrow row.
   void updateChip();
   // The canvas and the bar in the window's light or dark theme (the page is made before it is
@@ -116,6 +120,10 @@ class MapFramePart : public QObject {
   // Undo's and redo's tooltips name the keys the page's commands are bound to now (the keys
   // were bound, or the user changed one).
   void showKeyHints();
+
+ protected:
+  // The bar's width changed: the title may fit again, or no more.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyBrightness(bool dark);

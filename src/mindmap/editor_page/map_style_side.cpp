@@ -92,6 +92,7 @@ void MapStyleSide::buildPane(QHBoxLayout* body) {
 void MapStyleSide::wire() {
   MindMapCanvas* canvas = page_.canvas;
   connect(&page_.selection, &editing::SelectionOwner::selectionChanged, this, &MapStyleSide::refreshPropertyPanel);
+  connect(&page_.selection, &editing::SelectionOwner::selectionChanged, this, &MapStyleSide::updateStyleBarState);
   connect(canvas, &MindMapCanvas::editingChanged, this, [this] {
     if (!page_.canvas) return;  // the canvas is going
     // A toolbar belongs to one edit: the next one shows it at its first selection.
@@ -118,14 +119,25 @@ void MapStyleSide::wire() {
   QTimer::singleShot(0, this, &MapStyleSide::refreshPropertyPanel);
 }
 
+EditorToolbarState MapStyleSide::styleBarState() const {
+  // A locked map takes no styling before its password; the colours need a topic to colour.
+  return {!page_.readOnly && !page_.awaitingPassword, !page_.selection.primaryId().isEmpty()};
+}
+
+void MapStyleSide::updateStyleBarState() {
+  if (!styleBar_) return;
+  const EditorToolbarState state = styleBarState();
+  if (state.writable != styleBar_->state().writable || state.hasTopic != styleBar_->state().hasTopic) styleBar_->setState(state);
+}
+
 void MapStyleSide::update() {
   MindMapCanvas* canvas = page_.canvas;
   if (!styleBar_ || !canvas) return;
   const bool readOnly = page_.readOnly;
   if (readOnly && painter_.active) painter_ = FormatPainter{};
   const bool pane = isPropertyPaneShown();
-  // A locked map takes no styling before its password.
-  styleBar_->setState({!readOnly && !page_.awaitingPassword});
+  // Drawn again as the page now stands (the painter armed, the pane shown).
+  styleBar_->setState(styleBarState());
   canvas->setFormatPainterArmed(!readOnly && painter_.active);
   if (readOnly && textToolbar_) {
     textToolbarShown_ = false;

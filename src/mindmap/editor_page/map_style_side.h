@@ -25,6 +25,7 @@ class MapAnnotationCards;
 class MapEditCommands;
 class MapStyleCommands;
 class MindMapEditorToolbar;
+struct EditorToolbarState;
 class MindMapFloatingTextToolbar;
 class NodePropertyPanel;
 struct EditorPageServices;
@@ -60,6 +61,9 @@ class MapStyleSide : public QObject {
   // The style row, the painter's cursor, the text toolbar and the pane after a change of the
   // page (read-only, locked, width, zen mode).
   void update();
+  // The style row's enabled state: a writable page, and a selected topic for the colours.
+  EditorToolbarState styleBarState() const;
+  void updateStyleBarState();
 
   // --- format painter
   void toggleFormatPainter(bool continuous);

@@ -168,7 +168,8 @@ void MindMapEditorToolbar::rebuildSpecs() {
   QList<kit::RibbonButtonSpec> specs;
   specs << kit::RibbonButtonSpec{kit::glyphs::painter, {}, QStringLiteral("格式刷"), command(kFormatPainter, [this] { painterTapped(); }),
                             {}, checked(kFormatPainter), false, false, QStringLiteral("格式刷 (双击可连续格式化)")};
-  specs << kit::RibbonButtonSpec{kit::glyphs::fill, {}, QStringLiteral("颜色"), anchored(actions_.openColor, 1), {}, false,
+  specs << kit::RibbonButtonSpec{kit::glyphs::fill, {}, QStringLiteral("颜色"),
+                                 state_.hasTopic ? anchored(actions_.openColor, 1) : std::function<void()>(), {}, false,
                             true, false, QStringLiteral("主题颜色")};
   specs << kit::RibbonButtonSpec{kit::glyphs::textShapes, {}, QStringLiteral("形状"), anchored(actions_.openShape, 2), {},
                             false, true, false, QStringLiteral("节点形状")};

@@ -36,6 +36,8 @@ struct EditorToolbarActions {
 
 struct EditorToolbarState {
   bool writable = true;
+  // A topic is selected: the colour panel colours the selected topics, so it needs one.
+  bool hasTopic = true;
 };
 
 class MindMapEditorToolbar : public QWidget {

@@ -23,6 +23,7 @@
 #include "mindmap/editor_page/map_panels_module.h"
 #include "mindmap/editor_page/map_sub_maps_module.h"
 #include "mindmap/editor_page/map_text_history.h"
+#include "mindmap/editor_page/map_stored_history.h"
 #include "mindmap/settings/mind_map_preferences.h"
 
 #include "base/log.h"
@@ -111,6 +112,12 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
                                               *outline_, [this] { menus_->buildCommands(); }, *toolbars_, *compact_,
                                               *frame_, *subMaps_, *panels_, *sessionSide_, styleSide_->styleToolbar()});
   updateChrome();
+  // A stored map that reads brings back its undo history.
+  if (services_.undoHistory && !openError_) {
+    const QString scope = services_.accountScope ? services_.accountScope() : QStringLiteral("guest");
+    if (std::optional<MindMapHistoryKey> key = MapStoredHistory::keyFor(params_, scope))
+      storedHistory_ = std::make_unique<MapStoredHistory>(state_, *services_.undoHistory, std::move(*key), scope_);
+  }
   // A loaded document's sub-maps reach the note store (a new document replaced later too).
   connect(&state_, &EditorDocumentState::documentReplaced, subMaps_.get(), &MapSubMapsModule::adoptLoaded);
   subMaps_->adoptLoaded();
@@ -119,6 +126,7 @@ RavelMindMapEditor::RavelMindMapEditor(seams::MindMapEditorParams params, Editor
 RavelMindMapEditor::~RavelMindMapEditor() {
   // No menu or key runs a command of a page on its way out.
   commands_->close();
+  storedHistory_.reset();
   panels_->dispose();
   sessionSide_->storeView();
   // A page that goes with unsaved work keeps its draft for the next opening.

@@ -94,6 +94,7 @@ class MapStyleSide;
 class MapCommandsModule;
 class MapMenus;
 class MapTextHistory;
+class MapStoredHistory;
 class MapChangeBatches;
 struct MapPageContext;
 class MindMapSelectionToolbar;
@@ -312,6 +313,8 @@ class RavelMindMapEditor : public QWidget, public editing::EditedDocument {
   std::unique_ptr<MapKeysModule> keys_;
   std::unique_ptr<MapSessionSide> sessionSide_;
   std::unique_ptr<MapTextHistory> textHistory_;
+  // The undo stack across openings; it goes first, while the history it writes is whole.
+  std::unique_ptr<MapStoredHistory> storedHistory_;
   // Last: work under way ends first when the page goes.
   base::AsyncScope scope_;
 };

@@ -74,6 +74,29 @@ QString MindMapExportService::generateJsonString(const QString& documentJson) {
   return document ? indented(*document) : documentJson;
 }
 
+QString MindMapExportService::withoutStudyAnnotations(const QString& documentJson) {
+  std::optional<Json> document = base::parseDocumentJson(documentJson);
+  if (!document || !document->is_object()) return documentJson;
+  auto root = document->find("rootNode");
+  if (root == document->end() || !root->is_object()) return documentJson;
+  // Depth first without recursion: a deep tree does not use up the stack.
+  std::vector<Json*> pending{&*root};
+  while (!pending.empty()) {
+    Json* topic = pending.back();
+    pending.pop_back();
+    (*topic)["qeltAnnotations"] = Json::array();
+    auto children = topic->find("children");
+    if (children == topic->end() || !children->is_array()) continue;
+    for (Json& child : *children)
+      if (child.is_object()) pending.push_back(&child);
+  }
+  try {
+    return base::dumpJsonText(*document);
+  } catch (...) {
+    return documentJson;  // never fails the save: the whole map is written instead
+  }
+}
+
 QString MindMapExportService::generateMarkdown(const RavelNode& root) {
   QString out;
   writeMarkdown(root, 0, out);

@@ -34,6 +34,10 @@ struct MindMapExportService {
                                           MindMapLayout layout = MindMapLayout::treeRight);
   // The document indented by two spaces, or the text unchanged when it does not decode.
   static QString generateJsonString(const QString& documentJson);
+  // The map's structure alone: every topic of the root's tree with an empty list of study
+  // annotations (floating topics and the topics of summaries keep theirs), compact. The text
+  // unchanged when it does not decode.
+  static QString withoutStudyAnnotations(const QString& documentJson);
   // The tree as "#" headings with their notes.
   static QString generateMarkdown(const RavelNode& root);
   // Bold and italic tags as Markdown marks, every other tag removed.

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace hz::mindmap {
 
 namespace {
@@ -72,18 +74,27 @@ class TintedTextButton : public kit::ToolbarIconButton {
   QColor tint_;
 };
 
-QSize selectionButtonSize(const QString& text) {
+constexpr int kSelectionBarMargin = 5;
+
+QSize selectionButtonSize(const QString& text, int height) {
   const QFontMetrics fm(kit::kitFont(12, 700));
-  return {fm.horizontalAdvance(text) + 18, kSelectionBarHeight};
+  return {fm.horizontalAdvance(text) + 18, height};
 }
 
 }  // namespace
 
-MindMapSelectionToolbar::MindMapSelectionToolbar(QWidget* parent) : QWidget(parent) {
+MindMapSelectionToolbar::MindMapSelectionToolbar(QWidget* parent) : QWidget(parent), buttonHeight_(kSelectionBarHeight) {
   row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(10, 5, 8, 5);
+  row_->setContentsMargins(10, kSelectionBarMargin, 8, kSelectionBarMargin);
   row_->setSpacing(2);
   row_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MindMapSelectionToolbar::setBarHeight(int height) {
+  // Buttons of at least 24 first, the margins from what is left.
+  const int margin = std::min(kSelectionBarMargin, std::max(0, (height - 24) / 2));
+  buttonHeight_ = std::max(16, height - 2 * margin);
+  row_->setContentsMargins(10, margin, 8, margin);
 }
 
 void MindMapSelectionToolbar::clear() {
@@ -111,7 +122,7 @@ void MindMapSelectionToolbar::addSegment(const QString& title, const std::vector
   for (const Option& o : options) {
     const QString value = o.value;
     auto* b = new kit::ToolbarIconButton(kit::Glyph(), o.label, QStringLiteral("%1: %2").arg(title, o.label),
-                                    [pick, value] { pick(value); }, selectionButtonSize(o.label), this);
+                                    [pick, value] { pick(value); }, selectionButtonSize(o.label, buttonHeight_), this);
     b->setSelected(current && *current == o.value);
     row_->addWidget(b);
   }
@@ -130,8 +141,8 @@ void MindMapSelectionToolbar::addColorDots(const std::vector<ColorDot>& dots, co
 
 kit::ToolbarIconButton* MindMapSelectionToolbar::addButton(const QString& text, const QString& tooltip, std::function<void()> tap,
                                                       std::optional<QColor> tint) {
-  kit::ToolbarIconButton* b = tint ? new TintedTextButton(text, tooltip, std::move(tap), selectionButtonSize(text), *tint, this)
-                              : new kit::ToolbarIconButton(kit::Glyph(), text, tooltip, std::move(tap), selectionButtonSize(text), this);
+  kit::ToolbarIconButton* b = tint ? new TintedTextButton(text, tooltip, std::move(tap), selectionButtonSize(text, buttonHeight_), *tint, this)
+                              : new kit::ToolbarIconButton(kit::Glyph(), text, tooltip, std::move(tap), selectionButtonSize(text, buttonHeight_), this);
   row_->addWidget(b);
   return b;
 }

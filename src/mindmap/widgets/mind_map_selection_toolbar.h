@@ -41,6 +41,8 @@ class MindMapSelectionToolbar : public QWidget {
 
   // Empties the bar before it is filled again.
   void clear();
+  // The bar's whole height, its buttons made to fit it (those added from now on); 40 unless set.
+  void setBarHeight(int height);
   // A coloured mark and a text at the start.
   void addTitle(const QString& text, QColor mark);
   // One button per option; the option equal to `current` is drawn selected. Tooltips read
@@ -69,6 +71,7 @@ class MindMapSelectionToolbar : public QWidget {
 
  private:
   QHBoxLayout* row_ = nullptr;
+  int buttonHeight_;
 };
 
 }  // namespace hz::mindmap

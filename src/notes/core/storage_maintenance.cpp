@@ -133,10 +133,8 @@ base::Task<RenameContentResult> StorageService::renameContent(QString book, QStr
 
 base::Task<> StorageService::migrateRenameCaches(QString book, QString chapter, QString newNode, QString oldNode) {
   try {
-    bool keepOld = false;
-    for (const NoteMeta& m : db_.listMeta())
-      keepOld = keepOld || (!m.isDeleted && m.address.nodeTitle == oldNode);
-    if (auto* history = neighbours_.history ? neighbours_.history() : nullptr) co_await history->rename(oldNode, newNode, keepOld);
+    // Histories belong to one note, not to every note of the title: the old one goes along.
+    if (auto* history = neighbours_.history ? neighbours_.history() : nullptr) co_await history->rename(book, chapter, oldNode, newNode);
     else base::logLine(QStringLiteral("[改名] 撤销历史不可用，跳过迁移"));
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("[改名] 撤销历史迁移异常: ") + errorText(e));

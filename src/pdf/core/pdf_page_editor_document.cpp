@@ -90,22 +90,17 @@ void PdfPageEditorDocument::amend() {
   Q_EMIT stateChanged();
 }
 
-void PdfPageEditorDocument::undo() {
-  if (auto s = history_.undo()) {
-    set_ = *s;
-    scheduleSave();
-    Q_EMIT annotationsChanged();
-    Q_EMIT stateChanged();
-  }
-}
+bool PdfPageEditorDocument::undo() { return canUndo() && show(history_.undo()); }
 
-void PdfPageEditorDocument::redo() {
-  if (auto s = history_.redo()) {
-    set_ = *s;
-    scheduleSave();
-    Q_EMIT annotationsChanged();
-    Q_EMIT stateChanged();
-  }
+bool PdfPageEditorDocument::redo() { return show(history_.redo()); }
+
+bool PdfPageEditorDocument::show(const std::shared_ptr<const Snapshot>& state) {
+  if (!state) return false;
+  set_ = *state;
+  scheduleSave();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+  return true;
 }
 
 void PdfPageEditorDocument::setImageCloudUrl(const QString& imageId, const QString& url) {

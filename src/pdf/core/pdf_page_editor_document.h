@@ -53,10 +53,12 @@ class PdfPageEditorDocument : public QObject {
   // A change folded into the last step instead of a step of its own (the text of a note
   // when its editing ends goes with the step before it).
   void amend();
-  bool canUndo() const { return history_.canUndo(); }
+  // At most kUndoLimit steps back: the state before the oldest step kept is not reached again.
+  bool canUndo() const { return history_.undoCount() > 1; }
   bool canRedo() const { return history_.canRedo(); }
-  void undo();
-  void redo();
+  // False when there was nothing to undo or redo.
+  bool undo();
+  bool redo();
 
   // The cloud address of an uploaded picture (no undo step: it only says where a copy is).
   void setImageCloudUrl(const QString& imageId, const QString& url);
@@ -96,6 +98,8 @@ class PdfPageEditorDocument : public QObject {
 
  private:
   using Snapshot = PdfAnnotationSet;
+  // Shows a state of the history and saves it; false without one.
+  bool show(const std::shared_ptr<const Snapshot>& state);
   void scheduleSave();
   void resetHistory();
 

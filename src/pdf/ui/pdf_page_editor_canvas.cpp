@@ -554,7 +554,9 @@ void PdfPageEditorCanvas::release(const Pointer& ptr) {
 }
 
 void PdfPageEditorCanvas::eraseAt(QPointF at) {
-  auto next = eraseStrokesAt(doc_.annotations().strokes, doc_.pageNumber(), at, eraserRadius, eraserCuts);
+  // The whole-stroke eraser reaches at least 12, the small one too; the cutting one its radius.
+  const double reach = eraserCuts ? eraserRadius : std::max(eraserRadius, kWholeStrokeEraserReach);
+  auto next = eraseStrokesAt(doc_.annotations().strokes, doc_.pageNumber(), at, reach, eraserCuts);
   if (next) {
     doc_.edit().strokes = std::move(*next);
     erased_ = true;

@@ -64,6 +64,8 @@ class PdfPageEditorCanvas : public QWidget {
   double highlighterWidthMm = 3.0;
   bool eraserCuts = false;
   double eraserRadius = 16;
+  // The least reach of the whole-stroke eraser, in page points.
+  static constexpr double kWholeStrokeEraserReach = 12;
 
   // The size of the note being edited (8 .. 72, one undo step), also for the next new note.
   void setNoteFontSize(double size);

@@ -340,11 +340,13 @@ void PdfPageEditorPage::buildCommands() {
   const auto paged = [this] { return pageCount() > 1; };
   add(commandUndo(), QStringLiteral("撤销"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] {
     canvas_->commitActiveNote();
-    doc_->undo();
+    if (doc_->undo()) say(QStringLiteral("已撤销"));
+    else say(QStringLiteral("暂无可撤销的操作"), false, true);
   });
   add(commandRedo(), QStringLiteral("重做"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, [this] {
     canvas_->commitActiveNote();
-    doc_->redo();
+    if (doc_->redo()) say(QStringLiteral("已重做"));
+    else say(QStringLiteral("暂无可重做的操作"), false, true);
   });
   add(commandSave(), QStringLiteral("保存批注"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { save(); }, ready);
   add(commandBack(), QStringLiteral("返回"), {}, [this] { leave(); });

@@ -5,10 +5,14 @@ namespace hz::trainers {
 const SoundCatalogTexts& SoundCatalogTexts::of(bool heart) {
   static const SoundCatalogTexts h{QStringLiteral("心音听诊"), QStringLiteral("合成教学样例 · 4大瓣膜区数字化听诊台"),
                                    QStringLiteral("开始心音训练 (已选 "), QStringLiteral("心音听诊 ("), QStringLiteral("心音听诊专项"),
-                                   QStringLiteral("请至少勾选一个心音听诊专题进行学习")};
+                                   QStringLiteral("请至少勾选一个心音听诊专题进行学习"), QStringLiteral("心音错题巩固 ("),
+                                   QStringLiteral("当前错题本为空，继续保持！"), QStringLiteral("心音收藏夹 ("),
+                                   QStringLiteral("暂无收藏的心音题目")};
   static const SoundCatalogTexts l{QStringLiteral("呼吸音听诊"), QStringLiteral("合成教学样例 · 胸壁听诊点数字化工作台"),
                                    QStringLiteral("开始呼吸音训练 (已选 "), QStringLiteral("呼吸音听诊 ("), QStringLiteral("呼吸音听诊专项"),
-                                   QStringLiteral("请至少勾选一个呼吸音专题进行学习")};
+                                   QStringLiteral("请至少勾选一个呼吸音专题进行学习"), QStringLiteral("呼吸音错题巩固 ("),
+                                   QStringLiteral("当前呼吸音错题本为空，继续保持！"), QStringLiteral("呼吸音收藏夹 ("),
+                                   QStringLiteral("暂无收藏的呼吸音题目")};
   return heart ? h : l;
 }
 

@@ -16,8 +16,15 @@ namespace hz::trainers {
 
 struct SoundCatalogTexts {
   QString pageTitle, subtitle, startPrefix, titlePrefix, fallbackTopic, nothingTicked;
+  // The wrong-answer and favourite lists: the player's title before the count, and what the
+  // page says when the list is empty.
+  QString wrongTitlePrefix, wrongEmpty, favoritesTitlePrefix, favoritesEmpty;
   static const SoundCatalogTexts& of(bool heart);
+  // "<prefix><count>题)".
+  static QString listTitle(const QString& prefix, int count) { return prefix + QString::number(count) + QStringLiteral("题)"); }
 };
+// How long the page's short messages about an empty list stay.
+inline constexpr int kCatalogMessageMs = 4000;
 
 int totalDeclared(const std::vector<AuscultationSystem>& systems);
 int selectedDeclared(const std::vector<AuscultationSystem>& systems, const QSet<QString>& topics);

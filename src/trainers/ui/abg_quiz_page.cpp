@@ -377,18 +377,24 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   ev->addStretch(1);
   empty_ = text(QStringLiteral("当前筛选分类下暂无病例"), 14, false, stack_, "abgEmpty");
   empty_->setAlignment(Qt::AlignCenter);
-  auto* scroll = new QScrollArea(stack_);
-  scroll->setObjectName(QStringLiteral("abgCaseScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  caseHost_ = new QWidget(scroll);
+  caseScroll_ = caseColumn("abgCaseScroll", caseHost_);
   caseHost_->setObjectName(QStringLiteral("abgCase"));
-  caseHost_->setAutoFillBackground(false);
-  new QVBoxLayout(caseHost_);
-  scroll->setWidget(caseHost_);
-  scroll->viewport()->setAutoFillBackground(false);
-  for (QWidget* w : {static_cast<QWidget*>(loading_), errorView_, static_cast<QWidget*>(empty_), static_cast<QWidget*>(scroll)})
+  columns_ = new QWidget(stack_);
+  columns_->setObjectName(QStringLiteral("abgCaseColumns"));
+  auto* pair = new QHBoxLayout(columns_);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->setSpacing(0);
+  pair->addWidget(caseColumn("abgCaseLeft", leftHost_), 1);
+  divider_ = new QWidget(columns_);
+  divider_->setObjectName(QStringLiteral("abgCaseDivider"));
+  divider_->setFixedWidth(1);
+  divider_->setAutoFillBackground(true);
+  pair->addWidget(divider_);
+  pair->addWidget(caseColumn("abgCaseRight", rightHost_), 1);
+  for (QWidget* w : {static_cast<QWidget*>(loading_), errorView_, static_cast<QWidget*>(empty_), caseScroll_, columns_})
     stack_->addWidget(w);
+  // The width of the case area decides between one column and two.
+  stack_->installEventFilter(this);
   column->addWidget(stack_, 1);
 
   bottom_ = new QWidget(this);
@@ -495,17 +501,26 @@ void AbgQuizPage::rebuild() {
     tabsLayout_->addStretch(1);
   }
 
-  QLayout* host = caseHost_->layout();
-  kit::clearLayoutLater(host);
+  for (QWidget* host : {caseHost_, leftHost_, rightHost_}) kit::clearLayoutLater(host->layout());
+  {
+    QPalette pal = divider_->palette();
+    pal.setColor(QPalette::Window, s.colors.disabledFill);
+    divider_->setPalette(pal);
+  }
+  twoColumns_ = stack_->width() >= kTwoColumnWidth;
   if (st.isLoading()) stack_->setCurrentWidget(loading_);
   else if (st.errorMessage()) {
     errorText_->setText(*st.errorMessage());
     installButton_->setVisible(st.installOffered());
     stack_->setCurrentWidget(errorView_);
   } else if (!c) stack_->setCurrentWidget(empty_);
-  else {
-    buildCase(static_cast<QVBoxLayout*>(host), *c);
-    stack_->setCurrentIndex(3);
+  else if (twoColumns_) {
+    buildCase(static_cast<QVBoxLayout*>(leftHost_->layout()), static_cast<QVBoxLayout*>(rightHost_->layout()), *c);
+    stack_->setCurrentWidget(columns_);
+  } else {
+    auto* column = static_cast<QVBoxLayout*>(caseHost_->layout());
+    buildCase(column, column, *c);
+    stack_->setCurrentWidget(caseScroll_);
   }
   bottom_->setVisible(c != nullptr);
   prev_->setEnabled(st.canGoBack());
@@ -514,9 +529,30 @@ void AbgQuizPage::rebuild() {
   Q_EMIT rebuilt();
 }
 
-void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
-  into->setContentsMargins(12, 4, 12, 12);
-  into->setSpacing(10);
+QWidget* AbgQuizPage::caseColumn(const char* name, QWidget*& host) {
+  auto* scroll = new QScrollArea(stack_);
+  scroll->setObjectName(QLatin1String(name));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  host = new QWidget(scroll);
+  host->setAutoFillBackground(false);
+  new QVBoxLayout(host);
+  scroll->setWidget(host);
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
+bool AbgQuizPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == stack_ && event->type() == QEvent::Resize && (stack_->width() >= kTwoColumnWidth) != twoColumns_)
+    rebuild();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AbgQuizPage::buildCase(QVBoxLayout* into, QVBoxLayout* right, const AbgQuestion& c) {
+  for (QVBoxLayout* column : {into, right}) {
+    column->setContentsMargins(12, 4, 12, 12);
+    column->setSpacing(10);
+  }
   into->addWidget(new kit::MedicalDisclaimerBanner(kit::MedicalDisclaimerBanner::learningText(), {}, caseHost_));
   auto* history = new TrainerCard(caseHost_);
   auto* hv = new QVBoxLayout(history);
@@ -528,9 +564,9 @@ void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
   hv->addWidget(text(c.case_history, 13, false, history, "abgHistory"));
   into->addWidget(history);
   into->addWidget(labReport(c));
-  into->addWidget(questionCard(c));
+  right->addWidget(questionCard(c));
   if (state_->isRevealed()) {
-    into->addWidget(sopCard(c));
+    right->addWidget(sopCard(c));
     if (!c.clinical_pearl.isEmpty()) {
       auto* pearl = new TrainerCard(caseHost_, QColor(0x8B, 0x5C, 0xF6));
       auto* pv = new QVBoxLayout(pearl);
@@ -539,10 +575,11 @@ void AbgQuizPage::buildCase(QVBoxLayout* into, const AbgQuestion& c) {
       kit::setTextColor(head, kit::readableTextOn(pearl, QColor(0x8B, 0x5C, 0xF6)));
       pv->addWidget(head);
       pv->addWidget(text(c.clinical_pearl, 13, false, pearl, "abgPearl"));
-      into->addWidget(pearl);
+      right->addWidget(pearl);
     }
   }
   into->addStretch(1);
+  if (right != into) right->addStretch(1);
 }
 
 QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {

@@ -85,8 +85,14 @@ class AbgQuizPage : public QWidget {
   explicit AbgQuizPage(Deps deps, QWidget* parent = nullptr);
   ~AbgQuizPage() override;
 
+  // From this width of the case area on, its cards stand in two columns that scroll apart.
+  static constexpr int kTwoColumnWidth = 900;
+
   AbgTrainerState& state() { return *state_; }
   void rebuild();
+  // The case area shows its two columns (the history and the report at the left, the
+  // question and its analysis at the right).
+  bool showsTwoColumns() const { return twoColumns_; }
   void openMentor();
   // The flag "纠错与反馈": the report of the shown case; nothing without one.
   void reportIssue();
@@ -101,9 +107,14 @@ class AbgQuizPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildCase(QVBoxLayout* into, const AbgQuestion& c);
+  // `left` takes the history and the report, `right` the question and what is revealed under
+  // it (the same column when there is one).
+  void buildCase(QVBoxLayout* left, QVBoxLayout* right, const AbgQuestion& c);
+  // A column that scrolls by itself, its content's column.
+  QWidget* caseColumn(const char* name, QWidget*& host);
   QWidget* labReport(const AbgQuestion& c);
   QWidget* questionCard(const AbgQuestion& c);
   QWidget* sopCard(const AbgQuestion& c);
@@ -129,6 +140,13 @@ class AbgQuizPage : public QWidget {
   QPushButton* installButton_ = nullptr;
   QLabel* empty_ = nullptr;
   QWidget* caseHost_ = nullptr;
+  // The two columns of a wide case area and what is in each.
+  QWidget* caseScroll_ = nullptr;
+  QWidget* columns_ = nullptr;
+  QWidget* divider_ = nullptr;
+  QWidget* leftHost_ = nullptr;
+  QWidget* rightHost_ = nullptr;
+  bool twoColumns_ = false;
   QWidget* bottom_ = nullptr;
   QPushButton* prev_ = nullptr;
   QPushButton* next_ = nullptr;

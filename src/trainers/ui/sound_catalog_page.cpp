@@ -2,6 +2,8 @@
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/app_toast.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/medical_disclaimer_banner.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -155,15 +157,25 @@ void SoundCatalogPage::start() {
 }
 
 void SoundCatalogPage::openFavorites() {
+  const SoundCatalogTexts& t = SoundCatalogTexts::of(deps_.bank->spec().heart);
   auto items = deps_.bank->getFavoriteQuestions();
-  const int at = deps_.bank->resumeIndexFor(items);
-  openList(QStringLiteral("收藏夹"), std::move(items), AuscultationStudyMode::quiz, false, at);
+  if (items.empty()) {
+    kit::AppToast::show(this, t.favoritesEmpty, kit::ToastKind::Normal, kCatalogMessageMs);
+    return;
+  }
+  const int count = static_cast<int>(items.size());
+  openList(SoundCatalogTexts::listTitle(t.favoritesTitlePrefix, count), std::move(items), AuscultationStudyMode::quiz, false, 0);
 }
 
 void SoundCatalogPage::openWrong() {
+  const SoundCatalogTexts& t = SoundCatalogTexts::of(deps_.bank->spec().heart);
   auto items = deps_.bank->getWrongQuestions();
-  const int at = deps_.bank->resumeIndexFor(items);
-  openList(QStringLiteral("错题本"), std::move(items), AuscultationStudyMode::quiz, false, at);
+  if (items.empty()) {
+    kit::AppToast::show(this, t.wrongEmpty, kit::ToastKind::Normal, kCatalogMessageMs);
+    return;
+  }
+  const int count = static_cast<int>(items.size());
+  openList(SoundCatalogTexts::listTitle(t.wrongTitlePrefix, count), std::move(items), AuscultationStudyMode::quiz, false, 0);
 }
 
 void SoundCatalogPage::resume() {
@@ -193,6 +205,31 @@ base::Task<> SoundCatalogPage::install() {
   rebuild();
 }
 
+QWidget* SoundCatalogPage::resumeStrip(const QString& title, int index, const QColor& kind) {
+  // A tappable strip: the history mark, where the last run stood (counted from one), an arrow.
+  auto* strip = new kit::TapCard([this] { resume(); }, nullptr);
+  strip->setObjectName(QStringLiteral("catalogResume"));
+  QColor fill = kind;
+  fill.setAlphaF(0.10);
+  kit::BoxLook look;
+  look.fill = kit::fixedColor(fill);
+  look.radius = 12;
+  kit::useBoxLook(strip, look);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(8);
+  const QColor ink = kit::readableTextOn(this, kind, fill);
+  auto* mark = caption(QStringLiteral("🕘"), 15, false, strip, "catalogResumeIcon");
+  auto* text = caption(QStringLiteral("继续上次进度: ") + title + QStringLiteral(" (第") + QString::number(index + 1) + QStringLiteral("题)"),
+                       13, true, strip, "catalogResumeText");
+  auto* arrow = caption(QStringLiteral("→"), 15, true, strip, "catalogResumeArrow");
+  for (QLabel* l : {mark, text, arrow}) kit::setTextColor(l, ink);
+  row->addWidget(mark);
+  row->addWidget(text, 1);
+  row->addWidget(arrow);
+  return strip;
+}
+
 void SoundCatalogPage::rebuild() {
   const kit::KitStyle s = kit::styleFor(this);
   const bool heart = deps_.bank->spec().heart;
@@ -217,14 +254,7 @@ void SoundCatalogPage::rebuild() {
     Q_EMIT rebuilt();
     return;
   }
-  if (const auto r = deps_.bank->resume()) {
-    auto* banner = new QPushButton(QStringLiteral("继续上次学习：") + r->title + QStringLiteral(" · 第 ") + QString::number(r->index + 1) +
-                                   QStringLiteral(" 题"));
-    banner->setObjectName(QStringLiteral("catalogResume"));
-    kit::useTintedPill(banner, kind);
-    connect(banner, &QPushButton::clicked, this, [this] { resume(); });
-    body_->addWidget(banner);
-  }
+  if (const auto r = deps_.bank->resume()) body_->addWidget(resumeStrip(r->title, r->index, kind));
   body_->addWidget(new kit::MedicalDisclaimerBanner(kit::MedicalDisclaimerBanner::learningText()));
   for (const AuscultationSystem& sys : systems_) {
     auto* card = new TrainerCard(nullptr, QColor(sys.themeColor()));

@@ -54,6 +54,8 @@ class SoundCatalogPage : public QWidget {
 
  private:
   void openList(QString title, std::vector<AuscultationQuestion> items, AuscultationStudyMode mode, bool studyOnly, int index);
+  // The strip that resumes the last run.
+  QWidget* resumeStrip(const QString& title, int index, const QColor& kind);
 
   Deps deps_;
   base::AsyncScope scope_;

@@ -460,7 +460,7 @@ base::Task<> SymptomPage::exportShown() {
   std::vector<SymptomItem> entries;
   for (const SymptomItem* i : shown()) entries.push_back(*i);
   if (entries.empty()) co_return;
-  const QString title = chip_ == QLatin1String("全部") ? QStringLiteral("常见症状与疾病鉴别大合集") : QStringLiteral("常见症状 - ") + chip_;
+  const QString title = chip_ == QStringLiteral("全部") ? QStringLiteral("常见症状与疾病鉴别大合集") : QStringLiteral("常见症状 - ") + chip_;
   QPointer<SymptomPage> self(this);
   auto exporting = deps_.service->exportToPersonalMindMap(std::move(entries), title);
   const std::optional<QString> used = co_await exporting;

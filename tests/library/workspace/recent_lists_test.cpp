@@ -361,6 +361,8 @@ class FakeCards : public DocumentCardsSeam {
   hz::base::Task<std::vector<CardDocument>> allDocuments() override {
     co_return std::vector<CardDocument>{{QStringLiteral("d1"), QStringLiteral("卡组"), QStringLiteral(" "), 7, 3, 40}};
   }
+  hz::base::Task<QString> wordFileText(QString) override { co_return QString(); }
+  QString wordNoteText(const QString& stored) override { return stored; }
 };
 
 class DocumentCardsTest : public ::testing::Test {

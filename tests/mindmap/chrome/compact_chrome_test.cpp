@@ -55,6 +55,31 @@ TEST(CompactDockState, TapsOpenAndCloseThePanelOnItsTabs) {
   }
 }
 
+// The file tab's save-as page stays while the panel shows the file tab (closed and opened
+// again too) and gives way to the sections once another tab was shown.
+TEST(CompactDockState, TheSaveAsPageLastsAsLongAsTheFileTab) {
+  constexpr int file = static_cast<int>(CompactTab::file);
+  const struct {
+    const char* name;
+    std::function<void(CompactDockState&)> after;
+    int page;
+  } cases[] = {
+      {"still on the file tab", [](CompactDockState&) {}, kCompactSaveAsPage},
+      {"closed and opened on it again", [](CompactDockState& s) { s.togglePanel(file), s.togglePanel(file); }, kCompactSaveAsPage},
+      {"the strip's other tab", [](CompactDockState& s) { s.tapTab(kLayoutTab); }, kCompactFileSections},
+      {"a toolbar's other tab", [](CompactDockState& s) { s.togglePanel(kInsertTab); }, kCompactFileSections},
+      {"the style button", [](CompactDockState& s) { s.toggleStyleBar(); }, kCompactFileSections},
+  };
+  for (const auto& c : cases) {
+    CompactDockState s;
+    s.togglePanel(file);
+    s.openFilePage(kCompactSaveAsPage);
+    c.after(s);
+    EXPECT_EQ(s.filePage(), c.page) << c.name;
+    EXPECT_TRUE(s.saveAsIncludesStudyContent()) << c.name;
+  }
+}
+
 TEST(CompactToolbar, TheSelectionChoosesTheToolbar) {
   struct Case {
     bool multiMode;
@@ -80,11 +105,16 @@ TEST(CompactToolbar, TheSelectionChoosesTheToolbar) {
   EXPECT_TRUE(labels(nodeToolbarButtons(false)).contains(QStringLiteral("删除")));
   EXPECT_FALSE(labels(nodeToolbarButtons(true)).contains(QStringLiteral("同级"))) << "the root has no sibling";
   EXPECT_FALSE(labels(nodeToolbarButtons(true)).contains(QStringLiteral("删除"))) << "the root is not deleted";
-  // Every panel tab has a body, and every button there runs a command.
+  // Every panel tab has a body, and every button there runs a command, but the file tab's
+  // 另存为, which leads to its save-as page.
   for (int tab = 0; tab < kCompactTabCount; ++tab) {
     ASSERT_FALSE(compactTabSections(tab).isEmpty()) << tab;
     for (const CompactSection& section : compactTabSections(tab))
-      for (const CompactButton& b : section.buttons) EXPECT_FALSE(b.command.isEmpty()) << b.label.toStdString();
+      for (const CompactButton& b : section.buttons) {
+        const bool savesAs = tab == static_cast<int>(CompactTab::file) && b.label == QStringLiteral("另存为");
+        EXPECT_EQ(b.command.isEmpty(), savesAs) << b.label.toStdString();
+        EXPECT_EQ(b.filePage, savesAs ? kCompactSaveAsPage : -1) << b.label.toStdString();
+      }
   }
   EXPECT_TRUE(compactTabSections(kCompactTabCount).isEmpty());
 }

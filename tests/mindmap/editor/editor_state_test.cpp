@@ -416,6 +416,24 @@ TEST(UndoRedo, StoredHistoryGoesBelowTheOpenedDocument) {
   EXPECT_FALSE(o.state.isModified());
 }
 
+// Reopened after one edit: the stored stack ends with the note as opened. Undo reaches the
+// state before the edit and stops there; redo comes back to the note as opened.
+TEST(UndoRedo, AStoredHistoryEndsAtItsOldestStateAndRedoesToTheOpenedOne) {
+  Opened o;
+  const QByteArray opened = o.state.currentText();
+  MindMapDocument before = smallDocument(qs("心脏"));
+  before.rootNode.children[0].text = qs("编辑前");
+  o.state.appendStoredHistory({QString::fromUtf8(before.toJsonText()), QString::fromUtf8(opened)});
+  ASSERT_TRUE(o.state.undo());
+  EXPECT_EQ(o.firstChild(), qs("编辑前"));
+  EXPECT_FALSE(o.state.canUndo());
+  EXPECT_FALSE(o.state.undo());
+  ASSERT_TRUE(o.state.redo());
+  EXPECT_EQ(o.state.currentText(), opened);
+  EXPECT_FALSE(o.state.isModified());
+  EXPECT_FALSE(o.state.canRedo());
+}
+
 TEST(UndoRedo, ADamagedStoredStateLeavesTheDocumentAsItIs) {
   Opened o;
   o.state.appendStoredHistory({qs("{not json")});

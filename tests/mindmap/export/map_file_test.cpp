@@ -75,6 +75,26 @@ TEST(QmindFile, ANewMapHoldsOneTopicAndOpensAsAWrappedDocument) {
   EXPECT_EQ(opened->document.rootNode.text, QStringLiteral("A"));
 }
 
+// The structure alone: the root's tree loses its study annotations (a topic without any gets
+// an empty list), floating topics and summaries keep theirs, and a text that is no map
+// stays as it is.
+TEST(ExportText, TheStructureAloneDropsTheRootTreesAnnotations) {
+  const QString map = QStringLiteral(
+      R"({"rootNode":{"id":"r","text":"心衰","qeltAnnotations":[{"id":"a1","type":"vok"}],"children":[)"
+      R"({"id":"c","text":"利尿","children":[{"id":"g","text":"呋塞米","qeltAnnotations":[{"id":"a2","type":"tesk"}]}]}]},)"
+      R"("floatingNodes":[{"id":"f","text":"浮动","qeltAnnotations":[{"id":"a3","type":"kivrel"}]}],)"
+      R"("summaries":[{"id":"s","node":{"id":"sn","qeltAnnotations":[{"id":"a4","type":"ravel"}]}}],"layout":"down"})");
+  const Json stripped = Json::parse(MindMapExportService::withoutStudyAnnotations(map).toStdString());
+  EXPECT_EQ(stripped["rootNode"]["qeltAnnotations"], Json::array());
+  EXPECT_EQ(stripped["rootNode"]["children"][0]["qeltAnnotations"], Json::array()) << "added where there was none";
+  EXPECT_EQ(stripped["rootNode"]["children"][0]["children"][0]["qeltAnnotations"], Json::array());
+  EXPECT_EQ(stripped["floatingNodes"][0]["qeltAnnotations"].size(), 1u);
+  EXPECT_EQ(stripped["summaries"][0]["node"]["qeltAnnotations"].size(), 1u);
+  EXPECT_EQ(stripped["layout"], "down");
+  for (const QString& notAMap : {QStringLiteral("not json"), QStringLiteral(R"({"rootNode":"x"})"), QStringLiteral("[1]")})
+    EXPECT_EQ(MindMapExportService::withoutStudyAnnotations(notAMap), notAMap);
+}
+
 TEST(ExportText, JsonAndMarkdownForms) {
   EXPECT_EQ(MindMapExportService::generateJsonString(QStringLiteral(R"({"b":1,"a":[]})")),
             QStringLiteral("{\n  \"b\": 1,\n  \"a\": []\n}"));
