@@ -1,0 +1,81 @@
+#pragma once
+
+// One account on two computers: each a main window composed as the application composes it,
+// with its own folder (preferences, databases, drafts, annotation files), both against one
+// stand-in backend. A computer can be closed and started again on its folder.
+#include "channel/messenger.h"
+#include "engine/engine.h"
+#include "engine/process.h"
+#include "engine/ui/root_application.h"
+#include "engine/ui/window_ui.h"
+#include "edit_lease_registry.h"
+#include "net/backend_harness.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace hz::shell { class HomePage; }
+
+namespace hz::test {
+
+class TwoComputersWindows : public ::testing::Test {
+ public:
+  struct Computer {
+    explicit Computer(const QString& folder);
+    ~Computer();
+    Computer(const Computer&) = delete;
+    Computer& operator=(const Computer&) = delete;
+
+    engine::Engine& e() { return *engine; }
+    engine::ui::WindowUi& windowUi() { return *ui; }
+    // The home frame once the window shows it (null before).
+    shell::HomePage* home() const;
+    // Shows tab `index` and answers its navigator's top page.
+    QWidget* showTab(int index);
+    // The page on top of the navigator of tab `index`.
+    QWidget* topOfTab(int index) const;
+    // The page on top of the window's own navigator.
+    QWidget* topOfRoot() const;
+    // Starts a pull of the account's notes and waits for it.
+    void pull();
+
+    std::unique_ptr<engine::Process> process;
+    channel::MessengerPair pair;
+    // The host's edit leases of this computer, and the window the host keeps them for.
+    runner::EditLeaseRegistry leases;
+    std::unique_ptr<QWidget> hostWindow = std::make_unique<QWidget>();
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::ui::WindowUi> ui;
+    std::unique_ptr<engine::ui::RootApplication> root;
+    QStringList toasts;
+  };
+
+ protected:
+  static inline std::unique_ptr<StandInBackend> server;
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Signs the computer in with the account's e-mail (a one-time code) and waits until its
+  // home frame shows.
+  void signIn(Computer& c);
+  // Closes the computer's window and starts it again on its folder, signed in again.
+  void restart(std::unique_ptr<Computer>& c, const QTemporaryDir& folder);
+
+  QString email;
+  QTemporaryDir folderA;
+  QTemporaryDir folderB;
+  std::unique_ptr<Computer> a;
+  std::unique_ptr<Computer> b;
+
+ private:
+  bool profileDone_ = false;
+};
+
+}  // namespace hz::test
