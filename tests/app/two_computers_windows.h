@@ -12,6 +12,7 @@
 #include "net/backend_harness.h"
 
 #include <QStringList>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ class TwoComputersWindows : public ::testing::Test {
   // Signs the computer in with the account's e-mail (a one-time code) and waits until its
   // home frame shows.
   void signIn(Computer& c);
+  // One text column of the rows the stand-in keeps (read beside the server), bound to `args`.
+  static QStringList storedColumn(const char* sql, const QStringList& args);
   // Closes the computer's window and starts it again on its folder, signed in again.
   void restart(std::unique_ptr<Computer>& c, const QTemporaryDir& folder);
 
