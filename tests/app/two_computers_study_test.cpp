@@ -3,6 +3,14 @@
 // when the other one only views the PDF, and a question answered wrong on both computers is
 // one row of the mistake book.
 #include "engine/ui/navigator.h"
+#include "library/ui/folder_detail_page.h"
+#include "notes/core/storage_service.h"
+#include "quiz/core/quiz_service.h"
+#include "quiz/ui/quiz_player_page.h"
+#include "quiz/ui/quiz_sheet_page.h"
+#include "review/ui/review_tab_page.h"
+#include "seams/core/home_frame.h"
+#include "shell/ui/home_page.h"
 #include "net/backend_client.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_reader_document.h"
@@ -16,6 +24,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +65,43 @@ class StudyOnTwoComputers : public test::TwoComputersWindows {
   QStringList cloudNotes(Computer& c, const QString& key) const {
     return storedColumn("SELECT annotations FROM pdf_annotations WHERE user_id = ? AND pdf_key = ?",
                         {c.e().get<net::BackendClient>().currentUserId(), key});
+  }
+  // Answers the first question of the note's question set wrong, as a student does: 学习 →
+  // the folder → the set's sheet → its first question.
+  static void answerFirstWrong(Computer& c, const QString& book, const QString& node) {
+    c.home()->navigateToLearningFolder(book);
+    library::FolderDetailPage* folder = nullptr;
+    int row = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      folder = qobject_cast<library::FolderDetailPage*>(c.topOfTab(seams::tabs::kLearning));
+      if (!folder) return false;
+      for (size_t i = 0; i < folder->files().size(); ++i)
+        if (folder->files()[i].address.nodeTitle == node) row = static_cast<int>(i);
+      return row >= 0;
+    }, 10000));
+    awaitTask(folder->open(row));
+    quiz::QuizSheetPage* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      sheet = qobject_cast<quiz::QuizSheetPage*>(c.topOfTab(seams::tabs::kLearning));
+      return sheet && !sheet->isLoading() && !sheet->cells().isEmpty();
+    }, 10000));
+    QTest::mouseClick(sheet->cells().first(), Qt::LeftButton);
+    quiz::QuizPlayerPage* player = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      player = qobject_cast<quiz::QuizPlayerPage*>(c.topOfTab(seams::tabs::kLearning));
+      if (!player) player = qobject_cast<quiz::QuizPlayerPage*>(c.topOfRoot());
+      return player && player->recordsLoaded();
+    }, 10000));
+    QSignalSpy settled(player, &quiz::QuizPlayerPage::answerSettled);
+    player->chooseOption(QStringLiteral("B"));
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > 0; }, 10000));
+    engine::ui::Navigator::popIfTop(player);
+  }
+  // Lets the bank's pushes land, then merges the cloud's snapshot.
+  static void settleBank(Computer& c) {
+    auto& bank = c.e().get<quiz::QuizService>();
+    ASSERT_TRUE(waitUntil([&] { return !bank.pushPending(); }, 10000));
+    ASSERT_TRUE(awaitTask(bank.syncWithCloud()));
   }
   static bool uploadsSettled(Computer& c) {
     return waitUntil([&] { return c.e().get<pdf::AnnotationService>().pendingIndexing() == 0; }, 10000);
@@ -101,6 +148,32 @@ TEST_F(StudyOnTwoComputers, ViewingAPdfOnTheOtherComputerLeavesTheStickyNotesInT
   ASSERT_TRUE(uploadsSettled(*a));
   EXPECT_TRUE(waitUntil([&] { return cloudNotes(*a, key) == QStringList{QStringLiteral("[]")}; }, 10000))
       << cloudNotes(*a, key).join(u'|').toStdString();
+}
+
+TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {
+  // A note's own question list, without ids (as a list typed or imported into a note is).
+  notes::NoteContent set;
+  set.kivrel = R"([{"question":"洋地黄中毒最常见的心律失常是","options":["A. 室性早搏","B. 房颤","C. 窦速"],"answer":"A"}])";
+  awaitTask(a->e().get<notes::StorageService>().saveContent(QStringLiteral("内科学"), QString(), QStringLiteral("心衰题"), set));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto r = awaitTask(a->e().get<notes::StorageService>().loadContent(QStringLiteral("内科学"), QString(), QStringLiteral("心衰题"), true));
+    return r && (*r)["sync_status"] == 0;
+  }, 15000));
+  b->pull();
+
+  // Both computers answer it wrong before either heard of the other's answer.
+  answerFirstWrong(*a, QStringLiteral("内科学"), QStringLiteral("心衰题"));
+  answerFirstWrong(*b, QStringLiteral("内科学"), QStringLiteral("心衰题"));
+  settleBank(*a);
+  settleBank(*b);
+  settleBank(*a);
+  for (Computer* c : {a.get(), b.get()}) {
+    EXPECT_EQ(c->e().get<quiz::QuizService>().db().getWrongQuestions().size(), 1u);
+    auto* review = qobject_cast<review::ReviewTabPage*>(c->showTab(seams::tabs::kReview));
+    ASSERT_NE(review, nullptr);
+    awaitTask(review->loadQuizStats());
+    EXPECT_EQ(review->mistakeCount(), 1) << "one question, one row of the mistake book";
+  }
 }
 
 }  // namespace
