@@ -273,12 +273,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     // A Word document, wherever it is kept; in the Word notes' book, also a note with nothing
     // yet.
     engine.get<engine::ui::DocumentTypeRegistry>().addNoteClaim(
-        engine::ui::note_kinds::kWordNote, [](const engine::ui::NoteOpenRequest& r) {
-          const notes::NoteDocumentShape shape = notes::documentShapeOf(r.record);
-          if (shape == notes::NoteDocumentShape::wordDocument) return true;
-          return shape == notes::NoteDocumentShape::none && r.bookTitle == kWordNotesBook &&
-                 notes::memberOrNull(r.record, "kivrel").is_null();
-        });
+        engine::ui::note_kinds::kWordNote, [](const engine::ui::NoteOpenRequest& r) { return notes::isWordNote(r.bookTitle, r.record); });
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
         engine::ui::new_document_kinds::kWordNote,
         [e = &engine](engine::ui::NewDocumentRequest r) { return makeWordNote(e, std::move(r)); });

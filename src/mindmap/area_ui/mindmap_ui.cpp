@@ -154,12 +154,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         engine::ui::note_kinds::kMindMap,
         mapNoteOpener(&engine.get<MindMapEditorPages>(), [w = &ui](QWidget* from, QWidget* page) { w->pushNear(from, page); }));
     // A map, or a note with nothing yet that is no question set and no Word note.
-    engine.get<engine::ui::DocumentTypeRegistry>().addNoteClaim(engine::ui::note_kinds::kMindMap, [](const engine::ui::NoteOpenRequest& r) {
-      const notes::NoteDocumentShape shape = notes::documentShapeOf(r.record);
-      if (shape == notes::NoteDocumentShape::mindMap) return true;
-      return shape == notes::NoteDocumentShape::none && notes::memberOrNull(r.record, "kivrel").is_null() &&
-             r.bookTitle != notes::kWordNotesBook;
-    });
+    engine.get<engine::ui::DocumentTypeRegistry>().addNoteClaim(
+        engine::ui::note_kinds::kMindMap, [](const engine::ui::NoteOpenRequest& r) { return notes::isMindMapNote(r.bookTitle, r.record); });
     // A new map, the same from every place that makes one; the window's services are looked
     // up when it is made.
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(

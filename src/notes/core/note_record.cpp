@@ -169,6 +169,23 @@ NoteDocumentShape documentShapeOf(const Json& record) {
   return shapeOfDocument(*ravel);
 }
 
+bool isMindMapNote(const QString& book, const Json& record) {
+  const NoteDocumentShape shape = documentShapeOf(record);
+  if (shape == NoteDocumentShape::mindMap) return true;
+  // A note with nothing yet is a map to be, unless it holds questions or is a Word note.
+  return shape == NoteDocumentShape::none && memberOrNull(record, "kivrel").is_null() && book != kWordNotesBook;
+}
+
+bool isWordNote(const QString& book, const Json& record) {
+  const NoteDocumentShape shape = documentShapeOf(record);
+  if (shape == NoteDocumentShape::wordDocument) return true;
+  return shape == NoteDocumentShape::none && memberOrNull(record, "kivrel").is_null() && book == kWordNotesBook;
+}
+
+bool isQuestionSetNote(const Json& record) {
+  return documentShapeOf(record) == NoteDocumentShape::none && !memberOrNull(record, "kivrel").is_null();
+}
+
 QString documentShapeName(NoteDocumentShape shape) {
   switch (shape) {
     case NoteDocumentShape::mindMap: return QStringLiteral("思维导图");

@@ -72,6 +72,11 @@ enum class NoteDocumentShape { none, mindMap, wordDocument, other };
 NoteDocumentShape documentShapeOfText(const QString& text);
 // The shape of a record's document part; a record of the oldest layout is a map itself.
 NoteDocumentShape documentShapeOf(const Json& record);
+// What a stored note of `book` is, as the kinds that open notes claim them: at most one
+// holds; none for a note of a kind no editor reads.
+bool isMindMapNote(const QString& book, const Json& record);
+bool isWordNote(const QString& book, const Json& record);
+bool isQuestionSetNote(const Json& record);
 // For messages: "思维导图", "Word 笔记", or "其他类型的笔记".
 QString documentShapeName(NoteDocumentShape shape);
 

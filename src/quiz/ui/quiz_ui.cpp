@@ -95,10 +95,8 @@ void registerNoteKinds(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPag
     return true;
   });
   // A note of questions and no document is a question set.
-  types.addNoteClaim(engine::ui::note_kinds::kQuizSheet, [](const engine::ui::NoteOpenRequest& r) {
-    return notes::documentShapeOf(r.record) == notes::NoteDocumentShape::none &&
-           !notes::memberOrNull(r.record, "kivrel").is_null();
-  });
+  types.addNoteClaim(engine::ui::note_kinds::kQuizSheet,
+                     [](const engine::ui::NoteOpenRequest& r) { return notes::isQuestionSetNote(r.record); });
 }
 
 }  // namespace
