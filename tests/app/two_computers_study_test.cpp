@@ -8,7 +8,14 @@
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/quiz_player_page.h"
 #include "quiz/ui/quiz_sheet_page.h"
+#include "document/ui/docx_editor_page.h"
+#include "engine/ui/document_types.h"
+#include "review/progress/study_activity_tracker.h"
+#include "review/progress/study_archives_service.h"
+#include "review/progress/study_celebration_queue.h"
+#include "review/progress_ui/study_celebrations.h"
 #include "review/ui/review_tab_page.h"
+#include "support/widget_input.h"
 #include "seams/core/home_frame.h"
 #include "shell/ui/home_page.h"
 #include "net/backend_client.h"
@@ -174,6 +181,99 @@ TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {
     awaitTask(review->loadQuizStats());
     EXPECT_EQ(review->mistakeCount(), 1) << "one question, one row of the mistake book";
   }
+}
+
+// The celebrations of study progress as the composed windows show them.
+class CelebrationsOnTwoComputers : public StudyOnTwoComputers {
+ protected:
+  CelebrationsOnTwoComputers() { celebrations = true; }
+
+  static review::StudyCelebrationQueue& queue(Computer& c) { return c.e().get<review::StudyCelebrationQueue>(); }
+  static review::ui::CelebrationCard* shownCard(Computer& c) {
+    for (auto* card : c.root->findChildren<review::ui::CelebrationCard*>())
+      if (card->isVisible()) return card;
+    return nullptr;
+  }
+  // Closes every celebration the computer shows or has waiting, as the student does: the
+  // titles, in the order shown.
+  static QStringList dismissAll(Computer& c) {
+    QStringList titles;
+    for (;;) {
+      review::ui::CelebrationCard* card = nullptr;
+      if (!waitUntil([&] { return (card = shownCard(c)) || (!queue(c).isShowing() && queue(c).pending().empty()); }, 5000))
+        break;
+      if (!card) break;
+      titles << card->spec().title;
+      QPointer<review::ui::CelebrationRoute> route;
+      for (QObject* o = card; o && !route; o = o->parent()) route = qobject_cast<review::ui::CelebrationRoute*>(o);
+      if (!route) break;
+      route->close();
+      waitUntil([&] { return !route || !card->isVisible(); }, 5000);
+    }
+    return titles;
+  }
+};
+
+TEST_F(CelebrationsOnTwoComputers, ACelebrationWaitsUntilTheStudentStopsTyping) {
+  // The day's first check-in, celebrated and closed.
+  ASSERT_TRUE(waitUntil([&] { return shownCard(*a) != nullptr; }, 10000));
+  dismissAll(*a);
+  const auto* make = a->e().get<engine::ui::DocumentTypeRegistry>().newDocumentMaker(engine::ui::new_document_kinds::kWordNote);
+  ASSERT_NE(make, nullptr);
+  engine::ui::NewDocumentRequest r;
+  r.title = QStringLiteral("随堂笔记");
+  std::unique_ptr<QWidget> made = awaitTask((*make)(r));
+  auto* page = qobject_cast<document::DocxEditorPage*>(made.get());
+  ASSERT_NE(page, nullptr);
+  a->home()->switchToTab(seams::tabs::kWorkspace);
+  a->home()->tabNavigator(seams::tabs::kWorkspace)->push(made.release());
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isReadOnly(); }, 5000));
+  QWidget* text = a->root->window()->focusWidget();
+  ASSERT_EQ(text, page->editor());
+
+  // The student types; an achievement comes in the middle of it and waits.
+  test::typeText(text, QStringLiteral("心输出量"));
+  queue(*a).enqueue({review::StudyEvent::achievementUnlocked(QStringLiteral("mindmaps_1"))});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownCard(*a), nullptr) << "no overlay opens under the typing";
+  test::typeText(text, QStringLiteral("等于每搏量乘心率"));
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("心输出量等于每搏量乘心率"))) << page->plainText().toStdString();
+  EXPECT_FALSE(queue(*a).pending().empty());
+
+  // Once the keyboard leaves the text the celebration shows.
+  page->titleField()->setFocus(Qt::OtherFocusReason);
+  const QString title = review::ui::CelebrationSpec::of(review::StudyEvent::achievementUnlocked(QStringLiteral("mindmaps_1"))).title;
+  EXPECT_EQ(dismissAll(*a), QStringList{title});
+}
+
+TEST_F(CelebrationsOnTwoComputers, AnAchievementIsCelebratedOnTheComputerThatReachedItFirstOnly) {
+  // Each computer's first check-in of the day, celebrated and closed.
+  for (Computer* c : {a.get(), b.get()}) {
+    ASSERT_TRUE(waitUntil([&] { return shownCard(*c) != nullptr; }, 10000));
+    dismissAll(*c);
+  }
+  // Maps of two subjects: the first tier of 博采众长.
+  for (const char* book : {"内科学", "外科学"}) {
+    notes::NoteContent map;
+    map.ravel = R"({"rootNode":{"id":"r","text":"总论","children":[]}})";
+    map.hasRavel = true;
+    awaitTask(a->e().get<notes::StorageService>().saveContent(QString::fromUtf8(book), QString(), QStringLiteral("总论"), map));
+  }
+  ASSERT_TRUE(waitUntil([&] { return a->e().get<notes::StorageService>().countPending() == 0; }, 20000));
+  auto& trackerA = a->e().get<review::StudyActivityTracker>();
+  awaitTask(trackerA.refreshAssets());
+  ASSERT_TRUE(waitUntil([&] { return trackerA.pendingWork() == 0; }, 15000));
+  const QStringList onA = dismissAll(*a);
+  const QString unlocked = review::ui::CelebrationSpec::of(review::StudyEvent::achievementUnlocked(QStringLiteral("subjects_1"))).title;
+  EXPECT_TRUE(onA.contains(unlocked)) << onA.join(u'|').toStdString();
+
+  // The other computer gets the same maps and counts them too: nothing to celebrate again.
+  b->pull();
+  auto& trackerB = b->e().get<review::StudyActivityTracker>();
+  awaitTask(trackerB.refreshAssets());
+  ASSERT_TRUE(waitUntil([&] { return trackerB.pendingWork() == 0; }, 15000));
+  const QStringList onB = dismissAll(*b);
+  EXPECT_FALSE(onB.contains(unlocked)) << onB.join(u'|').toStdString();
 }
 
 }  // namespace

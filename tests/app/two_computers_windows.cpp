@@ -85,6 +85,7 @@ void TwoComputersWindows::TearDownTestSuite() { server.reset(); }
 void TwoComputersWindows::SetUp() {
   qputenv("HZ_BACKEND_URL", server->baseUrl().toUtf8());
   qputenv("HZ_BACKEND_ANON_KEY", server->anonKey().toUtf8());
+  qputenv("HZ_STUDY_CELEBRATIONS", celebrations ? "on" : "off");
   static int n = 0;
   email = QStringLiteral("two-%1-%2@example.com").arg(QDateTime::currentMSecsSinceEpoch()).arg(++n);
   a = std::make_unique<Computer>(folderA.path());
@@ -98,6 +99,8 @@ void TwoComputersWindows::TearDown() {
   b.reset();
   qunsetenv("HZ_BACKEND_URL");
   qunsetenv("HZ_BACKEND_ANON_KEY");
+  // As every test starts: no celebration pops up.
+  qputenv("HZ_STUDY_CELEBRATIONS", "off");
 }
 
 void TwoComputersWindows::signIn(Computer& c) {

@@ -60,6 +60,10 @@ class TwoComputersWindows : public ::testing::Test {
   static void SetUpTestSuite();
   static void TearDownTestSuite();
 
+  // Study celebrations open over the windows (else they stay queued: nothing pops up over a
+  // test that does not look at them).
+  bool celebrations = false;
+
   void SetUp() override;
   void TearDown() override;
 

@@ -1,0 +1,140 @@
+// The 学习 tab and the mind-map editor of a composed window of one computer, with the
+// account's other computer beside it: a folder left on the tab's stack lists what a pull
+// brought.
+#include "engine/command_registry.h"
+#include "engine/ui/navigator.h"
+#include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/chrome_ui/style_dialogs.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "notes/core/note_search_text.h"
+#include "library/ui/folder_detail_page.h"
+#include "notes/core/storage_service.h"
+#include "seams/core/home_frame.h"
+#include "shell/ui/home_page.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+#include "two_computers_windows.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using test::awaitTask;
+using test::waitUntil;
+
+namespace {
+
+using Computer = test::TwoComputersWindows::Computer;
+
+class MapsOnTwoComputers : public test::TwoComputersWindows {
+ protected:
+  static notes::StorageService& store(Computer& c) { return c.e().get<notes::StorageService>(); }
+  static void save(Computer& c, const QString& book, const QString& node, const QString& document) {
+    notes::NoteContent content;
+    content.ravel = base::toStd(document);
+    content.hasRavel = true;
+    awaitTask(store(c).saveContent(book, QString(), node, content));
+  }
+  static bool allSynced(Computer& c) {
+    return waitUntil([&] { return store(c).countPending() == 0; }, 20000);
+  }
+  static library::FolderDetailPage* folderOnTop(Computer& c) {
+    return qobject_cast<library::FolderDetailPage*>(c.topOfTab(seams::tabs::kLearning));
+  }
+  // The map of the note, opened from its folder on the 学习 tab, writable.
+  static mindmap::RavelMindMapEditor* openMap(Computer& c, const QString& book, const QString& node) {
+    c.home()->navigateToLearningFolder(book);
+    library::FolderDetailPage* folder = nullptr;
+    int row = -1;
+    EXPECT_TRUE(waitUntil([&] {
+      folder = folderOnTop(c);
+      if (!folder) return false;
+      for (size_t i = 0; i < folder->files().size(); ++i)
+        if (folder->files()[i].address.nodeTitle == node) row = static_cast<int>(i);
+      return row >= 0;
+    }, 10000));
+    if (row < 0) return nullptr;
+    awaitTask(folder->open(row));
+    mindmap::RavelMindMapEditor* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      page = qobject_cast<mindmap::RavelMindMapEditor*>(c.topOfTab(seams::tabs::kLearning));
+      if (!page) page = qobject_cast<mindmap::RavelMindMapEditor*>(c.topOfRoot());
+      return page && page->isVisible() && !page->isReadOnly();
+    }, 10000));
+    return page;
+  }
+  static void key(Computer& c, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* focus = c.root->window()->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, k, m);
+  }
+  static QStringList childTexts(const mindmap::RavelNode& n) {
+    QStringList out;
+    for (const mindmap::RavelNode& child : n.children) out << child.text;
+    return out;
+  }
+};
+
+const QString kHeartFailure = QStringLiteral(R"({"rootNode":{"id":"r","text":"心衰","children":[{"id":"c","text":"利尿"}]}})");
+
+TEST_F(MapsOnTwoComputers, ReturnInATopicJustAddedAndLeftEmptyTakesItBack) {
+  save(*a, QStringLiteral("内科学"), QStringLiteral("心衰"), kHeartFailure);
+  mindmap::RavelMindMapEditor* page = openMap(*a, QStringLiteral("内科学"), QStringLiteral("心衰"));
+  ASSERT_NE(page, nullptr);
+  page->canvas()->selectSingleNode(QStringLiteral("r"));
+  page->canvas()->setFocus(Qt::OtherFocusReason);
+  key(*a, Qt::Key_Tab);
+  ASSERT_EQ(page->document().rootNode.children.size(), 2u) << "Tab adds a topic to type";
+  ASSERT_FALSE(page->canvas()->editingId().isEmpty());
+  key(*a, Qt::Key_Return);
+  EXPECT_EQ(childTexts(page->document().rootNode), QStringList{QStringLiteral("利尿")}) << "no empty 新节点 stays";
+  EXPECT_TRUE(page->canvas()->editingId().isEmpty()) << "and no second one follows";
+
+  // What is stored, and what the other computer gets, has no empty topic either.
+  key(*a, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(allSynced(*a));
+  b->pull();
+  const auto stored = awaitTask(store(*b).loadContent(QStringLiteral("内科学"), QString(), QStringLiteral("心衰")));
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(notes::mapPartText(*stored).contains(QStringLiteral(R"("text":"")"))) << notes::mapPartText(*stored).toStdString();
+}
+
+TEST_F(MapsOnTwoComputers, TheConnectorPickerTicksNoFormTheTreeLayoutDoesNotDraw) {
+  save(*a, QStringLiteral("内科学"), QStringLiteral("心衰"), kHeartFailure);
+  mindmap::RavelMindMapEditor* page = openMap(*a, QStringLiteral("内科学"), QStringLiteral("心衰"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->document().layout, mindmap::MindMapLayout::treeRight);
+  ASSERT_TRUE(a->e().get<engine::CommandRegistry>().run(QStringLiteral("connector_picker")));
+  mindmap::StylePickerPanel* picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (picker = a->root->findChild<mindmap::StylePickerPanel*>()) != nullptr; }, 5000));
+  for (QWidget* card : picker->cards())
+    EXPECT_FALSE(card->property("current").toBool()) << card->accessibleName().toStdString() << " is not what the tree draws";
+  ASSERT_NE(picker->note(), nullptr);
+  EXPECT_TRUE(picker->note()->text().startsWith(QStringLiteral("树状布局的连线固定为直角折线"))) << picker->note()->text().toStdString();
+}
+
+TEST_F(MapsOnTwoComputers, AFolderLeftOnTheStackListsEveryNoteAPullBrought) {
+  save(*a, notes::kWordNotesBook, QStringLiteral("第一篇"), QStringLiteral(R"({"title":"第一篇","blocks":[]})"));
+  ASSERT_TRUE(allSynced(*a));
+  b->pull();
+  b->home()->navigateToLearningFolder(notes::kWordNotesBook);
+  ASSERT_TRUE(waitUntil([&] { return folderOnTop(*b) && folderOnTop(*b)->files().size() == 1; }, 10000));
+  QPointer<library::FolderDetailPage> folder = folderOnTop(*b);
+  // The student goes on to another page over the folder.
+  b->home()->tabNavigator(seams::tabs::kLearning)->push(new QWidget);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(folder->isVisible());
+
+  for (const char* title : {"第二篇", "第三篇"})
+    save(*a, notes::kWordNotesBook, QString::fromUtf8(title),
+         QStringLiteral(R"({"title":"%1","blocks":[]})").arg(QString::fromUtf8(title)));
+  ASSERT_TRUE(allSynced(*a));
+  b->pull();
+  ASSERT_TRUE(b->home()->tabNavigator(seams::tabs::kLearning)->pop());
+  ASSERT_TRUE(waitUntil([&] { return folder && folder->isVisible(); }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return folder->files().size() == 3; }, 10000)) << folder->files().size();
+}
+
+}  // namespace
