@@ -3,6 +3,7 @@
 // brought.
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/app_toast.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/style_dialogs.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
@@ -113,6 +114,38 @@ TEST_F(MapsOnTwoComputers, TheConnectorPickerTicksNoFormTheTreeLayoutDoesNotDraw
     EXPECT_FALSE(card->property("current").toBool()) << card->accessibleName().toStdString() << " is not what the tree draws";
   ASSERT_NE(picker->note(), nullptr);
   EXPECT_TRUE(picker->note()->text().startsWith(QStringLiteral("树状布局的连线固定为直角折线"))) << picker->note()->text().toStdString();
+}
+
+TEST_F(MapsOnTwoComputers, FittingAMapTooLargeForTheViewKeepsItsRootInSightAndSaysSo) {
+  // An imported textbook's three chapters of forty sections each.
+  base::Json root{{"id", "r"}, {"text", "内科学"}, {"children", base::Json::array()}};
+  for (int c = 1; c <= 3; ++c) {
+    base::Json chapter{{"id", "c" + std::to_string(c)}, {"text", "第" + std::to_string(c) + "章"}, {"children", base::Json::array()}};
+    for (int i = 1; i <= 40; ++i)
+      chapter["children"].push_back(base::Json{{"id", "c" + std::to_string(c) + "_" + std::to_string(i)},
+                                               {"text", "第" + std::to_string(i) + "节 教学样例"}});
+    root["children"].push_back(chapter);
+  }
+  save(*a, QStringLiteral("内科学"), QStringLiteral("内科学讲义"), base::toQt(base::Json{{"rootNode", root}}.dump()));
+  mindmap::RavelMindMapEditor* page = openMap(*a, QStringLiteral("内科学"), QStringLiteral("内科学讲义"));
+  ASSERT_NE(page, nullptr);
+  mindmap::MindMapCanvas* canvas = page->canvas();
+  page->canvas()->setFocus(Qt::OtherFocusReason);
+  // The toasts of the opening go first.
+  kit::ToastHost* toasts = kit::ToastHost::of(canvas);
+  ASSERT_TRUE(waitUntil([&] {
+    toasts->expireCurrent();
+    return !toasts->current() && toasts->pendingCount() == 0;
+  }, 15000));
+  key(*a, Qt::Key_0, Qt::ControlModifier);
+  const std::optional<QRectF> card = canvas->nodeSceneRect(QStringLiteral("r"));
+  ASSERT_TRUE(card);
+  const QRectF shown = canvas->viewTransform().mapRect(*card);
+  EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(canvas->size())).contains(shown))
+      << "the root at " << shown.x() << "," << shown.y() << " in " << canvas->width() << "×" << canvas->height();
+  EXPECT_NEAR(canvas->viewTransform().s, 0.35, 1e-9);
+  ASSERT_NE(toasts->current(), nullptr);
+  EXPECT_TRUE(toasts->current()->message().startsWith(QStringLiteral("导图较大，已缩到 35%"))) << toasts->current()->message().toStdString();
 }
 
 TEST_F(MapsOnTwoComputers, AFolderLeftOnTheStackListsEveryNoteAPullBrought) {
