@@ -17,6 +17,7 @@
 #include "two_computers_windows.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,11 @@ TEST_F(MapsOnTwoComputers, AFolderLeftOnTheStackListsEveryNoteAPullBrought) {
   ASSERT_TRUE(b->home()->tabNavigator(seams::tabs::kLearning)->pop());
   ASSERT_TRUE(waitUntil([&] { return folder && folder->isVisible(); }, 5000));
   EXPECT_TRUE(waitUntil([&] { return folder->files().size() == 3; }, 10000)) << folder->files().size();
+  // And shows them: every row is drawn in the list.
+  QListWidget* list = folder->list();
+  ASSERT_EQ(list->count(), 3);
+  for (int i = 0; i < list->count(); ++i)
+    EXPECT_FALSE(list->visualItemRect(list->item(i)).isEmpty()) << list->item(i)->text().toStdString() << " is not drawn";
 }
 
 }  // namespace

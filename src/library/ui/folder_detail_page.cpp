@@ -296,7 +296,8 @@ void FolderDetailPage::rebuild() {
   sortBox_->setValue(sortMode_);
   for (const SortEntry& e : kFolderSorts)
     if (sortMode_ == QLatin1String(e.value)) sortText_->setText(QString::fromUtf8(e.label) + QStringLiteral(" ▾"));
-  QSignalBlocker block(list_->model());
+  // The model's signals reach the view: rows added while it was shown are drawn (a blocked
+  // model left the view with the rows it had). Only a drag moves rows, never a rebuild.
   list_->clear();
   const bool manual = sortMode_ == kFolderSortManual;
   for (const FolderFile& file : files_) {
