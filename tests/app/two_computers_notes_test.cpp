@@ -188,6 +188,18 @@ TEST_F(WordNotesOnTwoComputers, AnOpenedWordNoteTakesTypingInItsTextAndANewTitle
     return wordNoteTitles(*a) == one;
   }, 15000)) << wordNoteTitles(*a).join(u',').toStdString();
   EXPECT_TRUE(wordText(note(*a, notes::kWordNotesBook, renamed)).contains(QStringLiteral("abc")));
+
+  // The page, open under the new name, hears of the next version saved on the other computer.
+  notes::NoteContent next;
+  next.ravel = document::DocxDocument(renamed, {document::DocxBlock(QStringLiteral("A 的新版本"), document::DocxBlockType::paragraph)})
+                   .toJsonText()
+                   .toStdString();
+  next.hasRavel = true;
+  awaitTask(store(*a).saveContent(notes::kWordNotesBook, QString(), renamed, next));
+  ASSERT_TRUE(synced(*a, notes::kWordNotesBook, renamed));
+  b->pull();
+  EXPECT_TRUE(waitUntil([&] { return page->plainText().contains(QStringLiteral("A 的新版本")); }, 10000))
+      << page->plainText().toStdString();
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ base::Task<std::optional<QString>> NoteDocumentStore::store(QString text) {
     base::Task<bool> removing = notes.deleteContent(at.bookTitle, at.chapterTitle, at.nodeTitle);
     co_await std::move(removing);
   }
+  if (title != address_.nodeTitle && watch_) watch_->moveTo(at.bookTitle, at.chapterTitle, title);
   address_.nodeTitle = title;
   saved_ = true;
   co_return std::nullopt;
@@ -131,7 +132,9 @@ std::unique_ptr<editing::DocumentWatch> NoteDocumentStore::watch(editing::Docume
   params.bookTitle = address_.bookTitle;
   params.chapterTitle = address_.chapterTitle;
   params.nodeTitle = address_.nodeTitle;
-  return std::make_unique<NoteVersionWatch>(std::move(params), std::move(host), save, services_);
+  auto made = std::make_unique<NoteVersionWatch>(std::move(params), std::move(host), save, services_);
+  watch_ = made.get();
+  return made;
 }
 
 base::Task<std::optional<QString>> NoteDocumentStore::renamedTitle(QString shownTitle) {

@@ -10,6 +10,7 @@
 #include "notes/core/note_record.h"
 #include "notes/core/note_version_watch.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -70,6 +71,8 @@ class NoteDocumentStore : public editing::DocumentStore {
   NoteWatchServices services_;
   base::AsyncScope& work_;
   NoteAddress address_;
+  // The watch of the page the document is open in; it follows a rename.
+  QPointer<NoteVersionWatch> watch_;
   NoteDocumentOptions options_;
   bool saved_ = false;
 };
