@@ -43,40 +43,16 @@ QString wordWith(const QString& title, const QString& text) {
 
 class FreshOnTwoComputers : public test::TwoComputersWindows {
  protected:
-  static notes::StorageService& store(Computer& c) { return c.e().get<notes::StorageService>(); }
+  static notes::StorageService& store(Computer& c) { return c.store(); }
   // Stores the document as the note's content on the computer and waits until it reached
   // the cloud.
   static void save(Computer& c, const QString& book, const QString& node, const QString& document) {
-    notes::NoteContent content;
-    content.ravel = base::toStd(document);
-    content.hasRavel = true;
-    awaitTask(store(c).saveContent(book, QString(), node, content));
-    ASSERT_TRUE(waitUntil([&] {
-      const auto r = awaitTask(store(c).loadContent(book, QString(), node, true));
-      return r && (*r)["sync_status"] == 0;
-    }, 15000));
+    c.saveDocument(book, node, document);
+    ASSERT_TRUE(c.synced(book, node));
   }
   template <class Page>
   static Page* openFromFolder(Computer& c, const QString& book, const QString& node) {
-    c.home()->navigateToLearningFolder(book);
-    library::FolderDetailPage* folder = nullptr;
-    int row = -1;
-    EXPECT_TRUE(waitUntil([&] {
-      folder = qobject_cast<library::FolderDetailPage*>(c.topOfTab(seams::tabs::kLearning));
-      if (!folder) return false;
-      for (size_t i = 0; i < folder->files().size(); ++i)
-        if (folder->files()[i].address.nodeTitle == node) row = static_cast<int>(i);
-      return row >= 0;
-    }, 10000));
-    if (row < 0) return nullptr;
-    awaitTask(folder->open(row));
-    Page* page = nullptr;
-    waitUntil([&] {
-      page = qobject_cast<Page*>(c.topOfTab(seams::tabs::kLearning));
-      if (!page) page = qobject_cast<Page*>(c.topOfRoot());
-      return page != nullptr;
-    }, 5000);
-    return page;
+    return c.openFromFolder<Page>(book, node);
   }
   static QStringList mapTopics(mindmap::RavelMindMapEditor& page) { return test::childTexts(page.document().rootNode); }
 };

@@ -32,39 +32,18 @@ using Computer = test::TwoComputersWindows::Computer;
 
 class MapsOnTwoComputers : public test::TwoComputersWindows {
  protected:
-  static notes::StorageService& store(Computer& c) { return c.e().get<notes::StorageService>(); }
+  static notes::StorageService& store(Computer& c) { return c.store(); }
   static void save(Computer& c, const QString& book, const QString& node, const QString& document) {
-    notes::NoteContent content;
-    content.ravel = base::toStd(document);
-    content.hasRavel = true;
-    awaitTask(store(c).saveContent(book, QString(), node, content));
+    c.saveDocument(book, node, document);
   }
-  static bool allSynced(Computer& c) {
-    return waitUntil([&] { return store(c).countPending() == 0; }, 20000);
-  }
+  static bool allSynced(Computer& c) { return c.allSynced(); }
   static library::FolderDetailPage* folderOnTop(Computer& c) {
     return qobject_cast<library::FolderDetailPage*>(c.topOfTab(seams::tabs::kLearning));
   }
   // The map of the note, opened from its folder on the 学习 tab, writable.
   static mindmap::RavelMindMapEditor* openMap(Computer& c, const QString& book, const QString& node) {
-    c.home()->navigateToLearningFolder(book);
-    library::FolderDetailPage* folder = nullptr;
-    int row = -1;
-    EXPECT_TRUE(waitUntil([&] {
-      folder = folderOnTop(c);
-      if (!folder) return false;
-      for (size_t i = 0; i < folder->files().size(); ++i)
-        if (folder->files()[i].address.nodeTitle == node) row = static_cast<int>(i);
-      return row >= 0;
-    }, 10000));
-    if (row < 0) return nullptr;
-    awaitTask(folder->open(row));
-    mindmap::RavelMindMapEditor* page = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
-      page = qobject_cast<mindmap::RavelMindMapEditor*>(c.topOfTab(seams::tabs::kLearning));
-      if (!page) page = qobject_cast<mindmap::RavelMindMapEditor*>(c.topOfRoot());
-      return page && page->isVisible() && !page->isReadOnly();
-    }, 10000));
+    auto* page = c.openFromFolder<mindmap::RavelMindMapEditor>(book, node);
+    EXPECT_TRUE(page && waitUntil([&] { return page->isVisible() && !page->isReadOnly(); }, 10000));
     return page;
   }
   static void key(Computer& c, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {

@@ -35,17 +35,12 @@ using Computer = test::TwoComputersWindows::Computer;
 
 class WordNotesOnTwoComputers : public test::TwoComputersWindows {
  protected:
-  static notes::StorageService& store(Computer& c) { return c.e().get<notes::StorageService>(); }
+  static notes::StorageService& store(Computer& c) { return c.store(); }
   static std::optional<base::Json> note(Computer& c, const QString& book, const QString& node) {
     return awaitTask(store(c).loadContent(book, QString(), node));
   }
   // Waits until the computer's note reached the cloud.
-  static bool synced(Computer& c, const QString& book, const QString& node) {
-    return waitUntil([&] {
-      const auto r = awaitTask(store(c).loadContent(book, QString(), node, true));
-      return r && (*r)["sync_status"] == 0;
-    }, 15000);
-  }
+  static bool synced(Computer& c, const QString& book, const QString& node) { return c.synced(book, node); }
   static QString wordText(const std::optional<base::Json>& record) {
     if (!record) return {};
     const auto doc = base::parseJsonObject(notes::mapPartText(*record));
@@ -72,32 +67,6 @@ class WordNotesOnTwoComputers : public test::TwoComputersWindows {
     c.home()->tabNavigator(seams::tabs::kWorkspace)->push(page.release());
     return editor;
   }
-  // The folder page of `book` on the 学习 tab, listed.
-  static library::FolderDetailPage* openFolder(Computer& c, const QString& book) {
-    c.home()->navigateToLearningFolder(book);
-    library::FolderDetailPage* page = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
-      page = qobject_cast<library::FolderDetailPage*>(c.topOfTab(seams::tabs::kLearning));
-      return page && !page->files().empty();
-    }, 10000));
-    return page;
-  }
-  static int rowOf(library::FolderDetailPage& page, const QString& node) {
-    for (size_t i = 0; i < page.files().size(); ++i)
-      if (page.files()[i].address.nodeTitle == node) return static_cast<int>(i);
-    return -1;
-  }
-  // What opened over the folder page (on the tab or over the whole window).
-  template <class Page>
-  static Page* opened(Computer& c) {
-    Page* page = nullptr;
-    waitUntil([&] {
-      page = qobject_cast<Page*>(c.topOfTab(seams::tabs::kLearning));
-      if (!page) page = qobject_cast<Page*>(c.topOfRoot());
-      return page != nullptr;
-    }, 5000);
-    return page;
-  }
   // Writes a Word note on the computer as a student does (a new note, typed, Ctrl+S) and
   // waits until it reached the cloud.
   static void writeWordNote(Computer& c, const QString& title, const QString& text) {
@@ -114,13 +83,7 @@ class WordNotesOnTwoComputers : public test::TwoComputersWindows {
   // Opens the note from 学习 → Word笔记 on the computer: the page it opened as.
   template <class Page>
   static Page* openFromFolder(Computer& c, const QString& book, const QString& node) {
-    library::FolderDetailPage* folder = openFolder(c, book);
-    if (!folder) return nullptr;
-    const int row = rowOf(*folder, node);
-    EXPECT_GE(row, 0) << node.toStdString();
-    if (row < 0) return nullptr;
-    awaitTask(folder->open(row));
-    return opened<Page>(c);
+    return c.openFromFolder<Page>(book, node);
   }
 };
 
@@ -148,11 +111,13 @@ TEST_F(WordNotesOnTwoComputers, AWordNoteOpensAsAWordNoteFromTheFolderAndNoMapIs
   odd.ravel = R"({"whiteboard":{"shapes":[]}})";
   odd.hasRavel = true;
   awaitTask(store(*b).saveContent(QStringLiteral("内科"), QString(), QStringLiteral("白板"), odd));
-  library::FolderDetailPage* internal = openFolder(*b, QStringLiteral("内科"));
+  library::FolderDetailPage* internal = b->folderListing(QStringLiteral("内科"), QStringLiteral("白板"));
   ASSERT_NE(internal, nullptr);
   b->toasts.clear();
   QWidget* before = b->topOfTab(seams::tabs::kLearning);
-  awaitTask(internal->open(rowOf(*internal, QStringLiteral("白板"))));
+  int row = 0;
+  while (internal->files()[static_cast<size_t>(row)].address.nodeTitle != QStringLiteral("白板")) ++row;
+  awaitTask(internal->open(row));
   EXPECT_EQ(b->topOfTab(seams::tabs::kLearning), before);
   ASSERT_FALSE(b->toasts.isEmpty());
   EXPECT_TRUE(b->toasts.last().contains(QStringLiteral("无法打开「白板」"))) << b->toasts.last().toStdString();

@@ -76,22 +76,9 @@ class StudyOnTwoComputers : public test::TwoComputersWindows {
   // Answers the first question of the note's question set wrong, as a student does: 学习 →
   // the folder → the set's sheet → its first question.
   static void answerFirstWrong(Computer& c, const QString& book, const QString& node) {
-    c.home()->navigateToLearningFolder(book);
-    library::FolderDetailPage* folder = nullptr;
-    int row = -1;
-    ASSERT_TRUE(waitUntil([&] {
-      folder = qobject_cast<library::FolderDetailPage*>(c.topOfTab(seams::tabs::kLearning));
-      if (!folder) return false;
-      for (size_t i = 0; i < folder->files().size(); ++i)
-        if (folder->files()[i].address.nodeTitle == node) row = static_cast<int>(i);
-      return row >= 0;
-    }, 10000));
-    awaitTask(folder->open(row));
-    quiz::QuizSheetPage* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-      sheet = qobject_cast<quiz::QuizSheetPage*>(c.topOfTab(seams::tabs::kLearning));
-      return sheet && !sheet->isLoading() && !sheet->cells().isEmpty();
-    }, 10000));
+    quiz::QuizSheetPage* sheet = c.openFromFolder<quiz::QuizSheetPage>(book, node);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading() && !sheet->cells().isEmpty(); }, 10000));
     QTest::mouseClick(sheet->cells().first(), Qt::LeftButton);
     quiz::QuizPlayerPage* player = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -162,10 +149,7 @@ TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {
   notes::NoteContent set;
   set.kivrel = R"([{"question":"洋地黄中毒最常见的心律失常是","options":["A. 室性早搏","B. 房颤","C. 窦速"],"answer":"A"}])";
   awaitTask(a->e().get<notes::StorageService>().saveContent(QStringLiteral("内科学"), QString(), QStringLiteral("心衰题"), set));
-  ASSERT_TRUE(waitUntil([&] {
-    const auto r = awaitTask(a->e().get<notes::StorageService>().loadContent(QStringLiteral("内科学"), QString(), QStringLiteral("心衰题"), true));
-    return r && (*r)["sync_status"] == 0;
-  }, 15000));
+  ASSERT_TRUE(a->synced(QStringLiteral("内科学"), QStringLiteral("心衰题")));
   b->pull();
 
   // Both computers answer it wrong before either heard of the other's answer.
@@ -259,7 +243,7 @@ TEST_F(CelebrationsOnTwoComputers, AnAchievementIsCelebratedOnTheComputerThatRea
     map.hasRavel = true;
     awaitTask(a->e().get<notes::StorageService>().saveContent(QString::fromUtf8(book), QString(), QStringLiteral("总论"), map));
   }
-  ASSERT_TRUE(waitUntil([&] { return a->e().get<notes::StorageService>().countPending() == 0; }, 20000));
+  ASSERT_TRUE(a->allSynced());
   auto& trackerA = a->e().get<review::StudyActivityTracker>();
   awaitTask(trackerA.refreshAssets());
   ASSERT_TRUE(waitUntil([&] { return trackerA.pendingWork() == 0; }, 15000));

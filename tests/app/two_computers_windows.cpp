@@ -5,9 +5,11 @@
 #include "app/composition.h"
 #include "channel/method_channel.h"
 #include "engine/ui/navigator.h"
+#include "library/ui/folder_detail_page.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "net/auth_types.h"
 #include "net/backend_client.h"
+#include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"
 #include "seams/core/home_frame.h"
 #include "shell/ui/home_page.h"
@@ -18,10 +20,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTest>
-
-#include <sqlite3.h>
-
-#include <vector>
 
 namespace hz::test {
 
@@ -74,6 +72,55 @@ QWidget* TwoComputersWindows::Computer::topOfTab(int index) const {
 QWidget* TwoComputersWindows::Computer::topOfRoot() const { return root ? root->navigator()->top() : nullptr; }
 
 void TwoComputersWindows::Computer::pull() { awaitTask(engine->get<notes::SyncService>().syncCloudToLocal()); }
+
+notes::StorageService& TwoComputersWindows::Computer::store() { return engine->get<notes::StorageService>(); }
+
+void TwoComputersWindows::Computer::saveDocument(const QString& book, const QString& node, const QString& document) {
+  notes::NoteContent content;
+  content.ravel = base::toStd(document);
+  content.hasRavel = true;
+  awaitTask(store().saveContent(book, QString(), node, content));
+}
+
+bool TwoComputersWindows::Computer::synced(const QString& book, const QString& node) {
+  return waitUntil([&] {
+    const auto r = awaitTask(store().loadContent(book, QString(), node, true));
+    return r && (*r)["sync_status"] == 0;
+  }, 20000);
+}
+
+bool TwoComputersWindows::Computer::allSynced() {
+  return waitUntil([&] { return store().countPending() == 0; }, 20000);
+}
+
+library::FolderDetailPage* TwoComputersWindows::Computer::folderListing(const QString& book, const QString& node) {
+  home()->navigateToLearningFolder(book);
+  library::FolderDetailPage* folder = nullptr;
+  const bool listed = waitUntil([&] {
+    folder = qobject_cast<library::FolderDetailPage*>(topOfTab(seams::tabs::kLearning));
+    if (!folder) return false;
+    for (const library::FolderFile& f : folder->files())
+      if (f.address.nodeTitle == node) return true;
+    return false;
+  }, 10000);
+  return listed ? folder : nullptr;
+}
+
+QWidget* TwoComputersWindows::Computer::openFromFolder(const QString& book, const QString& node,
+                                                       const std::function<bool(QWidget*)>& isPage) {
+  library::FolderDetailPage* folder = folderListing(book, node);
+  if (!folder) return nullptr;
+  int row = 0;
+  while (folder->files()[static_cast<size_t>(row)].address.nodeTitle != node) ++row;
+  awaitTask(folder->open(row));
+  QWidget* page = nullptr;
+  waitUntil([&] {
+    for (QWidget* top : {topOfTab(seams::tabs::kLearning), topOfRoot()})
+      if (top && isPage(top)) page = top;
+    return page != nullptr;
+  }, 5000);
+  return page;
+}
 
 void TwoComputersWindows::SetUpTestSuite() {
   server = std::make_unique<StandInBackend>();
@@ -137,28 +184,7 @@ void TwoComputersWindows::signIn(Computer& c) {
 }
 
 QStringList TwoComputersWindows::storedColumn(const char* sql, const QStringList& args) {
-  QStringList out;
-  sqlite3* db = nullptr;
-  const QByteArray path = (server->dataPath() + QStringLiteral("/backend.sqlite")).toUtf8();
-  if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    ADD_FAILURE() << "cannot open " << path.constData();
-    return out;
-  }
-  sqlite3_busy_timeout(db, 2000);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-    std::vector<QByteArray> bound;
-    for (const QString& a : args) bound.push_back(a.toUtf8());
-    for (size_t i = 0; i < bound.size(); ++i)
-      sqlite3_bind_text(st, static_cast<int>(i) + 1, bound[i].constData(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  } else {
-    ADD_FAILURE() << sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return out;
+  return server->storedColumn(sql, args);
 }
 
 void TwoComputersWindows::restart(std::unique_ptr<Computer>& c, const QTemporaryDir& folder) {

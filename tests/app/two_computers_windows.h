@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+namespace hz::library { class FolderDetailPage; }
+namespace hz::notes { class StorageService; }
 namespace hz::shell { class HomePage; }
 
 namespace hz::test {
@@ -43,6 +46,22 @@ class TwoComputersWindows : public ::testing::Test {
     QWidget* topOfRoot() const;
     // Starts a pull of the account's notes and waits for it.
     void pull();
+
+    notes::StorageService& store();
+    // Stores `document` as the note's document part (a map or a Word note).
+    void saveDocument(const QString& book, const QString& node, const QString& document);
+    // Whether the note reached the cloud (waits for it); without a node, every note.
+    bool synced(const QString& book, const QString& node);
+    bool allSynced();
+    // The folder page of `book` on the 学习 tab once it lists `node`; null when it does not.
+    library::FolderDetailPage* folderListing(const QString& book, const QString& node);
+    // Opens the note from its folder (学习 → the folder → its row): the page it opened as,
+    // on the tab or over the window, or null.
+    template <class Page>
+    Page* openFromFolder(const QString& book, const QString& node) {
+      return qobject_cast<Page*>(openFromFolder(book, node, [](QWidget* w) { return qobject_cast<Page*>(w) != nullptr; }));
+    }
+    QWidget* openFromFolder(const QString& book, const QString& node, const std::function<bool(QWidget*)>& isPage);
 
     std::unique_ptr<engine::Process> process;
     channel::MessengerPair pair;
