@@ -45,6 +45,8 @@ base::Executor& Engine::executor() { return get<base::Executor>(); }
 
 platform::PreferenceStore& Engine::preferences() { return process_.preferences(); }
 
+const platform::ProfileFolders& Engine::folders() const { return process_.folders(); }
+
 void Engine::start() {
   if (started_) return;
   started_ = true;

@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
-namespace hz::platform { class PreferenceStore; }
+namespace hz::platform {
+class PreferenceStore;
+class ProfileFolders;
+}  // namespace hz::platform
 namespace hz::base { class Executor; }
 
 namespace hz::engine {
@@ -37,6 +40,8 @@ class Engine : public QObject {
 
   Process& process() { return process_; }
   platform::PreferenceStore& preferences();
+  // The computer's folders (data, documents, cache), as the process was given them.
+  const platform::ProfileFolders& folders() const;
   channel::BinaryMessenger& messenger() { return *messenger_; }
   const LaunchInfo& launch() const { return launch_; }
   bool isPrimary() const { return launch_.isPrimary(); }

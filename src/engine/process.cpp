@@ -61,10 +61,14 @@ void onTerminate() {
 }  // namespace
 
 Process::Process(const Options& options)
-    : prefs_(std::make_unique<platform::PreferenceStore>(
-          options.preferenceStorePath.isEmpty() ? platform::AppPaths::preferenceStorePath()
-                                                : options.preferenceStorePath)),
-      crashLog_(options.crashLogPath.isEmpty() ? platform::AppPaths::crashLogPath() : options.crashLogPath) {}
+    : folders_(options.profileDir),
+      prefs_(std::make_unique<platform::PreferenceStore>(
+          !options.preferenceStorePath.isEmpty() ? options.preferenceStorePath
+          : folders_.isStandard()                ? platform::AppPaths::preferenceStorePath()
+                                                 : folders_.dataDir() + QStringLiteral("/preferences.sqlite"))),
+      crashLog_(!options.crashLogPath.isEmpty() ? options.crashLogPath
+                : folders_.isStandard()         ? platform::AppPaths::crashLogPath()
+                                                : folders_.dataDir() + QStringLiteral("/crash_log.txt")) {}
 
 Process::~Process() = default;
 

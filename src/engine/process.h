@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/crash_log.h"
+#include "platform/app_paths.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,9 @@ class Process {
   struct Options {
     QString preferenceStorePath;  // empty: the standard location
     QString crashLogPath;         // empty: the standard location
+    // The computer's own folder for its data, documents and cache; empty: the standard
+    // folders. The two paths above default to places inside it.
+    QString profileDir;
   };
 
   explicit Process(const Options& options);
@@ -27,6 +31,8 @@ class Process {
 
   platform::PreferenceStore& preferences() { return *prefs_; }
   const CrashLog& crashLog() const { return crashLog_; }
+  // Where the engines of this process keep their files.
+  const platform::ProfileFolders& folders() const { return folders_; }
 
   void attach(Engine* engine);
   void detach(Engine* engine);
@@ -40,6 +46,7 @@ class Process {
   void installFatalSignalHandlers();
 
  private:
+  platform::ProfileFolders folders_;
   std::unique_ptr<platform::PreferenceStore> prefs_;
   CrashLog crashLog_;
   QList<Engine*> engines_;

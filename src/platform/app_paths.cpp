@@ -43,4 +43,22 @@ QString AppPaths::crashLogPath() { return dataDir() + QStringLiteral("/crash_log
 
 QString AppPaths::updatesDir() { return ensureOwn(dataDir() + QStringLiteral("/app_updates")); }
 
+QString ProfileFolders::dataDir() const {
+  return root_.isEmpty() ? AppPaths::dataDir() : ensureOwn(root_ + QStringLiteral("/data/hengzhice"));
+}
+
+QString ProfileFolders::documentsDir() const {
+  return root_.isEmpty() ? AppPaths::documentsDir() : ensure(root_ + QStringLiteral("/Documents"));
+}
+
+QString ProfileFolders::cacheDir() const {
+  return root_.isEmpty() ? AppPaths::cacheDir() : ensureOwn(root_ + QStringLiteral("/cache/hengzhice"));
+}
+
+QString ProfileFolders::tempDir() const { return root_.isEmpty() ? AppPaths::tempDir() : ensureOwn(cacheDir() + QStringLiteral("/tmp")); }
+
+QString ProfileFolders::updatesDir() const {
+  return root_.isEmpty() ? AppPaths::updatesDir() : ensureOwn(dataDir() + QStringLiteral("/app_updates"));
+}
+
 }  // namespace hz::platform

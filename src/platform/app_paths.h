@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace hz::platform {
 
 // Standard folders of the application (XDG), created on first use.
@@ -14,6 +16,24 @@ struct AppPaths {
   static QString crashLogPath();
   // Downloaded application updates (owner-only); the host installs packages only from here.
   static QString updatesDir();
+};
+
+// The folders of one computer's profile: the standard ones, or every one under a folder of
+// its own (a second computer beside the first, as tests run two).
+class ProfileFolders {
+ public:
+  ProfileFolders() = default;
+  explicit ProfileFolders(QString root) : root_(std::move(root)) {}
+
+  QString dataDir() const;
+  QString documentsDir() const;
+  QString cacheDir() const;
+  QString tempDir() const;
+  QString updatesDir() const;
+  bool isStandard() const { return root_.isEmpty(); }
+
+ private:
+  QString root_;
 };
 
 }  // namespace hz::platform

@@ -25,6 +25,7 @@
 #include "seams/ui/mind_map_editor_seam.h"
 #include "map_window_support.h"
 #include "support/await_task.h"
+#include "support/note_kind_claims.h"
 #include "support/test_env.h"
 
 #include <QPointer>
@@ -55,8 +56,11 @@ struct Window {
   hz::test::NotesFixture f;
   RecordingEditors editors;
   hz::kit::test::Host host;
+  // What a stored note is, as the areas claim it.
+  hz::engine::ui::DocumentTypeRegistry types;
 
   Window() {
+    hz::test::claimStoredNotes(types);
     hz::notes::StorageService* store = &f.store();
     f.engine().services().provide<hz::flashcards::NoteCardStores>([store](hz::engine::Engine&) {
       return std::make_unique<hz::flashcards::NoteCardStores>(*store, nullptr, [] { return qint64(7); });
@@ -116,6 +120,7 @@ void fromFolder(Window& w) {
   d.documents = &w.documents();
   d.cards = &w.cards();
   d.editors = &w.editors;
+  d.types = &w.types;
   d.push = [](QWidget*) {};
   auto* page = new hz::library::FolderDetailPage(kBook, std::move(d), &w.host);
   awaitTask(page->reload());
@@ -230,6 +235,7 @@ TEST(NoteMapOpeners, ASearchHitOpensTheMapWithNothingToSaveIt) {
   std::vector<QWidget*> pushed;
   types.addNoteKind(hz::engine::ui::note_kinds::kMindMap,
                     hz::mindmap::mapNoteOpener(&w.editors, [&pushed](QWidget*, QWidget* page) { pushed.push_back(page); }));
+  hz::test::claimStoredNotes(types);
   d.types = &types;
   hz::library::LearningPage page(std::move(d), &w.host);
   hz::library::SearchHit hit;

@@ -1,5 +1,10 @@
 #include "net/backend_harness.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <vector>
+
 #include "support/test_env.h"
 
 #include <QDir>
@@ -178,6 +183,31 @@ QString StandInBackend::printedReleaseKey() {
   p.start(binaryPath(), {QStringLiteral("--print-release-key"), QStringLiteral("--data"), data_.path()});
   p.waitForFinished(5000);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList StandInBackend::storedColumn(const char* sql, const QStringList& args) const {
+  QStringList out;
+  sqlite3* db = nullptr;
+  const QByteArray path = (data_.path() + QStringLiteral("/backend.sqlite")).toUtf8();
+  if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot open " << path.constData();
+    return out;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+    std::vector<QByteArray> bound;
+    for (const QString& a : args) bound.push_back(a.toUtf8());
+    for (size_t i = 0; i < bound.size(); ++i)
+      sqlite3_bind_text(st, static_cast<int>(i) + 1, bound[i].constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  } else {
+    ADD_FAILURE() << sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
 }
 
 }  // namespace hz::test

@@ -58,6 +58,10 @@ class StandInBackend {
   Reply post(const QString& path, const QByteArray& body, const Headers& headers = {});
   Reply request(const QByteArray& method, const QString& pathOrUrl, const QByteArray& body, const Headers& headers = {});
 
+  // One text column of the rows the server keeps, read from its database beside it, with
+  // the `?` of `sql` bound to `args` in order.
+  QStringList storedColumn(const char* sql, const QStringList& args) const;
+
   // The last one-time code delivered to an e-mail address or phone number (without the test
   // routes, read from the outbox the server writes into its data folder).
   QString lastCode(const QString& to);

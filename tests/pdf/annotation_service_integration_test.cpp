@@ -13,7 +13,6 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -60,24 +59,7 @@ class StandInAnnotations : public ::testing::Test {
   // One text column of the stand-in's database, read beside the server.
   static std::vector<std::string> column(const char* sql, const QString& user, const QString& key) {
     std::vector<std::string> out;
-    sqlite3* db = nullptr;
-    const QByteArray path = (server->dataPath() + QStringLiteral("/backend.sqlite")).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      ADD_FAILURE() << "cannot open " << path.constData();
-      return out;
-    }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-      const QByteArray u = user.toUtf8(), k = key.toUtf8();
-      sqlite3_bind_text(st, 1, u.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, k.constData(), -1, SQLITE_TRANSIENT);
-      while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    } else {
-      ADD_FAILURE() << sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    for (const QString& v : server->storedColumn(sql, {user, key})) out.push_back(v.toStdString());
     return out;
   }
   static std::vector<std::string> uploaded(const QString& user, const QString& key) {

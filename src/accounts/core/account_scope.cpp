@@ -29,7 +29,9 @@ QString AccountScopedDb::scopeFromUserId(const QString& userId) {
   return out.isEmpty() ? QStringLiteral("guest") : out;
 }
 
-QString AccountScopedDb::defaultDatabasesDir() { return platform::AppPaths::dataDir() + QStringLiteral("/databases"); }
+QString AccountScopedDb::defaultDatabasesDir(const QString& dataDir) {
+  return (dataDir.isEmpty() ? platform::AppPaths::dataDir() : dataDir) + QStringLiteral("/databases");
+}
 
 QString AccountScopedDb::currentScope() const {
   if (!client_) return QStringLiteral("guest");

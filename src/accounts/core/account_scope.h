@@ -33,7 +33,7 @@ class AccountScopedDb {
   // nothing is left.
   static QString scopeFromUserId(const QString& userId);
   // The folder of the per-account databases: "<application data>/databases".
-  static QString defaultDatabasesDir();
+  static QString defaultDatabasesDir(const QString& dataDir = {});
 
   // The scope of the signed-in user, or "guest". Never fails.
   QString currentScope() const;

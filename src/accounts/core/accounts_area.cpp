@@ -8,6 +8,7 @@
 #include "accounts/core/account_session_service.h"
 #include "accounts/core/avatar_service.h"
 #include "accounts/core/biometrics.h"
+#include "platform/app_paths.h"
 #include "accounts/core/current_account.h"
 #include "accounts/core/passkey_service.h"
 #include "accounts/core/phone_verification_service.h"
@@ -41,7 +42,7 @@ class StoredAiConsent : public seams::AiConsentSeam {
 void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
   auto& services = engine.services();
   const QString databasesDir =
-      overrides.databasesDir.isEmpty() ? AccountScopedDb::defaultDatabasesDir() : overrides.databasesDir;
+      overrides.databasesDir.isEmpty() ? AccountScopedDb::defaultDatabasesDir(engine.folders().dataDir()) : overrides.databasesDir;
   services.provide<AccountScopedDb>([databasesDir](engine::Engine& e) {
     return std::make_unique<AccountScopedDb>(e.find<net::BackendClient>(), databasesDir);
   });
@@ -60,7 +61,8 @@ void registerCore(engine::Engine& engine, AccountsOverrides overrides) {
   const QString avatarDir = overrides.avatarDir;
   services.provide<AvatarService>([avatarDir](engine::Engine& e) {
     return std::make_unique<AvatarService>(e.preferences(), e.get<net::BackendClient>(), e.get<net::HttpTransport>(),
-                                           e.get<AccountScopedDb>(), avatarDir);
+                                           e.get<AccountScopedDb>(),
+                                           avatarDir.isEmpty() ? e.folders().dataDir() + QStringLiteral("/user_avatars") : avatarDir);
   });
   const SignInService::UrlOpener openUrl = overrides.openUrl;
   services.provide<SignInService>([openUrl](engine::Engine& e) {

@@ -111,7 +111,7 @@ void registerNotebooks(engine::Engine& engine) {
       auto* auth = engine->tryGet<net::ApiAuth>();
       return auth ? auth->accessToken() : std::nullopt;
     };
-    d.tempRoot = platform::AppPaths::tempDir();
+    d.tempRoot = e.folders().tempDir();
     return std::make_unique<NotebookService>(std::move(d));
   });
   engine.services().provideAs<NotebookStore, NotebookService>();

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/note_card_store.h"
@@ -92,6 +93,7 @@ NoteNavigator::Deps NoteNavigator::depsFor(engine::Engine& engine, engine::ui::W
     if (auto* nav = w->rootNavigator()) nav->push(std::move(page));
     return true;
   };
+  d.types = engine.tryGet<engine::ui::DocumentTypeRegistry>();
   return d;
 }
 
@@ -168,6 +170,23 @@ base::Task<> NoteNavigator::pick(Json record, QString preferredBook, QString cit
 QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, QString content, QString node,
                                                 std::optional<QString> focus, Json openedRecord) {
   if (!page_) return nullptr;
+  // A cited note that is no map opens as the kind it is.
+  if (deps_.types) {
+    engine::ui::NoteOpenRequest request{book, chapter, node, openedRecord.is_object() ? openedRecord : Json{{"ravel", base::toStd(content)}},
+                                        std::nullopt, focus.value_or(QString()), page_};
+    const QString kind = deps_.types->noteKindOf(request);
+    if (kind.isEmpty()) {
+      toast(engine::ui::unknownNoteKindMessage(node), static_cast<int>(kit::ToastKind::Error));
+      return nullptr;
+    }
+    if (kind != engine::ui::note_kinds::kMindMap) {
+      const engine::ui::NoteOpener* opener = deps_.types->noteOpener(kind);
+      if (!opener || !(*opener)(request))
+        toast(seams::notAvailableYet(kind == engine::ui::note_kinds::kWordNote ? QStringLiteral("云端 Word 笔记") : node),
+              static_cast<int>(kit::ToastKind::Normal));
+      return nullptr;
+    }
+  }
   if (!deps_.editors || !deps_.pushEditor) {
     toast(seams::notAvailableYet(QStringLiteral("思维导图编辑器")), static_cast<int>(kit::ToastKind::Normal));
     return nullptr;

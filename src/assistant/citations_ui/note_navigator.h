@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+namespace hz::engine::ui { class DocumentTypeRegistry; }
+
 class QLabel;
 class QVBoxLayout;
 
@@ -50,6 +52,8 @@ class NoteNavigator : public QObject {
     std::function<void(QWidget* editor)> pushEditor;
     // Opens a page another area registered (the flashcard review); false when none.
     std::function<bool(const QString& name, const base::Json& args)> openPage;
+    // What a cited note of another kind than a map (a Word note) opens as.
+    const engine::ui::DocumentTypeRegistry* types = nullptr;
   };
   // The window's note store, aliases, cloud, cards and editor; the root navigator.
   static Deps depsFor(engine::Engine& engine, engine::ui::WindowUi& ui);

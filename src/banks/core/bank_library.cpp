@@ -92,7 +92,7 @@ void registerCore(engine::Engine& engine) {
     images.signUrl = [cloud](QString collection, QString key) { return cloud->mediaUrl(collection, key); };
     images.network = e.get<net::HttpTransport>().streamManager();
     return std::make_unique<BankLibrary>(
-        e.preferences(), BankLibrary::Folders{platform::AppPaths::dataDir(), platform::AppPaths::documentsDir()},
+        e.preferences(), BankLibrary::Folders{e.folders().dataDir(), e.folders().documentsDir()},
         std::move(images));
   });
   engine.services().provide<MediaPackService>([](engine::Engine& e) {

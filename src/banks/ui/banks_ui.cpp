@@ -125,7 +125,7 @@ void openImageArchiver(engine::Engine& e, engine::ui::WindowUi& wu, QWidget* con
     return file;
   };
   d.toast = [ui = &wu](const QString& text, kit::ToastKind k) { ui->showToast(text, k); };
-  d.scratchFolder = QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("archiver_picks"));
+  d.scratchFolder = QDir(e.folders().dataDir()).filePath(QStringLiteral("archiver_picks"));
   VisionChannelSettings* settings = d.settings;
   d.editChannel = [ctx, settings](VisionChannelConfig current, std::function<void(const VisionChannelConfig&)> saved) {
     if (ctx) showVisionChannelDialog(ctx, settings, std::move(current), std::move(saved));

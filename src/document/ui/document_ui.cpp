@@ -18,6 +18,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 #include "notes/core/document_recovery_service.h"
+#include "notes/core/note_document_store.h"
 #include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_service.h"
 #include "richtext/core/formula_renderer.h"
@@ -88,7 +89,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     DocxEditorServices s;
     engine::Engine* e = &engine_;
     engine::ui::WindowUi* ui = &ui_;
-    s.notes = engine_.tryGet<seams::NoteStoreSeam>();
+    s.documents = notes::NoteDocuments::of(engine_);
     s.recent = engine_.tryGet<seams::RecentFilesSeam>();
     s.cards = engine_.tryGet<flashcards::FlashcardService>();
     s.prefs = &engine_.preferences();
@@ -191,6 +192,8 @@ DocxEditorParams docxEditorParamsFor(const seams::DocumentEditorParams& params) 
       p.undecodable = true;
     }
     p.document.isLocal = false;
+    p.note = notes::NoteAddress{params.noteBook.isEmpty() ? kWordNotesBook : params.noteBook, params.noteChapter, title};
+    p.storedText = *params.noteRavel;
     return p;
   }
   p.origin = DocxOrigin::LocalFile;
@@ -251,6 +254,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           params.title = r.nodeTitle;
           params.isLocal = false;
           params.noteRavel = wordNoteRavel(r.record);
+          params.noteBook = r.bookTitle;
+          params.noteChapter = r.chapterTitle;
           std::unique_ptr<QWidget> page;
           try {
             page = e->get<DocxEditorPages>().createEditor(std::move(params));
@@ -265,6 +270,10 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
           w->pushNear(r.from.data(), shown);
           return true;
         });
+    // A Word document, wherever it is kept; in the Word notes' book, also a note with nothing
+    // yet.
+    engine.get<engine::ui::DocumentTypeRegistry>().addNoteClaim(
+        engine::ui::note_kinds::kWordNote, [](const engine::ui::NoteOpenRequest& r) { return notes::isWordNote(r.bookTitle, r.record); });
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(
         engine::ui::new_document_kinds::kWordNote,
         [e = &engine](engine::ui::NewDocumentRequest r) { return makeWordNote(e, std::move(r)); });

@@ -15,6 +15,7 @@
 #include "kit/ui/color_dropdown.h"
 #include "kit/ui/context_menu.h"
 #include "kit/ui/widget_style.h"
+#include "notes/core/note_document_store.h"
 #include "notes/ui/recovery_conflict_dialog.h"
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
@@ -75,6 +76,18 @@ std::optional<QString> writeUtf8(const QString& path, const QString& text) {
 }
 
 
+// A Word note is named after its title, and is no map.
+notes::NoteDocumentOptions wordNoteOptions(bool isNew) {
+  notes::NoteDocumentOptions o;
+  o.isNew = isNew;
+  o.shape = notes::NoteDocumentShape::wordDocument;
+  o.nameOf = [](const QString& text) {
+    const std::optional<base::Json> doc = base::parseJsonObject(text);
+    return nodeTitleOf(doc ? base::jsonString(*doc, "title") : QString());
+  };
+  return o;
+}
+
 // The name space of the block ids derived from a block's place.
 const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
 
@@ -91,13 +104,15 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
       document_(std::move(params.document)),
       origin_(params.origin),
       promptSaveAs_(params.promptSaveAsOnOpen),
-      undecodable_(params.undecodable) {
+      undecodable_(params.undecodable),
+      openedStored_(params.storedText) {
   setObjectName(QStringLiteral("DocxEditorPage"));
   // Only a path this device opened or created is written; a path a note brought with it
   // came from another computer (or a server) and could name any file.
   if (origin_ == DocxOrigin::LocalFile && document_.filePath && !document_.filePath->isEmpty())
     writablePath_ = document_.filePath;
   saveToCloud_ = !document_.isLocal;
+  if (params.note && services_.documents) note_ = services_.documents->open(*params.note, wordNoteOptions(false));
   identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
   lossy_parts_ = lossyParts(document_);
   ink_ = std::make_unique<ink::InkController>(services_.prefs);
@@ -171,6 +186,19 @@ class DocxPageStore : public editing::DocumentStore {
     base::Task<std::optional<QString>> storing = page_->storeDocument(std::move(json));
     co_return co_await std::move(storing);
   }
+  // A Word note is watched as every note document is: a newer version saved on another
+  // computer loads (or is kept apart while this page has changes).
+  std::unique_ptr<editing::DocumentWatch> watch(editing::DocumentWatchParams params, editing::DocumentWatchHost host,
+                                                editing::EditorSaveSession& save) override {
+    if (!page_ || !page_->note_ || !page_->saveToCloud_) return nullptr;
+    return page_->note_->watch(std::move(params), std::move(host), save);
+  }
+  base::Task<std::optional<QString>> renamedTitle(QString shownTitle) override {
+    std::shared_ptr<notes::NoteDocumentStore> note = page_ ? page_->note_ : nullptr;
+    if (!note) co_return std::nullopt;
+    base::Task<std::optional<QString>> resolving = note->renamedTitle(std::move(shownTitle));
+    co_return co_await std::move(resolving);
+  }
 
  private:
   QPointer<DocxEditorPage> page_;
@@ -184,7 +212,7 @@ void DocxEditorPage::buildSession() {
   p.documentKey = leaseKey();
   p.openedWithContent = true;
   p.openedText = jsonOfCurrent();
-  p.openedContent = p.openedText;
+  p.openedContent = openedStored_.isEmpty() ? p.openedText : openedStored_;
   p.store = std::make_shared<DocxPageStore>(this);
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
@@ -222,6 +250,10 @@ std::optional<QString> DocxEditorPage::leaseKey() const {
   // The same keys as the other editors use for a file and a note: two kinds of window on
   // one document still edit it one at a time.
   if (writablePath_) return QStringLiteral("file:") + QFileInfo(*writablePath_).absoluteFilePath();
+  if (saveToCloud_ && note_) {
+    const notes::NoteAddress& at = note_->address();
+    return seams::cloudNoteLeaseKey(at.bookTitle, at.chapterTitle, at.nodeTitle);
+  }
   if (saveToCloud_) return seams::cloudNoteLeaseKey(kWordNotesBook, QString(), nodeTitleOf(document_.title));
   return std::nullopt;
 }
@@ -241,6 +273,13 @@ void DocxEditorPage::applyReadOnly() {
 bool DocxEditorPage::isReadOnly() const { return session_ && session_->isReadOnly(); }
 
 QString DocxEditorPage::markup() const { return markupOf(*editor_->document()); }
+
+std::shared_ptr<notes::NoteDocumentStore> DocxEditorPage::noteStore() {
+  if (!note_ && services_.documents)
+    note_ = services_.documents->open(notes::NoteAddress{kWordNotesBook, QString(), nodeTitleOf(document_.title)},
+                                      wordNoteOptions(true));
+  return note_;
+}
 
 QString DocxEditorPage::plainText() const { return editor_->document()->toPlainText(); }
 
@@ -332,11 +371,11 @@ base::Task<std::optional<QString>> DocxEditorPage::storeDocument(QString json) {
     }
   }
   if (toCloud) {
-    if (!services_.notes) co_return QStringLiteral("笔记库不可用");
-    seams::NoteStoreSeam* notes = services_.notes;
-    const QString node = nodeTitleOf(document_.title);
-    base::Task<> saving = notes->saveRavel(kWordNotesBook, QString(), node, json);
-    co_await std::move(saving);
+    // A changed title renames the note it is stored as.
+    std::shared_ptr<notes::NoteDocumentStore> note = noteStore();
+    if (!note) co_return QStringLiteral("笔记库不可用");
+    base::Task<std::optional<QString>> saving = note->save(json);
+    if (std::optional<QString> failure = co_await std::move(saving)) co_return failure;
     if (!self) co_return std::nullopt;
   }
   if (path) {
@@ -678,8 +717,11 @@ void DocxEditorPage::showEvent(QShowEvent* event) {
   if (draftChecked_) return;
   draftChecked_ = true;
   QPointer<DocxEditorPage> self(this);
+  // Typing goes into the text, never into the title (a letter there would rename the note).
+  editor_->setFocus(Qt::OtherFocusReason);
   QTimer::singleShot(0, this, [self] {
     if (!self || self->left_) return;
+    if (self->isVisible() && !self->title_->hasFocus()) self->editor_->setFocus(Qt::OtherFocusReason);
     self->scope_.spawn([](QPointer<DocxEditorPage> page) -> base::Task<> {
       if (!page) co_return;
       if (page->promptSaveAs_) {

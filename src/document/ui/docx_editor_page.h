@@ -10,6 +10,7 @@
 #include "ink/core/drawing_stroke.h"
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
+#include "notes/core/note_record.h"
 #include "review/core/recall_item.h"
 #include "richtext/core/char_style.h"
 #include "richtext/core/rich_text_target.h"
@@ -49,6 +50,10 @@ class NoteStoreSeam;
 class RecentFilesSeam;
 }  // namespace hz::seams
 namespace hz::flashcards { class FlashcardService; }
+namespace hz::notes {
+class NoteDocuments;
+class NoteDocumentStore;
+}  // namespace hz::notes
 
 namespace hz::document {
 
@@ -56,7 +61,7 @@ namespace hz::document {
 QString nodeTitleOf(const QString& title);
 
 // The book Word notes are stored under, with an empty chapter.
-inline const QString kWordNotesBook = QStringLiteral("Word笔记");
+using notes::kWordNotesBook;
 inline const QString kDocCardsBook = QStringLiteral("文档闪卡");
 
 // Where the opened document came from; it decides whether its path may be written.
@@ -72,6 +77,10 @@ struct DocxEditorParams {
   // The note's content did not read as a document: it opened as its raw text and is stored
   // again only after the user edits it.
   bool undecodable = false;
+  // A stored Word note: where it is, and its document part as stored (the freshness check
+  // compares the stored copy with it).
+  std::optional<notes::NoteAddress> note;
+  QString storedText;
 };
 
 // One step of the edit history: what the user sees.
@@ -90,7 +99,9 @@ struct DocxSnapshot {
 
 // What the page uses of its window; each may be missing.
 struct DocxEditorServices {
-  seams::NoteStoreSeam* notes = nullptr;
+  // The stores of Word notes: a save follows a rename of the title, and the page hears of a
+  // newer version saved elsewhere. Without them nothing is stored as a note.
+  notes::NoteDocuments* documents = nullptr;
   seams::RecentFilesSeam* recent = nullptr;
   flashcards::FlashcardService* cards = nullptr;
   platform::PreferenceStore* prefs = nullptr;
@@ -343,6 +354,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void editLineStart(int blockPosition, const LineStartEdit& edit);
   friend class DocxPageStore;
   base::Task<std::optional<QString>> storeDocument(QString json);
+  // The Word note the document is stored as, made at its first cloud save (none without the
+  // note stores).
+  std::shared_ptr<notes::NoteDocumentStore> noteStore();
   std::optional<QString> writeLocalFiles(const QString& path, const QString& text);
   void jumpToCard(const review::RecallItem& card);
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
@@ -358,6 +372,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool promptSaveAs_ = false;
   bool saveToCloud_ = true;
   bool undecodable_ = false;
+  // The Word note of the document and its document part as it was opened ("" when none).
+  std::shared_ptr<notes::NoteDocumentStore> note_;
+  QString openedStored_;
   LossyParts lossy_parts_;
 
   // The content's revision: every change of text, styles, title or switch counts one.

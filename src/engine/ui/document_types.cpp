@@ -49,6 +49,26 @@ const NoteOpener* DocumentTypeRegistry::noteOpener(const QString& kind) const {
   return it == noteKinds_.end() || !it->second ? nullptr : &it->second;
 }
 
+void DocumentTypeRegistry::addNoteClaim(const QString& kind, NoteClaim claim) {
+  for (auto& [k, c] : claims_) {
+    if (k == kind) {
+      c = std::move(claim);
+      return;
+    }
+  }
+  claims_.emplace_back(kind, std::move(claim));
+}
+
+QString DocumentTypeRegistry::noteKindOf(const NoteOpenRequest& request) const {
+  for (const auto& [kind, claim] : claims_)
+    if (claim && claim(request)) return kind;
+  return {};
+}
+
+QString unknownNoteKindMessage(const QString& title) {
+  return QStringLiteral("无法打开「%1」：它不是本程序能打开的笔记类型，内容未作改动").arg(title);
+}
+
 QStringList DocumentTypeRegistry::noteKinds() const {
   QStringList kinds;
   for (const auto& [kind, open] : noteKinds_) kinds << kind;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hz::engine::ui {
@@ -55,6 +56,10 @@ struct NoteOpenRequest {
 };
 // True when a page opened.
 using NoteOpener = std::function<bool(const NoteOpenRequest& request)>;
+// True when the stored note of the request is a note of the claiming kind.
+using NoteClaim = std::function<bool(const NoteOpenRequest& request)>;
+// What a page shows when no kind claims a stored note.
+QString unknownNoteKindMessage(const QString& title);
 // For an opener: calls the request's `closed` once `page` (the one it opened) goes.
 void callWhenClosed(const NoteOpenRequest& request, QWidget* page);
 
@@ -102,6 +107,12 @@ class DocumentTypeRegistry {
   void addNoteKind(const QString& kind, NoteOpener open);
   const NoteOpener* noteOpener(const QString& kind) const;
   QStringList noteKinds() const;
+  // Which stored notes a kind is: a page that opens a stored note asks `noteKindOf` and opens
+  // it as that kind (its own editor for its own kind, else the kind's opener). A later claim
+  // of the same kind replaces the earlier one.
+  void addNoteClaim(const QString& kind, NoteClaim claim);
+  // The first kind (in the order of their claims) that claims the note; empty: none does.
+  QString noteKindOf(const NoteOpenRequest& request) const;
 
   // A later maker of the same kind replaces the earlier one.
   void addNewDocument(const QString& kind, NewDocumentMaker make);
@@ -112,6 +123,7 @@ class DocumentTypeRegistry {
   std::vector<DocumentType> types_;
   std::optional<DocumentType> fallback_;
   std::map<QString, NoteOpener> noteKinds_;
+  std::vector<std::pair<QString, NoteClaim>> claims_;
   std::map<QString, NewDocumentMaker> newDocuments_;
 };
 

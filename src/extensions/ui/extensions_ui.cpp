@@ -95,7 +95,7 @@ class PluginSeam : public seams::ExtensionSeam {
   ExtensionManager& manager_;
 };
 
-QString hotUpdateFolder() { return QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("hot_updates")); }
+QString hotUpdateFolder(const engine::Engine& e) { return QDir(e.folders().dataDir()).filePath(QStringLiteral("hot_updates")); }
 
 bool backendOnLoopback(engine::Engine& e) {
   const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
@@ -151,7 +151,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       ExtensionManager::Services s;
       s.officialSkills = officialSkillItems;
       if (auto* automations = e.find<OfficialAutomationSource>()) s.builtinAutomations = automations->all;
-      s.hotUpdateCachePath = QDir(hotUpdateFolder()).filePath(QStringLiteral("hot_update_extensions.json"));
+      s.hotUpdateCachePath = QDir(hotUpdateFolder(e)).filePath(QStringLiteral("hot_update_extensions.json"));
       s.nowMillis = [] { return QDateTime::currentMSecsSinceEpoch(); };
       s.nowIso = [] { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); };
       s.packages = e.tryGet<ContentPackInstaller>();
@@ -217,7 +217,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         co_return HotUpdateService::Reply{res.status, res.body};
       };
       p.trustedKey = ContentPackInstaller::trustedKeyFor(backendOnLoopback(e));
-      p.folder = hotUpdateFolder();
+      p.folder = hotUpdateFolder(e);
       engine::Engine* owner = &e;
       p.applyFeaturedNotes = [owner](const base::Json& catalogue) {
         auto* featured = owner->find<seams::FeaturedNotesUpdateSeam>();

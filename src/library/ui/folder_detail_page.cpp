@@ -12,6 +12,7 @@
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
+#include "library/ui/learning_page.h"
 #include "library/ui/library_dialogs.h"
 #include "mindmap/area_ui/new_map_maker.h"
 #include "notes/core/note_document_store.h"
@@ -130,13 +131,22 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
     add("folder_file_open_window", QStringLiteral("在新窗口打开"), chosen, [this] {
           if (!deps_.windows) return;
           scope_.spawn([](FolderDetailPage* self, FolderFile f) -> base::Task<> {
+            QPointer<FolderDetailPage> page(self);
             std::optional<QString> text;
+            const QString title = f.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : f.address.nodeTitle;
             if (!f.isLocal) {
               const auto r =
                   co_await self->deps_.store->loadContent(f.address.bookTitle, f.address.chapterTitle, f.address.nodeTitle);
+              if (!page) co_return;
+              // A map window shows maps only.
+              const engine::ui::NoteOpenRequest request{f.address.bookTitle, f.address.chapterTitle, f.address.nodeTitle,
+                                                        r.value_or(Json::object()), std::nullopt, QString(), self};
+              if (self->deps_.types && self->deps_.types->noteKindOf(request) != engine::ui::note_kinds::kMindMap) {
+                self->toast(QStringLiteral("「%1」不是思维导图，不能在新窗口中打开").arg(title), kit::ToastKind::Error);
+                co_return;
+              }
               if (r && r->contains("ravel")) text = notes::valueText((*r)["ravel"]);
             }
-            const QString title = f.address.nodeTitle.isEmpty() ? QStringLiteral("未命名笔记") : f.address.nodeTitle;
             co_await self->deps_.windows->openMindMapInNewWindow(title, f.address.bookTitle, f.address.chapterTitle, title,
                                                                  text, std::nullopt, f.isLocal);
           }(this, files_[static_cast<std::size_t>(menuRow_)]));
@@ -286,7 +296,8 @@ void FolderDetailPage::rebuild() {
   sortBox_->setValue(sortMode_);
   for (const SortEntry& e : kFolderSorts)
     if (sortMode_ == QLatin1String(e.value)) sortText_->setText(QString::fromUtf8(e.label) + QStringLiteral(" ▾"));
-  QSignalBlocker block(list_->model());
+  // The model's signals reach the view: rows added while it was shown are drawn (a blocked
+  // model left the view with the rows it had). Only a drag moves rows, never a rebuild.
   list_->clear();
   const bool manual = sortMode_ == kFolderSortManual;
   for (const FolderFile& file : files_) {
@@ -380,23 +391,24 @@ base::Task<> FolderDetailPage::open(int row) {
     if (self) co_await reload();
     co_return;
   }
-  // The store keeps an absent part as null: a note with questions and no map is a question set.
-  const bool noMap = notes::memberOrNull(r, "ravel").is_null();
-  const bool questions = !notes::memberOrNull(r, "kivrel").is_null();
-  if (noMap && questions) {
-    const engine::ui::NoteOpener* sheet = deps_.types ? deps_.types->noteOpener(engine::ui::note_kinds::kQuizSheet) : nullptr;
-    engine::ui::NoteOpenRequest request{folder_, file.address.chapterTitle, file.address.nodeTitle, r, std::nullopt, QString(), this};
-    // Questions saved in the sheet show in the list once it closed.
-    request.closed = [self] {
-      if (self) QTimer::singleShot(0, self.data(), [self] { self->scope_.spawn(self->reload()); });
-    };
-    if (!sheet || !(*sheet)(request)) toast(seams::notAvailableYet(QStringLiteral("测验")), kit::ToastKind::Normal);
+  // The note opens as the kind it is: a map here, in its folder's editor; another kind (a
+  // Word note, a question set) as its area registered it.
+  engine::ui::NoteOpenRequest request{folder_, file.address.chapterTitle, file.address.nodeTitle, r, std::nullopt, QString(), this};
+  const QString kind = deps_.types ? deps_.types->noteKindOf(request) : QString();
+  if (kind == engine::ui::note_kinds::kMindMap) {
+    openEditor(file.address, notes::mapPartText(r), file.isPinned);
     co_return;
   }
-  QString content;
-  if (r.contains("ravel")) content = notes::valueText(r["ravel"]);
-  else content = base::dumpJsonText(r);
-  openEditor(file.address, content, file.isPinned);
+  if (kind.isEmpty()) {
+    toast(engine::ui::unknownNoteKindMessage(file.address.nodeTitle), kit::ToastKind::Error);
+    co_return;
+  }
+  // What was saved there shows in the list once it closed.
+  request.closed = [self] {
+    if (self) QTimer::singleShot(0, self.data(), [self] { self->scope_.spawn(self->reload()); });
+  };
+  const engine::ui::NoteOpener* opener = deps_.types->noteOpener(kind);
+  if (!opener || !(*opener)(request)) toast(seams::notAvailableYet(noteKindEntry(kind)), kit::ToastKind::Normal);
 }
 
 base::Task<> FolderDetailPage::togglePin(int row) {

@@ -44,15 +44,28 @@ const std::vector<HitKind>& hitKinds() {
   return all;
 }
 
+QString noteKindEntry(const QString& kind) {
+  if (kind == engine::ui::note_kinds::kWordNote) return QStringLiteral("云端 Word 笔记");
+  for (const HitKind& k : hitKinds())
+    if (k.kind == kind) return k.entry;
+  return kind;
+}
+
 StoredNoteOpening openStoredNote(const engine::ui::DocumentTypeRegistry* types, const engine::ui::NoteOpenRequest& request,
                                  const QString& category) {
   const OpenPlan plan = planOpening(request.record, category);
-  const HitKind* kind = nullptr;
-  for (const HitKind& k : hitKinds())
-    if (k.plan == plan.kind) kind = &k;
-  const engine::ui::NoteOpener* opener = types && kind ? types->noteOpener(kind->kind) : nullptr;
-  if (opener && (*opener)(request)) return {kind->kind, {}};
-  return {{}, seams::notAvailableYet(kind ? kind->entry : category)};
+  QString kind;
+  if (plan.kind == OpenKind::editor) {
+    // The note's own kind: a map read-only at the topic found, a Word note in its editor.
+    if (types) kind = types->noteKindOf(request);
+    if (kind.isEmpty()) return {{}, engine::ui::unknownNoteKindMessage(request.nodeTitle)};
+  } else {
+    for (const HitKind& k : hitKinds())
+      if (k.plan == plan.kind) kind = k.kind;
+  }
+  const engine::ui::NoteOpener* opener = types ? types->noteOpener(kind) : nullptr;
+  if (opener && (*opener)(request)) return {kind, {}};
+  return {{}, seams::notAvailableYet(noteKindEntry(kind))};
 }
 
 namespace {

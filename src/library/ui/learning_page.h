@@ -46,6 +46,8 @@ struct HitKind {
   QString entry;
 };
 const std::vector<HitKind>& hitKinds();
+// The name the user knows the page of a note kind by.
+QString noteKindEntry(const QString& kind);
 
 // A stored note opened through the kind its record and category plan, as the kind's area
 // registered it: the kind it opened as, or the "not available" message when none did.

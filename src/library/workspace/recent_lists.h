@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "library/workspace/recent_files.h"
 #include "notes/core/note_database.h"
+#include "notes/core/note_record.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,7 +27,7 @@ qint64 parseTimestamp(const base::Json& value);
 // "2024-05-01 09:30" in local time; "未知时间" for 0.
 QString recentTimeText(qint64 ms);
 
-inline const QString kWordNotesBook = QStringLiteral("Word笔记");
+using notes::kWordNotesBook;
 inline const QString kLocalDiskBook = QStringLiteral("本地磁盘");
 
 struct RecentMapItem {

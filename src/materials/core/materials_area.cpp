@@ -97,7 +97,7 @@ QString shippedFeaturedCatalog() {
 
 void registerCore(engine::Engine& engine, const QString& supportDirArg) {
   auto& services = engine.services();
-  const QString supportDir = supportDirArg.isEmpty() ? platform::AppPaths::dataDir() : supportDirArg;
+  const QString supportDir = supportDirArg.isEmpty() ? engine.folders().dataDir() : supportDirArg;
   services.provide<ValuablePdfService>([supportDir](engine::Engine& e) {
     ValuablePdfService::Deps d;
     d.supportDir = supportDir;

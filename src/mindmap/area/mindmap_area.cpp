@@ -72,7 +72,7 @@ class NoteHistoryRenames : public seams::MindMapHistorySeam {
 
 void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   auto& services = engine.services();
-  const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
+  const QString appData = overrides.appDataDir.isEmpty() ? engine.folders().dataDir() : overrides.appDataDir;
   services.provide<TopicSpeech>([](engine::Engine&) { return std::make_unique<SystemTopicSpeech>(); });
   services.provide<MindMapPreferencesService>(
       [](engine::Engine& e) { return std::make_unique<MindMapPreferencesService>(e.preferences()); });
@@ -82,7 +82,7 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   // The other editors (Word notes) ask the same leases through the editing frame.
   services.provideAs<editing::EditLeaseClient, MindMapEditLease>();
   services.provide<MindMapBackupService>([](engine::Engine& e) {
-    return std::make_unique<MindMapBackupService>(e.executor().backups(), MindMapBackupService::defaultRoot(), e.preferences());
+    return std::make_unique<MindMapBackupService>(e.executor().backups(), MindMapBackupService::defaultRoot(e.folders().dataDir()), e.preferences());
   });
   services.provide<BackupFlush>(
       [](engine::Engine& e) { return std::make_unique<BackupFlush>(e.get<MindMapBackupService>()); });

@@ -153,6 +153,9 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     engine.get<engine::ui::DocumentTypeRegistry>().addNoteKind(
         engine::ui::note_kinds::kMindMap,
         mapNoteOpener(&engine.get<MindMapEditorPages>(), [w = &ui](QWidget* from, QWidget* page) { w->pushNear(from, page); }));
+    // A map, or a note with nothing yet that is no question set and no Word note.
+    engine.get<engine::ui::DocumentTypeRegistry>().addNoteClaim(
+        engine::ui::note_kinds::kMindMap, [](const engine::ui::NoteOpenRequest& r) { return notes::isMindMapNote(r.bookTitle, r.record); });
     // A new map, the same from every place that makes one; the window's services are looked
     // up when it is made.
     engine.get<engine::ui::DocumentTypeRegistry>().addNewDocument(

@@ -642,10 +642,16 @@ void MindMapCanvas::fitViewToCenter(const std::optional<QString>& nodeId) {
   }
   const QRectF bounds = scene_.cardsBounds();
   if (auto fit = scene::viewport::fitBounds(bounds, v)) {
-    applyView(*fit);
     // At the smallest fitting scale a very large map may still reach past the view.
     const QRectF shown = fit->mapRect(bounds);
     const bool whole = QRectF(QPointF(0, 0), v).adjusted(-1, -1, 1, 1).contains(shown);
+    // Then the view keeps the root in sight (centring the map would cut it off), the map
+    // reaching on from it.
+    if (!whole && doc_) {
+      if (auto root = scene_.cardRect(doc_->rootNode.id))
+        if (auto kept = scene::viewport::ensureVisible(*fit, *root, v, false, false)) *fit = *kept;
+    }
+    applyView(*fit);
     kit::AppToast::show(this, whole ? QStringLiteral("已自适应视野居中")
                                     : QStringLiteral("导图较大，已缩到 %1% 居中显示，拖动画布查看其余部分")
                                           .arg(qRound(fit->s * 100)));

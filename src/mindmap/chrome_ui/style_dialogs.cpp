@@ -445,6 +445,11 @@ StylePickerPanel::StylePickerPanel(StylePickerParams params, std::function<void(
   cross_->setAttribute(Qt::WA_TransparentForMouseEvents);
   head->addWidget(x);
   col->addLayout(head);
+  if (!p_.note.isEmpty()) {
+    note_ = plainLabel(p_.note, kit::kitFont(12), s.colors.textSecondary, this);
+    note_->setWordWrap(true);
+    col->addWidget(note_);
+  }
   for (int i = 0; i < p_.options.size(); ++i) {
     auto* card = new PickerCard(p_.options[i], p_.options[i].value == p_.current, p_.themeColor,
                                 [this, i] { tapCard(i); }, this);
@@ -467,6 +472,7 @@ void StylePickerPanel::showEvent(QShowEvent* e) {
   const kit::KitStyle s = kit::styleFor(this);
   kit::setTextColor(title_, s.colors.text);
   kit::setTextColor(cross_, s.colors.textSecondary);
+  if (note_) kit::setTextColor(note_, s.colors.textSecondary);
   for (QWidget* card : cards_) static_cast<PickerCard*>(card)->applyColours();
   QWidget::showEvent(e);
 }

@@ -82,6 +82,8 @@ struct StylePickerParams {
   QString title;
   QList<PickerOption> options;
   QString current;
+  // Under the title, when no form is ticked because the layout draws its own (empty: none).
+  QString note;
   QColor themeColor;
   std::function<void(const QString& value)> pick;
   struct Action {
@@ -97,6 +99,7 @@ class StylePickerPanel : public QWidget {
  public:
   StylePickerPanel(StylePickerParams params, std::function<void()> close, QWidget* parent = nullptr);
   const QString& title() const { return p_.title; }
+  QLabel* note() const { return note_; }
   QList<QWidget*> cards() const { return cards_; }
   QWidget* actionButton(const QString& label) const;
   void tapCard(int index);
@@ -109,6 +112,7 @@ class StylePickerPanel : public QWidget {
  private:
   StylePickerParams p_;
   QLabel* title_ = nullptr;
+  QLabel* note_ = nullptr;
   QLabel* cross_ = nullptr;
   std::function<void()> close_;
   QList<QWidget*> cards_;

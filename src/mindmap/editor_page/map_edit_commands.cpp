@@ -77,6 +77,9 @@ void MapEditCommands::buildCommands() {
   });
   add("insert_sibling_node", QStringLiteral("插入同级主题"), onTopic, [this] {
     const QString target = page_.target();
+    // Return in a topic just added and left empty takes it back: no blank topic stays, and
+    // no second one follows it.
+    if (page_.typing() && dropFreshTopic()) return;
     if (page_.typing()) page_.finishEditing();
     if (target == page_.document().rootNode.id) addChild(target);
     else addSibling(target);

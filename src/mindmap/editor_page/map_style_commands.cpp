@@ -107,8 +107,10 @@ void MapStyleCommands::showStyleMenu(QWidget* anchor, int which) {
   QList<kit::ContextMenuItem> items;
   if (which == 0 || which == 1) {
     const bool shapes = which == 0;
-    const QString now = shapes ? currentShape(page_.document(), page_.selection.primaryId())
-                               : currentConnector(page_.document(), page_.selection.primaryId());
+    QString now = shapes ? currentShape(page_.document(), page_.selection.primaryId())
+                         : currentConnector(page_.document(), page_.selection.primaryId());
+    // Connectors a layout draws its own way are none of the forms: nothing is ticked.
+    if (!shapes && connectorLayoutNotice(page_.document(), subject.isEmpty() ? QStringList{} : QStringList{subject}, now)) now.clear();
     for (const ShapeChoice& c : shapes ? std::span<const ShapeChoice>(kShapes) : std::span<const ShapeChoice>(kConnectors)) {
       const QString value = QString::fromLatin1(c.value);
       kit::ContextMenuItem item = entry(shapes ? "apply_shape" : "apply_connector", QString::fromUtf8(c.label), value);
@@ -266,7 +268,12 @@ void MapStyleCommands::showConnectorPicker() {
   StylePickerParams p;
   p.title = selected ? QStringLiteral("分支连线形态") : QStringLiteral("全图连线形态");
   p.options = connectorOptions();
-  p.current = current;
+  // A layout that draws its own connectors (the tree's elbows) ticks none of the forms.
+  const QStringList targets = selected ? (page_.selection.ids().isEmpty() ? QStringList{page_.selection.primaryId()}
+                                                                          : page_.selection.ids())
+                                       : QStringList{};
+  if (const std::optional<QString> fixed = connectorLayoutNotice(page_.document(), targets, current)) p.note = *fixed;
+  else p.current = current;
   p.themeColor = kit::styleFor(&page_.page).colors.primary;
   QPointer<MapStyleCommands> self(this);
   p.pick = [self, selected](const QString& value) {

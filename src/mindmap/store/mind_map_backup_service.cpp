@@ -10,7 +10,9 @@ MindMapBackupService::MindMapBackupService(base::Lane& lane, QString root, platf
 
 MindMapBackupService::~MindMapBackupService() { worker_.drain(); }
 
-QString MindMapBackupService::defaultRoot() { return platform::AppPaths::dataDir() + QStringLiteral("/mind_map_backups"); }
+QString MindMapBackupService::defaultRoot(const QString& dataDir) {
+  return (dataDir.isEmpty() ? platform::AppPaths::dataDir() : dataDir) + QStringLiteral("/mind_map_backups");
+}
 
 QFuture<std::vector<MindMapBackupEntry>> MindMapBackupService::list(const QString& scope) {
   MindMapBackupStore* store = store_.get();

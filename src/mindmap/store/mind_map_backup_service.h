@@ -22,7 +22,7 @@ class MindMapBackupService {
   // Waits for the operations already asked for.
   ~MindMapBackupService();
 
-  static QString defaultRoot();
+  static QString defaultRoot(const QString& dataDir = {});
 
   QFuture<std::vector<MindMapBackupEntry>> list(const QString& scope);
   QFuture<std::optional<MindMapBackup>> read(const MindMapBackupEntry& entry);

@@ -10,7 +10,7 @@ namespace hz::neurolab {
 
 void registerCore(engine::Engine& engine) {
   engine.services().provide<NeuroLabService>([](engine::Engine& e) {
-    const QString dir = QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + kPluginId);
+    const QString dir = QDir(e.folders().dataDir()).filePath(QStringLiteral("extensions/") + kPluginId);
     return std::make_unique<NeuroLabService>(e.preferences(), dir);
   });
 }

@@ -78,7 +78,7 @@ base::Task<std::optional<QString>> NoteDocumentStore::store(QString text) {
   StorageService& notes = *services_.store;
   const NoteAddress at = address_;
   QString title = at.nodeTitle;
-  const QString root = rootText(text);
+  const QString root = options_.nameOf ? options_.nameOf(text).trimmed() : rootText(text);
   // Exactly where a note would be written: another chapter's namesake is no obstacle.
   if (!root.isEmpty() && root != title) {
     const std::optional<Json> there = notes.readLocal(notes.generateKey(at.bookTitle, at.chapterTitle, root));
@@ -88,9 +88,18 @@ base::Task<std::optional<QString>> NoteDocumentStore::store(QString text) {
   const std::optional<Json> here = notes.readLocal(notes.generateKey(at.bookTitle, at.chapterTitle, at.nodeTitle));
   // A new map has nothing stored yet: a note under its name is another one.
   const bool fresh = options_.isNew && !saved_;
-  if (fresh && title == at.nodeTitle && isLive(here))
+  if (fresh && title == at.nodeTitle && isLive(here)) {
+    if (options_.shape == NoteDocumentShape::wordDocument)
+      co_return QStringLiteral("「%1」中已有同名笔记「%2」，请修改标题后再保存").arg(at.bookTitle, title);
     co_return QStringLiteral("「%1」中已有同名导图「%2」，请修改中心主题后再保存").arg(at.bookTitle, title);
+  }
   const std::optional<Json> stored = fresh ? std::nullopt : here;
+  if (isLive(here)) {
+    // Another kind of document lives there: this editor's save would wipe it.
+    const NoteDocumentShape there = documentShapeOf(*here);
+    if ((there == NoteDocumentShape::mindMap || there == NoteDocumentShape::wordDocument) && there != options_.shape)
+      co_return QStringLiteral("「%1」是%2，不能存为%3").arg(at.nodeTitle, documentShapeName(there), documentShapeName(options_.shape));
+  }
 
   NotePatch patch;
   if (title != at.nodeTitle && isLive(stored)) {
@@ -109,6 +118,7 @@ base::Task<std::optional<QString>> NoteDocumentStore::store(QString text) {
     base::Task<bool> removing = notes.deleteContent(at.bookTitle, at.chapterTitle, at.nodeTitle);
     co_await std::move(removing);
   }
+  if (title != address_.nodeTitle && watch_) watch_->moveTo(at.bookTitle, at.chapterTitle, title);
   address_.nodeTitle = title;
   saved_ = true;
   co_return std::nullopt;
@@ -122,7 +132,9 @@ std::unique_ptr<editing::DocumentWatch> NoteDocumentStore::watch(editing::Docume
   params.bookTitle = address_.bookTitle;
   params.chapterTitle = address_.chapterTitle;
   params.nodeTitle = address_.nodeTitle;
-  return std::make_unique<NoteVersionWatch>(std::move(params), std::move(host), save, services_);
+  auto made = std::make_unique<NoteVersionWatch>(std::move(params), std::move(host), save, services_);
+  watch_ = made.get();
+  return made;
 }
 
 base::Task<std::optional<QString>> NoteDocumentStore::renamedTitle(QString shownTitle) {

@@ -10,7 +10,10 @@
 #include "notes/core/note_record.h"
 #include "notes/core/note_version_watch.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -26,13 +29,20 @@ struct NoteDocumentOptions {
   // The record the document was opened from: when the stored note is gone meanwhile, a
   // save writes its other parts back with the map, so nothing of the note is lost.
   std::optional<Json> opened;
+  // What the document is: a save never lands on a note that holds a document of another
+  // kind (a map over a Word note, or the reverse).
+  NoteDocumentShape shape = NoteDocumentShape::mindMap;
+  // The name the note takes from its document (trimmed; empty: it keeps its own). None: the
+  // map's root topic.
+  std::function<QString(const QString& documentText)> nameOf;
 };
 
-// The map part ("ravel") of the note at an address. A save keeps every other part of the
-// note. The note is named after its map's root topic: when the root's text changes to a
-// name no other live note of the book and chapter has, the note moves there with its
-// parts (the new record is written before the old one goes); a taken name keeps the note
-// under its own. Failures answer the reason alone (the editor shows "保存失败: " before it).
+// The document part ("ravel") of the note at an address: a map, or a Word note. A save keeps
+// every other part of the note. The note is named after its document (a map's root topic, a
+// Word note's title): when that changes to a name no other live note of the book and chapter
+// has, the note moves there with its parts (the new record is written before the old one
+// goes); a taken name keeps the note under its own. Failures answer the reason alone (the
+// editor shows "保存失败: " before it).
 class NoteDocumentStore : public editing::DocumentStore {
  public:
   // `work` runs the work left after the page (the note's indexing); it outlives the store's
@@ -61,6 +71,8 @@ class NoteDocumentStore : public editing::DocumentStore {
   NoteWatchServices services_;
   base::AsyncScope& work_;
   NoteAddress address_;
+  // The watch of the page the document is open in; it follows a rename.
+  QPointer<NoteVersionWatch> watch_;
   NoteDocumentOptions options_;
   bool saved_ = false;
 };

@@ -135,6 +135,67 @@ bool hasValidMindMap(const Json& record) {
   return root != record.end() && !root->is_null();
 }
 
+namespace {
+
+NoteDocumentShape shapeOfDocument(const Json& doc) {
+  if (doc.is_null()) return NoteDocumentShape::none;
+  if (!doc.is_object()) return NoteDocumentShape::other;
+  if (doc.empty()) return NoteDocumentShape::none;
+  if (doc.contains("rootNode")) return NoteDocumentShape::mindMap;
+  if (auto blocks = doc.find("blocks"); blocks != doc.end() && blocks->is_array()) return NoteDocumentShape::wordDocument;
+  // A bare node: the oldest form of a map.
+  if (doc.contains("text") || doc.contains("children")) return NoteDocumentShape::mindMap;
+  return NoteDocumentShape::other;
+}
+
+}  // namespace
+
+NoteDocumentShape documentShapeOfText(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t == QLatin1String("null") || t == QLatin1String("{}")) return NoteDocumentShape::none;
+  const std::optional<Json> doc = base::parseJsonAnyDepth(t.toStdString());
+  if (!doc) return NoteDocumentShape::other;
+  return shapeOfDocument(*doc);
+}
+
+NoteDocumentShape documentShapeOf(const Json& record) {
+  if (!record.is_object()) return NoteDocumentShape::none;
+  const auto ravel = record.find("ravel");
+  if (ravel == record.end() || ravel->is_null()) {
+    auto root = record.find("rootNode");
+    return root != record.end() && !root->is_null() ? NoteDocumentShape::mindMap : NoteDocumentShape::none;
+  }
+  if (ravel->is_string()) return documentShapeOfText(base::toQt(ravel->get<std::string>()));
+  return shapeOfDocument(*ravel);
+}
+
+bool isMindMapNote(const QString& book, const Json& record) {
+  const NoteDocumentShape shape = documentShapeOf(record);
+  if (shape == NoteDocumentShape::mindMap) return true;
+  // A note with nothing yet is a map to be, unless it holds questions or is a Word note.
+  return shape == NoteDocumentShape::none && memberOrNull(record, "kivrel").is_null() && book != kWordNotesBook;
+}
+
+bool isWordNote(const QString& book, const Json& record) {
+  const NoteDocumentShape shape = documentShapeOf(record);
+  if (shape == NoteDocumentShape::wordDocument) return true;
+  return shape == NoteDocumentShape::none && memberOrNull(record, "kivrel").is_null() && book == kWordNotesBook;
+}
+
+bool isQuestionSetNote(const Json& record) {
+  return documentShapeOf(record) == NoteDocumentShape::none && !memberOrNull(record, "kivrel").is_null();
+}
+
+QString documentShapeName(NoteDocumentShape shape) {
+  switch (shape) {
+    case NoteDocumentShape::mindMap: return QStringLiteral("思维导图");
+    case NoteDocumentShape::wordDocument: return QStringLiteral("Word 笔记");
+    case NoteDocumentShape::none:
+    case NoteDocumentShape::other: break;
+  }
+  return QStringLiteral("其他类型的笔记");
+}
+
 Json memberOrNull(const Json& obj, const char* key) {
   if (!obj.is_object()) return nullptr;
   auto it = obj.find(key);

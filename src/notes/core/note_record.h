@@ -16,6 +16,9 @@ using base::Json;
 // The named form of the default chapter; the empty title is the other form.
 inline const QString kDefaultChapter = QStringLiteral("默认章节");
 
+// The book of the Word notes (their chapter is empty).
+inline const QString kWordNotesBook = QStringLiteral("Word笔记");
+
 // Whether a chapter title is one of the two forms of the default chapter.
 inline bool isDefaultChapter(const QString& chapter) { return chapter.isEmpty() || chapter == kDefaultChapter; }
 
@@ -62,6 +65,21 @@ bool hasQuizData(const Json& record);
 bool isTombstone(const Json& record);
 // `sync_status` is the integer 1.
 bool isPending(const Json& record);
+// What a note's document part holds: nothing yet, a mind map, a Word document, or something
+// no editor of the program reads.
+enum class NoteDocumentShape { none, mindMap, wordDocument, other };
+// The shape of a document text (a note's "ravel" as text).
+NoteDocumentShape documentShapeOfText(const QString& text);
+// The shape of a record's document part; a record of the oldest layout is a map itself.
+NoteDocumentShape documentShapeOf(const Json& record);
+// What a stored note of `book` is, as the kinds that open notes claim them: at most one
+// holds; none for a note of a kind no editor reads.
+bool isMindMapNote(const QString& book, const Json& record);
+bool isWordNote(const QString& book, const Json& record);
+bool isQuestionSetNote(const Json& record);
+// For messages: "思维导图", "Word 笔记", or "其他类型的笔记".
+QString documentShapeName(NoteDocumentShape shape);
+
 // A member's value, null when missing (or when `obj` is not an object).
 Json memberOrNull(const Json& obj, const char* key);
 // A member as text: strings as they are, other scalars printed; nothing for missing/null.

@@ -74,6 +74,17 @@ void NoteVersionWatch::start() {
   work_.spawn([](NoteVersionWatch* self) -> base::Task<> { co_await self->checkCloudVersion(false); }(this));
 }
 
+void NoteVersionWatch::moveTo(const QString& bookTitle, const QString& chapterTitle, const QString& nodeTitle) {
+  params_.bookTitle = bookTitle;
+  params_.chapterTitle = chapterTitle;
+  params_.nodeTitle = nodeTitle;
+  if (!openKey_ || !services_.store) return;
+  // Pulls announce the note under its new name instead of writing over the open page.
+  services_.store->unmarkOpenInEditor(*openKey_);
+  openKey_ = services_.store->generateKey(bookTitle, chapterTitle, nodeTitle);
+  services_.store->markOpenInEditor(*openKey_);
+}
+
 QStringList NoteVersionWatch::cloudStatusTitles() const {
   QStringList titles{nodeTitle()};
   const QString bar = host_.appBarTitle ? host_.appBarTitle().trimmed() : QString();

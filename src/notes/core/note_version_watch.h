@@ -70,6 +70,8 @@ class NoteVersionWatch : public QObject, public editing::DocumentWatch {
   // updates and sync-status changes of it, and checks once.
   void start() override;
   bool started() const { return openKey_.has_value(); }
+  // The note was renamed by a save of this page: the watch follows it to its new name.
+  void moveTo(const QString& bookTitle, const QString& chapterTitle, const QString& nodeTitle);
   const std::optional<QString>& openInEditorKey() const { return openKey_; }
 
   base::Task<CloudCheckOutcome> checkCloudVersion(bool fromRemoteNotice = false);

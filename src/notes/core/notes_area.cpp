@@ -104,8 +104,8 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   auto& services = engine.services();
   std::shared_ptr<net::NetworkEnvironment> network =
       overrides.network ? overrides.network : std::shared_ptr<net::NetworkEnvironment>(std::make_shared<net::SystemNetworkEnvironment>(engine.executor().io()));
-  const QString appData = overrides.appDataDir.isEmpty() ? platform::AppPaths::dataDir() : overrides.appDataDir;
-  const QString documents = overrides.documentsDir.isEmpty() ? platform::AppPaths::documentsDir() : overrides.documentsDir;
+  const QString appData = overrides.appDataDir.isEmpty() ? engine.folders().dataDir() : overrides.appDataDir;
+  const QString documents = overrides.documentsDir.isEmpty() ? engine.folders().documentsDir() : overrides.documentsDir;
   const std::optional<net::ReachabilityTargets> reachability = overrides.reachability;
   // Which lifecycle state the window is in (the auto-pull runs only in the foreground).
   auto lifecycle = std::make_shared<engine::AppLifecycleState>(engine::AppLifecycleState::Resumed);

@@ -15,8 +15,8 @@ namespace hz::notes {
 struct NotesOverrides {
   std::shared_ptr<net::NetworkEnvironment> network;     // default: this computer's network
   std::optional<net::ReachabilityTargets> reachability;  // default: public resolvers + the backend's address
-  QString appDataDir;                               // default: AppPaths::dataDir() (drafts live here)
-  QString documentsDir;                             // default: AppPaths::documentsDir()
+  QString appDataDir;                               // default: the computer's data folder (drafts live here)
+  QString documentsDir;                             // default: the computer's documents folder
 };
 
 // Registers the note store and sync services (StorageService, CloudStorageService,

@@ -17,7 +17,7 @@ namespace hz::pdf {
 
 void registerCore(engine::Engine& engine, const QString& appDataDir) {
   auto& services = engine.services();
-  const QString appData = appDataDir.isEmpty() ? platform::AppPaths::dataDir() : appDataDir;
+  const QString appData = appDataDir.isEmpty() ? engine.folders().dataDir() : appDataDir;
   services.provide<PdfScrollAnnotationStore>([appData](engine::Engine& e) {
     return std::make_unique<PdfScrollAnnotationStore>(
         e.executor().pdfTiles(), QDir(appData).filePath(QString::fromLatin1(PdfScrollAnnotationStore::kFolderName)), &e.preferences());

@@ -12,6 +12,33 @@ using base::Json;
 
 namespace {
 const QString kReaderLog = QStringLiteral("[PdfAnnotationPage] ");
+
+Json notesJson(const std::vector<PdfAnnotation>& notes) {
+  Json list = Json::array();
+  for (const PdfAnnotation& a : notes) list.push_back(a.toJson());
+  return list;
+}
+
+std::vector<PdfAnnotation> annotationsOf(const PdfAnnotationSet& set) {
+  std::vector<PdfAnnotation> notes;
+  for (const PdfStickyNote& n : set.notes) notes.push_back(PdfAnnotation::fromNote(n));
+  return notes;
+}
+}  // namespace
+
+std::optional<std::vector<PdfAnnotation>> PdfReaderDocument::changedNotes() const {
+  std::vector<PdfAnnotation> notes = annotationsOf(set_);
+  if (notesJson(notes) == *sentNotes_) return std::nullopt;
+  return notes;
+}
+
+base::Task<bool> PdfReaderDocument::upload(std::vector<PdfAnnotation> notes) {
+  const std::shared_ptr<Json> sent = sentNotes_;
+  const Json list = notesJson(notes);
+  base::Task<bool> uploading = d_.service->saveAnnotations(std::move(notes), key_);
+  const bool accepted = co_await std::move(uploading);
+  if (accepted) *sent = list;
+  co_return accepted;
 }
 
 PdfReaderDocument::PdfReaderDocument(QString documentKey, Deps deps, QObject* parent)
@@ -44,6 +71,8 @@ void PdfReaderDocument::load() {
     // What is on disk stays readable for a later version: a copy is kept before it is replaced.
     d_.store->keepAsideBeforeNextSave(key_);
   }
+  // What this computer has is what it counts as sent: only a change of it goes up.
+  *sentNotes_ = notesJson(annotationsOf(set_));
   loading_ = false;
   Q_EMIT annotationsChanged();
   Q_EMIT stateChanged();
@@ -139,8 +168,7 @@ base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool expli
   Q_EMIT stateChanged();
   syncEditingNote();
   const Json payload = buildPayload(set_, d_.now());
-  std::vector<PdfAnnotation> notes;
-  for (const PdfStickyNote& n : set_.notes) notes.push_back(PdfAnnotation::fromNote(n));
+  std::optional<std::vector<PdfAnnotation>> notes = changedNotes();
   base::Task<PdfScrollAnnotationStore::SaveResult> saving = d_.store->save(key_, payload, legacyRaw_);
   const PdfScrollAnnotationStore::SaveResult written = co_await std::move(saving);
   if (!written.ok) {
@@ -149,14 +177,14 @@ base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool expli
   } else {
     legacyRaw_.reset();
     out.saved = true;
-    if (d_.service && explicitSave) {
-      base::Task<bool> uploading = d_.service->saveAnnotations(std::move(notes), key_);
+    if (d_.service && notes && explicitSave) {
+      base::Task<bool> uploading = upload(std::move(*notes));
       out.uploaded = co_await std::move(uploading);
-    } else if (d_.service) {
-      scope_.spawn([](AnnotationService* service, std::vector<PdfAnnotation> list, QString key) -> base::Task<> {
-        base::Task<bool> uploading = service->saveAnnotations(std::move(list), std::move(key));
+    } else if (d_.service && notes) {
+      scope_.spawn([](PdfReaderDocument* self, std::vector<PdfAnnotation> list) -> base::Task<> {
+        base::Task<bool> uploading = self->upload(std::move(list));
         co_await std::move(uploading);
-      }(d_.service, std::move(notes), key_));
+      }(this, std::move(*notes)));
     }
     out.message = out.uploaded ? QStringLiteral("批注与遮挡已保存至本地，便签已同步云端")
                                : QStringLiteral("批注与遮挡已保存至本地");
@@ -187,9 +215,8 @@ void PdfReaderDocument::saveOnLeaving() {
                              kReaderLog + QStringLiteral("保存批注异常: "));
   legacyRaw_.reset();
   if (!d_.service) return;
-  std::vector<PdfAnnotation> notes;
-  for (const PdfStickyNote& n : set_.notes) notes.push_back(PdfAnnotation::fromNote(n));
-  d_.service->saveAnnotationsInBackground(std::move(notes), key_);
+  if (std::optional<std::vector<PdfAnnotation>> notes = changedNotes())
+    d_.service->saveAnnotationsInBackground(std::move(*notes), key_);
 }
 
 }  // namespace hz::pdf

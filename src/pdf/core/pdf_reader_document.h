@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -71,7 +72,9 @@ class PdfReaderDocument : public QObject {
     QString message;        // for the user: what was done, or why not
   };
   // Writes the annotations now. An explicit save also waits for the notes' upload, so that
-  // its message claims a cloud sync only when one happened.
+  // its message claims a cloud sync only when one happened. The notes go up only when they
+  // differ from what this computer loaded or last sent: a computer that only looked never
+  // replaces the cloud's copy (the reader never reads it back).
   base::Task<SaveOutcome> saveNow(bool explicitSave);
   // The page goes: a pending debounced save is written at once, outliving the page.
   void flushOnExit();
@@ -102,6 +105,10 @@ class PdfReaderDocument : public QObject {
   void syncEditingNote() {
     if (syncBeforeSave_) syncBeforeSave_(set_);
   }
+  // The notes to upload when they changed since they were loaded or last sent; none else.
+  std::optional<std::vector<PdfAnnotation>> changedNotes() const;
+  // Uploads them; the sent copy follows once the backend took them.
+  base::Task<bool> upload(std::vector<PdfAnnotation> notes);
 
   QString key_;
   std::function<void(PdfAnnotationSet&)> syncBeforeSave_;
@@ -110,6 +117,9 @@ class PdfReaderDocument : public QObject {
   std::vector<Snapshot> undo_, redo_;
   std::optional<base::Json> pendingLegacy_;
   std::optional<QString> legacyRaw_;
+  // The notes as this computer loaded or last uploaded them; shared with uploads that
+  // outlive the page.
+  std::shared_ptr<base::Json> sentNotes_ = std::make_shared<base::Json>(base::Json::array());
   bool loading_ = true;
   int saving_ = 0;
   QTimer saveTimer_;

@@ -35,7 +35,7 @@ void registerCore(engine::Engine& engine) {
   engine.services().provide<mindmap::QeltMnemonicService>([](engine::Engine& e) {
     accounts::AccountScopedDb* scope = e.find<accounts::AccountScopedDb>();
     auto current = [scope]() { return scope ? scope->currentScope() : QStringLiteral("guest"); };
-    return std::make_unique<mindmap::QeltMnemonicService>(e.preferences(), current, platform::AppPaths::dataDir(), QString());
+    return std::make_unique<mindmap::QeltMnemonicService>(e.preferences(), current, e.folders().dataDir(), QString());
   });
   engine::Engine* window = &engine;
   engine.get<engine::OperationRegistry>().add(

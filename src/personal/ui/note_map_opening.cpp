@@ -2,6 +2,7 @@
 
 #include "base/describe_exception.h"
 #include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/note_card_store.h"
 #include "notes/core/note_document_store.h"
@@ -30,6 +31,24 @@ base::Task<bool> openNoteMap(engine::Engine& engine, engine::ui::WindowUi& ui, Q
   if (content.trimmed().isEmpty() || content.trimmed() == QLatin1String("null")) {
     ui.showToast(QStringLiteral("未找到对应章节思维导图"), kit::ToastKind::Warning);
     co_return false;
+  }
+  // A note that is no map opens as the kind it is.
+  if (auto* types = engine.tryGet<engine::ui::DocumentTypeRegistry>()) {
+    base::Json shown = record && record->is_object() ? *record : base::Json{{"ravel", base::toStd(content)}};
+    engine::ui::NoteOpenRequest request{target.book, target.chapter, target.node, std::move(shown), std::nullopt,
+                                        target.focusTopic.value_or(QString()), from};
+    const QString kind = types->noteKindOf(request);
+    if (kind.isEmpty()) {
+      ui.showToast(engine::ui::unknownNoteKindMessage(target.title), kit::ToastKind::Error);
+      co_return false;
+    }
+    if (kind != engine::ui::note_kinds::kMindMap) {
+      if (target.onClosed) request.closed = target.onClosed;
+      const engine::ui::NoteOpener* opener = types->noteOpener(kind);
+      if (opener && (*opener)(request)) co_return true;
+      ui.showToast(seams::notAvailableYet(target.title));
+      co_return false;
+    }
   }
   auto* editors = engine.find<seams::MindMapEditorSeam>();
   if (!editors) {

@@ -87,10 +87,10 @@ QLabel* pageLabel(const QString& text, QWidget* parent, double size, int weight,
 
 StorageRoots StorageSpacePage::defaultRoots(engine::Engine& engine) {
   StorageRoots r;
-  r.support = platform::AppPaths::dataDir();
-  r.documents = platform::AppPaths::documentsDir();
+  r.support = engine.folders().dataDir();
+  r.documents = engine.folders().documentsDir();
   if (auto* resources = engine.find<notes::ResourceService>()) r.documents = QFileInfo(resources->localPath()).path();
-  r.temp = platform::AppPaths::tempDir();
+  r.temp = engine.folders().tempDir();
   return r;
 }
 

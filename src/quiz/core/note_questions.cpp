@@ -4,6 +4,7 @@
 #include "notes/core/storage_service.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QUuid>
 
 namespace hz::quiz {
@@ -41,7 +42,30 @@ std::vector<QuizOption> readOptions(const Json& value) {
   return out;
 }
 
+// The texts that make a stored question the question it is (not its answer state).
+QString questionTexts(const Json& q) {
+  const QChar unit(0x1F);
+  return firstText(q, {"questionText", "question", "title"}, QString()) + unit + valueText(memberOrNull(q, "options")) + unit +
+         firstText(q, {"correctAnswer", "answer"}, QString());
+}
+
+const QUuid kQuestionIdSpace(QStringLiteral("{8c3a9f1e-5b27-4d6a-b0e4-71c2d95a3f08}"));
+
 }  // namespace
+
+void addMissingQuestionIds(base::Json& storedList, const notes::NoteAddress& address) {
+  if (!storedList.is_array()) return;
+  const QChar unit(0x1F);
+  const QString place = address.bookTitle + unit + address.chapterTitle + unit + address.nodeTitle + unit;
+  QHash<QString, int> seen;
+  for (Json& q : storedList) {
+    if (!q.is_object()) continue;
+    const QString texts = place + questionTexts(q);
+    const int before = seen[texts]++;
+    if (!valueText(memberOrNull(q, "id")).isEmpty()) continue;
+    q["id"] = base::toStd(QUuid::createUuidV5(kQuestionIdSpace, texts + unit + QString::number(before)).toString(QUuid::WithoutBraces));
+  }
+}
 
 base::Json storedQuestionList(const base::Json& kivrel) {
   const Json stored = notes::decodedPart(kivrel);
@@ -52,11 +76,11 @@ NoteQuestions noteQuestions(base::Json storedList, const notes::NoteAddress& add
   NoteQuestions out;
   out.storedList = storedList.is_array() ? std::move(storedList) : Json::array();
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  // The new ids are written into the stored objects, so they reach the note with an answer.
+  addMissingQuestionIds(out.storedList, address);
   for (std::size_t i = 0; i < out.storedList.size(); ++i) {
     Json& q = out.storedList[i];
     if (!q.is_object()) continue;
-    // The new id is written into the stored object, so it reaches the note with an answer.
-    if (memberOrNull(q, "id").is_null()) q["id"] = base::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces));
     QuizQuestion p;
     p.id = valueText(q["id"]);
     p.bookTitle = address.bookTitle;

@@ -26,6 +26,12 @@ struct NoteQuestions {
 // The stored list of a note's `kivrel` value: a list, or a text decoding to one; else empty.
 base::Json storedQuestionList(const base::Json& kivrel);
 
+// Gives every stored question of the list without an id one derived from the note and the
+// question (its texts, and how many questions with the same texts come before it): every
+// computer that opens the list gives a question the same id, so that it is one question of
+// the bank, and one row of the mistake book, wherever it was answered.
+void addMissingQuestionIds(base::Json& storedList, const notes::NoteAddress& address);
+
 // The questions of the stored list for the note at `address`, starting at the one in stored
 // position `matchedIndex` (the first when it names none).
 NoteQuestions noteQuestions(base::Json storedList, const notes::NoteAddress& address, std::optional<int> matchedIndex);

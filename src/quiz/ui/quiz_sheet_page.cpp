@@ -8,6 +8,7 @@
 #include "kit/ui/widget_style.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/list_merge.h"
+#include "quiz/core/note_questions.h"
 #include "quiz/core/quiz_records.h"
 #include "quiz/core/quiz_service.h"
 #include "seams/core/not_available.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -383,11 +383,10 @@ void QuizSheetPage::openPlayerAt(int index) {
   const qint64 now = deps_.nowMs ? deps_.nowMs() : QDateTime::currentMSecsSinceEpoch();
   std::vector<QString> ids;
   int initial = -1;
+  addMissingQuestionIds(display_, notes::NoteAddress{args_.bookTitle, args_.chapterTitle, args_.nodeTitle});
   for (size_t i = 0; i < display_.size(); ++i) {
     base::Json& item = display_[i];
     if (!item.is_object()) continue;
-    if (base::jsonValueText(item.value("id", base::Json())).isEmpty())
-      item["id"] = base::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces));
     auto q = sheetQuestionOf(item);
     if (!q) continue;
     q->bookTitle = args_.bookTitle;

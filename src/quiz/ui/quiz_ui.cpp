@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui/document_types.h"
 #include "engine/ui/window_ui.h"
+#include "notes/core/note_record.h"
 #include "notes/core/storage_service.h"
 #include "quiz/core/note_questions.h"
 #include "quiz/core/quiz_service.h"
@@ -93,6 +94,9 @@ void registerNoteKinds(engine::Engine& engine, engine::ui::WindowUi& ui, QuizPag
     w->pushNear(r.from.data(), std::move(page));
     return true;
   });
+  // A note of questions and no document is a question set.
+  types.addNoteClaim(engine::ui::note_kinds::kQuizSheet,
+                     [](const engine::ui::NoteOpenRequest& r) { return notes::isQuestionSetNote(r.record); });
 }
 
 }  // namespace

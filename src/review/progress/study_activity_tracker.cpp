@@ -5,6 +5,8 @@
 #include "review/progress/study_archives_service.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -89,7 +91,29 @@ void StudyActivityTracker::deactivate() {
 
 void StudyActivityTracker::take(const ArchiveChange& change) {
   publish(change.archive);
-  if (!change.events.empty() && deps_.celebrate) deps_.celebrate(change.events);
+  if (change.events.empty() || !deps_.celebrate) return;
+  const bool unlocks = std::any_of(change.events.begin(), change.events.end(),
+                                   [](const StudyEvent& e) { return e.kind == StudyEvent::Kind::AchievementUnlocked; });
+  if (!unlocks) return deps_.celebrate(change.events);
+  work_.spawn(celebrateUnlocks(change.events));
+}
+
+base::Task<> StudyActivityTracker::celebrateUnlocks(StudyEvents events) {
+  // An achievement the account reached on another computer first was celebrated there.
+  base::Task<std::optional<StudyArchiveData>> fetching = archives_.fetchFromCloud();
+  const std::optional<StudyArchiveData> cloud = co_await std::move(fetching);
+  if (cloud) {
+    const auto& known = cloud->stored().achievements;
+    std::erase_if(events, [&known](const StudyEvent& e) {
+      return e.kind == StudyEvent::Kind::AchievementUnlocked &&
+             std::any_of(known.begin(), known.end(), [&e](const auto& k) { return k.first == e.achievementId; });
+    });
+  }
+  if (!events.empty() && deps_.celebrate) deps_.celebrate(events);
+  // The other computer hears of the unlock before it reaches it itself.
+  base::Task<StudyArchiveData> syncing = archives_.syncArchive();
+  const StudyArchiveData merged = co_await std::move(syncing);
+  publish(merged);
 }
 
 void StudyActivityTracker::publish(const StudyArchiveData& archive) {

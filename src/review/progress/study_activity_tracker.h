@@ -78,6 +78,8 @@ class StudyActivityTracker : public QObject {
   void tick();
   base::Task<> report();
   base::Task<> refreshAssets();
+  // Unlocks and other study work still running (tests wait for it).
+  int pendingWork() const { return work_.pendingCount(); }
 
   const std::optional<StudyArchiveData>& archive() const { return archive_; }
   const std::optional<base::Json>& serverReply() const { return serverReply_; }
@@ -102,6 +104,9 @@ class StudyActivityTracker : public QObject {
   void flush();
   void deactivate();
   void take(const ArchiveChange& change);
+  // Celebrates the unlocks the account had not reached before (on another computer), then
+  // shares them through the account's archive.
+  base::Task<> celebrateUnlocks(StudyEvents events);
 
   StudyArchivesService& archives_;
   Deps deps_;

@@ -26,8 +26,11 @@ class StudyCelebrationQueue : public QObject {
   void setPresenter(Presenter presenter, std::function<QObject*()> host);
   // Appends the events and works the queue off without waiting.
   void enqueue(const StudyEvents& events);
-  // Works off what waited for a host that has come since.
+  // Works off what waited for a host that has come since, or for the student to stop typing.
   void resume();
+  // While `held` answers true (the student is typing) nothing new is shown: an overlay would
+  // take the keys typed next. The events wait; resume() shows them once it answers false.
+  void setHold(std::function<bool()> held) { held_ = std::move(held); }
   // Drops what waits; an overlay already open stays.
   void clear() { queue_.clear(); }
 
@@ -36,12 +39,13 @@ class StudyCelebrationQueue : public QObject {
 
  private:
   base::Task<> pump();
-  bool canShow() const { return presenter_ && host_ && host_(); }
+  bool canShow() const { return presenter_ && host_ && host_() && !(held_ && held_()); }
 
   std::deque<StudyEvent> queue_;
   bool showing_ = false;
   Presenter presenter_;
   std::function<QObject*()> host_;
+  std::function<bool()> held_;
   base::AsyncScope work_;  // last
 };
 

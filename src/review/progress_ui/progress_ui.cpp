@@ -10,6 +10,7 @@
 #include "review/progress/study_celebration_queue.h"
 #include "review/progress_ui/study_archives_page.h"
 #include "review/progress_ui/study_celebrations.h"
+#include "review/progress_ui/typing_watch.h"
 #include "seams/core/card_review_plan_seam.h"
 #include "seams/core/first_frame_hooks.h"
 #include "seams/core/home_frame.h"
@@ -112,7 +113,17 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         QWidget* root = w->rootWidget();
         if (root && root->window() && root->window()->windowHandle())
           e->get<StudyActivityTracker>().watchWindow(root->window()->windowHandle());
-        e->get<StudyCelebrationQueue>().resume();
+        // An overlay that opened under the student's fingers would swallow what they type:
+        // celebrations wait until the typing stops.
+        auto& queue = e->get<StudyCelebrationQueue>();
+        if (root) {
+          auto* typing = new ui::TypingWatch(root, [q = QPointer<StudyCelebrationQueue>(&queue)] {
+            if (q) q->resume();
+          }, root);
+          QPointer<ui::TypingWatch> watch(typing);
+          queue.setHold([watch] { return watch && watch->isTyping(); });
+        }
+        queue.resume();
       });
     }
   }

@@ -32,6 +32,9 @@ struct ExamScheduleStore {
   std::function<base::Task<base::Json>()> load;
   std::function<base::Task<>(base::Json record)> save;
   std::function<base::Task<>(QString id)> remove;
+  // Runs `changed` while `context` lives whenever a pull brought cloud changes (the plans
+  // made on another computer among them).
+  std::function<void(QObject* context, std::function<void()> changed)> watch;
 };
 
 // The pickers and the clock the dialogs use; the kit's glass pickers and the wall clock

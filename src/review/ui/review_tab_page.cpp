@@ -164,6 +164,8 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   scope_->spawn(fetchSchedules(), this);
   scope_->spawn(loadQuizStats(), this);
   if (deps_.watchCounts) deps_.watchCounts(this, [this] { scope_->spawn(loadQuizStats(), this); });
+  // The plans are read once at first, and again when a pull may have brought new ones.
+  if (deps_.schedules.watch) deps_.schedules.watch(this, [this] { scope_->spawn(fetchSchedules(), this); });
 }
 
 ReviewTabPage::~ReviewTabPage() { scope_->close(); }

@@ -8,6 +8,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "notes/core/cloud_storage_service.h"
 #include "notes/core/storage_service.h"
+#include "notes/core/sync_service.h"
 #include "notify/core/notification_service.h"
 #include "platform/preference_store.h"
 #include "review/plan/review_content.h"
@@ -50,6 +51,11 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.schedules.load = [store] { return store->loadExamSchedules(); };
       d.schedules.save = [store](base::Json r) { return store->saveExamSchedule(std::move(r)); };
       d.schedules.remove = [store](QString id) { return store->deleteExamSchedule(std::move(id)); };
+      if (auto* sync = e.tryGet<notes::SyncService>()) {
+        d.schedules.watch = [sync](QObject* context, std::function<void()> changed) {
+          QObject::connect(sync, &notes::SyncService::cloudChangesAppliedChanged, context, [changed](int) { changed(); });
+        };
+      }
       d.bookTitles = [store]() -> base::Task<QStringList> {
         QStringList out;
         for (const notes::MetaEntry& m : co_await store->getAllLocalContentMeta())

@@ -22,6 +22,10 @@ struct DocumentEditorParams {
   // A Word note of the note store: its stored `ravel` text (the document JSON). A path the
   // note carries is not written by this device unless it opened or saved that file itself.
   std::optional<QString> noteRavel;
+  // Where that note is stored: its book (the Word notes' when empty) and chapter; its node
+  // title is `title`.
+  QString noteBook;
+  QString noteChapter;
 };
 
 class DocumentEditorSeam {

@@ -27,7 +27,7 @@ namespace hz::trainers {
 
 namespace {
 
-QString extensionsRoot() { return QDir(platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions")); }
+QString extensionsRoot(const engine::Engine& e) { return QDir(e.folders().dataDir()).filePath(QStringLiteral("extensions")); }
 
 PackView packView(engine::Engine& e) {
   auto* installer = &e.get<extensions::ContentPackInstaller>();
@@ -51,7 +51,7 @@ std::unique_ptr<Bank> makeBank(engine::Engine& e, const SoundBankSpec& spec) {
   SoundBankService::Options o;
   o.packs = packView(e);
   o.media = mediaPorts(e);
-  o.appSupportDir = platform::AppPaths::dataDir();
+  o.appSupportDir = e.folders().dataDir();
   const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
   o.allowLoopbackHttp = !host.isNull() && host.isLoopback();
   return std::make_unique<Bank>(spec, e.preferences(), o);
@@ -160,7 +160,7 @@ void registerCore(engine::Engine& engine) {
         return streamUrlToFile(e, url, file, progress);
       };
       ports.lane = &e.executor().io();
-      return std::make_unique<extensions::ContentPackInstaller>(extensionsRoot(), ports);
+      return std::make_unique<extensions::ContentPackInstaller>(extensionsRoot(e), ports);
     });
   }
   registerSoundOperations(engine);

@@ -13,7 +13,7 @@ void registerCore(engine::Engine& engine, UpdateOverrides overrides) {
   engine.services().provide<AppUpdateService>([overrides](engine::Engine& e) {
     AppUpdateService::Options o;
     o.config = overrides.config ? *overrides.config : UpdateConfig::fromBackend(e.get<net::BackendClient>().config());
-    o.downloadDir = overrides.downloadDir.isEmpty() ? platform::AppPaths::updatesDir() : overrides.downloadDir;
+    o.downloadDir = overrides.downloadDir.isEmpty() ? e.folders().updatesDir() : overrides.downloadDir;
     o.package = overrides.package ? *overrides.package : platform::PackageInfo::current();
     engine::Engine* self = &e;
     o.installer = overrides.installer ? overrides.installer

@@ -28,9 +28,12 @@
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/ui/floating_text_toolbar.h"
-#include "seams/core/note_store_seam.h"
+#include "notes/core/note_document_store.h"
+#include "notes/core/note_search_text.h"
+#include "notes/core/storage_service.h"
 #include "seams/ui/document_editor_seam.h"
 #include "support/await_task.h"
+#include "support/held_lane.h"
 #include "support/widget_input.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -66,41 +69,33 @@ using test::awaitTask;
 
 namespace {
 
-// A note store whose saves can be held until released.
-class HeldNotes : public QObject, public seams::NoteStoreSeam {
-  Q_OBJECT
+// The window's note store as the page's Word notes reach it: what it holds, how many writes
+// it took, and its writes held until released.
+class StoredNotes {
  public:
-  base::Task<std::optional<QString>> loadRavel(QString book, QString chapter, QString node) override {
-    const auto it = saved.find(book + QLatin1Char('/') + chapter + QLatin1Char('/') + node);
-    co_return it == saved.end() ? std::nullopt : std::optional<QString>(it->second);
+  explicit StoredNotes(test::NotesFixture& fx) : fx_(fx) {
+    QObject::connect(&fx.store(), &notes::StorageService::notesChanged, &fx.engine(), [this] { ++stored; });
   }
-  base::Task<> saveRavel(QString book, QString chapter, QString node, QString ravel) override {
-    ++started;
-    if (hold) {
-      ++waiting;
-      co_await base::nextSignal(this, &HeldNotes::released, [this] { return !hold; });
-      --waiting;
-    }
-    saved[book + QLatin1Char('/') + chapter + QLatin1Char('/') + node] = ravel;
+  // The document JSON of the note stored under `node` in the Word notes, or nothing.
+  std::optional<QString> ravel(const QString& node) const {
+    const auto r = test::awaitTask(fx_.store().loadContent(kWordNotesBook, QString(), node));
+    if (!r || notes::memberOrNull(*r, "ravel").is_null()) return std::nullopt;
+    return notes::mapPartText(*r);
   }
-  void release() {
-    hold = false;
-    Q_EMIT released();
-  }
-  // The document text of the note stored under `node` in the Word notes.
+  // Its text, as the editor shows it.
   QString storedText(const QString& node) const {
-    const auto it = saved.find(kWordNotesBook + QStringLiteral("//") + node);
-    if (it == saved.end()) return QString();
-    const auto j = base::parseJsonObject(it->second);
+    const auto text = ravel(node);
+    const auto j = text ? base::parseJsonObject(*text) : std::nullopt;
     return j ? DocxDocument::fromJson(*j).toMarkdown() : QString();
   }
-  bool hold = false;
-  int started = 0;
-  int waiting = 0;
-  std::map<QString, QString> saved;
+  // Holds the store's writes (they wait for the store's worker) until release().
+  void hold() { held_.emplace(fx_.engine().executor().io()); }
+  void release() { held_.reset(); }
+  int stored = 0;  // the notes written so far
 
- Q_SIGNALS:
-  void released();
+ private:
+  test::NotesFixture& fx_;
+  std::optional<test::HeldLane> held_;
 };
 
 class DocxEditor : public ::testing::Test {
@@ -121,7 +116,7 @@ class DocxEditor : public ::testing::Test {
     DocxEditorServices s;
     s.commands = &windowCommands;
     s.lease = lease;
-    s.notes = &notes;
+    s.documents = &fx.engine().get<notes::NoteDocuments>();
     s.cards = cards.get();
     s.prefs = &fx.prefs();
     s.recovery = &fx.recovery();
@@ -154,7 +149,7 @@ class DocxEditor : public ::testing::Test {
 
   test::NotesFixture fx;
   test::FakeEditorClock clock;
-  HeldNotes notes;
+  StoredNotes notes{fx};
   QString openAnswer;  // what the open panel answers
   std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
       fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
@@ -167,14 +162,14 @@ TEST_F(DocxEditor, TypingDuringAHeldAutosaveStaysUnsavedAndIsStoredNext) {
   auto page = openCloud(QStringLiteral("病理学"));
   typeAtEnd(*page, QStringLiteral("炎症"));
   EXPECT_TRUE(page->hasUnsavedChanges());
-  notes.hold = true;
+  notes.hold();
   // The autosave waits for a pause in typing, then starts and is held in the store.
   clock.advance(10000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notes.waiting == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->session().saveSession().isSaving(); }, 5000));
   // A burst of typing while the save is still running.
   typeAtEnd(*page, QStringLiteral("渗出"));
   notes.release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return notes.waiting == 0 && !page->session().saveSession().isSaving(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->session().saveSession().isSaving(); }, 5000));
   EXPECT_TRUE(notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("炎症")));
   EXPECT_FALSE(notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("渗出")));
   // What was typed during the save is still unsaved: the badge, and the next autosave.
@@ -196,7 +191,7 @@ TEST_F(DocxEditor, ACaretMoveIsNotAChange) {
   EXPECT_FALSE(page->hasUnsavedChanges());
   EXPECT_FALSE(page->unsavedBadge()->isVisible());
   clock.advance(20000);
-  EXPECT_EQ(notes.started, 0);
+  EXPECT_EQ(notes.stored, 0);
 }
 
 TEST_F(DocxEditor, NumberingAndListsContinueAndEndByKeys) {
@@ -246,10 +241,10 @@ TEST_F(DocxEditor, ANumberedListReopensNumberedAsTyped) {
     test::typeText(page->editor(), QStringLiteral("左心房"));
     ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
   }
-  const auto ravel = notes.saved.find(kWordNotesBook + QStringLiteral("//心腔"));
-  ASSERT_NE(ravel, notes.saved.end());
+  const std::optional<QString> ravel = notes.ravel(QStringLiteral("心腔"));
+  ASSERT_TRUE(ravel);
   DocxEditorParams p;
-  p.document = DocxDocument::fromJson(*base::parseJsonObject(ravel->second));
+  p.document = DocxDocument::fromJson(*base::parseJsonObject(*ravel));
   p.origin = DocxOrigin::CloudNote;
   auto page = open(std::move(p));
   EXPECT_EQ(lines(*page).mid(0, 3),
@@ -580,7 +575,7 @@ TEST_F(DocxEditor, ADraftLeftByARunThatEndedUnsavedIsOfferedBack) {
     typeAtEnd(*page, QStringLiteral("按压深度5厘米"));
     // The run ends without a save (as a kill would, once the draft is on disk).
     awaitTask(fx.recovery().emergencyFlushAll(false));
-    EXPECT_EQ(notes.started, 0);
+    EXPECT_EQ(notes.stored, 0);
   }
   auto page = openStored();
   EXPECT_FALSE(page->plainText().contains(QStringLiteral("按压深度")));
@@ -602,7 +597,7 @@ TEST_F(DocxEditor, AnUndecodableNoteIsStoredAgainOnlyAfterAnEdit) {
   EXPECT_TRUE(page->plainText().contains(QStringLiteral("原始内容")));
   clock.advance(60000);
   awaitTask(fx.recovery().emergencyFlushAll(true));
-  EXPECT_EQ(notes.started, 0);
+  EXPECT_EQ(notes.stored, 0);
   typeAtEnd(*page, QStringLiteral("补记"));
   clock.advance(60000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return notes.storedText(QStringLiteral("旧笔记")).contains(QStringLiteral("补记")); }, 5000));
@@ -725,7 +720,7 @@ TEST_F(DocxEditor, ClipboardAndInsertionsWorkAtTheCaretAsUndoSteps) {
   p.origin = DocxOrigin::CloudNote;
   DocxEditorServices s;
   s.commands = &windowCommands;
-  s.notes = &notes;
+  s.documents = &fx.engine().get<notes::NoteDocuments>();
   s.clock = &clock;
   s.checkDraftOnShow = false;
   s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
@@ -846,7 +841,6 @@ TEST(DocxEditorShots, LightAndDark) {
   }
 }
 
-#include "docx_editor_page_test.moc"
 
 namespace {
 
@@ -930,9 +924,9 @@ TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
     EXPECT_TRUE(second->titleField()->isReadOnly());
     EXPECT_EQ(second->markup(), before);
     EXPECT_FALSE(second->hasUnsavedChanges());
-    const int stores = notes.started;
+    const int stores = notes.stored;
     clock.advance(30000);
-    EXPECT_EQ(notes.started, stores);
+    EXPECT_EQ(notes.stored, stores);
     EXPECT_EQ(registry.holder(key), first->session().editorSession().leaseToken());
 
     // The first page goes: its lease is free, the document opens writable in the other window.

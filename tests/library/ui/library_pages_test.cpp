@@ -7,6 +7,7 @@
 #include "notes/core/note_document_store.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
+#include "support/note_kind_claims.h"
 #include "platform/preference_store.h"
 #include "seams/core/not_available.h"
 #include "seams/core/shell_pages.h"
@@ -54,6 +55,7 @@ void saveMap(hz::notes::StorageService& s, const QString& book, const QString& n
 
 struct Pages {
   Pages() {
+    hz::test::claimStoredNotes(types);
     types.addNoteKind(hz::engine::ui::note_kinds::kMindMap, [this](const hz::engine::ui::NoteOpenRequest& r) {
       mapsAsked.push_back(r);
       return true;
@@ -84,6 +86,7 @@ struct Pages {
     d.store = &f.store();
     d.documents = &f.engine().get<hz::notes::NoteDocuments>();
     d.editors = &editors;
+    d.types = &types;
     d.push = [this](QWidget* w) { pushed.push_back(w); };
     d.toast = [this](const QString& t, hz::kit::ToastKind) { toasts << t; };
     return d;
@@ -345,6 +348,7 @@ TEST(LibraryPages, AHitOpensThroughTheRegisteredOpenKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hz::engine::ui::DocumentTypeRegistry registry;
+    hz::test::claimStoredNotes(registry);
     std::vector<hz::engine::ui::NoteOpenRequest> asked;
     if (!c.registeredKind.isEmpty())
       registry.addNoteKind(c.registeredKind, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
@@ -385,11 +389,14 @@ TEST(LibraryPages, AFolderQuestionSetOpensThroughTheSheetKind) {
     SCOPED_TRACE(registered ? "registered" : "not registered");
     hz::engine::ui::DocumentTypeRegistry kinds;
     std::vector<hz::engine::ui::NoteOpenRequest> asked;
-    if (registered)
+    if (registered) {
       kinds.addNoteKind(hz::engine::ui::note_kinds::kQuizSheet, [&asked](const hz::engine::ui::NoteOpenRequest& r) {
         asked.push_back(r);
         return true;
       });
+      // As the areas claim their notes.
+      hz::test::claimStoredNotes(kinds);
+    }
     auto deps = p.folderDeps();
     deps.types = &kinds;
     FolderDetailPage page(QStringLiteral("生理"), deps);
@@ -407,7 +414,8 @@ TEST(LibraryPages, AFolderQuestionSetOpensThroughTheSheetKind) {
       EXPECT_EQ(asked[0].from.data(), &page);
       EXPECT_TRUE(p.toasts.isEmpty());
     } else {
-      EXPECT_EQ(p.toasts, QStringList{hz::seams::notAvailableYet(QStringLiteral("测验"))});
+      // No area claims a question set: the folder says it cannot open it, and opens nothing.
+      EXPECT_EQ(p.toasts, QStringList{hz::engine::ui::unknownNoteKindMessage(QStringLiteral("血压"))});
     }
   }
 }
@@ -426,6 +434,7 @@ TEST(LibraryPages, AFolderShowsANoteSavedInItsSheetOnReturn) {
     hz::engine::ui::callWhenClosed(r, sheet);
     return true;
   });
+  hz::test::claimStoredNotes(kinds);
   auto deps = p.folderDeps();
   deps.types = &kinds;
   FolderDetailPage page(QStringLiteral("生理"), deps);

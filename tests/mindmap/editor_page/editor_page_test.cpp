@@ -942,7 +942,9 @@ TEST(EditorPageMenu, CommandsOfTheMenuBarDriveThePage) {
     bool zoomed;
   };
   const Case cases[] = {
-      {"child then sibling", false, {"insert_child_node", "insert_sibling_node"}, {"左心", "", ""}, false},
+      // A sibling of the child just added and left empty takes that child back instead.
+      {"child then sibling", false, {"insert_child_node", "insert_sibling_node"}, {"左心"}, false},
+      {"child, text, then sibling", false, {"insert_child_node", "type", "insert_sibling_node"}, {"左心", "右心", ""}, false},
       {"undo and redo", false, {"insert_child_node", "undo", "undo", "redo"}, {"左心", ""}, false},
       {"read-only", true, {"insert_child_node", "insert_sibling_node", "zoom_in"}, {"左心"}, true},
       {"zoom", false, {"zoom_in"}, {"左心"}, true},
@@ -956,7 +958,10 @@ TEST(EditorPageMenu, CommandsOfTheMenuBarDriveThePage) {
     p.readOnly = c.readOnly;
     auto page = h.open(std::move(p), h.services());
     const double scale = page->canvas()->viewTransform().s;
-    for (const char* e : c.events) page->commandsModule().handleMenuEvent(QString::fromLatin1(e));
+    for (const char* e : c.events) {
+      if (QLatin1String(e) == QLatin1String("type")) page->canvas()->textController().setMarkdownText(QStringLiteral("右心"));
+      else page->commandsModule().handleMenuEvent(QString::fromLatin1(e));
+    }
     EXPECT_EQ(childTexts(page->document().rootNode), c.childrenAfter);
     EXPECT_EQ(page->canvas()->viewTransform().s > scale, c.zoomed);
   }

@@ -441,7 +441,8 @@ TEST(EditorRibbonStyle, ShapeAndConnectorPickers) {
     const char* toast;
   };
   const Case cases[] = {
-      {"连线形态", "", "全图连线形态", "平滑贝塞尔曲线 (柔和自然)", 1,
+      // The map's tree layout draws its own elbows: none of the forms is ticked.
+      {"连线形态", "", "全图连线形态", "", 1,
        [](RibbonPage& s) {
          return s.node("a1").connectorStyle == QStringLiteral("bracket") &&
                 s.node("f").connectorStyle == QStringLiteral("straight");
@@ -470,7 +471,9 @@ TEST(EditorRibbonStyle, ShapeAndConnectorPickers) {
     QStringList marked;
     for (QWidget* card : picker->cards())
       if (card->property("current").toBool()) marked << card->accessibleName();
-    EXPECT_EQ(marked, QStringList{QString::fromUtf8(c.marked)});
+    EXPECT_EQ(marked, *c.marked ? QStringList{QString::fromUtf8(c.marked)} : QStringList{});
+    // Without a tick the picker says why.
+    EXPECT_EQ(picker->note() != nullptr, !*c.marked);
     const int steps = s.steps();
     QWidget* card = picker->cards()[c.card];
     QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
@@ -492,7 +495,8 @@ TEST(EditorRibbonStyle, PickersAreOpaqueAndMarkWhatTheMapShows) {
     const char* marked;
   };
   const Case cases[] = {
-      {"connectors of the whole map", false, "连线形态", "", "圆弧折线 / 大括号 (逻辑分明)"},
+      // The tree layout draws its elbows whatever the topics hold: nothing is ticked.
+      {"connectors of the whole map", false, "连线形态", "", ""},
       {"shapes of the whole map, dark", true, "节点形状", "", "直角矩形"},
       {"a selected topic's own connector, dark", true, "连线形态", "b", "圆弧折线 / 大括号 (逻辑分明)"},
       {"a selected topic's own shape", false, "节点形状", "b", "直角矩形"},
@@ -512,7 +516,7 @@ TEST(EditorRibbonStyle, PickersAreOpaqueAndMarkWhatTheMapShows) {
     QStringList marked;
     for (QWidget* card : picker->cards())
       if (card->property("current").toBool()) marked << card->accessibleName();
-    EXPECT_EQ(marked, QStringList{QString::fromUtf8(c.marked)});
+    EXPECT_EQ(marked, *c.marked ? QStringList{QString::fromUtf8(c.marked)} : QStringList{});
     // The padding beside the cards shows the card's own fill, not the map under the barrier.
     const QImage shot = s.host.grab().toImage();
     const QPoint inPadding = picker->mapTo(&s.host, QPoint(8, picker->height() / 2));

@@ -1,0 +1,263 @@
+// What a student studies on two computers of one account, each window composed as the
+// application composes it: a PDF's sticky notes uploaded on one computer stay in the cloud
+// when the other one only views the PDF, and a question answered wrong on both computers is
+// one row of the mistake book.
+#include "engine/ui/navigator.h"
+#include "library/ui/folder_detail_page.h"
+#include "notes/core/storage_service.h"
+#include "quiz/core/quiz_service.h"
+#include "quiz/ui/quiz_player_page.h"
+#include "quiz/ui/quiz_sheet_page.h"
+#include "document/ui/docx_editor_page.h"
+#include "engine/ui/document_types.h"
+#include "review/progress/study_activity_tracker.h"
+#include "review/progress/study_archives_service.h"
+#include "review/progress/study_celebration_queue.h"
+#include "review/progress_ui/study_celebrations.h"
+#include "review/ui/review_tab_page.h"
+#include "support/widget_input.h"
+#include "seams/core/home_frame.h"
+#include "shell/ui/home_page.h"
+#include "net/backend_client.h"
+#include "pdf/core/annotation_service.h"
+#include "pdf/core/pdf_reader_document.h"
+#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/ui/pdf_ui.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+#include "two_computers_windows.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hz;
+using test::awaitTask;
+using test::waitUntil;
+
+namespace {
+
+using Computer = test::TwoComputersWindows::Computer;
+
+class StudyOnTwoComputers : public test::TwoComputersWindows {
+ protected:
+  // A PDF of two pages (a teaching sample), as each computer keeps its own copy of it.
+  static QString writePdf(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("心电图讲义.pdf"));
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter p(&writer);
+    p.drawText(QPointF(60, 80), QStringLiteral("教学样例 心电图讲义 第一页"));
+    writer.newPage();
+    p.drawText(QPointF(60, 80), QStringLiteral("教学样例 第二页"));
+    return path;
+  }
+  static pdf::PdfReaderPage* openReader(Computer& c, const QString& key, const QString& file) {
+    std::unique_ptr<QWidget> made = c.windowUi().createPage(
+        pdf::kPdfReaderPage, base::Json{{"documentKey", base::toStd(key)}, {"title", "心电图讲义"}, {"pdfFilePath", base::toStd(file)}});
+    auto* page = qobject_cast<pdf::PdfReaderPage*>(made.get());
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    c.root->navigator()->push(made.release());
+    EXPECT_TRUE(waitUntil([&] { return page->isVisible() && !page->document().isLoading(); }, 10000));
+    return page;
+  }
+  // The sticky-note lists the stand-in keeps for the account's document.
+  QStringList cloudNotes(Computer& c, const QString& key) const {
+    return storedColumn("SELECT annotations FROM pdf_annotations WHERE user_id = ? AND pdf_key = ?",
+                        {c.e().get<net::BackendClient>().currentUserId(), key});
+  }
+  // Answers the first question of the note's question set wrong, as a student does: 学习 →
+  // the folder → the set's sheet → its first question.
+  static void answerFirstWrong(Computer& c, const QString& book, const QString& node) {
+    quiz::QuizSheetPage* sheet = c.openFromFolder<quiz::QuizSheetPage>(book, node);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading() && !sheet->cells().isEmpty(); }, 10000));
+    QTest::mouseClick(sheet->cells().first(), Qt::LeftButton);
+    quiz::QuizPlayerPage* player = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      player = qobject_cast<quiz::QuizPlayerPage*>(c.topOfTab(seams::tabs::kLearning));
+      if (!player) player = qobject_cast<quiz::QuizPlayerPage*>(c.topOfRoot());
+      return player && player->recordsLoaded();
+    }, 10000));
+    QSignalSpy settled(player, &quiz::QuizPlayerPage::answerSettled);
+    player->chooseOption(QStringLiteral("B"));
+    ASSERT_TRUE(waitUntil([&] { return settled.count() > 0; }, 10000));
+    engine::ui::Navigator::popIfTop(player);
+  }
+  // Lets the bank's pushes land, then merges the cloud's snapshot.
+  static void settleBank(Computer& c) {
+    auto& bank = c.e().get<quiz::QuizService>();
+    ASSERT_TRUE(waitUntil([&] { return !bank.pushPending(); }, 10000));
+    ASSERT_TRUE(awaitTask(bank.syncWithCloud()));
+  }
+  static bool uploadsSettled(Computer& c) {
+    return waitUntil([&] { return c.e().get<pdf::AnnotationService>().pendingIndexing() == 0; }, 10000);
+  }
+};
+
+TEST_F(StudyOnTwoComputers, ViewingAPdfOnTheOtherComputerLeavesTheStickyNotesInTheCloud) {
+  QTemporaryDir filesA, filesB;
+  const QString key = QStringLiteral("featured:ecg_intro");
+  pdf::PdfReaderPage* reader = openReader(*a, key, writePdf(filesA));
+  ASSERT_NE(reader, nullptr);
+  pdf::PdfReaderDocument& doc = reader->document();
+  doc.recordSnapshot();
+  pdf::PdfStickyNote note;
+  note.id = QStringLiteral("n1");
+  note.pageNumber = 1;
+  note.text = QStringLiteral("房颤：P 波消失");
+  doc.edit().notes.push_back(note);
+  doc.commit();
+  ASSERT_TRUE(reader->commands().run(pdf::PdfReaderPage::commandBack()));
+  ASSERT_TRUE(uploadsSettled(*a));
+  ASSERT_TRUE(waitUntil([&] { return cloudNotes(*a, key).join(QString()).contains(note.text); }, 10000));
+
+  // B opens the same document, looks, saves and leaves: nothing of it replaces A's notes.
+  pdf::PdfReaderPage* viewer = openReader(*b, key, writePdf(filesB));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->document().annotations().notes.empty());
+  ASSERT_TRUE(viewer->commands().run(pdf::PdfReaderPage::commandSave()));
+  ASSERT_TRUE(waitUntil([&] { return !viewer->document().isSaving(); }, 10000));
+  ASSERT_TRUE(viewer->commands().run(pdf::PdfReaderPage::commandBack()));
+  ASSERT_TRUE(uploadsSettled(*b));
+  const QStringList kept = cloudNotes(*b, key);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(kept.first().contains(note.text)) << kept.first().toStdString();
+
+  // A change on A goes up again; a deleted note goes up as the shorter list.
+  reader = openReader(*a, key, filesA.filePath(QStringLiteral("心电图讲义.pdf")));
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(reader->document().annotations().notes.size(), 1u);
+  reader->document().recordSnapshot();
+  reader->document().edit().notes.clear();
+  reader->document().commit();
+  ASSERT_TRUE(reader->commands().run(pdf::PdfReaderPage::commandBack()));
+  ASSERT_TRUE(uploadsSettled(*a));
+  EXPECT_TRUE(waitUntil([&] { return cloudNotes(*a, key) == QStringList{QStringLiteral("[]")}; }, 10000))
+      << cloudNotes(*a, key).join(u'|').toStdString();
+}
+
+TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {
+  // A note's own question list, without ids (as a list typed or imported into a note is).
+  notes::NoteContent set;
+  set.kivrel = R"([{"question":"洋地黄中毒最常见的心律失常是","options":["A. 室性早搏","B. 房颤","C. 窦速"],"answer":"A"}])";
+  awaitTask(a->e().get<notes::StorageService>().saveContent(QStringLiteral("内科学"), QString(), QStringLiteral("心衰题"), set));
+  ASSERT_TRUE(a->synced(QStringLiteral("内科学"), QStringLiteral("心衰题")));
+  b->pull();
+
+  // Both computers answer it wrong before either heard of the other's answer.
+  answerFirstWrong(*a, QStringLiteral("内科学"), QStringLiteral("心衰题"));
+  answerFirstWrong(*b, QStringLiteral("内科学"), QStringLiteral("心衰题"));
+  settleBank(*a);
+  settleBank(*b);
+  settleBank(*a);
+  for (Computer* c : {a.get(), b.get()}) {
+    EXPECT_EQ(c->e().get<quiz::QuizService>().db().getWrongQuestions().size(), 1u);
+    auto* review = qobject_cast<review::ReviewTabPage*>(c->showTab(seams::tabs::kReview));
+    ASSERT_NE(review, nullptr);
+    awaitTask(review->loadQuizStats());
+    EXPECT_EQ(review->mistakeCount(), 1) << "one question, one row of the mistake book";
+  }
+}
+
+// The celebrations of study progress as the composed windows show them.
+class CelebrationsOnTwoComputers : public StudyOnTwoComputers {
+ protected:
+  CelebrationsOnTwoComputers() { celebrations = true; }
+
+  static review::StudyCelebrationQueue& queue(Computer& c) { return c.e().get<review::StudyCelebrationQueue>(); }
+  static review::ui::CelebrationCard* shownCard(Computer& c) {
+    for (auto* card : c.root->findChildren<review::ui::CelebrationCard*>())
+      if (card->isVisible()) return card;
+    return nullptr;
+  }
+  // Closes every celebration the computer shows or has waiting, as the student does: the
+  // titles, in the order shown.
+  static QStringList dismissAll(Computer& c) {
+    QStringList titles;
+    for (;;) {
+      review::ui::CelebrationCard* card = nullptr;
+      if (!waitUntil([&] { return (card = shownCard(c)) || (!queue(c).isShowing() && queue(c).pending().empty()); }, 5000))
+        break;
+      if (!card) break;
+      titles << card->spec().title;
+      QPointer<review::ui::CelebrationRoute> route;
+      for (QObject* o = card; o && !route; o = o->parent()) route = qobject_cast<review::ui::CelebrationRoute*>(o);
+      if (!route) break;
+      route->close();
+      waitUntil([&] { return !route || !card->isVisible(); }, 5000);
+    }
+    return titles;
+  }
+};
+
+TEST_F(CelebrationsOnTwoComputers, ACelebrationWaitsUntilTheStudentStopsTyping) {
+  // The day's first check-in, celebrated and closed.
+  ASSERT_TRUE(waitUntil([&] { return shownCard(*a) != nullptr; }, 10000));
+  dismissAll(*a);
+  const auto* make = a->e().get<engine::ui::DocumentTypeRegistry>().newDocumentMaker(engine::ui::new_document_kinds::kWordNote);
+  ASSERT_NE(make, nullptr);
+  engine::ui::NewDocumentRequest r;
+  r.title = QStringLiteral("随堂笔记");
+  std::unique_ptr<QWidget> made = awaitTask((*make)(r));
+  auto* page = qobject_cast<document::DocxEditorPage*>(made.get());
+  ASSERT_NE(page, nullptr);
+  a->home()->switchToTab(seams::tabs::kWorkspace);
+  a->home()->tabNavigator(seams::tabs::kWorkspace)->push(made.release());
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible() && !page->isReadOnly(); }, 5000));
+  QWidget* text = a->root->window()->focusWidget();
+  ASSERT_EQ(text, page->editor());
+
+  // The student types; an achievement comes in the middle of it and waits.
+  test::typeText(text, QStringLiteral("心输出量"));
+  queue(*a).enqueue({review::StudyEvent::achievementUnlocked(QStringLiteral("mindmaps_1"))});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownCard(*a), nullptr) << "no overlay opens under the typing";
+  test::typeText(text, QStringLiteral("等于每搏量乘心率"));
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("心输出量等于每搏量乘心率"))) << page->plainText().toStdString();
+  EXPECT_FALSE(queue(*a).pending().empty());
+
+  // Once the keyboard leaves the text the celebration shows.
+  page->titleField()->setFocus(Qt::OtherFocusReason);
+  const QString title = review::ui::CelebrationSpec::of(review::StudyEvent::achievementUnlocked(QStringLiteral("mindmaps_1"))).title;
+  EXPECT_EQ(dismissAll(*a), QStringList{title});
+}
+
+TEST_F(CelebrationsOnTwoComputers, AnAchievementIsCelebratedOnTheComputerThatReachedItFirstOnly) {
+  // Each computer's first check-in of the day, celebrated and closed.
+  for (Computer* c : {a.get(), b.get()}) {
+    ASSERT_TRUE(waitUntil([&] { return shownCard(*c) != nullptr; }, 10000));
+    dismissAll(*c);
+  }
+  // Maps of two subjects: the first tier of 博采众长.
+  for (const char* book : {"内科学", "外科学"}) {
+    notes::NoteContent map;
+    map.ravel = R"({"rootNode":{"id":"r","text":"总论","children":[]}})";
+    map.hasRavel = true;
+    awaitTask(a->e().get<notes::StorageService>().saveContent(QString::fromUtf8(book), QString(), QStringLiteral("总论"), map));
+  }
+  ASSERT_TRUE(a->allSynced());
+  auto& trackerA = a->e().get<review::StudyActivityTracker>();
+  awaitTask(trackerA.refreshAssets());
+  ASSERT_TRUE(waitUntil([&] { return trackerA.pendingWork() == 0; }, 15000));
+  const QStringList onA = dismissAll(*a);
+  const QString unlocked = review::ui::CelebrationSpec::of(review::StudyEvent::achievementUnlocked(QStringLiteral("subjects_1"))).title;
+  EXPECT_TRUE(onA.contains(unlocked)) << onA.join(u'|').toStdString();
+
+  // The other computer gets the same maps and counts them too: nothing to celebrate again.
+  b->pull();
+  auto& trackerB = b->e().get<review::StudyActivityTracker>();
+  awaitTask(trackerB.refreshAssets());
+  ASSERT_TRUE(waitUntil([&] { return trackerB.pendingWork() == 0; }, 15000));
+  const QStringList onB = dismissAll(*b);
+  EXPECT_FALSE(onB.contains(unlocked)) << onB.join(u'|').toStdString();
+}
+
+}  // namespace
