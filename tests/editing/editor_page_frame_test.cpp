@@ -152,6 +152,25 @@ struct Window {
   bool pageGone() const { return nav->depth() == 1 && page.isNull(); }
 };
 
+// What opens the page: the window's commands, the store, and the leave question's answer.
+struct Opener {
+  hz::engine::CommandRegistry registry;
+  StoreLog log;
+  QStringList asked;
+  std::optional<LeaveChoice> answer;
+  bool everyRoad;
+  Opener(std::optional<LeaveChoice> a, bool every) : answer(a), everyRoad(every) {}
+  TestPage::Setup setup() {
+    TestPage::Setup s;
+    s.commands = &registry;
+    s.log = &log;
+    s.answer = answer;
+    s.asked = &asked;
+    s.askOnEveryRoad = everyRoad;
+    return s;
+  }
+};
+
 // The back command, a pop of the page's navigator and the window closing all run the one leave
 // flow of the session: unsaved work is asked about once (the page stays while it asks and when
 // told to stay), stored when told to save; and on every road out the store hears that the page
@@ -177,15 +196,10 @@ TEST(EditorPageFrame, EveryRoadAwayRunsTheOneLeaveFlow) {
   for (Road road : {Road::back, Road::pop, Road::windowClose}) {
     for (const Answer& a : answers) {
       SCOPED_TRACE(std::to_string(static_cast<int>(road)) + " / " + a.name);
-      hz::engine::CommandRegistry registry;
-      StoreLog log;
-      QStringList asked;
-      TestPage::Setup setup;
-      setup.commands = &registry;
-      setup.log = &log;
-      setup.answer = a.answer;
-      setup.asked = &asked;
-      Window w(setup);
+      Opener opener(a.answer, true);
+      StoreLog& log = opener.log;
+      QStringList& asked = opener.asked;
+      Window w(opener.setup());
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.host));
       if (a.savedBefore) {
         w.page->doc.edit(QStringLiteral("{\"v\":1}"));
@@ -205,12 +219,10 @@ TEST(EditorPageFrame, EveryRoadAwayRunsTheOneLeaveFlow) {
           break;
       }
       const auto gone = [&] { return road == Road::windowClose ? !w.host.isVisible() : w.pageGone(); };
-      if (a.goes) {
-        EXPECT_TRUE(QTest::qWaitFor(gone));
-      } else {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(gone());
+      // A page that stays is still there once every deferred deletion has run.
+      if (!a.goes) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(a.goes ? QTest::qWaitFor(gone) : gone(), a.goes);
+      if (!a.goes) {
         ASSERT_TRUE(w.page);
         EXPECT_FALSE(w.page->hasLeft());
       }
@@ -228,21 +240,13 @@ TEST(EditorPageFrame, EveryRoadAwayRunsTheOneLeaveFlow) {
 
 // Without asking on every road only the back command asks: a pop passes at once.
 TEST(EditorPageFrame, OnlyTheBackCommandAsksUnlessEveryRoadIsAsked) {
-  hz::engine::CommandRegistry registry;
-  StoreLog log;
-  QStringList asked;
-  TestPage::Setup setup;
-  setup.commands = &registry;
-  setup.log = &log;
-  setup.askOnEveryRoad = false;
-  setup.answer = LeaveChoice::Cancel;
-  setup.asked = &asked;
-  Window w(setup);
+  Opener opener(LeaveChoice::Cancel, false);
+  Window w(opener.setup());
   w.page->doc.edit(QStringLiteral("{\"v\":2}"));
   EXPECT_EQ(awaitTask(w.page->handleExit()), hz::editing::LeaveOutcome::Stayed);
-  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(opener.asked.size(), 1);
   EXPECT_TRUE(w.nav->pop());
-  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(opener.asked.size(), 1);
 }
 
 // The slots stand from top to bottom in their fixed order, whatever order they are filled in,

@@ -238,14 +238,12 @@ void EditorPageFrame::watchWindow() {
 
 bool EditorPageFrame::addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                                  std::function<bool()> enabled, std::function<bool()> checked) {
-  engine::Command c;
-  c.id = std::move(id);
-  c.label = std::move(label);
-  c.shortcuts = std::move(keys);
-  c.run = std::move(run);
-  c.enabled = std::move(enabled);
-  c.checked = std::move(checked);
-  return commands_->add(std::move(c));
+  return commands_->add(engine::Command{.id = std::move(id),
+                                        .label = std::move(label),
+                                        .shortcuts = std::move(keys),
+                                        .enabled = std::move(enabled),
+                                        .checked = std::move(checked),
+                                        .run = std::move(run)});
 }
 
 void EditorPageFrame::commandsChanged() {
