@@ -1,5 +1,7 @@
 #include "flashcards/core/card_document.h"
 
+#include "flashcards/core/flashcard_service.h"
+
 #include <utility>
 
 namespace hz::flashcards {
