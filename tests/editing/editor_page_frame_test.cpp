@@ -1,6 +1,7 @@
 #include "editing/ui/editor_page_frame.h"
 
 #include "editing/core/edit_lease_client.h"
+#include "editing/ui/save_status_chip.h"
 #include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "fake_document.h"
@@ -9,6 +10,7 @@
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,11 +71,12 @@ class Recorder final : public hz::editing::EditorModule {
   QStringList& calls_;
 };
 
-// The lease client of a window: grants every request and writes down what comes back.
+// The lease client of a window: grants (or refuses) every request and writes down what comes back.
 class GrantingLease final : public hz::editing::EditLeaseClient {
  public:
+  bool grant = true;
   QStringList released;
-  hz::base::Task<bool> acquire(QString, QString) override { co_return true; }
+  hz::base::Task<bool> acquire(QString, QString) override { co_return grant; }
   hz::base::Task<> release(QString key, QString) override {
     released << key;
     co_return;
@@ -349,6 +352,54 @@ TEST(EditorPageFrame, ModulesFollowThePageAndASecondDocumentReturnsTheFirstLease
   EXPECT_EQ(calls.filter(QStringLiteral(":leaving")), (QStringList{"a:leaving", "b:leaving"}));
   EXPECT_TRUE(w.page->hasLeft());
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.pageGone(); }));
+}
+
+// The title bar's chips show the session's state: the save chip while the page may be written,
+// the "只读" chip with its reason while another window holds the document, and the modules are
+// shown the state of a second document put in the page.
+TEST(EditorPageFrame, TheSessionChipsShowWhetherThePageMayBeWritten) {
+  struct Case {
+    const char* name;
+    bool granted;
+    bool readOnly;
+    const char* tip;  // of the read-only chip
+  };
+  const Case cases[] = {
+      {"the lease granted", true, false, nullptr},
+      {"another window holds it", false, true, "此导图已在另一个窗口中编辑；关闭后重新打开可编辑"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hz::engine::CommandRegistry registry;
+    GrantingLease lease;
+    lease.grant = c.granted;
+    TestPage::Setup setup;
+    setup.commands = &registry;
+    setup.lease = &lease;
+    TestPage page(setup);
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    const EditorPageFrame::SessionChips chips = page.addSessionChips(row);
+    page.setSlot(FrameSlot::titleBar, bar);
+    QStringList calls;
+    page.addModule(std::make_unique<Recorder>(QStringLiteral("m"), calls));
+    page.finish();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.isReadOnly(), c.readOnly);
+    EXPECT_EQ(chips.chip->isVisible(), !c.readOnly);
+    EXPECT_EQ(chips.readOnly->isVisible(), c.readOnly);
+    if (c.readOnly) EXPECT_EQ(chips.readOnly->toolTip(), QString::fromUtf8(c.tip));
+    EXPECT_EQ(chips.chip->inputs(), page.session().statusInputs());
+    EXPECT_TRUE(calls.contains(c.readOnly ? QStringLiteral("m:readOnly") : QStringLiteral("m:writable")));
+
+    calls.clear();
+    lease.grant = true;
+    page.open(QStringLiteral("page/two"));
+    EXPECT_FALSE(page.isReadOnly());
+    EXPECT_TRUE(chips.chip->isVisible());
+    EXPECT_TRUE(calls.contains(QStringLiteral("m:writable")));
+  }
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ DocumentSession& EditorPageFrame::openSession(DocumentSessionParams params, Edit
   });
   connect(session_.get(), &DocumentSession::closeRequested, this, &EditorPageFrame::onCloseRequested);
   session_->start();
-  showSessionState();
+  if (finished_) showStateToModules();
+  else showSessionState();
   return *session_;
 }
 
@@ -257,6 +258,11 @@ void EditorPageFrame::finish() {
     if (!commands_) return;
     for (const auto& m : modules_) m->showCommands(*commands_);
   });
+  finished_ = true;
+  showStateToModules();
+}
+
+void EditorPageFrame::showStateToModules() {
   if (!session_) return;
   const bool readOnly = session_->isReadOnly();
   for (const auto& m : modules_) m->readOnlyChanged(readOnly);

@@ -101,7 +101,8 @@ class EditorPageFrame : public QWidget {
   // --- the session
   // Opens the session of `document` and starts it. A second call puts another document in
   // the page: the first session's lease is returned and its draft dropped (it is stored by
-  // then). `document` outlives the session (see closeFrame).
+  // then), and the modules are shown the new session's state. `document` outlives the session
+  // (see closeFrame).
   DocumentSession& openSession(DocumentSessionParams params, EditedDocument& document, DocumentSessionServices services);
   bool hasSession() const { return session_ != nullptr; }
   DocumentSession& session() const { return *session_; }
@@ -179,6 +180,8 @@ class EditorPageFrame : public QWidget {
   void markLeft();
   void watchWindow();
   void showSessionState();
+  // Each module shown the session's read-only state and save state as they stand.
+  void showStateToModules();
   void checkDraftOnce();
 
   EditorFrameParams params_;
@@ -200,6 +203,7 @@ class EditorPageFrame : public QWidget {
   QPointer<QWidget> watchedWindow_;
   bool left_ = false;
   bool closed_ = false;
+  bool finished_ = false;
   bool draftChecked_ = false;
   // A leave question is open.
   bool asking_ = false;
