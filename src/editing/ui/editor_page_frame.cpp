@@ -106,26 +106,23 @@ EditorPageFrame::SessionChips EditorPageFrame::addSessionChips(QBoxLayout* row) 
   chips.readOnly->setFont(font);
   kit::followTextColor(chips.readOnly, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   row->addWidget(chips.readOnly);
-  chips_.push_back(chips);
+  chips_.push_back({chips.chip, chips.readOnly});
   showSessionState();
   return chips;
 }
 
 void EditorPageFrame::showSessionState() {
   if (!session_) return;
-  for (const SessionChips& c : chips_) editing::showSessionState(*session_, *c.chip, *c.readOnly);
+  for (const HeldChips& c : chips_)
+    if (c.chip && c.readOnly) editing::showSessionState(*session_, *c.chip, *c.readOnly);
 }
 
 // --- the session ------------------------------------------------------------------------------------
 
-void EditorPageFrame::addLeaveDialog(DocumentSessionServices& services) {
-  if (!services.askSave) editing::addLeaveDialog(services, this);
-}
-
 DocumentSession& EditorPageFrame::openSession(DocumentSessionParams params, EditedDocument& document,
                                               DocumentSessionServices services) {
   if (!services.toast) services.toast = [this](const QString& text, kit::ToastKind kind) { toast(text, kind); };
-  addLeaveDialog(services);
+  if (!services.askSave) editing::addLeaveDialog(services, this);
   if (session_) {
     // The document it held is stored by now: its lease goes back and its draft is dropped.
     session_->disconnect(this);

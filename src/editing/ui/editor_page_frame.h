@@ -99,17 +99,16 @@ class EditorPageFrame : public QWidget {
   SessionChips addSessionChips(QBoxLayout* row);
 
   // --- the session
-  // Opens the session of `document` and starts it. A second call puts another document in
-  // the page: the first session's lease is returned and its draft dropped (it is stored by
-  // then), and the modules are shown the new session's state. `document` outlives the session
-  // (see closeFrame).
+  // Opens the session of `document` and starts it. Without a leave question of its own the
+  // page asks the leave dialog's; without toasts of its own the session's are the page's. A
+  // second call puts another document in the page: the first session's lease is returned and
+  // its draft dropped (it is stored by then), and the modules are shown the new session's
+  // state. `document` outlives the session (see closeFrame).
   DocumentSession& openSession(DocumentSessionParams params, EditedDocument& document, DocumentSessionServices services);
   bool hasSession() const { return session_ != nullptr; }
   DocumentSession& session() const { return *session_; }
   bool isReadOnly() const { return session_ && session_->isReadOnly(); }
   bool hasLeft() const { return left_; }
-  // The leave dialog of the services, shown over this page unless the page gave its own.
-  void addLeaveDialog(DocumentSessionServices& services);
 
   // --- leaving
   // The back command's road: the text being typed is brought in, then the session's leave
@@ -191,7 +190,11 @@ class EditorPageFrame : public QWidget {
   std::vector<std::unique_ptr<EditorModule>> modules_;
   EditedDocument* document_ = nullptr;
   std::unique_ptr<DocumentSession> session_;
-  std::vector<SessionChips> chips_;
+  struct HeldChips {
+    QPointer<SaveStatusChip> chip;
+    QPointer<QLabel> readOnly;
+  };
+  std::vector<HeldChips> chips_;
   std::array<QPointer<QWidget>, 6> slots_;
   QVBoxLayout* column_ = nullptr;
   QHBoxLayout* middle_ = nullptr;
