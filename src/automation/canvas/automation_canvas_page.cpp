@@ -260,6 +260,7 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
 
   openDocumentSession();
   registerCommands();
+  finish();
   showKeyHints();
   hintBinding_.bind(&commands().registry(), commands().id(), [this] { showKeyHints(); });
   refresh();
