@@ -2,6 +2,7 @@
 // it (the field, the history, the session; the reparse only scheduled), and the reparse
 // that follows a one-line edit once the user pauses. Both should stay under a frame (16 ms).
 #include "card_document_sample.h"
+#include "engine/command_registry.h"
 #include "flashcards/core/card_doc_editing.h"
 #include "flashcards/ui/card_doc_editor_page.h"
 
@@ -26,6 +27,9 @@ void BM_KeystrokeIn5000Lines(benchmark::State& state) {
   params.doc = doc;
   CardDocEditorServices services;
   services.checkDraftOnShow = false;
+  // The page's commands live in the window's registry.
+  engine::CommandRegistry registry;
+  services.commands = &registry;
   CardDocEditorPage page(params, services);
   page.resize(1000, 800);
   page.show();

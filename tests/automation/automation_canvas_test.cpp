@@ -1190,3 +1190,22 @@ TEST(CanvasParts, APinchScalesCardsFromZoomLevelsAndEndsSharp) {
   EXPECT_TRUE(view.isZooming());
   EXPECT_TRUE(hz::test::waitUntil([&] { return !view.isZooming(); }));
 }
+
+namespace {
+
+// The graph is the document of the page's session: unsaved work follows the graph's history,
+// a save by its key leaves none, an undo past it brings it back.
+TEST_F(CanvasPage, TheGraphIsTheDocumentOfThePagesSession) {
+  open(official("daily_review"));
+  EXPECT_FALSE(page->session().hasUnsavedWork());
+  page->addBlock(catalogue("output_notification"), std::nullopt);
+  EXPECT_TRUE(page->session().hasUnsavedWork());
+  key(Qt::CTRL | Qt::Key_S);
+  EXPECT_FALSE(page->session().hasUnsavedWork());
+  EXPECT_TRUE(page->session().saveSession().hasSavedThisSession());
+  ASSERT_TRUE(manager->userCopyOf(official("daily_review").id));
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_TRUE(page->session().hasUnsavedWork());
+}
+
+}  // namespace

@@ -1,9 +1,18 @@
 #include "automation/core/automation_graph.h"
+#include "automation/core/automation_graph_store.h"
 #include "automation/core/official_automations.h"
+#include "base/json.h"
+#include "extensions/core/extension_manager.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace hz::automation;
 using hz::extensions::ExtensionItem;
@@ -336,6 +345,74 @@ TEST(AutomationGraph, SavingATemplateStoresTheUsersCopy) {
   EXPECT_EQ(g.nodes(), AutomationGraph::defaultNodes()) << "an empty definition opens the default graph";
   EXPECT_EQ(g.itemToSave().summary, "自定义医学自动化流");
   EXPECT_EQ(g.itemToSave().workflowDefinition->targetScope, "");
+}
+
+// The extension manager of one account, on preferences of its own.
+struct Manager {
+  QTemporaryDir dir;
+  hz::platform::PreferenceStore prefs{dir.filePath(QStringLiteral("p.sqlite"))};
+  std::unique_ptr<hz::extensions::ExtensionManager> manager;
+  Manager() {
+    hz::extensions::ExtensionManager::Services s;
+    s.builtinAutomations = [] { return OfficialAutomations::all(); };
+    s.nowMillis = [] { return qint64(7); };
+    manager = std::make_unique<hz::extensions::ExtensionManager>(
+        hz::extensions::ExtensionStorageService(prefs, QStringLiteral("u1")), s);
+    manager->init();
+  }
+  QString stored() const {
+    Json all = Json::array();
+    for (const ExtensionItem& item : manager->userCustomItems()) all.push_back(item.toJson());
+    return hz::base::dumpJsonText(all);
+  }
+};
+
+// The graph stored through the editing frame's store port is stored as a save of the graph
+// always was: every template, edited, reads back from its stored form as it was given, and the
+// user's automations then hold the same record as the manager's own save of the graph's item;
+// the graph takes the stored identity (a template becomes the user's copy) and says so.
+TEST(AutomationGraphStore, TheGraphIsStoredAsItsOwnSaveStoresIt) {
+  for (const ExtensionItem& t : OfficialAutomations::all()) {
+    SCOPED_TRACE(t.id.toStdString());
+    AutomationGraph g;
+    g.open(t);
+    g.addBlock(block(QStringLiteral("output_notification")), std::nullopt);
+    g.moveBy(g.nodes().back().id, 13.25, -7.5, 1.3);
+    AutomationGraphDocument doc(g);
+    EXPECT_TRUE(doc.isModified()) << "a drag still running is unsaved";
+    doc.flushPendingText(true);
+    const QString text = doc.liveText();
+    const std::optional<Json> json = hz::base::parseJsonObject(text);
+    ASSERT_TRUE(json);
+    EXPECT_EQ(ExtensionItem::fromJson(*json).toJson(), *json);
+
+    Manager direct, through;
+    direct.manager->saveUserCustomItem(g.itemToSave());
+    AutomationGraphStore store(*through.manager);
+    EXPECT_EQ(hz::test::awaitTask(store.save(text)), std::nullopt);
+    EXPECT_EQ(through.stored(), direct.stored());
+    EXPECT_FALSE(through.manager->isEnabled(t.id)) << "the template it replaces is switched off";
+
+    QSignalSpy saved(&doc, &AutomationGraphDocument::saved);
+    doc.markSaved(text);
+    EXPECT_FALSE(doc.isModified());
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.at(0).at(0).value<GraphMessage>().text.startsWith(QStringLiteral("已保存为「我的自动化」")));
+    EXPECT_EQ(g.itemToSave().id, through.manager->userCopyOf(t.id)->id);
+  }
+  // What is not an automation is refused and stores nothing; a save of an older text than the
+  // graph's leaves the graph unsaved.
+  Manager m;
+  AutomationGraphStore store(*m.manager);
+  EXPECT_TRUE(hz::test::awaitTask(store.save(QStringLiteral("[1, 2]"))).has_value());
+  EXPECT_TRUE(m.manager->userCustomItems().empty());
+  AutomationGraph g;
+  g.open(threeBlocks());
+  AutomationGraphDocument doc(g);
+  const QString before = doc.liveText();
+  g.removeNode(QStringLiteral("C"));
+  doc.markSaved(before);
+  EXPECT_TRUE(doc.isModified());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "editing/core/edit_lease_client.h"
 #include "editing/core/edited_document.h"
+#include "fake_document.h"
 #include "fake_editor_clock.h"
 #include "map_kind.h"
 #include "notes/core/document_recovery_service.h"
@@ -35,46 +36,8 @@ using hz::test::waitUntil;
 
 namespace {
 
-const QString kOpened = QStringLiteral("{\"v\":0}");
-
-// An editor as the frame sees it: a recorded text, text still open in a field, and what it
-// was told the store holds.
-class FakeDocument final : public hz::editing::EditedDocument {
- public:
-  QString recorded = kOpened;
-  QString typing;  // empty: no field open
-  bool modified = false;
-  QString titleText = QStringLiteral("心脏");
-  std::vector<LoadedAs> loads;
-
-  // A command changed the document and recorded it.
-  void edit(const QString& text) {
-    recorded = text;
-    modified = true;
-  }
-
-  QString recordedText() override { return recorded; }
-  QString liveText() override { return typing.isEmpty() ? recorded : typing; }
-  bool isModified() const override { return modified; }
-  void markSaved(const QString& savedText) override { modified = savedText != recorded; }
-  void flushPendingText(bool finishEditing) override {
-    if (typing.isEmpty()) return;
-    edit(typing);
-    if (finishEditing) typing.clear();
-  }
-  bool isEditingText() const override { return !typing.isEmpty(); }
-  void loadText(const QString& text, LoadedAs as) override {
-    if (!text.startsWith(QLatin1Char('{'))) throw std::runtime_error("not a document");
-    recorded = text;
-    typing.clear();
-    modified = as == LoadedAs::Draft;
-    loads.push_back(as);
-  }
-  QString title() const override { return titleText; }
-  void setTitle(const QString& title) override { titleText = title; }
-  QString displayName() const override { return titleText; }
-  QString identity() const override { return QStringLiteral("root"); }
-};
+using hz::test::FakeDocument;
+using hz::test::kOpened;
 
 // The window's lease client: grants or refuses every request at once.
 class FakeLease final : public hz::editing::EditLeaseClient {

@@ -292,3 +292,77 @@ TEST(SelectionOwner, ABatchSignalsOnceAtItsEndWithTheFinalSelection) {
   s.selectSingle(a);
   EXPECT_EQ(selection.count(), 1);
 }
+
+// The regions selected on a paged document's pages: held in the order given with their corners
+// in order, without those of no area or no page, apart from the ids and the text range; a
+// region of a page that went is dropped; inside a batch they signal once at its end.
+TEST(SelectionOwner, PageRegionsAreKeptInPageCoordinatesApartFromTheIds) {
+  using Region = SelectionOwner::PageRegion;
+  struct Case {
+    const char* name;
+    std::function<void(SelectionOwner&)> act;
+    std::vector<Region> after;
+    int signals;
+  };
+  const QRectF clip(10, 20, 100, 40);
+  const std::vector<Case> cases = {
+      {"one area", [&](SelectionOwner& s) { s.setPageRegion(2, clip); }, {Region{2, clip}}, 1},
+      {"dragged up and left: its corners in order",
+       [&](SelectionOwner& s) { s.setPageRegion(2, QRectF(clip.bottomRight(), clip.topLeft())); }, {Region{2, clip}}, 1},
+      {"the lines of a text selection, in order",
+       [&](SelectionOwner& s) {
+         s.setPageRegions({{3, QRectF(50, 100, 400, 14)}, {3, QRectF(0, 116, 300, 14)}});
+       },
+       {Region{3, QRectF(50, 100, 400, 14)}, Region{3, QRectF(0, 116, 300, 14)}}, 1},
+      {"no area and no page are left out",
+       [&](SelectionOwner& s) { s.setPageRegions({{1, QRectF(5, 5, 0, 30)}, {0, clip}, {1, clip}}); }, {Region{1, clip}},
+       1},
+      {"the same set again is no change",
+       [&](SelectionOwner& s) {
+         s.setPageRegion(2, clip);
+         s.setPageRegion(2, clip);
+       },
+       {Region{2, clip}}, 1},
+      {"a page that went drops its regions",
+       [&](SelectionOwner& s) {
+         s.setPageRegions({{2, clip}, {5, clip}});
+         s.keepPages([](int page) { return page < 4; });
+       },
+       {Region{2, clip}}, 2},
+      {"cleared", [&](SelectionOwner& s) {
+         s.setPageRegion(2, clip);
+         s.clearPageRegions();
+         s.clearPageRegions();
+       },
+       {}, 2},
+      {"a batch signals once",
+       [&](SelectionOwner& s) {
+         SelectionOwner::Batch batch(s);
+         s.setPageRegion(1, clip);
+         s.setPageRegion(2, clip);
+       },
+       {Region{2, clip}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectionOwner s;
+    s.selectSingle(QStringLiteral("note1"));
+    s.setTextRange(QStringLiteral("note1"), 1, 4);
+    QSignalSpy regions(&s, &SelectionOwner::pageRegionsChanged);
+    QSignalSpy selection(&s, &SelectionOwner::selectionChanged);
+    QSignalSpy range(&s, &SelectionOwner::textRangeChanged);
+    c.act(s);
+    EXPECT_EQ(s.pageRegions(), c.after);
+    EXPECT_EQ(regions.count(), c.signals);
+    // The notes, masks and pictures selected by id, and the text range, are left alone.
+    EXPECT_EQ(s.ids(), ids({"note1"}));
+    EXPECT_TRUE(s.textRangeIn(QStringLiteral("note1")).has_value());
+    EXPECT_EQ(selection.count() + range.count(), 0);
+    for (int page : {1, 2, 3}) {
+      std::vector<Region> on;
+      for (const Region& r : c.after)
+        if (r.page == page) on.push_back(r);
+      EXPECT_EQ(s.regionsOn(page), on) << page;
+    }
+  }
+}

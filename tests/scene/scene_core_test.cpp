@@ -25,6 +25,32 @@ TEST(ViewportMath, ZoomAboutAPointKeepsItInPlace) {
   EXPECT_NEAR(z.map(scene).y(), f.y(), 1e-9);
 }
 
+// A pinch or a pan held from its start keeps the scene point first under the fingers under
+// them, wherever they go and whatever scale the pinch reached.
+TEST(ViewportMath, AGestureKeepsItsStartingPointUnderTheFingers) {
+  struct Case {
+    ViewTransform start;
+    QPointF startFocal, focal;
+    double scale;
+  };
+  const Case cases[] = {
+      {{1.0, 40, 60}, {300, 200}, {300, 200}, 1.62},  // a pinch in place
+      {{1.5, -20, 10}, {300, 200}, {320, 260}, 2.0},  // a pinch that moves
+      {{0.8, 0, 0}, {100, 100}, {160, 40}, 0.8},      // a pure pan
+  };
+  for (const Case& c : cases) {
+    const QPointF held = c.start.unmap(c.startFocal);
+    const ViewTransform t = followGesture(c.start, c.startFocal, c.scale, c.focal);
+    EXPECT_DOUBLE_EQ(t.s, c.scale);
+    EXPECT_NEAR(t.map(held).x(), c.focal.x(), 1e-9);
+    EXPECT_NEAR(t.map(held).y(), c.focal.y(), 1e-9);
+  }
+  // A pan moves the view by the fingers' way and nothing else.
+  const ViewTransform pan = followGesture({0.8, 5, 7}, {100, 100}, 0.8, {130, 90});
+  EXPECT_NEAR(pan.tx, 35, 1e-9);
+  EXPECT_NEAR(pan.ty, -3, 1e-9);
+}
+
 TEST(ViewportMath, ZoomStepsClampAndSkipTinyChanges) {
   EXPECT_DOUBLE_EQ(zoomByFactor({3.4, 0, 0}, kZoomInFactor, {}).value().s, 3.5);
   EXPECT_FALSE(zoomByFactor({3.5, 0, 0}, kZoomInFactor, {}));

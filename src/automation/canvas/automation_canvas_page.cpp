@@ -4,10 +4,10 @@
 #include "automation/canvas/canvas_sheets.h"
 #include "automation/canvas/node_inspector_dialog.h"
 #include "automation/canvas/workflow_run_result_dialog.h"
+#include "automation/core/automation_graph_store.h"
 #include "automation/core/official_automations.h"
 #include "editing/ui/editor_leave_dialog.h"
 #include "engine/command_registry.h"
-#include "engine/window_registry.h"
 #include "engine/ui/navigator.h"
 #include "extensions/core/extension_manager.h"
 #include "kit/core/shortcut_text.h"
@@ -18,7 +18,6 @@
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
-#include <QCloseEvent>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,6 +40,25 @@ const QColor kAmber(0xF5, 0x9E, 0x0B);
 const QColor kSky(0x38, 0xBD, 0xF8);
 
 QKeySequence key(QKeyCombination k) { return QKeySequence(k); }
+
+editing::DocumentKind automationKind() {
+  return {QStringLiteral("automation"), QStringLiteral("automation"), QStringLiteral("自动化"),
+          QStringLiteral("AutomationCanvas")};
+}
+
+editing::EditorFrameParams frameParams(const AutomationCanvasPage::Deps& deps) {
+  editing::EditorFrameParams p;
+  p.commands = deps.commands;
+  p.scopeName = QStringLiteral("automation_canvas");
+  p.logTag = QStringLiteral("[AutomationCanvas] ");
+  // No crash drafts: the canvas keeps its work until it is saved or left.
+  p.checkDraftOnShow = false;
+  p.askOnEveryRoad = true;
+  p.focusOnShow = true;
+  if (deps.close) p.close = [close = deps.close](QWidget*) { close(); };
+  else p.close = [](QWidget* page) { engine::ui::Navigator::popIfTop(page); };
+  return p;
+}
 
 // A bar: the card colour with a bottom (or top) line.
 class Bar : public QWidget {
@@ -108,14 +126,10 @@ class ShortcutChip : public QLabel {
 }  // namespace
 
 AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), graph_(deps_.clock),
-      tasks_(base::AsyncScope::loggingAs(QStringLiteral("[AutomationCanvas] "))) {
+    : editing::EditorPageFrame(frameParams(deps), parent), deps_(std::move(deps)), graph_(deps_.clock) {
   setObjectName(QStringLiteral("automationCanvasPage"));
   setFocusPolicy(Qt::StrongFocus);
-  scope_ = std::make_unique<engine::CommandScope>(engine::windowRegistry(deps_.commands, "AutomationCanvasPage"),
-                                                  QStringLiteral("automation_canvas"));
   if (!deps_.askLeave) deps_.askLeave = [](QWidget* c, QString name) { return editing::showLeaveDialog(c, std::move(name)); };
-  if (!deps_.close) deps_.close = [this] { engine::ui::Navigator::popIfTop(this); };
 
   // Opening: an official automation the user saved a copy of opens as that copy.
   std::optional<extensions::ExtensionItem> item = deps_.item;
@@ -129,18 +143,13 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   if (!item) item = OfficialAutomations::all().front();
   graph_.open(*item);
 
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
   auto* top = new Bar(true, this);
   top->setObjectName(QStringLiteral("canvasTopBar"));
   auto* topRow = new QHBoxLayout(top);
   topRow->setContentsMargins(8, 6, 10, 6);
   buildTopBar(topRow);
-  col->addWidget(top);
+  setSlot(editing::FrameSlot::titleBar, top);
 
-  auto* middle = new QHBoxLayout;
-  middle->setSpacing(0);
   canvasArea_ = new QWidget(this);
   auto* areaLayout = new QGridLayout(canvasArea_);
   areaLayout->setContentsMargins(0, 0, 0, 0);
@@ -148,15 +157,14 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   view_->setObjectName(QStringLiteral("automationCanvas"));
   areaLayout->addWidget(view_, 0, 0);
   canvasArea_->installEventFilter(this);
-  middle->addWidget(canvasArea_, 1);
+  setSlot(editing::FrameSlot::body, canvasArea_);
   panelHost_ = new QWidget(this);
   panelHost_->setObjectName(QStringLiteral("canvasSidePanel"));
   panelHost_->setFixedWidth(kPanelWidth);
   auto* panelLayout = new QVBoxLayout(panelHost_);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelHost_->hide();
-  middle->addWidget(panelHost_);
-  col->addLayout(middle, 1);
+  setSlot(editing::FrameSlot::side, panelHost_);
 
   // The pending-link banner and the floating controls lie over the canvas.
   banner_ = new QWidget(canvasArea_);
@@ -185,7 +193,7 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
     auto* c = new QVBoxLayout(controls_);
     c->setContentsMargins(4, 4, 4, 4);
     auto* layout = iconButton(QStringLiteral("✨"), QStringLiteral("自动拓扑整洁排列"), QStringLiteral("controlLayout"), controls_);
-    connect(layout, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("automation_layout")); });
+    connect(layout, &QToolButton::clicked, this, [this] { commands().run(QStringLiteral("automation_layout")); });
     c->addWidget(layout);
     c->addWidget(kit::thinDivider(controls_));
     auto* in = iconButton(QStringLiteral("＋"), QStringLiteral("放大"), QStringLiteral("controlZoomIn"), controls_);
@@ -220,7 +228,7 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   hint_->setObjectName(QStringLiteral("canvasHint"));
   kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.textFaint; });
   statusRow->addWidget(hint_);
-  col->addWidget(statusBar);
+  setSlot(editing::FrameSlot::statusBar, statusBar);
 
   // Cards.
   connect(view_, &AutomationCanvasView::tapped, this, [this](const QString& id) {
@@ -250,10 +258,11 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
     refresh();
   });
 
+  openDocumentSession();
   registerCommands();
+  finish();
   showKeyHints();
-  hintBinding_.bind(&scope_->registry(), scope_->id(), [this] { showKeyHints(); });
-  installEventFilter(this);
+  hintBinding_.bind(&commands().registry(), commands().id(), [this] { showKeyHints(); });
   refresh();
   if (usedCopy) {
     QPointer<AutomationCanvasPage> self(this);
@@ -265,18 +274,37 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
 
 AutomationCanvasPage::~AutomationCanvasPage() {
   *alive_ = false;
-  tasks_.close();
+  // The session goes while the graph it stores is still there.
+  closeFrame();
+}
+
+void AutomationCanvasPage::openDocumentSession() {
+  document_ = std::make_unique<AutomationGraphDocument>(graph_);
+  connect(document_.get(), &AutomationGraphDocument::saved, this, [this](const GraphMessage& m) {
+    toast(m);
+    refresh();
+  });
+  editing::DocumentSessionParams p;
+  p.kind = automationKind();
+  p.title = graph_.document().workflowName;
+  p.openedWithContent = true;
+  p.openedText = document_->liveText();
+  p.openedContent = p.openedText;
+  if (deps_.manager) p.store = std::make_shared<AutomationGraphStore>(*deps_.manager);
+  editing::DocumentSessionServices s;
+  s.askSave = [this](QString name) { return deps_.askLeave(this, std::move(name)); };
+  openSession(std::move(p), *document_, std::move(s));
 }
 
 void AutomationCanvasPage::buildTopBar(QHBoxLayout* bar) {
   auto* back = iconButton(QStringLiteral("‹"), QStringLiteral("返回"), QStringLiteral("canvasBack"), this);
-  connect(back, &QToolButton::clicked, this, [this] { tasks_.spawn([](AutomationCanvasPage* p) -> base::Task<> { co_await p->leave(); }(this), this); });
+  connect(back, &QToolButton::clicked, this, [this] { work().spawn([](AutomationCanvasPage* p) -> base::Task<> { co_await p->handleExit(); }(this), this); });
   bar->addWidget(back);
   undo_ = iconButton(QStringLiteral("↶"), QString(), QStringLiteral("canvasUndo"), this);
-  connect(undo_, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("undo")); });
+  connect(undo_, &QToolButton::clicked, this, [this] { commands().run(QStringLiteral("undo")); });
   bar->addWidget(undo_);
   redo_ = iconButton(QStringLiteral("↷"), QString(), QStringLiteral("canvasRedo"), this);
-  connect(redo_, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("redo")); });
+  connect(redo_, &QToolButton::clicked, this, [this] { commands().run(QStringLiteral("redo")); });
   bar->addWidget(redo_);
   name_ = new QPushButton(this);
   name_->setObjectName(QStringLiteral("canvasName"));
@@ -302,10 +330,10 @@ void AutomationCanvasPage::buildTopBar(QHBoxLayout* bar) {
   bar->addWidget(libraryButton_);
   runButton_ = new QPushButton(this);
   runButton_->setObjectName(QStringLiteral("canvasRun"));
-  connect(runButton_, &QPushButton::clicked, this, [this] { scope_->run(QStringLiteral("automation_run")); });
+  connect(runButton_, &QPushButton::clicked, this, [this] { commands().run(QStringLiteral("automation_run")); });
   bar->addWidget(runButton_);
   auto* save = iconButton(QStringLiteral("💾"), QStringLiteral("保存到我的能力中心"), QStringLiteral("canvasSave"), this);
-  connect(save, &QToolButton::clicked, this, [this] { scope_->run(QStringLiteral("save_file")); });
+  connect(save, &QToolButton::clicked, this, [this] { commands().run(QStringLiteral("save_file")); });
   bar->addWidget(save);
 }
 
@@ -313,7 +341,7 @@ void AutomationCanvasPage::showKeyHints() {
   // Every key of a command, as the guide writes them: "Ctrl+Shift+Z / Ctrl+Y".
   const auto keys = [this](const char* id) {
     QStringList out;
-    for (const QKeySequence& k : scope_->registry().shortcuts(scope_->id(), QLatin1String(id))) out << kit::shortcutText(k);
+    for (const QKeySequence& k : commands().registry().shortcuts(commands().id(), QLatin1String(id))) out << kit::shortcutText(k);
     return out.join(QStringLiteral(" / "));
   };
   const auto withKeys = [&keys](const QString& text, const char* id) {
@@ -335,7 +363,7 @@ void AutomationCanvasPage::registerCommands() {
     c.run = std::move(run);
     c.enabled = std::move(enabled);
     QString why;
-    if (!scope_->add(std::move(c), &why)) qWarning("[AutomationCanvas] %s", qPrintable(why));
+    if (!commands().add(std::move(c), &why)) qWarning("[AutomationCanvas] %s", qPrintable(why));
   };
   // The ids the window's menu uses where the key is the same, so the menu reaches the page.
   add("undo", QStringLiteral("撤销"), {key(Qt::CTRL | Qt::Key_Z)}, [this] {
@@ -351,9 +379,9 @@ void AutomationCanvasPage::registerCommands() {
     refresh();
   });
   add("copy", QStringLiteral("复制组块"), {key(Qt::CTRL | Qt::Key_C)},
-      [this] { toast(graph_.copySelected(scope_->shortcutText(QStringLiteral("paste")))); });
+      [this] { toast(graph_.copySelected(commands().shortcutText(QStringLiteral("paste")))); });
   add("paste", QStringLiteral("粘贴组块"), {key(Qt::CTRL | Qt::Key_V)}, [this] {
-    toast(graph_.paste(scope_->shortcutText(QStringLiteral("copy"))));
+    toast(graph_.paste(commands().shortcutText(QStringLiteral("copy"))));
     refresh();
   });
   add("save_file", QStringLiteral("保存工作流到能力中心"), {key(Qt::CTRL | Qt::Key_S)}, [this] { save(); });
@@ -369,7 +397,7 @@ void AutomationCanvasPage::registerCommands() {
     refresh();
   });
   add("automation_run", QStringLiteral("开始学习流程"), {key(Qt::CTRL | Qt::Key_R)},
-      [this] { tasks_.spawn(runSimulation(), this); }, [this] { return !running_; });
+      [this] { work().spawn(runSimulation(), this); }, [this] { return !running_; });
   add("automation_escape", QStringLiteral("取消连线 / 关闭侧栏 / 取消选中"), {key(Qt::Key_Escape)}, [this] { handleEscape(); });
   add("automation_shortcuts", QStringLiteral("快捷键速查"), {key(Qt::CTRL | Qt::Key_Slash)}, [this] { showShortcutHelp(); });
 }
@@ -378,7 +406,7 @@ std::function<void(std::optional<WorkflowNode>, std::optional<WorkflowNodeCatego
   if (!deps_.createCustomBlock) return {};
   QPointer<AutomationCanvasPage> self(this);
   return [self](std::optional<WorkflowNode> block, std::optional<WorkflowNodeCategory> category) {
-    if (self) self->tasks_.spawn(self->deps_.createCustomBlock(self, std::move(block), category), self);
+    if (self) self->work().spawn(self->deps_.createCustomBlock(self, std::move(block), category), self);
   };
 }
 
@@ -414,7 +442,7 @@ void AutomationCanvasPage::refresh() {
   placeOverlays();
   view_->setRun(running_, runningNodeId_, completed_);
   view_->update();
-  scope_->notifyChanged();
+  commandsChanged();
 }
 
 void AutomationCanvasPage::toast(const GraphMessage& m) {
@@ -485,33 +513,8 @@ void AutomationCanvasPage::resizeEvent(QResizeEvent* e) {
 }
 
 bool AutomationCanvasPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this) {
-    if (event->type() == QEvent::Show) {
-      watchWindow();
-      scope_->activate();
-      setFocus(Qt::OtherFocusReason);
-    } else if (event->type() == QEvent::Hide) {
-      scope_->deactivate();
-    }
-  } else if (watched == watchedWindow_ && event->type() == QEvent::Close) {
-    QPointer<QWidget> w = watchedWindow_;
-    const bool go = mayGoOrAsk([w] {
-      if (w) w->close();
-    });
-    if (!go) {
-      event->ignore();
-      return true;
-    }
-  } else if (watched == canvasArea_ && event->type() == QEvent::Resize) {
-    placeOverlays();
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void AutomationCanvasPage::keyPressEvent(QKeyEvent* e) {
-  // A held key repeats its command; keys typed into a field never reach here.
-  if (scope_->takeKey(e)) return;
-  QWidget::keyPressEvent(e);
+  if (watched == canvasArea_ && event->type() == QEvent::Resize) placeOverlays();
+  return EditorPageFrame::eventFilter(watched, event);
 }
 
 void AutomationCanvasPage::toggleNodeLibrary(std::optional<QString> connectFrom) {
@@ -608,11 +611,8 @@ void AutomationCanvasPage::handleEscape() {
 
 void AutomationCanvasPage::save() {
   if (!deps_.manager) return;
-  const bool wasTemplate = graph_.document().isOfficialTemplate;
-  const extensions::ExtensionItem item = graph_.itemToSave();
-  deps_.manager->saveUserCustomItem(item);
-  toast(graph_.markSaved(item.id, wasTemplate));
-  refresh();
+  // The store's save is done when this returns; its message comes with the graph's `saved`.
+  work().spawn([](AutomationCanvasPage* p) -> base::Task<> { co_await p->session().save(false, false); }(this), this);
 }
 
 base::Task<> AutomationCanvasPage::runSimulation() {
@@ -654,67 +654,6 @@ base::Task<> AutomationCanvasPage::runSimulation() {
     if (deps_.openRunDetail) deps_.openRunDetail(std::move(r));
   });
   dialog->open();
-}
-
-base::Task<bool> AutomationCanvasPage::confirmLeave() {
-  if (leaving_) co_return false;
-  graph_.endMove();
-  if (leaveConfirmed_ || !graph_.hasUnsavedChanges()) co_return true;
-  leaving_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  QString name = graph_.document().workflowName;
-  auto ask = deps_.askLeave(this, std::move(name));
-  const std::optional<editing::LeaveChoice> choice = co_await std::move(ask);
-  if (alive.expired()) co_return false;
-  leaving_ = false;
-  if (!choice || *choice == editing::LeaveChoice::Cancel) co_return false;
-  if (*choice == editing::LeaveChoice::Save) save();
-  co_return true;
-}
-
-base::Task<bool> AutomationCanvasPage::leave() {
-  std::weak_ptr<bool> alive = alive_;
-  auto confirm = confirmLeave();
-  const bool go = co_await std::move(confirm);
-  if (!go || alive.expired()) co_return false;
-  leaveConfirmed_ = true;
-  deps_.close();
-  co_return true;
-}
-
-bool AutomationCanvasPage::mayGoOrAsk(std::function<void()> then) {
-  graph_.endMove();
-  if (leaveConfirmed_ || !graph_.hasUnsavedChanges()) return true;
-  if (leaving_) return false;  // the question is open already
-  auto ask = [](AutomationCanvasPage* p, std::function<void()> after) -> base::Task<> {
-    std::weak_ptr<bool> alive = p->alive_;
-    auto confirm = p->confirmLeave();
-    const bool go = co_await std::move(confirm);
-    if (!go || alive.expired()) co_return;
-    p->leaveConfirmed_ = true;
-    // Never inside the close event or pop that asked (a nested close is ignored there).
-    QTimer::singleShot(0, p, std::move(after));
-  };
-  tasks_.spawn(ask(this, std::move(then)), this);
-  return false;
-}
-
-void AutomationCanvasPage::closeEvent(QCloseEvent* e) {
-  // A close event reaches the page when its navigator pops it or its own window closes.
-  const bool go = mayGoOrAsk([this] {
-    if (isWindow()) close();
-    else deps_.close();
-  });
-  if (go) e->accept();
-  else e->ignore();
-}
-
-void AutomationCanvasPage::watchWindow() {
-  QWidget* w = window();
-  if (w == watchedWindow_.data()) return;
-  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-  watchedWindow_ = w == this ? nullptr : w;
-  if (watchedWindow_) watchedWindow_->installEventFilter(this);
 }
 
 void AutomationCanvasPage::editName() {
@@ -768,7 +707,7 @@ void AutomationCanvasPage::showShortcutHelp() {
   for (const auto& [ids, what] : commandRows) {
     QStringList keys;
     for (const char* id : ids) {
-      const QList<QKeySequence> bound = scope_->registry().shortcuts(scope_->id(), QLatin1String(id));
+      const QList<QKeySequence> bound = commands().registry().shortcuts(commands().id(), QLatin1String(id));
       for (const QKeySequence& k : ids.size() == 1 ? bound : bound.mid(0, 1)) keys << kit::shortcutText(k);
     }
     if (!keys.isEmpty()) rows.emplace_back(keys.join(QStringLiteral(" / ")), QString::fromUtf8(what));

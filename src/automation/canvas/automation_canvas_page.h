@@ -4,9 +4,9 @@
 #include "automation/canvas/node_inspector_dialog.h"
 #include "automation/core/automation_graph.h"
 #include "automation/core/workflow_engine.h"
-#include "base/async_scope.h"
 #include "base/task.h"
 #include "editing/core/editor_leave.h"
+#include "editing/ui/editor_page_frame.h"
 #include "engine/command_binding.h"
 #include "extensions/core/extension_item.h"
 
@@ -31,8 +31,9 @@ namespace hz::extensions {
 class ExtensionManager;
 }
 namespace hz::automation {
+class AutomationGraphDocument;
 class CustomBlockService;
-}
+}  // namespace hz::automation
 
 namespace hz::automation::canvas {
 
@@ -40,9 +41,11 @@ class AutomationCanvasView;
 
 enum class CanvasSidePanel { none, nodeLibrary, officialTemplates };
 
-// "自动化工作台": the node-graph editor of one automation. Every action is a command of the
-// page's scope; every edit of the graph is one undo step; leaving with unsaved edits asks.
-class AutomationCanvasPage : public QWidget {
+// "自动化工作台": the node-graph editor of one automation, on the editor-page frame: its graph is
+// the document of the frame's session, stored in the user's automations; every action is a
+// command of the page's scope; every edit of the graph is one undo step; every road away with
+// unsaved edits asks (the back arrow, a pop of the page's navigator, the window closing).
+class AutomationCanvasPage : public editing::EditorPageFrame {
   Q_OBJECT
  public:
   static constexpr int kWideWidth = 640;
@@ -74,7 +77,6 @@ class AutomationCanvasPage : public QWidget {
 
   AutomationGraph& graph() { return graph_; }
   AutomationCanvasView* view() const { return view_; }
-  engine::CommandScope& commands() const { return *scope_; }
   CanvasSidePanel sidePanel() const { return sidePanel_; }
   CanvasSheet* dockedSheet() const;
   bool isRunning() const { return running_; }
@@ -93,25 +95,21 @@ class AutomationCanvasPage : public QWidget {
   void zoomOut();
   void resetZoom(bool withMessage);
   void handleEscape();
+  // Stores the graph in the user's automations (nothing without the extension manager).
   void save();
   base::Task<> runSimulation();
-  // Leaving: asks first when there are unsaved edits; true when the page closed. Every road
-  // away asks the same: the back arrow, a pop of the page's navigator (a close event the page
-  // ignores while it asks) and the window closing.
-  base::Task<bool> leave();
   void editName();
 
  Q_SIGNALS:
   void runFinished(std::shared_ptr<hz::automation::WorkflowExecutionRecord> record);
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildTopBar(QHBoxLayout* bar);
+  void openDocumentSession();
   void registerCommands();
   void refresh();
   void toast(const GraphMessage& m);
@@ -123,16 +121,12 @@ class AutomationCanvasPage : public QWidget {
   void showShortcutHelp();
   bool wide() const;
   std::function<void(std::optional<WorkflowNode>, std::optional<WorkflowNodeCategory>)> createBlock();
-  // True when the page may go now; otherwise asks (once) and then runs `then`.
-  bool mayGoOrAsk(std::function<void()> then);
-  // Asks about unsaved edits and saves when told; true when the page may go.
-  base::Task<bool> confirmLeave();
-  void watchWindow();
   void showKeyHints();
 
   Deps deps_;
   AutomationGraph graph_;
-  std::unique_ptr<engine::CommandScope> scope_;
+  // The graph as the session stores it.
+  std::unique_ptr<AutomationGraphDocument> document_;
   AutomationCanvasView* view_ = nullptr;
   QWidget* canvasArea_ = nullptr;
   QWidget* banner_ = nullptr;
@@ -158,11 +152,6 @@ class AutomationCanvasPage : public QWidget {
   bool running_ = false;
   std::optional<QString> runningNodeId_;
   QSet<QString> completed_;
-  bool leaving_ = false;
-  // Set once the user let the page go: the close that follows passes.
-  bool leaveConfirmed_ = false;
-  QPointer<QWidget> watchedWindow_;
-  base::AsyncScope tasks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -36,31 +36,29 @@ AutomationCanvasView::AutomationCanvasView(AutomationGraph& graph, QWidget* pare
 }
 
 void AutomationCanvasView::setView(double scale, QPointF offset) {
-  scale_ = std::clamp(scale, kMinScale, kMaxScale);
-  offset_ = offset;
+  view_ = scene::ViewTransform{std::clamp(scale, kMinScale, kMaxScale), offset.x(), offset.y()};
   update();
   Q_EMIT viewChanged();
 }
 
 void AutomationCanvasView::zoomBy(double step) {
   // Rounded so that repeated steps land on the decimal grid (1.15, 1.3 …).
-  const double z = std::round((scale_ + step) * 1000.0) / 1000.0;
-  setView(z, offset_);
+  const double z = std::round((view_.s + step) * 1000.0) / 1000.0;
+  view_ = scene::viewport::zoomAbout(view_, std::clamp(z, kMinScale, kMaxScale), view_.map(QPointF()));
+  update();
+  Q_EMIT viewChanged();
 }
 
 void AutomationCanvasView::beginGesture(QPointF focal) {
-  gestureStartScale_ = scale_;
-  gestureStartOffset_ = offset_;
+  gestureStart_ = view_;
   gestureStartFocal_ = focal;
 }
 
 void AutomationCanvasView::updateGesture(double cumulativeScale, QPointF focal) {
   // Pinches are damped; a pure pan has factor 1.
-  const double z = std::clamp(gestureStartScale_ * std::pow(cumulativeScale, 0.7), kMinScale, kMaxScale);
-  const QPointF c = (gestureStartFocal_ - gestureStartOffset_) / gestureStartScale_;
-  if (z != scale_) zooming_ = true;
-  scale_ = z;
-  offset_ = focal - c * z;
+  const double z = std::clamp(gestureStart_.s * std::pow(cumulativeScale, 0.7), kMinScale, kMaxScale);
+  if (z != view_.s) zooming_ = true;
+  view_ = scene::viewport::followGesture(gestureStart_, gestureStartFocal_, z, focal);
   update();
   Q_EMIT viewChanged();
 }
@@ -212,7 +210,7 @@ bool AutomationCanvasView::fillSprites(SpriteSet& set, double scale, bool isDark
 }
 
 void AutomationCanvasView::paintZoomingCards(QPainter& p, const QRectF& visible, bool isDark, qreal dpr) {
-  const int level = std::clamp(static_cast<int>(std::ceil(4.0 * std::log2(scale_) - 1e-9)), kLowestLevel,
+  const int level = std::clamp(static_cast<int>(std::ceil(4.0 * std::log2(view_.s) - 1e-9)), kLowestLevel,
                                kLowestLevel + kLevels - 1);
   SpriteSet& wanted = levels_[static_cast<std::size_t>(level - kLowestLevel)];
   // A few milliseconds of painting per frame: the rest waits for the next one.
@@ -224,14 +222,14 @@ void AutomationCanvasView::paintZoomingCards(QPainter& p, const QRectF& visible,
   for (const SpriteSet& other : levels_)
     if (&other != &wanted && other.current(graph_.revision(), look_, isDark, dpr)) sources.push_back(&other);
   std::stable_sort(sources.begin() + 1, sources.end(), [this](const SpriteSet* a, const SpriteSet* b) {
-    return std::abs(std::log2(a->scale / scale_)) < std::abs(std::log2(b->scale / scale_));
+    return std::abs(std::log2(a->scale / view_.s)) < std::abs(std::log2(b->scale / view_.s));
   });
   // The plain filter: a smooth one costs about as much again as the whole frame, and a level is
   // at most 1.19 times the size drawn. The frame after the zoom is sharp.
   for (const WorkflowNode& n : graph_.nodes()) {
     const QRectF r = spriteRect(n);
     if (!r.intersects(visible)) continue;
-    const QRectF target(toScreen(r.topLeft()), r.size() * scale_);
+    const QRectF target(toScreen(r.topLeft()), r.size() * view_.s);
     const CardSprite* sprite = nullptr;
     for (const SpriteSet* set : sources) {
       auto it = set->sprites.constFind(n.id);
@@ -244,8 +242,7 @@ void AutomationCanvasView::paintZoomingCards(QPainter& p, const QRectF& visible,
       p.drawPixmap(target, sprite->pix, QRectF(sprite->pix.rect()));
     } else {
       p.save();
-      p.translate(offset_);
-      p.scale(scale_, scale_);
+      p.setTransform(view_.toQTransform(), true);
       CardLook look;
       const auto& selected = graph_.selectedNodeId();
       look.selected = selected && *selected == n.id;
@@ -261,12 +258,12 @@ void AutomationCanvasView::paintZoomingCards(QPainter& p, const QRectF& visible,
 void AutomationCanvasView::refreshLinkLayer(bool isDark, qreal dpr) {
   const quint64 revision = graph_.revision();
   // A zoom scales the layer it has; the links are drawn anew at the zoom it ends on.
-  if (links_.revision == revision && links_.look == look_ && (links_.scale == scale_ || (zooming_ && links_.scale > 0)) &&
+  if (links_.revision == revision && links_.look == look_ && (links_.scale == view_.s || (zooming_ && links_.scale > 0)) &&
       links_.dark == isDark && links_.dpr == dpr)
     return;
   links_.revision = revision;
   links_.look = look_;
-  links_.scale = scale_;
+  links_.scale = view_.s;
   links_.dark = isDark;
   links_.dpr = dpr;
   links_.pix = QPixmap();
@@ -285,14 +282,14 @@ void AutomationCanvasView::refreshLinkLayer(bool isDark, qreal dpr) {
     any = true;
   }
   links_.canvasRect = box.adjusted(-8, -8, 8, 8);
-  const double pixels = links_.canvasRect.width() * links_.canvasRect.height() * scale_ * scale_ * dpr * dpr;
+  const double pixels = links_.canvasRect.width() * links_.canvasRect.height() * view_.s * view_.s * dpr * dpr;
   links_.tooLarge = pixels > 24e6;
   if (!any || links_.tooLarge) return;
-  QPixmap pix(QSize(int(std::ceil(links_.canvasRect.width() * scale_ * dpr)), int(std::ceil(links_.canvasRect.height() * scale_ * dpr))));
+  QPixmap pix(QSize(int(std::ceil(links_.canvasRect.width() * view_.s * dpr)), int(std::ceil(links_.canvasRect.height() * view_.s * dpr))));
   pix.fill(Qt::transparent);
   {
     QPainter lp(&pix);
-    lp.scale(scale_ * dpr, scale_ * dpr);
+    lp.scale(view_.s * dpr, view_.s * dpr);
     lp.translate(-links_.canvasRect.topLeft());
     LinkLook look{runningNodeId_, 0, running_, isDark};
     look.withDots = false;
@@ -331,8 +328,8 @@ void AutomationCanvasView::refreshCurves() {
 void AutomationCanvasView::paintDots(QPainter& p, bool isDark, qreal dpr) {
   (void)isDark;
   refreshCurves();
-  if (dotSprite_.isNull() || dotScale_ != scale_ || dotDpr_ != dpr) {
-    const double r = 6.0 * scale_ * dpr + 2;
+  if (dotSprite_.isNull() || dotScale_ != view_.s || dotDpr_ != dpr) {
+    const double r = 6.0 * view_.s * dpr + 2;
     const int size = std::max(2, int(std::ceil(r * 2)));
     QPixmap dot(size, size);
     dot.fill(Qt::transparent);
@@ -341,17 +338,17 @@ void AutomationCanvasView::paintDots(QPainter& p, bool isDark, qreal dpr) {
       dp.setRenderHint(QPainter::Antialiasing);
       dp.setPen(Qt::NoPen);
       const QPointF c(size / 2.0, size / 2.0);
-      QRadialGradient glow(c, 6.0 * scale_ * dpr);
+      QRadialGradient glow(c, 6.0 * view_.s * dpr);
       glow.setColorAt(0, QColor(0x34, 0xD3, 0x99, 150));
       glow.setColorAt(1, QColor(0x34, 0xD3, 0x99, 0));
       dp.setBrush(glow);
-      dp.drawEllipse(c, 6.0 * scale_ * dpr, 6.0 * scale_ * dpr);
+      dp.drawEllipse(c, 6.0 * view_.s * dpr, 6.0 * view_.s * dpr);
       dp.setBrush(QColor(0x10, 0xB9, 0x81));
-      dp.drawEllipse(c, 3.5 * scale_ * dpr, 3.5 * scale_ * dpr);
+      dp.drawEllipse(c, 3.5 * view_.s * dpr, 3.5 * view_.s * dpr);
     }
     dot.setDevicePixelRatio(dpr);
     dotSprite_ = dot;
-    dotScale_ = scale_;
+    dotScale_ = view_.s;
     dotDpr_ = dpr;
   }
   const QPointF half(dotSprite_.width() / dpr / 2.0, dotSprite_.height() / dpr / 2.0);
@@ -378,21 +375,20 @@ void AutomationCanvasView::renderFrame(QPainter& p) {
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
   const QRectF area = rect();
   p.fillRect(area, isDark ? QColor(0x0B, 0x12, 0x20) : QColor(0xF8, 0xFA, 0xFC));
-  grid_.paint(p, area, offset_, scale_, isDark, dpr);
+  grid_.paint(p, area, offset(), view_.s, isDark, dpr);
   p.save();
   p.setClipRect(area);
   refreshLinkLayer(isDark, dpr);
   if (links_.tooLarge) {
     p.save();
-    p.translate(offset_);
-    p.scale(scale_, scale_);
+    p.setTransform(view_.toQTransform(), true);
     LinkLook look{runningNodeId_, 0, running_, isDark};
     look.withDots = false;
     paintLinks(p, graph_.nodes(), graph_.connections(), look);
     p.restore();
-  } else if (!links_.pix.isNull() && links_.scale != scale_) {
+  } else if (!links_.pix.isNull() && links_.scale != view_.s) {
     // Scaled while a zoom runs, with the plain filter as the cards are; sharp once it ends.
-    p.drawPixmap(QRectF(toScreen(links_.canvasRect.topLeft()), links_.canvasRect.size() * scale_), links_.pix,
+    p.drawPixmap(QRectF(toScreen(links_.canvasRect.topLeft()), links_.canvasRect.size() * view_.s), links_.pix,
                  QRectF(links_.pix.rect()));
   } else if (!links_.pix.isNull()) {
     p.drawPixmap(snapped(toScreen(links_.canvasRect.topLeft()), dpr), links_.pix);
@@ -403,7 +399,7 @@ void AutomationCanvasView::renderFrame(QPainter& p) {
   if (zooming_) {
     paintZoomingCards(p, visible, isDark, dpr);
   } else {
-    fillSprites(exact_, scale_, isDark, dpr, -1, QRectF());
+    fillSprites(exact_, view_.s, isDark, dpr, -1, QRectF());
     for (const WorkflowNode& n : graph_.nodes()) {
       const QRectF r = spriteRect(n);
       if (!r.intersects(visible)) continue;
@@ -491,7 +487,9 @@ void AutomationCanvasView::wheelEvent(QWheelEvent* e) {
     if (zooming_) settle_->start();
   } else {
     const QPoint delta = e->pixelDelta().isNull() ? e->angleDelta() / 2 : e->pixelDelta();
-    setView(scale_, offset_ + QPointF(delta));
+    view_ = view_.translated(QPointF(delta));
+    update();
+    Q_EMIT viewChanged();
   }
   e->accept();
 }

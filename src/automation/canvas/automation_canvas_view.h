@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/canvas/canvas_painters.h"
+#include "scene/core/viewport_math.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -26,8 +27,9 @@ class AutomationGraph;
 namespace hz::automation::canvas {
 
 // The canvas area: the dot grid, the links and one painted card per block of the graph (no
-// widget per card), panned and zoomed. Pointer input goes to the topmost card under it, else
-// to the canvas (a drag pans, a tap clears the selection and the pending link).
+// widget per card), panned and zoomed through the scene library's view transform. Pointer input
+// goes to the topmost card under it, else to the canvas (a drag pans, a tap clears the
+// selection and the pending link).
 class AutomationCanvasView : public QWidget {
   Q_OBJECT
  public:
@@ -37,8 +39,9 @@ class AutomationCanvasView : public QWidget {
 
   explicit AutomationCanvasView(AutomationGraph& graph, QWidget* parent = nullptr);
 
-  double scale() const { return scale_; }
-  QPointF offset() const { return offset_; }
+  double scale() const { return view_.s; }
+  QPointF offset() const { return {view_.tx, view_.ty}; }
+  const scene::ViewTransform& transform() const { return view_; }
   void setView(double scale, QPointF offset);
   void zoomBy(double step);  // about the canvas origin
   // A pinch or pan: the canvas point under `startFocal` follows `focal`.
@@ -51,8 +54,8 @@ class AutomationCanvasView : public QWidget {
   // How many card sprites have been painted so far (tests and benchmarks).
   quint64 cardsRendered() const { return cardsRendered_; }
 
-  QPointF toCanvas(QPointF screen) const { return (screen - offset_) / scale_; }
-  QPointF toScreen(QPointF canvas) const { return offset_ + canvas * scale_; }
+  QPointF toCanvas(QPointF screen) const { return view_.unmap(screen); }
+  QPointF toScreen(QPointF canvas) const { return view_.map(canvas); }
   // The topmost block at a screen point.
   std::optional<QString> nodeAt(QPointF screen, CardPart* part = nullptr) const;
 
@@ -86,10 +89,9 @@ class AutomationCanvasView : public QWidget {
 
  private:
   AutomationGraph& graph_;
-  double scale_ = 1.0;
-  QPointF offset_{40, 60};
-  double gestureStartScale_ = 1.0;
-  QPointF gestureStartOffset_;
+  scene::ViewTransform view_{1.0, 40, 60};
+  // Where a pinch or a pan began: the transform and the point under the fingers.
+  scene::ViewTransform gestureStart_;
   QPointF gestureStartFocal_;
   double pinch_ = 1.0;
 

@@ -104,8 +104,34 @@ void SelectionOwner::clearTextRange() {
   if (batches_ == 0) Q_EMIT textRangeChanged();
 }
 
+std::vector<SelectionOwner::PageRegion> SelectionOwner::regionsOn(int page) const {
+  std::vector<PageRegion> out;
+  for (const PageRegion& r : regions_)
+    if (r.page == page) out.push_back(r);
+  return out;
+}
+
+void SelectionOwner::setPageRegions(std::vector<PageRegion> regions) {
+  std::vector<PageRegion> next;
+  next.reserve(regions.size());
+  for (PageRegion& r : regions) {
+    r.rect = r.rect.normalized();
+    if (r.page >= 1 && !r.rect.isEmpty()) next.push_back(std::move(r));
+  }
+  if (next == regions_) return;
+  regions_ = std::move(next);
+  if (batches_ == 0) Q_EMIT pageRegionsChanged();
+}
+
+void SelectionOwner::keepPages(const std::function<bool(int page)>& exists) {
+  std::vector<PageRegion> next;
+  for (const PageRegion& r : regions_)
+    if (exists(r.page)) next.push_back(r);
+  setPageRegions(std::move(next));
+}
+
 void SelectionOwner::beginBatch() {
-  if (batches_++ == 0) held_ = {ids_, primary_, editing_, multiSelect_, textRange_};
+  if (batches_++ == 0) held_ = {ids_, primary_, editing_, multiSelect_, textRange_, regions_};
 }
 
 void SelectionOwner::endBatch() {
@@ -116,10 +142,12 @@ void SelectionOwner::endBatch() {
   const bool mode = before.multiSelect != multiSelect_;
   const bool editing = before.editing != editing_;
   const bool range = before.textRange != textRange_;
+  const bool regions = before.regions != regions_;
   if (selection) Q_EMIT selectionChanged();
   if (mode) Q_EMIT multiSelectModeChanged(multiSelect_);
   if (editing) Q_EMIT editingChanged();
   if (range) Q_EMIT textRangeChanged();
+  if (regions) Q_EMIT pageRegionsChanged();
 }
 
 }  // namespace hz::editing

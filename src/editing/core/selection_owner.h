@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace hz::editing {
 
@@ -75,6 +77,28 @@ class SelectionOwner : public QObject {
   void setTextRange(const QString& nodeId, int anchor, int position);
   void clearTextRange();
 
+  // The regions selected on the pages of a paged document (a PDF): an area being clipped or
+  // masked, or the lines of a text selection, each in its page's own coordinates (points
+  // from the page's top-left) with its page (1-based). The selected notes, masks and pictures
+  // are ids as above; a region names a part of a page that has no id. Set by the view that
+  // draws them, in the order given; kept until set again or cleared, or their page goes.
+  struct PageRegion {
+    int page = 1;
+    QRectF rect;
+    bool operator==(const PageRegion&) const = default;
+  };
+  const std::vector<PageRegion>& pageRegions() const { return regions_; }
+  // Those on one page, in order.
+  std::vector<PageRegion> regionsOn(int page) const;
+  // The whole set at once: each rectangle taken with its corners in either order; those of
+  // no area, or of no page (below 1), are left out. An empty set clears.
+  void setPageRegions(std::vector<PageRegion> regions);
+  // One region alone.
+  void setPageRegion(int page, const QRectF& rect) { setPageRegions({PageRegion{page, rect}}); }
+  void clearPageRegions() { setPageRegions({}); }
+  // Drops the regions of pages for which `exists` is false (a page deleted, another document).
+  void keepPages(const std::function<bool(int page)>& exists);
+
   // Holds the signals until the matching endBatch(); batches nest.
   void beginBatch();
   void endBatch();
@@ -97,6 +121,7 @@ class SelectionOwner : public QObject {
   void multiSelectModeChanged(bool on);
   void editingChanged();
   void textRangeChanged();
+  void pageRegionsChanged();
 
  private:
   // Stores and emits once when anything differs.
@@ -107,6 +132,7 @@ class SelectionOwner : public QObject {
   QString editing_;
   bool multiSelect_ = false;
   std::optional<TextRange> textRange_;
+  std::vector<PageRegion> regions_;
   // Open batches, and what was held when the outermost one began.
   int batches_ = 0;
   struct Held {
@@ -115,6 +141,7 @@ class SelectionOwner : public QObject {
     QString editing;
     bool multiSelect = false;
     std::optional<TextRange> textRange;
+    std::vector<PageRegion> regions;
   } held_;
 };
 

@@ -13,6 +13,11 @@ ViewTransform zoomAbout(const ViewTransform& t, double scale, QPointF focal) {
   return {scale, tr.x(), tr.y()};
 }
 
+ViewTransform followGesture(const ViewTransform& start, QPointF startFocal, double scale, QPointF focal) {
+  const QPointF held = start.unmap(startFocal);
+  return {scale, focal.x() - held.x() * scale, focal.y() - held.y() * scale};
+}
+
 std::optional<ViewTransform> zoomByFactor(const ViewTransform& t, double factor, QPointF focal) {
   const double next = std::clamp(factor * t.s, kMinScale, kMaxScale);
   if (std::abs(next - t.s) < 0.0001) return std::nullopt;

@@ -45,6 +45,9 @@ inline constexpr double kZoomOutFactor = 0.8333;
 std::optional<ViewTransform> setZoomScale(const ViewTransform& t, double scale, QSizeF viewport);
 // 120 % keeping the scene point under the centre; nothing when the scale is not positive.
 std::optional<ViewTransform> zoomResetAndCenter(const ViewTransform& t, QSizeF viewport);
+// A pinch or a drag held from where it began (its start transform and focal point): the scene
+// point that lay under `startFocal` lies under `focal` at `scale`; a scale unchanged pans.
+ViewTransform followGesture(const ViewTransform& start, QPointF startFocal, double scale, QPointF focal);
 // A card centred at the current scale limited to 0.5 … 1.8.
 ViewTransform centerOn(const ViewTransform& t, QPointF sceneCentre, QSizeF viewport, double minScale = 0.5,
                        double maxScale = 1.8);

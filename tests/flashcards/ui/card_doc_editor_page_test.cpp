@@ -352,3 +352,26 @@ TEST_F(CardDocEditor, TheBarsHintsNameTheKeysTheCommandsAreBoundTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the user has placed the caret, the range selected in the text is the page's selection
+// (the frame's one selection owner), and the toolbar wraps what it holds; before, none is held.
+TEST_F(CardDocEditor, TheSelectedRangeOfTheTextIsThePagesSelection) {
+  auto page = openNew();
+  const QString content = CardDocText::contentRange();
+  EXPECT_FALSE(page->selection().textRangeIn(content).has_value());
+  QTest::mouseClick(page->contentField()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(page->selection().textRangeIn(content).has_value());
+  const QString opening = page->contentField()->toPlainText();
+  const int at = static_cast<int>(opening.indexOf(QStringLiteral("前降支")));
+  QTextCursor c = page->contentField()->textCursor();
+  c.setPosition(at + 3);
+  c.setPosition(at, QTextCursor::KeepAnchor);
+  page->contentField()->setTextCursor(c);
+  EXPECT_EQ(page->selection().textRange(), (editing::SelectionOwner::TextRange{content, at, at + 3}));
+  page->commands().run(QStringLiteral("flashcard_doc_insert_cloze"));
+  EXPECT_TRUE(page->contentField()->toPlainText().contains(QStringLiteral("{{{{前降支}}}}")));
+}
+
+}  // namespace
