@@ -18,6 +18,8 @@
 #   PEERS_ROOT=DIR  the peers' Debian packages unpacked under DIR (dpkg -x) instead of
 #                   installed: their programs, libraries and plugins are taken from there
 #   KEEP=0          1 keeps the work folder (screenshots, traces, raw results)
+#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
+#   BENCH_PORT=N              the stand-in's port (default: a free one)
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here, with its
 # session in a secret service unlocked for the run on a session bus of the run's own; the file
@@ -88,8 +90,12 @@ if [[ -n $PEERS_ROOT ]]; then
 fi
 
 # A screen and a session bus of the run's own (stopped by their PIDs at exit).
-for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-export PEERS_DISPLAY=:$d
+# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
+if [[ -z ${PEERS_DISPLAY:-} ]]; then
+  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
+  PEERS_DISPLAY=:$d
+fi
+export PEERS_DISPLAY
 unset DBUS_SESSION_BUS_ADDRESS
 # measure_gui_open.py needs python3-xlib, which PEERS_ROOT may hold.
 if [[ -n $PEERS_ROOT ]]; then export PYTHONPATH=$r/usr/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}; fi
@@ -109,7 +115,8 @@ if [[ " $PROGS " == *" ours "* ]]; then
     sleep 0.1
   done
   # The stand-in and an account signed in to it.
-  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  # BENCH_PORT chooses the stand-in's port, else a free one.
+  port=${BENCH_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
   mkdir -p "$work/backend"
   HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
   export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
