@@ -254,7 +254,9 @@ QList<PdfTileKey> PdfTileRenderer::tilesFor(int page, QRectF visible, int level)
   const QSizeF size = sizeOf(page);
   if (size.isEmpty()) return out;
   const QRectF area = visible.intersected(QRectF(QPointF(0, 0), size));
-  if (area.isEmpty()) return out;
+  const bool finite = std::isfinite(area.left()) && std::isfinite(area.top()) && std::isfinite(area.right()) &&
+                      std::isfinite(area.bottom()) && std::isfinite(size.width()) && std::isfinite(size.height());
+  if (area.isEmpty() || !finite) return out;
   const double s = scaleOf(level);
   const QSize full = scaledPageSize(size, s);
   const int t = kTilePixels;
