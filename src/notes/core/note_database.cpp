@@ -75,6 +75,7 @@ CREATE TABLE IF NOT EXISTS notes(
   order_index INTEGER);
 CREATE INDEX IF NOT EXISTS notes_book ON notes(book);
 CREATE INDEX IF NOT EXISTS notes_pending ON notes(sync_status) WHERE sync_status = 1;
+CREATE INDEX IF NOT EXISTS notes_titles ON notes(id, key, book, chapter, node, is_deleted);
 )sql";
 
 // The search index: the searched text of every live note in chunks (note_chunks), each
@@ -714,12 +715,14 @@ const char* const kSearchScannedSql =
 
 // The chunks that hold a query with their notes' keys and titles, for the hits found from
 // the index's text alone.
+// The notes' keys and titles come from their covering index: the rows themselves, each a page
+// or more with its record, are not read.
 const char* const kHitsIndexedSql =
     "SELECT n.id, f.text, n.key, n.book, n.chapter, n.node FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
-    "JOIN notes n ON n.id = c.note_id WHERE note_text MATCH ?1 AND n.is_deleted = 0";
+    "JOIN notes n INDEXED BY notes_titles ON n.id = c.note_id WHERE note_text MATCH ?1 AND n.is_deleted = 0";
 const char* const kHitsScannedSql =
     "SELECT n.id, f.text, n.key, n.book, n.chapter, n.node FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
-    "JOIN notes n ON n.id = c.note_id WHERE instr(f.text, ?1) > 0 AND n.is_deleted = 0";
+    "JOIN notes n INDEXED BY notes_titles ON n.id = c.note_id WHERE instr(f.text, ?1) > 0 AND n.is_deleted = 0";
 
 int stopWhenCancelled(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
 
@@ -760,6 +763,8 @@ NoteReader::NoteReader(const QString& path, quint64 opens) : path_(path), opens_
       fail("open");
     sqlite3_busy_timeout(db_, 5000);
     if (!registerSearchTokenizer(db_)) fail("search index");
+    // A search reads pages all over the file: mapped, they are not copied in one read each.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   } catch (...) {
     sqlite3_close(db_);
     throw;
