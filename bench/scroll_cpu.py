@@ -4,8 +4,8 @@
     scroll_cpu.py --title REGEX [--clicks 300] [--rate 20] [--settle 4] --label NAME --json OUT -- CMD...
 
 Starts CMD under the X screen of $DISPLAY, waits for a visible window whose title matches,
-lets it settle, then sends CLICKS wheel-down clicks at RATE a second to that window (xdotool)
-and waits a second more. Reports the CPU time (user + system, the whole process tree) spent
+lets it settle, then sends CLICKS wheel-down clicks at RATE a second with the pointer over
+that window (xdotool through XTEST, as a mouse gives them) and waits a second more. Reports the CPU time (user + system, the whole process tree) spent
 from the first click to the end, the process tree's peak resident memory (VmHWM of each
 process, summed) over the whole run, and the load average at the start; one JSON line is
 appended to OUT. The program is ended with SIGTERM.
@@ -86,12 +86,16 @@ def main():
         else:
             time.sleep(a.settle)
             subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True)
-            subprocess.run(["xdotool", "mousemove", "--window", win, "400", "500"], capture_output=True)
+            geo = dict(l.split("=", 1) for l in subprocess.run(["xdotool", "getwindowgeometry", "--shell", win],
+                                                               capture_output=True, text=True).stdout.split())
+            x = int(geo.get("X", 0)) + int(geo.get("WIDTH", 800)) // 2
+            y = int(geo.get("Y", 0)) + int(geo.get("HEIGHT", 600)) * 2 // 3
+            # Real pointer events through XTEST at the window's middle (toolkits drop sent ones).
+            subprocess.run(["xdotool", "mousemove", str(x), str(y)], capture_output=True)
             before = cpu_seconds(tree(proc.pid))
             t1 = time.time()
-            for _ in range(a.clicks):
-                subprocess.run(["xdotool", "click", "--window", win, "5"], capture_output=True)
-                time.sleep(1.0 / a.rate)
+            subprocess.run(["xdotool", "click", "--repeat", str(a.clicks), "--delay", str(int(1000 / a.rate)), "5"],
+                           capture_output=True)
             time.sleep(1.0)
             pids = tree(proc.pid)
             row["cpu_scroll_s"] = round(cpu_seconds(pids) - before, 3)
