@@ -237,6 +237,28 @@ TEST_F(ReaderPage, AnExtremelyNarrowPageShowsInBoundedTiles) {
   }
 }
 
+// A scroll step moves the pixels drawn and paints only the strip that comes into view, not
+// the whole view (what made scrolling cost several times the CPU of other readers).
+TEST_F(ReaderPage, AScrollStepPaintsOnlyTheStripScrolledIn) {
+  auto page = open();
+  PdfReaderView& view = page->view();
+  drawn(*page);
+  struct Spy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } spy;
+  view.viewport()->installEventFilter(&spy);
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 40);
+  ASSERT_TRUE(test::waitUntil([&] { return !spy.painted.isEmpty(); }));
+  view.viewport()->removeEventFilter(&spy);
+  const QRect bounds = spy.painted.boundingRect();
+  EXPECT_LE(bounds.height(), 40 + 2) << bounds.y() << "+" << bounds.height() << " of " << view.viewport()->height();
+  EXPECT_GE(bounds.bottom(), view.viewport()->height() - 41);
+}
+
 TEST_F(ReaderPage, ThePageJumpTakesOnlyPagesInRange) {
   PdfPageJumpPanel panel(3, 12);
   for (const char* typed : {"0", "13", "abc", ""}) {

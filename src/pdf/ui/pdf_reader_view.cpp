@@ -23,7 +23,7 @@ PdfReaderView::PdfReaderView(base::Lane& renderLane, QWidget* parent)
   verticalScrollBar()->setSingleStep(40);
   horizontalScrollBar()->setSingleStep(40);
   connect(renderer_.get(), &PdfTileRenderer::opened, this, &PdfReaderView::onOpened);
-  connect(renderer_.get(), &PdfTileRenderer::tileReady, viewport(), [this] { viewport()->update(); });
+  connect(renderer_.get(), &PdfTileRenderer::tileReady, this, &PdfReaderView::onTileReady);
 }
 
 PdfReaderView::~PdfReaderView() = default;
@@ -108,12 +108,23 @@ void PdfReaderView::resizeEvent(QResizeEvent* event) {
   relayout(QPointF(0, top / locator_.zoom()), QPointF(0, 0));
 }
 
-void PdfReaderView::scrollContentsBy(int, int) {
+void PdfReaderView::scrollContentsBy(int dx, int dy) {
   if (adjusting_) return;
   locator_.setScroll(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
   updateCurrentPage();
-  viewport()->update();
+  // What is drawn moves with the pages: the pixels shown are moved and only the strip that
+  // scrolls in is painted (a page's message stands in the middle of the view: all of it then).
+  if (messageShown_) viewport()->update();
+  else viewport()->scroll(dx, dy);
   Q_EMIT viewChanged();
+}
+
+void PdfReaderView::onTileReady(const PdfTileKey& key) {
+  const auto placed = locator_.placementOf(key.page + 1);
+  if (!placed) return;
+  const QRectF tile = renderer_->tileRect(key);
+  const double s = placed->scale();
+  viewport()->update(QRectF(placed->rect.topLeft() + tile.topLeft() * s, tile.size() * s).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void PdfReaderView::wheelEvent(QWheelEvent* event) {
@@ -163,6 +174,7 @@ void PdfReaderView::paintEvent(QPaintEvent*) {
   // Tiles dropped from the cache since the view last changed are asked for again.
   renderer_->want(asks);
   viewRendered_ = true;
+  messageShown_ = false;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const PdfPagePlacement& page = shown[i];
     const PdfTileAsk& ask = asks[i];
@@ -175,6 +187,7 @@ void PdfReaderView::paintEvent(QPaintEvent*) {
     renderer_->paint(p, ask.page, ask.visible, ask.pixelsPerPoint);
     p.restore();
     if (renderer_->failed(ask.page, ask.visible, ask.pixelsPerPoint)) {
+      messageShown_ = true;
       p.setPen(QColor(0x64748B));
       p.drawText(page.rect.intersected(view), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("这一页无法显示（页面过大或已损坏）"));
     }

@@ -15,6 +15,7 @@ namespace hz::base { class Lane; }
 namespace hz::pdf {
 
 class PdfTileRenderer;
+struct PdfTileKey;
 
 // The reader's continuous view: one widget that paints the pages of a PDF (rendered in tiles
 // on the window's PDF lane at the zoom's resolution, what is in view first, then a screen
@@ -73,6 +74,7 @@ class PdfReaderView : public QAbstractScrollArea {
   void syncScroll();
   void updateCurrentPage();
   void onOpened(const QList<QSizeF>& sizes, const QString& error);
+  void onTileReady(const PdfTileKey& key);
 
   PdfPageLocator locator_;
   std::unique_ptr<PdfTileRenderer> renderer_;
@@ -83,6 +85,7 @@ class PdfReaderView : public QAbstractScrollArea {
   int current_ = 1;
   bool adjusting_ = false;
   bool viewRendered_ = false;
+  bool messageShown_ = false;
 };
 
 }  // namespace hz::pdf
