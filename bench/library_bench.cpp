@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <type_traits>
 
 using namespace hz;
 using namespace hz::notes;
@@ -124,21 +125,30 @@ Library& filledLibrary() {
   return *g_library;
 }
 
-void searchQuery(benchmark::State& state, const QString& query) {
+// Runs `call` (a search of the query, giving rows or hits) until timed; the counters say how
+// many hits and how many notes the last one gave.
+template <class Call, class NoteOf>
+void timedSearch(benchmark::State& state, Call call, NoteOf noteOf) {
   Library& lib = filledLibrary();
   library::LibrarySearch search(lib.f->store());
-  std::vector<library::SearchHit> last;
+  using Rows = typename std::invoke_result_t<Call, library::LibrarySearch&>::value_type;
+  Rows last;
   for (auto _ : state) {
-    auto result = run(search.search(query));
+    auto result = call(search);
     if (!result) state.SkipWithError("cancelled");
-    last = std::move(result).value_or(std::vector<library::SearchHit>{});
+    last = std::move(result).value_or(Rows{});
   }
   std::set<QString> notes;
-  for (const auto& h : last)
-    notes.insert(h.bookTitle + QLatin1Char('/') + h.chapterTitle + QLatin1Char('/') + h.nodeTitle);
+  for (const auto& h : last) notes.insert(noteOf(h));
   state.counters["hits"] = static_cast<double>(last.size());
   // The notes hit, to set beside the files the file search lists.
   state.counters["files"] = static_cast<double>(notes.size());
+}
+
+void searchQuery(benchmark::State& state, const QString& query) {
+  timedSearch(state, [&](library::LibrarySearch& s) { return run(s.search(query)); }, [](const library::SearchHit& h) {
+    return h.bookTitle + QLatin1Char('/') + h.chapterTitle + QLatin1Char('/') + h.nodeTitle;
+  });
 }
 
 // A plain file search over the same texts, one process per query, as a user would run it.
@@ -171,18 +181,8 @@ void fileSearch(benchmark::State& state, const QString& query) {
 // Every hit of a query listed as the search view takes them (from the index, before any
 // record is read): what a file search's list of names is beside.
 void listQuery(benchmark::State& state, const QString& query) {
-  Library& lib = filledLibrary();
-  library::LibrarySearch search(lib.f->store());
-  std::vector<library::SearchRow> last;
-  for (auto _ : state) {
-    auto rows = run(search.list(query));
-    if (!rows) state.SkipWithError("cancelled");
-    last = std::move(rows).value_or(std::vector<library::SearchRow>{});
-  }
-  std::set<QString> notes;
-  for (const auto& r : last) notes.insert(r.key);
-  state.counters["hits"] = static_cast<double>(last.size());
-  state.counters["files"] = static_cast<double>(notes.size());
+  timedSearch(state, [&](library::LibrarySearch& s) { return run(s.list(query)); },
+              [](const library::SearchRow& r) { return r.key; });
 }
 
 // The first page of hits as the search view shows it: the hits listed from the index, then the

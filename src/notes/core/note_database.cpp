@@ -258,6 +258,17 @@ StoredNote readStored(sqlite3_stmt* st) {
                     columnBytes(st, 4)};
 }
 
+// One note by key through a statement of kGetSql; `onError` throws.
+template <class OnError>
+std::optional<StoredNote> getWith(sqlite3_stmt* st, const QString& key, OnError&& onError) {
+  Reset reset{st};
+  bindText(st, 1, key);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return readStored(st);
+  if (rc != SQLITE_DONE) onError();
+  return std::nullopt;
+}
+
 std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& onError) {
   std::vector<StoredNote> out;
   int rc;
@@ -418,13 +429,7 @@ sqlite3_stmt* NoteDatabase::statement(int id, const char* sql) {
 }
 
 std::optional<StoredNote> NoteDatabase::get(const QString& key) {
-  sqlite3_stmt* st = statement(kGet, kGetSql);
-  Reset reset{st};
-  bindText(st, 1, key);
-  const int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) return readStored(st);
-  if (rc != SQLITE_DONE) fail("read");
-  return std::nullopt;
+  return getWith(statement(kGet, kGetSql), key, [this] { fail("read"); });
 }
 
 NoteColumns NoteColumns::from(const Json& record) {
@@ -649,13 +654,7 @@ class JobConnection {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
   }
   std::optional<StoredNote> get(const QString& key) {
-    sqlite3_stmt* st = prepare(kGetSql);
-    Reset reset{st};
-    bindText(st, 1, key);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) return readStored(st);
-    if (rc != SQLITE_DONE) fail("read");
-    return std::nullopt;
+    return getWith(prepare(kGetSql), key, [this] { fail("read"); });
   }
   void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
   [[noreturn]] void fail(const char* what) {
@@ -859,12 +858,7 @@ std::vector<IndexHit> NoteReader::findHits(const QString& foldedQuery, const std
 
 std::optional<StoredNote> NoteReader::get(const QString& key) {
   if (!get_ && sqlite3_prepare_v3(db_, kGetSql, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr) != SQLITE_OK) fail("prepare");
-  Reset reset{get_};
-  bindText(get_, 1, key);
-  const int rc = sqlite3_step(get_);
-  if (rc == SQLITE_ROW) return readStored(get_);
-  if (rc != SQLITE_DONE) fail("read");
-  return std::nullopt;
+  return getWith(get_, key, [this] { fail("read"); });
 }
 
 QFuture<void> NoteDatabase::read(std::function<void(NoteReader&)> job) {

@@ -383,18 +383,25 @@ TEST(LibraryPull, PullingPastTheTopRunsTheSyncAndTellsHowItWent) {
   }
 }
 
+namespace {
+// The library tab over a fixture's store, its cloud and its preferences.
+LearningPage::Deps learningDeps(hz::test::NotesFixture& f) {
+  LearningPage::Deps d;
+  d.folders.store = &f.store();
+  d.folders.cloud = &f.cloud();
+  d.folders.prefs = &f.prefs();
+  return d;
+}
+}  // namespace
+
 // A book started or emptied by notes stored elsewhere shows on the folder grid while it is
 // shown, or once it is back on top.
 TEST(LibraryPull, TheFolderGridFollowsNotesStoredElsewhere) {
   for (const bool covered : {false, true}) {
     SCOPED_TRACE(covered ? "covered" : "shown");
     hz::test::NotesFixture f;
-    LearningPage::Deps d;
-    d.folders.store = &f.store();
-    d.folders.cloud = &f.cloud();
-    d.folders.prefs = &f.prefs();
     // The first list is shown before the page is placed.
-    LearningPage page(std::move(d));
+    LearningPage page(learningDeps(f));
     page.resize(430, 700);
     page.show();
     auto shown = [&] { return page.folderTitles(); };
@@ -535,11 +542,7 @@ TEST(LibrarySearchPage, ManyHitsShowAPageOfCardsAndMoreAsTheListScrolls) {
     c.hasRavel = true;
     awaitTask(f.store().saveContent("内科", "", QStringLiteral("心衰%1").arg(i), c));
   }
-  LearningPage::Deps d;
-  d.folders.store = &f.store();
-  d.folders.cloud = &f.cloud();
-  d.folders.prefs = &f.prefs();
-  LearningPage page(std::move(d));
+  LearningPage page(learningDeps(f));
   page.resize(600, 500);
   page.show();
   awaitTask(page.performSearch(QStringLiteral("衰竭")));
