@@ -146,7 +146,7 @@ void timedSearch(benchmark::State& state, Call call, NoteOf noteOf) {
 }
 
 void searchQuery(benchmark::State& state, const QString& query) {
-  timedSearch(state, [&](library::LibrarySearch& s) { return run(s.search(query)); }, [](const library::SearchHit& h) {
+  timedSearch(state, [&](library::LibrarySearch& s) { return run(s.search(query)); }, [](const library::SearchHit& h) -> QString {
     return h.bookTitle + QLatin1Char('/') + h.chapterTitle + QLatin1Char('/') + h.nodeTitle;
   });
 }
@@ -182,7 +182,7 @@ void fileSearch(benchmark::State& state, const QString& query) {
 // record is read): what a file search's list of names is beside.
 void listQuery(benchmark::State& state, const QString& query) {
   timedSearch(state, [&](library::LibrarySearch& s) { return run(s.list(query)); },
-              [](const library::SearchRow& r) { return r.key; });
+              [](const library::SearchRow& r) -> QString { return r.key; });
 }
 
 // The first page of hits as the search view shows it: the hits listed from the index, then the
