@@ -16,6 +16,8 @@
 #   RUNS=3                    timed starts of each program and size, after one untimed start
 #   PROGS="ours vym fp minder"
 #   PEERS_LARGE=0             vym and Minder take minutes beyond 10,000 topics: left out there
+#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
+#   BENCH_PORT=N              the stand-in's port (default: a free one)
 #   KEEP=0                    1 keeps the work folder (maps, screenshots, raw results)
 #   LOGS=0                    1 keeps each start's log in the work folder (logs/), every line
 #                             with its time since the process started: the start's timeline
@@ -64,8 +66,12 @@ finish() {
 }
 
 # A screen and a session bus of the run's own (stopped by their PIDs at exit).
-for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-export PEERS_DISPLAY=:$d
+# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
+if [[ -z ${PEERS_DISPLAY:-} ]]; then
+  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
+  PEERS_DISPLAY=:$d
+fi
+export PEERS_DISPLAY
 unset DBUS_SESSION_BUS_ADDRESS
 # shellcheck source=/dev/null
 source "$peers/xenv.sh"
@@ -83,7 +89,8 @@ for _ in $(seq 100); do
 done
 
 # The stand-in and an account signed in to it.
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# BENCH_PORT chooses the stand-in's port, else a free one.
+port=${BENCH_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 mkdir -p "$work/backend"
 HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
 export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port

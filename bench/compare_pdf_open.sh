@@ -18,6 +18,10 @@
 #   PEERS_ROOT=DIR  the peers' Debian packages unpacked under DIR (dpkg -x) instead of
 #                   installed: their programs, libraries and plugins are taken from there
 #   KEEP=0          1 keeps the work folder (screenshots, traces, raw results)
+#   SCROLL=1        1 also scrolls each program through the document (CLICKS=300 wheel
+#                   clicks) and gives its CPU and peak memory (bench/scroll_cpu.py)
+#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
+#   BENCH_PORT=N              the stand-in's port (default: a free one)
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here, with its
 # session in a secret service unlocked for the run on a session bus of the run's own; the file
@@ -88,8 +92,12 @@ if [[ -n $PEERS_ROOT ]]; then
 fi
 
 # A screen and a session bus of the run's own (stopped by their PIDs at exit).
-for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-export PEERS_DISPLAY=:$d
+# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
+if [[ -z ${PEERS_DISPLAY:-} ]]; then
+  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
+  PEERS_DISPLAY=:$d
+fi
+export PEERS_DISPLAY
 unset DBUS_SESSION_BUS_ADDRESS
 # measure_gui_open.py needs python3-xlib, which PEERS_ROOT may hold.
 if [[ -n $PEERS_ROOT ]]; then export PYTHONPATH=$r/usr/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}; fi
@@ -109,7 +117,8 @@ if [[ " $PROGS " == *" ours "* ]]; then
     sleep 0.1
   done
   # The stand-in and an account signed in to it.
-  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  # BENCH_PORT chooses the stand-in's port, else a free one.
+  port=${BENCH_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
   mkdir -p "$work/backend"
   HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
   export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
@@ -143,6 +152,26 @@ for tag in warmup $(seq -f 'r%g' "$RUNS"); do
   for p in $PROGS; do run "$p" "$tag"; done
 done
 
+# Scrolling through the document: CPU from the first wheel click to the end and the peak
+# memory of the whole run (bench/scroll_cpu.py), the same clicks for every program.
+scrolls=$work/scroll.jsonl
+if [[ ${SCROLL:-1} == 1 ]]; then
+  for tag in $(seq -f 'r%g' "$RUNS"); do
+    for p in $PROGS; do
+      h=$(mktemp -d "$work/home-$p-XXXXXX")
+      case $p in
+        ours) cmd=("$build/bin/Runner" "$pdf"); title='衡知册' ;;
+        okular) cmd=(env "${peer_env[@]}" HOME="$h" okular "$pdf"); title='doc' ;;
+        evince) cmd=(env "${peer_env[@]}" HOME="$h" evince "$pdf"); title='doc' ;;
+        zathura) cmd=(env "${peer_env[@]}" HOME="$h" zathura -p "$zathura_plugins" "$pdf"); title='doc' ;;
+      esac
+      /usr/bin/python3 "$repo/bench/scroll_cpu.py" --title "$title" --clicks "${CLICKS:-300}" --label "$p" --json "$scrolls" \
+        -- "${cmd[@]}" >>"$work/runs.log" 2>&1 || echo "$p $tag: scrolling failed" >&2
+      rm -rf "$h"
+    done
+  done
+fi
+
 /usr/bin/python3 - "$res" "$PROGS" "$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/{print $2}')" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
@@ -160,3 +189,19 @@ for r in rows:
         print("error: %s: %s" % (r.get("label"), r["error"]))
 print("load average at the starts: %s" % " ".join("%.1f" % r["loadavg1_start"] for r in rows if "loadavg1_start" in r))
 PY
+if [[ -s $scrolls ]]; then
+  /usr/bin/python3 - "$scrolls" "$PROGS" <<'PY'
+import json, statistics, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+names = {"ours": "application", "okular": "Okular", "evince": "Evince", "zathura": "Zathura"}
+print("scrolling %s wheel clicks: medians of the runs" % (rows[0].get("clicks") if rows else "?"))
+print("%-12s%6s%14s%14s" % ("program", "runs", "CPU s", "peak RSS MB"))
+for prog in sys.argv[2].split():
+    mine = [r for r in rows if r.get("label") == prog and not r.get("error")]
+    def med(key):
+        vals = [r[key] for r in mine if isinstance(r.get(key), (int, float))]
+        return "%.2f" % statistics.median(vals) if vals else "-"
+    print("%-12s%6d%14s%14s" % (names[prog], len(mine), med("cpu_scroll_s"), med("peak_rss_mb")))
+print("load average at the starts: %s" % " ".join("%.1f" % r["loadavg1_start"] for r in rows))
+PY
+fi

@@ -8,8 +8,11 @@
 # (-DCMAKE_BUILD_TYPE=Release -DHZ_BUILD_TESTS=ON -DHZ_BUILD_BENCH=ON) holding library_bench.
 # For each size one process of library_bench (HZ_BENCH_NOTES) builds the library once: the
 # notes in the store and, beside them, each note's searched text as a file; then it times our
-# search (BM_Search*, the query through the index to the hits) and rg over the files
-# (BM_FileSearch*, one process per query, as a user runs it) on the same queries.
+# search and rg over the files (BM_FileSearch*, one process per query, as a user runs it) on
+# the same queries: two rare terms (every 500th note) and a character about 7 in 10 notes
+# hold. Ours is timed as the view takes it: the hits listed from the index (BM_List*, what
+# rg's list of file names is beside), the first page of cards read (BM_SearchCommonCharFirstPage,
+# goal under 50 ms) and every hit completed with its snippet (BM_Search*).
 #
 #   SIZES="1000 10000 50000"   note counts
 #   REPS=5                     repetitions of each benchmark (median and spread of these)
@@ -33,7 +36,7 @@ echo "load: $(uptime)"
 echo "rg: $(rg --version | head -1)"
 for n in $SIZES; do
   echo "building $n notes and timing ..." >&2
-  HZ_BENCH_NOTES=$n "$bench" --benchmark_filter='^BM_(File)?Search(SixChars|TwoChars)(/manual_time|/real_time)?$' \
+  HZ_BENCH_NOTES=$n "$bench" --benchmark_filter='^BM_((File)?Search|List)(SixChars|TwoChars|CommonChar|CommonCharFirstPage)(/manual_time|/real_time)?$' \
     --benchmark_repetitions="$REPS" --benchmark_format=json --benchmark_out="$work/$n.json" \
     --benchmark_out_format=json >/dev/null
 done
@@ -41,7 +44,11 @@ done
 python3 - "$work" $SIZES <<'EOF'
 import json, statistics, sys
 work, sizes = sys.argv[1], sys.argv[2:]
-print(f"{'notes':>6} {'query':<9} {'ours ms (spread)':>22} {'rg -lF ms (spread)':>22} {'hit':>5} {'rg':>5}  ahead")
+def span(rs):
+    t = [b["real_time"] for b in rs]
+    return f"{statistics.median(t):8.2f} ({min(t):7.2f}-{max(t):7.2f})", statistics.median(t)
+print(f"{'notes':>6} {'query':<10} {'ours listed ms':>24} {'rg -lF ms':>24} {'notes':>6} {'rg':>6}  ahead"
+      f"   {'all complete ms':>24} {'first page ms':>24}")
 bad = False
 for n in sizes:
     runs = {}
@@ -50,18 +57,18 @@ for n in sizes:
             continue
         name = b["run_name"].split("/")[0]
         runs.setdefault(name, []).append(b)
-    for query in ("SixChars", "TwoChars"):
-        ours, rg = runs[f"BM_Search{query}"], runs[f"BM_FileSearch{query}"]
-        t_ours = [b["real_time"] for b in ours]
-        t_rg = [b["real_time"] for b in rg]
-        hit = int(ours[-1]["files"])
+    for query in ("SixChars", "TwoChars", "CommonChar"):
+        listed, rg, full = runs[f"BM_List{query}"], runs[f"BM_FileSearch{query}"], runs[f"BM_Search{query}"]
+        s_list, m_list = span(listed)
+        s_rg, m_rg = span(rg)
+        s_full, _ = span(full)
+        s_first = span(runs["BM_SearchCommonCharFirstPage"])[0] if query == "CommonChar" else ""
+        hit = int(listed[-1]["files"])
         files = int(rg[-1]["files"])
-        m_ours, m_rg = statistics.median(t_ours), statistics.median(t_rg)
-        ahead = "ours" if m_ours < m_rg else "rg"
-        if hit != files:
+        ahead = "ours" if m_list < m_rg else "rg"
+        if hit != files or int(full[-1]["files"]) != files:
             ahead += " (hit counts differ)"
             bad = True
-        print(f"{n:>6} {query:<9} {m_ours:8.2f} ({min(t_ours):6.2f}-{max(t_ours):6.2f}) "
-              f"{m_rg:8.2f} ({min(t_rg):6.2f}-{max(t_rg):6.2f}) {hit:>5} {files:>5}  {ahead}")
+        print(f"{n:>6} {query:<10} {s_list:>24} {s_rg:>24} {hit:>6} {files:>6}  {ahead:<5}   {s_full:>24} {s_first:>24}")
 sys.exit(1 if bad else 0)
 EOF

@@ -1,6 +1,7 @@
 // The library with 10,000 notes of 300 topics each (with questions and cards; HZ_BENCH_NOTES
-// sets another count): a search query through the index, and beside it, in the same run, a
-// plain search of the same texts written as files; the folder page of a book of 2,000 notes
+// sets another count): a search query through the index (a rare term, and a character most
+// notes hold: every hit listed, complete, and the first page as the view shows it), and beside
+// it, in the same run, a plain search of the same texts written as files; the folder page of a book of 2,000 notes
 // sorted; keeping the index current as a note is saved.
 #include "bench_run.h"
 #include "library/core/folder_files.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <type_traits>
 
 using namespace hz;
 using namespace hz::notes;
@@ -123,21 +125,30 @@ Library& filledLibrary() {
   return *g_library;
 }
 
-void searchQuery(benchmark::State& state, const QString& query) {
+// Runs `call` (a search of the query, giving rows or hits) until timed; the counters say how
+// many hits and how many notes the last one gave.
+template <class Call, class NoteOf>
+void timedSearch(benchmark::State& state, Call call, NoteOf noteOf) {
   Library& lib = filledLibrary();
   library::LibrarySearch search(lib.f->store());
-  std::vector<library::SearchHit> last;
+  using Rows = typename std::invoke_result_t<Call, library::LibrarySearch&>::value_type;
+  Rows last;
   for (auto _ : state) {
-    auto result = run(search.search(query));
+    auto result = call(search);
     if (!result) state.SkipWithError("cancelled");
-    last = std::move(result).value_or(std::vector<library::SearchHit>{});
+    last = std::move(result).value_or(Rows{});
   }
   std::set<QString> notes;
-  for (const auto& h : last)
-    notes.insert(h.bookTitle + QLatin1Char('/') + h.chapterTitle + QLatin1Char('/') + h.nodeTitle);
+  for (const auto& h : last) notes.insert(noteOf(h));
   state.counters["hits"] = static_cast<double>(last.size());
   // The notes hit, to set beside the files the file search lists.
   state.counters["files"] = static_cast<double>(notes.size());
+}
+
+void searchQuery(benchmark::State& state, const QString& query) {
+  timedSearch(state, [&](library::LibrarySearch& s) { return run(s.search(query)); }, [](const library::SearchHit& h) -> QString {
+    return h.bookTitle + QLatin1Char('/') + h.chapterTitle + QLatin1Char('/') + h.nodeTitle;
+  });
 }
 
 // A plain file search over the same texts, one process per query, as a user would run it.
@@ -167,6 +178,29 @@ void fileSearch(benchmark::State& state, const QString& query) {
 
 }  // namespace
 
+// Every hit of a query listed as the search view takes them (from the index, before any
+// record is read): what a file search's list of names is beside.
+void listQuery(benchmark::State& state, const QString& query) {
+  timedSearch(state, [&](library::LibrarySearch& s) { return run(s.list(query)); },
+              [](const library::SearchRow& r) -> QString { return r.key; });
+}
+
+// The first page of hits as the search view shows it: the hits listed from the index, then the
+// first page in the view's order completed from their records.
+void firstPage(benchmark::State& state, const QString& query) {
+  Library& lib = filledLibrary();
+  library::LibrarySearch search(lib.f->store());
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    auto rows = run(search.list(query));
+    if (!rows) state.SkipWithError("cancelled");
+    listed = rows ? rows->size() : 0;
+    std::vector<library::SearchRow> page(rows->begin(), rows->begin() + std::min<std::size_t>(rows->size(), 30));
+    benchmark::DoNotOptimize(run(search.completed(query, std::move(page))));
+  }
+  state.counters["hits"] = static_cast<double>(listed);
+}
+
 // The search runs on a worker while this thread waits: timed by the wall clock.
 static void BM_SearchSixChars(benchmark::State& s) { searchQuery(s, QStringLiteral("冠状动脉粥样")); }
 BENCHMARK(BM_SearchSixChars)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -174,6 +208,20 @@ static void BM_SearchTwoChars(benchmark::State& s) { searchQuery(s, QStringLiter
 BENCHMARK(BM_SearchTwoChars)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_SearchOneChar(benchmark::State& s) { searchQuery(s, QStringLiteral("粥")); }
 BENCHMARK(BM_SearchOneChar)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A character most notes hold (about 7 in 10): the many-hits case.
+const QString kCommonChar = QStringLiteral("万");
+static void BM_SearchCommonChar(benchmark::State& s) { searchQuery(s, kCommonChar); }
+BENCHMARK(BM_SearchCommonChar)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void BM_ListCommonChar(benchmark::State& s) { listQuery(s, kCommonChar); }
+BENCHMARK(BM_ListCommonChar)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void BM_ListSixChars(benchmark::State& s) { listQuery(s, QStringLiteral("冠状动脉粥样")); }
+BENCHMARK(BM_ListSixChars)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void BM_ListTwoChars(benchmark::State& s) { listQuery(s, QStringLiteral("粥样")); }
+BENCHMARK(BM_ListTwoChars)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void BM_SearchCommonCharFirstPage(benchmark::State& s) { firstPage(s, kCommonChar); }
+BENCHMARK(BM_SearchCommonCharFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void BM_FileSearchCommonChar(benchmark::State& s) { fileSearch(s, kCommonChar); }
+BENCHMARK(BM_FileSearchCommonChar)->UseManualTime()->Unit(benchmark::kMillisecond);
 static void BM_FileSearchSixChars(benchmark::State& s) { fileSearch(s, QStringLiteral("冠状动脉粥样")); }
 BENCHMARK(BM_FileSearchSixChars)->UseManualTime()->Unit(benchmark::kMillisecond);
 static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLiteral("粥样")); }

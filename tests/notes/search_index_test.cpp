@@ -1,5 +1,6 @@
 // The note store's search index: which queries it answers itself, chunks cut at field
 // boundaries and rewritten only where the text changed, and older files brought up to it.
+#include "base/await.h"
 #include "notes/core/note_database.h"
 #include "notes/core/note_search_text.h"
 #include "notes/core/search_index.h"
@@ -77,11 +78,11 @@ TEST(SearchIndex, ChunksEndOnlyWhereAFieldEnds) {
   EXPECT_GT(chunks.size(), 5u);
   QByteArray joined;
   for (const SearchChunk& c : chunks) {
-    EXPECT_TRUE(c.text.endsWith('\n'));
+    EXPECT_TRUE(c.text.endsWith(kFieldEnd));
     joined += c.text;
   }
   // Every field, its own line break included, lies whole inside one chunk, in order.
-  EXPECT_EQ(joined, (fields.join('\n') + '\n').toUtf8());
+  EXPECT_EQ(joined, (fields.join(QLatin1Char(kFieldEnd)) + QLatin1Char(kFieldEnd)).toUtf8());
   // An edited field changes its own chunk only.
   QStringList edited = fields;
   edited[200] = QStringLiteral("改过的字段");
@@ -164,4 +165,37 @@ TEST(SearchIndex, OlderFilesAreIndexedWhenOpened) {
     EXPECT_EQ(db.getMeta("k1").value().address.nodeTitle, "旧笔记");
     EXPECT_EQ(db.integrityCheck(), "ok");
   }
+}
+
+// An index of the layout before the parts' marks (version 3: each field a plain line) is
+// written anew when the file opens, so that the hits read from the index alone are found.
+TEST(SearchIndex, AnIndexWithoutThePartsMarksIsWrittenAnew) {
+  hz::test::NotesFixture f;
+  StorageService& store = f.store();
+  NoteContent c;
+  c.ravel = R"({"rootNode":{"id":"r","text":"心肌梗死"}})";
+  c.kivrel = R"([{"question":"梗死的部位"}])";
+  awaitTask(store.saveContent("内科", "", "旧笔记", c));
+  NoteDatabase& db = store.database();
+  const QString path = db.openFile();
+  db.close();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+  ASSERT_TRUE(registerSearchTokenizer(raw));
+  const char* old =
+      "UPDATE note_text SET text = '内科\n旧笔记\n心肌梗死\n梗死的部位  \n'; UPDATE note_chunks SET hash = 1;"
+      "PRAGMA user_version = 3;";
+  ASSERT_EQ(sqlite3_exec(raw, old, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+
+  std::vector<IndexHit> hits;
+  awaitTask([&]() -> hz::base::Task<> {
+    co_await hz::base::waitFor(db.read([&](NoteReader& r) { hits = r.findHits(searchFold("梗死")); }));
+  }());
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].address.nodeTitle, "旧笔记");
+  EXPECT_TRUE(hits[0].map);
+  EXPECT_EQ(hits[0].questions, std::vector<int>{0});
+  EXPECT_FALSE(hits[0].title || hits[0].card);
+  EXPECT_EQ(db.integrityCheck(), "ok");
 }

@@ -8,7 +8,7 @@
 #include "kit/core/theme_color_source.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
-#include "pdf/ui/pdf_page_renderer.h"
+#include "pdf/ui/pdf_tile_renderer.h"
 #include "pdf/ui/pdf_reader_page.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/ui/pdf_export_agreement_dialog.h"
@@ -79,6 +79,10 @@ class ReaderPage : public ::testing::Test {
 
   std::unique_ptr<PdfReaderPage> open(int pages = 12, std::optional<QString> subject = std::nullopt) {
     writeSamplePdf(pdf, pages);
+    return openWritten(pages, subject);
+  }
+  // The reader over the file already at `pdf`.
+  std::unique_ptr<PdfReaderPage> openWritten(int pages, std::optional<QString> subject = std::nullopt) {
     PdfReaderPage::Deps d;
     d.commands = &windowCommands;
     d.documentKey = key;
@@ -103,15 +107,9 @@ class ReaderPage : public ::testing::Test {
   static QImage drawn(PdfReaderPage& page) {
     PdfReaderView& view = page.view();
     auto ready = [&] {
-      for (const PdfPagePlacement& p : view.locator().visiblePlacements(0)) {
-        bool exact = false;
-        const QSize px = (p.rect.size() * view.viewport()->devicePixelRatioF()).toSize();
-        if (!view.renderer().cached(p.pageNumber - 1, px, &exact) || !exact) {
-          view.viewport()->update();
-          return false;
-        }
-      }
-      return true;
+      // Painted once more, so that what the last paint asked for is what it drew.
+      view.viewport()->repaint();
+      return view.viewRendered();
     };
     EXPECT_TRUE(test::waitUntil(ready, 10000));
     return view.viewport()->grab().toImage();
@@ -208,6 +206,57 @@ TEST_F(ReaderPage, ZoomStepsByAFactorOfOnePointTwoWithinOneToTen) {
   EXPECT_EQ(label->text(), QStringLiteral("300%"));
   page->ribbon().button(QStringLiteral("重置尺寸"))->spec().onTap();
   EXPECT_DOUBLE_EQ(page->view().zoom(), 1.0);
+}
+
+// A page 3 points wide, laid out at the view's width, is hundreds of times taller than the
+// view: only what is in view is rendered, in bounded tiles, and it shows its ink-dark fill
+// (a whole-page render would be 1,266 × 337,600 pixels and arrive blank).
+TEST_F(ReaderPage, AnExtremelyNarrowPageShowsInBoundedTiles) {
+  for (const double height : {800.0, 14400.0}) {
+    SCOPED_TRACE(height);
+    {
+      QPdfWriter writer(pdf);
+      writer.setResolution(72);
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      writer.setPageSize(QPageSize(QSizeF(3, height), QPageSize::Point));
+      QPainter p(&writer);
+      p.fillRect(QRectF(0, 0, 3, height), QColor(0x20, 0x20, 0x20));
+    }
+    auto page = openWritten(1);
+    PdfReaderView& view = page->view();
+    const PdfPagePlacement placed = *view.locator().placementOf(1);
+    ASSERT_GT(placed.rect.height(), 100 * view.viewport()->height());
+    const QImage image = drawn(*page);
+    const QPoint middle(view.viewport()->width() / 2, view.viewport()->height() / 2);
+    EXPECT_TRUE(dark(image.pixelColor(middle))) << image.pixelColor(middle).name().toStdString();
+    const double dpr = view.viewport()->devicePixelRatioF();
+    const double viewPixels = view.viewport()->width() * view.viewport()->height() * dpr * dpr;
+    // What is in view and a screen above and below, with the tiles' rounding: a few views.
+    EXPECT_LT(double(view.renderer().pixelsRendered()), 4 * viewPixels);
+    EXPECT_LE(view.renderer().cacheBytes(), view.renderer().cacheLimit());
+  }
+}
+
+// A scroll step moves the pixels drawn and paints only the strip that comes into view, not
+// the whole view (what made scrolling cost several times the CPU of other readers).
+TEST_F(ReaderPage, AScrollStepPaintsOnlyTheStripScrolledIn) {
+  auto page = open();
+  PdfReaderView& view = page->view();
+  drawn(*page);
+  struct Spy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } spy;
+  view.viewport()->installEventFilter(&spy);
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 40);
+  ASSERT_TRUE(test::waitUntil([&] { return !spy.painted.isEmpty(); }));
+  view.viewport()->removeEventFilter(&spy);
+  const QRect bounds = spy.painted.boundingRect();
+  EXPECT_LE(bounds.height(), 40 + 2) << bounds.y() << "+" << bounds.height() << " of " << view.viewport()->height();
+  EXPECT_GE(bounds.bottom(), view.viewport()->height() - 41);
 }
 
 TEST_F(ReaderPage, ThePageJumpTakesOnlyPagesInRange) {

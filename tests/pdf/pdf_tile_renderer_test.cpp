@@ -2,6 +2,7 @@
 // a whole-page render at that scale draws, a page change releases the old page's tiles and
 // drops renders still under way, and the cache keeps within its budget.
 #include "pdf/ui/pdf_tile_renderer.h"
+#include "base/lanes.h"
 #include "support/test_env.h"
 
 #include <QPageSize>
@@ -57,6 +58,7 @@ class TileRenderer : public ::testing::Test {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("sample.pdf"));
   QSizeF first{300, 200};
+  hz::base::Lane lane{QStringLiteral("pdf tiles"), 2};
 
   void SetUp() override { writeSample(path, first, {200, 300}); }
 
@@ -71,7 +73,7 @@ class TileRenderer : public ::testing::Test {
 };
 
 TEST_F(TileRenderer, TilesAtSeveralZoomsDrawTheWholePageRender) {
-  PdfTileRenderer renderer;
+  PdfTileRenderer renderer(lane);
   openOn(renderer);
   QPdfDocument whole;
   ASSERT_EQ(whole.load(path), QPdfDocument::Error::None);
@@ -111,7 +113,7 @@ TEST_F(TileRenderer, TilesAtSeveralZoomsDrawTheWholePageRender) {
 }
 
 TEST_F(TileRenderer, PageChangeReleasesOldTilesAndDropsStaleRenders) {
-  PdfTileRenderer renderer;
+  PdfTileRenderer renderer(lane);
   openOn(renderer);
   const QRectF page(QPointF(0, 0), first);
   ASSERT_TRUE(hz::test::waitUntil([&] { return renderer.want(page, 2.0); }, 10000));
@@ -137,8 +139,8 @@ TEST_F(TileRenderer, PageChangeReleasesOldTilesAndDropsStaleRenders) {
 }
 
 TEST_F(TileRenderer, CacheStaysWithinItsBudget) {
-  // Room for about two 1024-pixel tiles.
-  PdfTileRenderer renderer(9ll << 20);
+  // Room for about nine 512-pixel tiles.
+  PdfTileRenderer renderer(lane, 9ll << 20);
   openOn(renderer);
   const QRectF page(QPointF(0, 0), first);
   for (const double zoom : {8.0, 4.0, 2.0}) {
@@ -149,7 +151,7 @@ TEST_F(TileRenderer, CacheStaysWithinItsBudget) {
 }
 
 TEST_F(TileRenderer, ATileUnderWayIsNotRenderedTwiceWhileAskedForAgain) {
-  PdfTileRenderer renderer;
+  PdfTileRenderer renderer(lane);
   openOn(renderer);
   const QRectF page(QPointF(0, 0), first);
   QSignalSpy ready(&renderer, &PdfTileRenderer::tileReady);
@@ -164,9 +166,17 @@ TEST_F(TileRenderer, ATileUnderWayIsNotRenderedTwiceWhileAskedForAgain) {
   EXPECT_EQ(seen.size(), static_cast<size_t>(renderer.tilesFor(page, PdfTileRenderer::levelFor(8.0)).size()));
 }
 
-TEST(TileLevels, PowersOfTwoAtOrAboveTheViewScale) {
-  const std::pair<double, int> cases[] = {{1.0, 0}, {1.01, 1}, {2.0, 1}, {2.5, 2}, {0.5, -1}, {0.3, -1}, {100, 3}, {0.0001, -8}, {0, 0}};
-  for (const auto& [scale, level] : cases) EXPECT_EQ(PdfTileRenderer::levelFor(scale), level) << scale;
+TEST(TileLevels, QuarterOctavesAtOrAboveTheViewScale) {
+  // Levels in quarter octaves: 2^(level / 4) pixels per point, from 1/256 to 8.
+  const std::pair<double, int> cases[] = {{1.0, 0},  {1.01, 1},  {2.0, 4},    {2.5, 6},   {0.5, -4},
+                                          {0.3, -6}, {100, 12}, {0.0001, -32}, {0, 0}};
+  for (const auto& [scale, level] : cases) {
+    EXPECT_EQ(PdfTileRenderer::levelFor(scale), level) << scale;
+    if (scale >= 1.0 / 256 && scale <= 8) {
+      EXPECT_GE(PdfTileRenderer::scaleOf(level), scale - 1e-9) << scale;
+      EXPECT_LT(PdfTileRenderer::scaleOf(level - 1), scale) << scale;
+    }
+  }
 }
 
 }  // namespace

@@ -555,7 +555,7 @@ TEST_F(ShellFixture, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
   EXPECT_TRUE(ed.maps->opened.isEmpty());
   ASSERT_EQ(w->toasts.size(), 1);
   EXPECT_TRUE(w->toasts[0].startsWith(QStringLiteral("导图文件过大"))) << w->toasts[0].toStdString();
-  EXPECT_TRUE(w->toasts[0].contains(QStringLiteral("64 MB"))) << w->toasts[0].toStdString();
+  EXPECT_TRUE(w->toasts[0].contains(QStringLiteral("最大为 128 MB"))) << w->toasts[0].toStdString();
 
   const QString fits = writeFile(QStringLiteral("fits.qmind"), R"({"format":"qmind","mindMap":{}})");
   EXPECT_TRUE(open(files, fits));

@@ -9,7 +9,9 @@ namespace {
 
 constexpr double kConicWeight = 0.7071067811865476;
 
-double length(QPointF v) { return std::hypot(v.x(), v.y()); }
+// Plain square root: no overflow to guard against at page sizes, and several times as fast
+// as hypot, which the outline of a long stroke calls for every sample.
+double length(QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); }
 
 QPointF cubicAt(QPointF p1, QPointF c1, QPointF c2, QPointF p2, double t) {
   const double u = 1 - t;
@@ -96,11 +98,18 @@ QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base)
     return path;
   }
   const std::vector<QPointF> at = positions(pts);
-  std::vector<QPointF> centres{at[0]};
-  std::vector<double> half{pressureWidth(base, pts[0].pressure) / 2};
+  std::vector<int> counts(at.size() - 1);
+  size_t total = 1;
+  for (size_t i = 0; i + 1 < at.size(); ++i) total += counts[i] = segmentSampleCount(length(at[i + 1] - at[i]));
+  std::vector<QPointF> centres;
+  std::vector<double> half;
+  centres.reserve(total);
+  half.reserve(total);
+  centres.push_back(at[0]);
+  half.push_back(pressureWidth(base, pts[0].pressure) / 2);
   for (size_t i = 0; i + 1 < at.size(); ++i) {
     const auto [c1, c2] = segmentControls(at, i);
-    const int n = segmentSampleCount(length(at[i + 1] - at[i]));
+    const int n = counts[i];
     const double q1 = pts[i].pressure, q2 = pts[i + 1].pressure;
     for (int j = 1; j <= n; ++j) {
       const double t = double(j) / n;
@@ -120,6 +129,8 @@ QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base)
     sideA[k] = centres[k] + normal * half[k];
     sideB[k] = centres[k] - normal * half[k];
   }
+  // Both sides as quadratic pieces (three elements each) and the two caps.
+  path.reserve(static_cast<int>(6 * total + 16));
   path.moveTo(sideA[0]);
   smoothThrough(path, sideA);
   roundCap(path, centres[last], dirs[last], sideA[last], sideB[last], half[last]);

@@ -264,22 +264,102 @@ std::vector<SearchHit> searchNotes(const std::vector<notes::StoredNote>& candida
   return out;
 }
 
-base::Task<std::optional<std::vector<SearchHit>>> LibrarySearch::search(QString query) {
+namespace {
+
+// The rows of the notes the index found: a note whose titles hold the query is read whole.
+std::vector<SearchRow> rowsOf(notes::NoteReader& reader, const std::vector<notes::IndexHit>& found, const QString& q,
+                              const std::atomic<bool>* cancelled) {
+  std::vector<SearchRow> rows;
+  for (const notes::IndexHit& h : found) {
+    if (cancelled && cancelled->load()) break;
+    auto row = [&](const QString& category, std::optional<int> question = std::nullopt) {
+      SearchRow r;
+      r.key = h.key;
+      r.hit.bookTitle = h.address.bookTitle;
+      r.hit.chapterTitle = h.address.chapterTitle;
+      r.hit.nodeTitle = h.address.nodeTitle;
+      r.hit.category = category;
+      r.hit.matchedQuestionIndex = question;
+      rows.push_back(std::move(r));
+    };
+    if (h.title) {
+      const auto note = reader.get(h.key);
+      const auto record = note ? note->record() : std::nullopt;
+      if (!record || notes::isTombstone(*record)) continue;
+      for (SearchHit& hit : searchNote(note->address, *record, q)) rows.push_back(SearchRow{h.key, std::move(hit), true});
+      continue;
+    }
+    const bool qa = h.address.nodeTitle == kQaNodeTitle;
+    if (h.map || (h.looseMap && qa)) row(qa ? kCategoryQa : kCategoryMap);
+    for (const int question : h.questions) row(kCategoryQuestion, question);
+    if (h.card) row(kCategoryCard);
+  }
+  return rows;
+}
+
+// Completes the rows from their records; a row its record no longer gives keeps what it has.
+void completeRows(notes::NoteReader& reader, std::vector<SearchRow>& rows, const QString& q) {
+  QString key;
+  std::vector<SearchHit> hits;
+  for (SearchRow& row : rows) {
+    if (row.complete) continue;
+    if (row.key != key) {
+      key = row.key;
+      hits.clear();
+      const auto note = reader.get(key);
+      const auto record = note ? note->record() : std::nullopt;
+      if (record && !notes::isTombstone(*record)) hits = searchNote(note->address, *record, q);
+    }
+    for (SearchHit& hit : hits) {
+      if (hit.category == row.hit.category && hit.matchedQuestionIndex == row.hit.matchedQuestionIndex) {
+        row.hit = hit;
+        break;
+      }
+    }
+    row.complete = true;
+  }
+}
+
+}  // namespace
+
+base::Task<std::optional<std::vector<SearchRow>>> LibrarySearch::list(QString query) {
   cancel();
   // No note text holds a NUL; the index cannot take one.
   query.remove(QChar(u'\0'));
-  if (query.trimmed().isEmpty()) co_return std::vector<SearchHit>{};
+  if (query.trimmed().isEmpty()) co_return std::vector<SearchRow>{};
   auto flag = std::make_shared<std::atomic<bool>>(false);
   running_ = flag;
   // The store's reading worker keeps its connection warm from one search to the next.
-  auto hits = std::make_shared<std::vector<SearchHit>>();
-  QFuture<void> done = store_.database().read([hits, query, flag](notes::NoteReader& reader) {
-    *hits = searchNotes(reader.searchCandidates(searchFold(query), flag.get()), query, flag.get());
+  auto rows = std::make_shared<std::vector<SearchRow>>();
+  QFuture<void> done = store_.database().read([rows, query, flag](notes::NoteReader& reader) {
+    const QString q = searchFold(query);
+    *rows = rowsOf(reader, reader.findHits(q, flag.get()), q, flag.get());
   });
   co_await base::waitFor(std::move(done));
   if (flag->load()) co_return std::nullopt;
   if (running_ == flag) running_.reset();
-  co_return std::move(*hits);
+  co_return std::move(*rows);
+}
+
+base::Task<std::vector<SearchRow>> LibrarySearch::completed(QString query, std::vector<SearchRow> rows) {
+  if (std::all_of(rows.begin(), rows.end(), [](const SearchRow& r) { return r.complete; })) co_return rows;
+  query.remove(QChar(u'\0'));
+  auto held = std::make_shared<std::vector<SearchRow>>(std::move(rows));
+  QFuture<void> done = store_.database().read([held, query](notes::NoteReader& reader) {
+    completeRows(reader, *held, searchFold(query));
+  });
+  co_await base::waitFor(std::move(done));
+  co_return std::move(*held);
+}
+
+base::Task<std::optional<std::vector<SearchHit>>> LibrarySearch::search(QString query) {
+  auto rows = co_await list(query);
+  if (!rows) co_return std::nullopt;
+  std::vector<SearchRow> done = co_await completed(query, std::move(*rows));
+  std::vector<SearchHit> hits;
+  hits.reserve(done.size());
+  for (SearchRow& r : done) hits.push_back(std::move(r.hit));
+  co_return hits;
 }
 
 void LibrarySearch::cancel() {

@@ -58,13 +58,28 @@ std::vector<SearchHit> searchNote(const notes::NoteAddress& address, const Json&
 std::vector<SearchHit> searchNotes(const std::vector<notes::StoredNote>& notes, const QString& query,
                                    const std::atomic<bool>* cancelled = nullptr);
 
+// A hit as listed from the index: its note and which part of it, with the titles, the
+// category and the question's position; the snippet, the matched topic and the record come
+// when it is completed (a list of thousands of hits reads only the records it shows).
+struct SearchRow {
+  QString key;
+  SearchHit hit;
+  bool complete = false;
+};
+
 // Runs searches off the UI thread over the store's index. A new search cancels the one
 // still running; a cancelled search answers nothing.
 class LibrarySearch {
  public:
   explicit LibrarySearch(notes::StorageService& store) : store_(store) {}
   ~LibrarySearch() { cancel(); }
+  // Every hit of a query, complete.
   base::Task<std::optional<std::vector<SearchHit>>> search(QString query);
+  // Every hit of a query in the order `search` gives them, from the index's text alone
+  // (notes whose titles hold the query are read whole, and their rows are complete).
+  base::Task<std::optional<std::vector<SearchRow>>> list(QString query);
+  // The rows completed from their notes' records (complete ones as they are).
+  base::Task<std::vector<SearchRow>> completed(QString query, std::vector<SearchRow> rows);
   void cancel();
 
  private:

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -239,6 +240,13 @@ LearningPage::LearningPage(Deps deps, QWidget* parent)
   kit::followTextColor(syncStatus_, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   column->addWidget(syncStatus_);
   column->addWidget(scroll, 1);
+  // More hit cards as the list nears its end.
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll](int value) {
+    if (!searchMode_ || value < scroll->verticalScrollBar()->maximum() - scroll->viewport()->height()) return;
+    if (static_cast<std::size_t>(shownHits_) >= resultOrder().size()) return;
+    shownHits_ += kHitPage;
+    rebuild();
+  });
   // The pull runs the sync only; the home frame refreshes the folders when it applied changes.
   pull_ = new PullToSync(scroll, syncStatus_, deps_.fullSync, this);
 
@@ -343,17 +351,54 @@ void LearningPage::setDisplayCondition(const QString& condition) {
   rebuild();
 }
 
-std::vector<SearchHit> LearningPage::currentResults() const {
-  std::vector<SearchHit> out;
-  for (const SearchHit& h : results_)
-    if (categories_.contains(h.category)) out.push_back(h);
+std::vector<std::size_t> LearningPage::resultOrder() const {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < results_.size(); ++i)
+    if (categories_.contains(results_[i].hit.category)) out.push_back(i);
   if (displayCondition_ == QStringLiteral("category")) {
-    std::stable_sort(out.begin(), out.end(), [](const SearchHit& a, const SearchHit& b) {
+    std::stable_sort(out.begin(), out.end(), [this](std::size_t x, std::size_t y) {
+      const SearchHit& a = results_[x].hit;
+      const SearchHit& b = results_[y].hit;
       const int ra = categoryRank(a.category), rb = categoryRank(b.category);
       return ra != rb ? ra < rb : a.bookTitle < b.bookTitle;
     });
   }
   return out;
+}
+
+std::vector<SearchHit> LearningPage::currentResults() const {
+  std::vector<SearchHit> out;
+  for (const std::size_t i : resultOrder()) out.push_back(results_[i].hit);
+  return out;
+}
+
+base::Task<> LearningPage::completeShown() {
+  QPointer<LearningPage> self(this);
+  const quint64 generation = resultGeneration_;
+  const std::vector<std::size_t> order = resultOrder();
+  std::vector<std::size_t> wanted;
+  std::vector<SearchRow> rows;
+  for (std::size_t k = 0; k < order.size() && k < static_cast<std::size_t>(shownHits_); ++k) {
+    if (results_[order[k]].complete) continue;
+    wanted.push_back(order[k]);
+    rows.push_back(results_[order[k]]);
+  }
+  if (rows.empty()) co_return;
+  completing_ = true;
+  std::vector<SearchRow> done;
+  try {
+    done = co_await search_->completed(resultQuery_, std::move(rows));
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[LearningPage] 搜索失败: ") + QString::fromUtf8(e.what()));
+  }
+  if (!self) co_return;
+  completing_ = false;
+  // A newer search took over: its own rows are shown.
+  if (generation != resultGeneration_) co_return;
+  for (std::size_t k = 0; k < done.size() && k < wanted.size(); ++k) results_[wanted[k]] = std::move(done[k]);
+  // A row that could not be read is shown with what it has rather than asked for again.
+  for (const std::size_t i : wanted) results_[i].complete = true;
+  if (!loading_) rebuild();
 }
 
 QStringList LearningPage::folderTitles() const {
@@ -458,11 +503,18 @@ void LearningPage::rebuildFolders() {
 }
 
 void LearningPage::rebuildResults() {
-  const auto shown = currentResults();
+  const std::vector<std::size_t> order = resultOrder();
   empty_->setText(QStringLiteral("没有找到相关本地知识"));
-  empty_->setVisible(shown.empty());
+  empty_->setVisible(order.empty());
   const QString q = field_->text();
-  for (const SearchHit& h : shown) {
+  // The cards of the first rows in order, as far as they are complete; the rest are completed
+  // (their records read) and shown as the list scrolls to its end.
+  for (std::size_t k = 0; k < order.size() && k < static_cast<std::size_t>(shownHits_); ++k) {
+    if (!results_[order[k]].complete) {
+      if (!completing_) scope_.spawn(completeShown());
+      break;
+    }
+    const SearchHit& h = results_[order[k]].hit;
     QString title = h.bookTitle + QStringLiteral(" / ") + h.chapterTitle;
     if (h.category == kCategoryQuestion && h.matchedQuestionIndex)
       title += QStringLiteral(" / 第%1题").arg(*h.matchedQuestionIndex + 1);
@@ -486,23 +538,31 @@ base::Task<> LearningPage::performSearch(QString query) {
   if (query.trimmed().isEmpty()) {
     searchMode_ = false;
     results_.clear();
+    ++resultGeneration_;
     rebuild();
     co_return;
   }
   loading_ = true;
   rebuild();
   historyStore_.add(query);
-  std::optional<std::vector<SearchHit>> hits;
+  std::optional<std::vector<SearchRow>> hits;
   try {
-    hits = co_await search_->search(query);
+    hits = co_await search_->list(query);
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("[LearningPage] 搜索失败: ") + QString::fromUtf8(e.what()));
-    hits = std::vector<SearchHit>{};
+    hits = std::vector<SearchRow>{};
   }
   // A newer search took over: it shows its own results.
   if (!self || !hits) co_return;
-  searchMode_ = true;
+  ++resultGeneration_;
   results_ = std::move(*hits);
+  resultQuery_ = query;
+  shownHits_ = kHitPage;
+  completing_ = false;
+  // The first page of hits is read before the list shows, so that it shows whole.
+  co_await completeShown();
+  if (!self) co_return;
+  searchMode_ = true;
   loading_ = false;
   rebuild();
   Q_EMIT resultsShown();
@@ -649,6 +709,7 @@ void LearningPage::onTextChanged(const QString& text) {
   if (searchMode_) {
     searchMode_ = false;
     results_.clear();
+    ++resultGeneration_;
   }
   rebuild();
 }

@@ -99,7 +99,10 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   QStringList folderTitles() const;
   QList<QPushButton*> folderTiles() const;
   QList<QPushButton*> hitCards() const { return hitCards_; }
+  // The hits shown, in the order shown (those not shown yet without their snippets).
   std::vector<SearchHit> currentResults() const;
+  // How many hit cards the list makes at a time, more as it scrolls to its end.
+  static constexpr int kHitPage = 30;
   bool searchMode() const { return searchMode_; }
   QLineEdit* searchField() const { return field_; }
   // The search history over the window while it is shown, else nullptr.
@@ -116,6 +119,10 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   void rebuild();
   void rebuildFolders();
   void rebuildResults();
+  // The positions in `results_` of the hits shown, in the order shown.
+  std::vector<std::size_t> resultOrder() const;
+  // Completes the rows the list is to show, then shows them.
+  base::Task<> completeShown();
   void showHistory();
   void closeHistory();
   void onTextChanged(const QString& text);
@@ -131,7 +138,11 @@ class LearningPage : public QWidget, public seams::HomeTabPage {
   SearchHistory historyStore_;
   LibraryPrefs prefs_;
   std::vector<Json> folderList_;
-  std::vector<SearchHit> results_;
+  std::vector<SearchRow> results_;
+  QString resultQuery_;
+  quint64 resultGeneration_ = 0;
+  int shownHits_ = kHitPage;
+  bool completing_ = false;
   QSet<QString> categories_;
   QString displayCondition_ = QStringLiteral("category");
   bool loading_ = true;

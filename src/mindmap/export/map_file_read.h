@@ -15,10 +15,10 @@ class Lane;
 namespace hz::mindmap {
 
 // The largest map file that is opened. A .qmind file of 50,000 topics takes about 28 MB
-// (written indented), about 60 MB when every topic carries a note, tags and styles; larger
-// files are refused before they are read, as they would hold the window for minutes and
-// take gigabytes.
-inline constexpr qint64 kMaxMapFileBytes = 64LL * 1024 * 1024;
+// (written indented), about 60 MB when every topic carries a note, tags and styles, and one
+// of 200,000 topics about 92 MB; larger files are refused before they are read, as they
+// would hold the window for minutes and take gigabytes.
+inline constexpr qint64 kMaxMapFileBytes = 128LL * 1024 * 1024;
 
 // The refusal of a file above the limit, for the user.
 QString mapFileTooLargeText(qint64 bytes, qint64 maxBytes = kMaxMapFileBytes);

@@ -16,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace hz::notes {
@@ -72,6 +75,7 @@ CREATE TABLE IF NOT EXISTS notes(
   order_index INTEGER);
 CREATE INDEX IF NOT EXISTS notes_book ON notes(book);
 CREATE INDEX IF NOT EXISTS notes_pending ON notes(sync_status) WHERE sync_status = 1;
+CREATE INDEX IF NOT EXISTS notes_titles ON notes(id, key, book, chapter, node, is_deleted);
 )sql";
 
 // The search index: the searched text of every live note in chunks (note_chunks), each
@@ -254,6 +258,17 @@ StoredNote readStored(sqlite3_stmt* st) {
                     columnBytes(st, 4)};
 }
 
+// One note by key through a statement of kGetSql; `onError` throws.
+template <class OnError>
+std::optional<StoredNote> getWith(sqlite3_stmt* st, const QString& key, OnError&& onError) {
+  Reset reset{st};
+  bindText(st, 1, key);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return readStored(st);
+  if (rc != SQLITE_DONE) onError();
+  return std::nullopt;
+}
+
 std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& onError) {
   std::vector<StoredNote> out;
   int rc;
@@ -350,8 +365,9 @@ sqlite3* NoteDatabase::handle() {
         // The whole-note trigram index of version 2 gives way to the chunked one.
         if (version == 2) exec("DROP TABLE IF EXISTS note_fts");
         exec(kSearchSchema);
+        // Version 4 marks each indexed field with the part of the note it comes from.
         if (version >= 1) reindexAll();
-        exec("PRAGMA user_version = 3");
+        exec("PRAGMA user_version = 4");
         exec("COMMIT");
       } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -413,13 +429,7 @@ sqlite3_stmt* NoteDatabase::statement(int id, const char* sql) {
 }
 
 std::optional<StoredNote> NoteDatabase::get(const QString& key) {
-  sqlite3_stmt* st = statement(kGet, kGetSql);
-  Reset reset{st};
-  bindText(st, 1, key);
-  const int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) return readStored(st);
-  if (rc != SQLITE_DONE) fail("read");
-  return std::nullopt;
+  return getWith(statement(kGet, kGetSql), key, [this] { fail("read"); });
 }
 
 NoteColumns NoteColumns::from(const Json& record) {
@@ -644,13 +654,7 @@ class JobConnection {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
   }
   std::optional<StoredNote> get(const QString& key) {
-    sqlite3_stmt* st = prepare(kGetSql);
-    Reset reset{st};
-    bindText(st, 1, key);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) return readStored(st);
-    if (rc != SQLITE_DONE) fail("read");
-    return std::nullopt;
+    return getWith(prepare(kGetSql), key, [this] { fail("read"); });
   }
   void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
   [[noreturn]] void fail(const char* what) {
@@ -708,6 +712,17 @@ const char* const kSearchScannedSql =
     "(SELECT c.note_id FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
     "WHERE instr(f.text, ?1) > 0) AND n.is_deleted = 0 ORDER BY n.id";
 
+// The chunks that hold a query with their notes' keys and titles, for the hits found from
+// the index's text alone.
+// The notes' keys and titles come from their covering index: the rows themselves, each a page
+// or more with its record, are not read.
+const char* const kHitsIndexedSql =
+    "SELECT n.id, f.text, n.key, n.book, n.chapter, n.node FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
+    "JOIN notes n INDEXED BY notes_titles ON n.id = c.note_id WHERE note_text MATCH ?1 AND n.is_deleted = 0";
+const char* const kHitsScannedSql =
+    "SELECT n.id, f.text, n.key, n.book, n.chapter, n.node FROM note_text f JOIN note_chunks c ON c.id = f.rowid "
+    "JOIN notes n INDEXED BY notes_titles ON n.id = c.note_id WHERE instr(f.text, ?1) > 0 AND n.is_deleted = 0";
+
 int stopWhenCancelled(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
 
 // `prepare` gives the statement of a query's kind; it is reset when this returns.
@@ -747,6 +762,8 @@ NoteReader::NoteReader(const QString& path, quint64 opens) : path_(path), opens_
       fail("open");
     sqlite3_busy_timeout(db_, 5000);
     if (!registerSearchTokenizer(db_)) fail("search index");
+    // A search reads pages all over the file: mapped, they are not copied in one read each.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   } catch (...) {
     sqlite3_close(db_);
     throw;
@@ -756,6 +773,9 @@ NoteReader::NoteReader(const QString& path, quint64 opens) : path_(path), opens_
 NoteReader::~NoteReader() {
   sqlite3_finalize(indexed_);
   sqlite3_finalize(scanned_);
+  sqlite3_finalize(hitsIndexed_);
+  sqlite3_finalize(hitsScanned_);
+  sqlite3_finalize(get_);
   sqlite3_close(db_);
 }
 
@@ -773,6 +793,72 @@ std::vector<StoredNote> NoteReader::searchCandidates(const QString& foldedQuery,
     return st;
   };
   return runSearch(db_, prepare, foldedQuery, cancelled, [this] { fail("search"); });
+}
+
+std::vector<IndexHit> NoteReader::findHits(const QString& foldedQuery, const std::atomic<bool>* cancelled) {
+  if (foldedQuery.isEmpty()) return {};
+  const bool indexed = indexAnswers(foldedQuery);
+  sqlite3_stmt*& st = indexed ? hitsIndexed_ : hitsScanned_;
+  if (!st && sqlite3_prepare_v3(db_, indexed ? kHitsIndexedSql : kHitsScannedSql, -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                nullptr) != SQLITE_OK)
+    fail("prepare");
+  sqlite3_progress_handler(db_, 1000, cancelled ? stopWhenCancelled : nullptr, const_cast<std::atomic<bool>*>(cancelled));
+  Reset reset{st};
+  bindText(st, 1, indexed ? indexPhrase(foldedQuery) : foldedQuery);
+  const QByteArray q = foldedQuery.toUtf8();
+  const std::string_view query(q.constData(), static_cast<std::size_t>(q.size()));
+  const std::boyer_moore_horspool_searcher searcher(query.begin(), query.end());
+  auto holds = [&](std::string_view text) { return std::search(text.begin(), text.end(), searcher) != text.end(); };
+  std::unordered_map<qint64, std::size_t> at;
+  std::vector<IndexHit> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* chunk = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    const std::string_view text(chunk ? chunk : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+    IndexHit found;
+    bool any = false;
+    forEachMarkedField(text, [&](const MarkedField& f) {
+      if (!holds(f.text)) return;
+      switch (f.mark) {
+        case kFieldTitle: found.title = true; break;
+        case kFieldMap: found.map = true; break;
+        case kFieldLooseMap: found.looseMap = true; break;
+        case kFieldCard: found.card = true; break;
+        case kFieldQuestion: found.questions.push_back(f.question); break;
+        default: return;
+      }
+      any = true;
+    });
+    if (!any) continue;
+    const qint64 id = sqlite3_column_int64(st, 0);
+    auto [it, fresh] = at.emplace(id, out.size());
+    if (fresh) {
+      found.id = id;
+      found.key = columnText(st, 2);
+      found.address = NoteAddress{columnText(st, 3), columnText(st, 4), columnText(st, 5)};
+      out.push_back(std::move(found));
+      continue;
+    }
+    IndexHit& h = out[it->second];
+    h.title |= found.title;
+    h.map |= found.map;
+    h.looseMap |= found.looseMap;
+    h.card |= found.card;
+    h.questions.insert(h.questions.end(), found.questions.begin(), found.questions.end());
+  }
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT && !(cancelled && cancelled->load())) fail("search");
+  std::sort(out.begin(), out.end(), [](const IndexHit& a, const IndexHit& b) { return a.id < b.id; });
+  for (IndexHit& h : out) {
+    std::sort(h.questions.begin(), h.questions.end());
+    h.questions.erase(std::unique(h.questions.begin(), h.questions.end()), h.questions.end());
+  }
+  return out;
+}
+
+std::optional<StoredNote> NoteReader::get(const QString& key) {
+  if (!get_ && sqlite3_prepare_v3(db_, kGetSql, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr) != SQLITE_OK) fail("prepare");
+  return getWith(get_, key, [this] { fail("read"); });
 }
 
 QFuture<void> NoteDatabase::read(std::function<void(NoteReader&)> job) {

@@ -76,6 +76,19 @@ struct PreparedRow : NoteColumns {
   static PreparedRow from(const Json& record);
 };
 
+// A live note whose searched fields hold a query, as the index alone tells: which of its
+// parts hold it, without its record.
+struct IndexHit {
+  qint64 id = 0;
+  QString key;
+  NoteAddress address;
+  bool title = false;
+  bool map = false;        // a topic of a map the search reads
+  bool looseMap = false;   // a topic of a record without a map part
+  bool card = false;
+  std::vector<int> questions;  // positions in the question list, ascending
+};
+
 // A read-only connection of the store's reading worker, used by one of its jobs at a time.
 class NoteReader {
  public:
@@ -88,6 +101,12 @@ class NoteReader {
   quint64 opens() const { return opens_; }
   // As `NoteDatabase::searchCandidates`, over this connection.
   std::vector<StoredNote> searchCandidates(const QString& foldedQuery, const std::atomic<bool>* cancelled = nullptr);
+  // The live notes whose searched fields hold `foldedQuery`, in store order, read from the
+  // index's text alone: exactly those the records would give. Stops early, with what it
+  // has, once `cancelled` is set.
+  std::vector<IndexHit> findHits(const QString& foldedQuery, const std::atomic<bool>* cancelled = nullptr);
+  // One note by key, over this connection.
+  std::optional<StoredNote> get(const QString& key);
 
  private:
   [[noreturn]] void fail(const char* what);
@@ -96,11 +115,14 @@ class NoteReader {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* indexed_ = nullptr;
   sqlite3_stmt* scanned_ = nullptr;
+  sqlite3_stmt* hitsIndexed_ = nullptr;
+  sqlite3_stmt* hitsScanned_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
 };
 
 class NoteDatabase {
  public:
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
 
   // `fileName` is the per-account base name ("notes.db": "<scope>_notes.db").
   // `lane`: where the reading worker's jobs run, one at a time.

@@ -1,6 +1,7 @@
 #include "notes/core/search_index.h"
 
 #include "base/hash.h"
+#include "notes/core/note_search_text.h"
 
 #include <sqlite3.h>
 
@@ -111,7 +112,7 @@ std::vector<SearchChunk> searchChunks(const QStringList& fields) {
     if (field.isEmpty()) continue;
     const QByteArray bytes = field.toUtf8();
     current += bytes;
-    current += '\n';
+    current += kFieldEnd;
     if ((base::fnv1a64(bytes) & kCutMask) == kCutMask || current.size() >= kMaxChunkBytes) flush();
   }
   flush();

@@ -30,7 +30,7 @@ QString indexPhrase(const QString& foldedQuery);
 
 struct SearchChunk {
   qint64 hash = 0;
-  QByteArray text;  // UTF-8; each field followed by a line break
+  QByteArray text;  // UTF-8; each field followed by kFieldEnd
 };
 
 // The fields cut into chunks at field boundaries only (a match never spans two fields), where

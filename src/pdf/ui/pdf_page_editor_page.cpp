@@ -66,7 +66,7 @@ PdfPageEditorPage::PdfPageEditorPage(Deps deps, QWidget* parent)
     : QWidget(parent), d_(std::move(deps)), scope_(std::make_unique<base::AsyncScope>()) {
   setObjectName(QStringLiteral("pdfPageEditorPage"));
   doc_ = std::make_unique<PdfPageEditorDocument>(d_.itemId, *d_.store, d_.saveDelayMs);
-  tiles_ = std::make_unique<PdfTileRenderer>();
+  tiles_ = std::make_unique<PdfTileRenderer>(d_.renderLane ? *d_.renderLane : d_.store->lane());
   doc_->notesSaved = d_.indexNotes;
 
   auto* column = new QVBoxLayout(this);

@@ -16,7 +16,10 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-namespace hz::base { class AsyncScope; }
+namespace hz::base {
+class AsyncScope;
+class Lane;
+}  // namespace hz::base
 namespace hz::platform { class PreferenceStore; }
 namespace hz::kit { class AdaptiveTitleText; }
 namespace hz::pdf { class PdfExportAgreementService; }
@@ -56,6 +59,8 @@ class PdfPageEditorPage : public QWidget {
     QString subject;
     QString pdfFilePath;
     PdfPageEditorStore* store = nullptr;
+    // Where the page is rendered (the window's PDF lane); the store's lane when none.
+    base::Lane* renderLane = nullptr;
     engine::CommandRegistry* commands = nullptr;  // the window's (required)
     std::function<void()> close;
     // Where inserted pictures are copied ("valuable_pdf_images").

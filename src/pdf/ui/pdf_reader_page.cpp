@@ -1,6 +1,7 @@
 #include "pdf/ui/pdf_reader_page.h"
 
 #include "base/async_scope.h"
+#include "base/lanes.h"
 #include "base/task.h"
 #include "engine/command_registry.h"
 #include "engine/window_registry.h"
@@ -153,7 +154,12 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   failure_->setWordWrap(true);
   failure_->hide();
   column->addWidget(failure_);
-  view_ = new PdfReaderView(this);
+  base::Lane* lane = d_.renderLane ? d_.renderLane : d_.store ? &d_.store->lane() : nullptr;
+  if (!lane) {
+    ownLane_ = std::make_unique<base::Lane>(QStringLiteral("pdf reader"), 1);
+    lane = ownLane_.get();
+  }
+  view_ = new PdfReaderView(*lane, this);
   view_->setObjectName(QStringLiteral("pdfView"));
   column->addWidget(view_, 1);
 

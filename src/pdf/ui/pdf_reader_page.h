@@ -13,7 +13,10 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 
-namespace hz::base { class AsyncScope; }
+namespace hz::base {
+class AsyncScope;
+class Lane;
+}  // namespace hz::base
 namespace hz::kit { class AdaptiveTitleText; }
 namespace hz::engine {
 class CommandRegistry;
@@ -65,6 +68,8 @@ class PdfReaderPage : public QWidget {
     QString pdfFilePath;              // empty: no document to show, annotations still kept
     std::optional<QString> subject;   // the catalog item's subject, when opened from one
     PdfScrollAnnotationStore* store = nullptr;
+    // Where the pages are rendered (the window's PDF lane); the store's lane when none.
+    base::Lane* renderLane = nullptr;
     AnnotationService* service = nullptr;
     engine::CommandRegistry* commands = nullptr;  // the window's (required)
     std::function<void()> close;
@@ -153,6 +158,7 @@ class PdfReaderPage : public QWidget {
   Deps d_;
   std::unique_ptr<PdfReaderDocument> doc_;
   std::unique_ptr<base::AsyncScope> scope_;
+  std::unique_ptr<base::Lane> ownLane_;  // only without a lane or a store to render on
   std::unique_ptr<engine::CommandScope> commands_;
   engine::CommandBinding hintBinding_;
   PdfReaderView* view_ = nullptr;

@@ -1,7 +1,7 @@
 #include "pdf/ui/pdf_reader_view.h"
 
 #include "pdf/core/pdf_ink_geometry.h"
-#include "pdf/ui/pdf_page_renderer.h"
+#include "pdf/ui/pdf_tile_renderer.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,7 +13,8 @@
 
 namespace hz::pdf {
 
-PdfReaderView::PdfReaderView(QWidget* parent) : QAbstractScrollArea(parent), renderer_(std::make_unique<PdfPageRenderer>()) {
+PdfReaderView::PdfReaderView(base::Lane& renderLane, QWidget* parent)
+    : QAbstractScrollArea(parent), renderer_(std::make_unique<PdfTileRenderer>(renderLane, kCacheBytes)) {
   setFrameShape(QFrame::NoFrame);
   // Always there, so that showing it never changes the width the pages are laid out in.
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -21,8 +22,8 @@ PdfReaderView::PdfReaderView(QWidget* parent) : QAbstractScrollArea(parent), ren
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   verticalScrollBar()->setSingleStep(40);
   horizontalScrollBar()->setSingleStep(40);
-  connect(renderer_.get(), &PdfPageRenderer::opened, this, &PdfReaderView::onOpened);
-  connect(renderer_.get(), &PdfPageRenderer::pageReady, viewport(), [this] { viewport()->update(); });
+  connect(renderer_.get(), &PdfTileRenderer::opened, this, &PdfReaderView::onOpened);
+  connect(renderer_.get(), &PdfTileRenderer::tileReady, this, &PdfReaderView::onTileReady);
 }
 
 PdfReaderView::~PdfReaderView() = default;
@@ -47,7 +48,6 @@ void PdfReaderView::onOpened(const QList<QSizeF>& sizes, const QString& error) {
   locator_.setPageSizes(std::vector<QSizeF>(sizes.begin(), sizes.end()));
   locator_.setLayoutWidth(viewport()->width());
   locator_.setViewport(viewport()->size());
-  renderer_->nextGeneration();
   syncScroll();
   updateCurrentPage();
   viewport()->update();
@@ -87,7 +87,6 @@ void PdfReaderView::setZoom(double zoom) {
   const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
   const QPointF unit = (locator_.scroll() + centre) / locator_.zoom();
   locator_.setZoom(zoom);
-  renderer_->nextGeneration();
   relayout(unit, centre);
   Q_EMIT zoomChanged(zoom);
 }
@@ -104,18 +103,28 @@ void PdfReaderView::resizeEvent(QResizeEvent* event) {
   locator_.setViewport(viewport()->size());
   if (pageCount() == 0) return;
   locator_.setLayoutWidth(viewport()->width());
-  renderer_->nextGeneration();
   // The same part of the document stays at the top.
   const double top = fraction * locator_.contentSize().height();
   relayout(QPointF(0, top / locator_.zoom()), QPointF(0, 0));
 }
 
-void PdfReaderView::scrollContentsBy(int, int) {
+void PdfReaderView::scrollContentsBy(int dx, int dy) {
   if (adjusting_) return;
   locator_.setScroll(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
   updateCurrentPage();
-  viewport()->update();
+  // What is drawn moves with the pages: the pixels shown are moved and only the strip that
+  // scrolls in is painted (a page's message stands in the middle of the view: all of it then).
+  if (messageShown_) viewport()->update();
+  else viewport()->scroll(dx, dy);
   Q_EMIT viewChanged();
+}
+
+void PdfReaderView::onTileReady(const PdfTileKey& key) {
+  const auto placed = locator_.placementOf(key.page + 1);
+  if (!placed) return;
+  const QRectF tile = renderer_->tileRect(key);
+  const double s = placed->scale();
+  viewport()->update(QRectF(placed->rect.topLeft() + tile.topLeft() * s, tile.size() * s).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void PdfReaderView::wheelEvent(QWheelEvent* event) {
@@ -136,25 +145,56 @@ void PdfReaderView::updateCurrentPage() {
   }
 }
 
+namespace {
+
+// The part of a placed page inside `area` (view coordinates), in page points.
+QRectF pagePart(const PdfPagePlacement& page, const QRectF& area) {
+  const QRectF shown = page.rect.intersected(area);
+  if (shown.isEmpty()) return {};
+  const double s = page.scale();
+  return {(shown.topLeft() - page.rect.topLeft()) / s, shown.size() / s};
+}
+
+}  // namespace
+
 void PdfReaderView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), backdrop_);
   const double dpr = viewport()->devicePixelRatioF();
-  // The pages in view first, then one screen above and below, ahead of the scroll.
+  const QRectF view(QPointF(0, 0), QSizeF(viewport()->size()));
+  // What is in view first, then one screen above and below, ahead of the scroll.
+  std::vector<PdfTileAsk> asks;
   const std::vector<PdfPagePlacement> shown = locator_.visiblePlacements(0);
-  for (const PdfPagePlacement& page : shown) {
-    const QSize pixels = (page.rect.size() * dpr).toSize();
-    const QImage* image = renderer_->cached(page.pageNumber - 1, pixels);
-    // Pages render with a transparent ground: the paper is white under them.
+  for (const PdfPagePlacement& page : shown) asks.push_back({page.pageNumber - 1, pagePart(page, view), page.scale() * dpr});
+  const QRectF ahead = view.adjusted(0, -view.height(), 0, view.height());
+  for (const PdfPagePlacement& page : locator_.visiblePlacements(view.height())) {
+    const QRectF part = pagePart(page, ahead);
+    if (!part.isEmpty()) asks.push_back({page.pageNumber - 1, part, page.scale() * dpr});
+  }
+  // Tiles dropped from the cache since the view last changed are asked for again.
+  renderer_->want(asks);
+  viewRendered_ = true;
+  messageShown_ = false;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const PdfPagePlacement& page = shown[i];
+    const PdfTileAsk& ask = asks[i];
+    // Pages render onto white paper; the paper shows until their tiles arrive.
     p.fillRect(page.rect, Qt::white);
-    if (image) p.drawImage(page.rect, *image);
+    p.save();
+    p.setClipRect(page.rect, Qt::IntersectClip);
+    p.translate(page.rect.topLeft());
+    p.scale(page.scale(), page.scale());
+    renderer_->paint(p, ask.page, ask.visible, ask.pixelsPerPoint);
+    p.restore();
+    if (renderer_->failed(ask.page, ask.visible, ask.pixelsPerPoint)) {
+      messageShown_ = true;
+      p.setPen(QColor(0x64748B));
+      p.drawText(page.rect.intersected(view), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("这一页无法显示（页面过大或已损坏）"));
+    }
+    if (!renderer_->ready(ask)) viewRendered_ = false;
     p.setPen(QColor(0, 0, 0, 40));
     p.setBrush(Qt::NoBrush);
     p.drawRect(page.rect.adjusted(-0.5, -0.5, 0.5, 0.5));
-    renderer_->request(page.pageNumber - 1, pixels);
-  }
-  for (const PdfPagePlacement& page : locator_.visiblePlacements(viewport()->height())) {
-    renderer_->request(page.pageNumber - 1, (page.rect.size() * dpr).toSize());
   }
   if (set_) paintPageInk(p, locator_, set_->strokes, set_->masks, viewport()->size());
   if (overlay_) overlay_(p);

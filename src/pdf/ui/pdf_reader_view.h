@@ -10,20 +10,27 @@
 #include <functional>
 #include <memory>
 
+namespace hz::base { class Lane; }
+
 namespace hz::pdf {
 
-class PdfPageRenderer;
+class PdfTileRenderer;
+struct PdfTileKey;
 
-// The reader's continuous view: one widget that paints the pages of a PDF (rendered off the
-// window's thread at the zoom's resolution, visible pages first), then the ink and the
-// masks of the visible pages, all placed by the page locator.
+// The reader's continuous view: one widget that paints the pages of a PDF (rendered in tiles
+// on the window's PDF lane at the zoom's resolution, what is in view first, then a screen
+// above and below), then the ink and the masks of the visible pages, all placed by the page
+// locator. Only the pixels of the pages near the view are kept.
 class PdfReaderView : public QAbstractScrollArea {
   Q_OBJECT
  public:
   static constexpr double kMinZoom = 1.0;
   static constexpr double kMaxZoom = 10.0;
 
-  explicit PdfReaderView(QWidget* parent = nullptr);
+  // The pixels kept at most: the pages in view and a screen above and below take far less.
+  static constexpr qint64 kCacheBytes = 64ll << 20;
+
+  explicit PdfReaderView(base::Lane& renderLane, QWidget* parent = nullptr);
   ~PdfReaderView() override;
 
   // Opens a PDF file; `documentLoaded` or `documentFailed` follows.
@@ -44,7 +51,9 @@ class PdfReaderView : public QAbstractScrollArea {
   // Keeps the view's middle where it is; clamped to 1 .. 10.
   void setZoom(double zoom);
   void jumpToPage(int pageNumber);
-  PdfPageRenderer& renderer() { return *renderer_; }
+  PdfTileRenderer& renderer() { return *renderer_; }
+  // Whether every tile of the pages in view is drawn at the current zoom (as of the last paint).
+  bool viewRendered() const { return viewRendered_; }
 
  Q_SIGNALS:
   void documentLoaded(int pageCount);
@@ -65,15 +74,18 @@ class PdfReaderView : public QAbstractScrollArea {
   void syncScroll();
   void updateCurrentPage();
   void onOpened(const QList<QSizeF>& sizes, const QString& error);
+  void onTileReady(const PdfTileKey& key);
 
   PdfPageLocator locator_;
-  std::unique_ptr<PdfPageRenderer> renderer_;
+  std::unique_ptr<PdfTileRenderer> renderer_;
   const PdfAnnotationSet* set_ = nullptr;
   const LiveInk* live_ = nullptr;
   std::function<void(QPainter&)> overlay_;
   QColor backdrop_ = QColor(0xF1F5F9);
   int current_ = 1;
   bool adjusting_ = false;
+  bool viewRendered_ = false;
+  bool messageShown_ = false;
 };
 
 }  // namespace hz::pdf

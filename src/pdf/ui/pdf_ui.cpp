@@ -1,6 +1,7 @@
 #include "pdf/ui/pdf_ui.h"
 
 #include "base/json.h"
+#include "base/lanes.h"
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
@@ -84,6 +85,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.pdfFilePath = base::jsonString(args, "pdfFilePath");
     if (const QString subject = base::jsonString(args, "subject"); !subject.isEmpty()) d.subject = subject;
     d.store = &e.get<PdfScrollAnnotationStore>();
+    d.renderLane = &e.executor().pdfTiles();
     d.service = e.tryGet<AnnotationService>();
     d.commands = e.tryGet<engine::CommandRegistry>();
     d.agreements = e.tryGet<PdfExportAgreementService>();
@@ -125,6 +127,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.subject = base::jsonString(args, "subject");
     d.pdfFilePath = base::jsonString(args, "pdfFilePath");
     d.store = &e.get<PdfPageEditorStore>();
+    d.renderLane = &e.executor().pdfTiles();
     d.prefs = &e.preferences();
     d.picturesFolder = QDir(QFileInfo(d.store->folder()).absolutePath()).filePath(QStringLiteral("valuable_pdf_images"));
     d.commands = e.tryGet<engine::CommandRegistry>();

@@ -21,9 +21,11 @@
 #include "seams/core/cloud_sync_seam.h"
 #include "support/await_task.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -381,18 +383,25 @@ TEST(LibraryPull, PullingPastTheTopRunsTheSyncAndTellsHowItWent) {
   }
 }
 
+namespace {
+// The library tab over a fixture's store, its cloud and its preferences.
+LearningPage::Deps learningDeps(hz::test::NotesFixture& f) {
+  LearningPage::Deps d;
+  d.folders.store = &f.store();
+  d.folders.cloud = &f.cloud();
+  d.folders.prefs = &f.prefs();
+  return d;
+}
+}  // namespace
+
 // A book started or emptied by notes stored elsewhere shows on the folder grid while it is
 // shown, or once it is back on top.
 TEST(LibraryPull, TheFolderGridFollowsNotesStoredElsewhere) {
   for (const bool covered : {false, true}) {
     SCOPED_TRACE(covered ? "covered" : "shown");
     hz::test::NotesFixture f;
-    LearningPage::Deps d;
-    d.folders.store = &f.store();
-    d.folders.cloud = &f.cloud();
-    d.folders.prefs = &f.prefs();
     // The first list is shown before the page is placed.
-    LearningPage page(std::move(d));
+    LearningPage page(learningDeps(f));
     page.resize(430, 700);
     page.show();
     auto shown = [&] { return page.folderTitles(); };
@@ -520,4 +529,41 @@ TEST(FolderPage, TheLocalMapsToastNamesTheUsersSaveKey) {
     awaitTask(page.createMap());
     EXPECT_EQ(p.toasts, QStringList{c.toast});
   }
+}
+
+// A query that many notes hold: every hit is listed at once, but only a page of cards is
+// made (their records read) until the list scrolls to its end; each shown card is whole.
+TEST(LibrarySearchPage, ManyHitsShowAPageOfCardsAndMoreAsTheListScrolls) {
+  hz::test::NotesFixture f;
+  constexpr int kNotes = 75;
+  for (int i = 0; i < kNotes; ++i) {
+    hz::notes::NoteContent c;
+    c.ravel = Json{{"rootNode", Json{{"id", "r"}, {"text", "根"}, {"children", Json::array({Json{{"id", "k" + std::to_string(i)}, {"text", "心力衰竭的分级"}}})}}}}.dump();
+    c.hasRavel = true;
+    awaitTask(f.store().saveContent("内科", "", QStringLiteral("心衰%1").arg(i), c));
+  }
+  LearningPage page(learningDeps(f));
+  page.resize(600, 500);
+  page.show();
+  awaitTask(page.performSearch(QStringLiteral("衰竭")));
+  EXPECT_EQ(page.currentResults().size(), std::size_t(kNotes));
+  ASSERT_EQ(page.hitCards().size(), LearningPage::kHitPage);
+  const auto shown = page.currentResults();
+  for (int i = 0; i < LearningPage::kHitPage; ++i) {
+    EXPECT_EQ(shown[i].snippet, QStringLiteral("心力衰竭的分级")) << i;
+    EXPECT_EQ(shown[i].matchedNodeId, std::optional<QString>(QStringLiteral("k%1").arg(i))) << i;
+  }
+  // Not read yet: the rows past the first page.
+  EXPECT_TRUE(shown[LearningPage::kHitPage].snippet.isEmpty());
+  auto* scroll = page.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  for (int turn = 0; turn < 3; ++turn) {
+    const int before = page.hitCards().size();
+    if (before == kNotes) break;
+    QApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(waitUntil([&] { return page.hitCards().size() > before; })) << turn;
+  }
+  EXPECT_EQ(page.hitCards().size(), kNotes);
+  EXPECT_EQ(page.currentResults().back().snippet, QStringLiteral("心力衰竭的分级"));
 }

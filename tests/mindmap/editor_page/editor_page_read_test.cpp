@@ -69,7 +69,7 @@ TEST(EditorPageRead, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
   p.page->commandsModule().handleMenuEvent(QStringLiteral("open_file"));
   ASSERT_TRUE(hz::test::waitUntil([&] { return !p.toasts.isEmpty(); }));
   EXPECT_EQ(p.toasts[0].first, QStringLiteral("打开思维簿失败: ") + mapFileTooLargeText(kMaxMapFileBytes + 1));
-  EXPECT_TRUE(p.toasts[0].first.contains(QStringLiteral("可打开的导图最大为 64 MB")));
+  EXPECT_TRUE(p.toasts[0].first.contains(QStringLiteral("可打开的导图最大为 128 MB")));
   EXPECT_EQ(p.toasts[0].second, hz::kit::ToastKind::Error);
   EXPECT_EQ(p.rootText(), QStringLiteral("心脏"));
   EXPECT_FALSE(p.page->files().readProgress()->isVisible());
