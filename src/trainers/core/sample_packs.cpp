@@ -193,15 +193,17 @@ std::vector<PackFile> soundMediaFiles(bool heart) {
 }
 
 std::vector<PackFile> abgPackFiles() {
+  Json cases = Json::array();
+  const auto generated = generateAbgTeachingCases();
+  for (const auto& c : generated) cases.push_back(c.toJson());
   const Json manifest{{"id", "official.plugin.abg_training"},
                       {"name", "血气和电解质紊乱专练 (教学样例)"},
-                      {"version", "1.0.0"},
+                      {"version", "1.1.0"},
                       {"kind", "content"},
-                      {"note", "教学样例，数值由生成器按 Henderson-Hasselbalch、阴离子间隙与 Winter 公式计算"}};
-  Json cases = Json::array();
-  for (const auto& c : generateAbgCases()) cases.push_back(c.toJson());
+                      {"contents", Json::array({Json{{"count", generated.size()}, {"unit", "例血气与电解质病例"}}})},
+                      {"note", "本项目自编的教学样例：数值由生成器按 Henderson-Hasselbalch、阴离子间隙与代偿公式计算，病史为自编"}};
   return {{QStringLiteral("manifest.json"), base::dumpJson(manifest, 2)},
-          {QStringLiteral("abg_quiz_data.json"), base::dumpJson(Json{{"note", "教学样例"}, {"questions", cases}}, 2)}};
+          {QStringLiteral("abg_quiz_data.json"), base::dumpJson(Json{{"note", "教学样例（自编）"}, {"questions", cases}}, 2)}};
 }
 
 }  // namespace hz::trainers
