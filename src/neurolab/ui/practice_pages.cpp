@@ -365,7 +365,7 @@ PracticeSelectionPage::PracticeSelectionPage(Deps deps, QWidget* parent)
   header->addWidget(back);
   auto* titles = new QVBoxLayout();
   titles->addWidget(makeLabel(QStringLiteral("神经系统靶向练一练"), 18, 700, this, false));
-  auto* sub = makeLabel(QStringLiteral("人卫第9版《神经病学》· 自定义题量精准组卷"), 12, 400, this, false);
+  auto* sub = makeLabel(QStringLiteral("自编教学样例 · 自定义题量精准组卷"), 12, 400, this, false);
   kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   titles->addWidget(sub);
   header->addLayout(titles, 1);
