@@ -19,8 +19,8 @@ namespace hz::banks {
 // The texts of a bank's catalog page.
 struct CatalogTexts {
   QString bankTitle;
-  QString figureOneValue, figureOneLabel, figureTwoLabel, figureTwoUnit;
-  qint64 figureTwoFallback = 0, figureThreeFallback = 0;
+  // The figures are counted from the catalog as loaded: its chapters, topics and pictures.
+  QString figureOneUnit, figureOneLabel, figureTwoLabel, figureTwoUnit;
   QString disclaimer, searchHint, toolbarMiddle, cardMiddle, chipSelectAll, chipClear, noQuestionsMessage,
       singleTopicFallbackTitle;
 };
@@ -64,8 +64,10 @@ class CatalogSelection {
   qint64 tickedQuestionCount() const;  // the declared counts of the ticked topics
   qint64 topicCount() const;
   qint64 totalQuestions() const;
-  qint64 figureTwo() const;    // topics, or the bank's fallback
-  qint64 figureThree() const;  // pictures, or the bank's fallback
+  qint64 figureOne() const;    // chapters (systems)
+  qint64 figureTwo() const;    // topics
+  qint64 figureThree() const;  // pictures
+  QString figureOneText() const;  // "6 大章节"
 
   // The player over the ticked topics (catalog order); none when they hold no question.
   // `shuffle` reorders the list when given.
