@@ -106,6 +106,9 @@ bool writePext(const QString& path, const std::vector<PackEntry>& entries) {
       archive_entry_set_size(entry.get(), e.bytes.size());
       // A fixed time: the same samples make the same package, and so the same digest.
       archive_entry_set_mtime(entry.get(), 315532800, 0);
+      // Recordings travel as they are, as archivers keep media; the data files are deflated.
+      if (e.name.endsWith(QLatin1String(".wav"))) archive_write_zip_set_compression_store(a.get());
+      else archive_write_zip_set_compression_deflate(a.get());
       if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
           (!e.bytes.isEmpty() && archive_write_data(a.get(), e.bytes.constData(), static_cast<size_t>(e.bytes.size())) < 0)) {
         a.reset();

@@ -263,4 +263,19 @@ QString resumeProgressText(const BankProgress& progress) {
       .arg(progress.mode == QLatin1String("study") ? QStringLiteral("学习模式") : QStringLiteral("练习模式"));
 }
 
+QString toolboxLine(BankKind kind, BankService& service) {
+  CatalogSelection counted(kind);
+  if (const auto catalog = service.loadCatalog()) counted.setSystems(catalog->systems);
+  return counted.figureOneText() + QStringLiteral(" · %1 病种 · %2 切片").arg(counted.figureTwo()).arg(counted.figureThree());
+}
+
+QString cacheLine(BankKind kind, size_t pictures) {
+  switch (kind) {
+    case BankKind::Ecg: return QStringLiteral("心电图谱 %1 张合成心电图的离线副本").arg(pictures);
+    case BankKind::Atlas: return QStringLiteral("影像图谱 %1 张教学示意图的离线副本").arg(pictures);
+    case BankKind::Pathology: return QStringLiteral("病理图谱 %1 张教学示意图的离线副本").arg(pictures);
+  }
+  return {};
+}
+
 }  // namespace hz::banks

@@ -90,4 +90,10 @@ std::optional<PlayerRequest> resumeRequest(BankKind kind, const std::optional<Ba
 // "进度：切片 3 / 30 · 练习模式"
 QString resumeProgressText(const BankProgress& progress);
 
+// The bank's toolbox card line, counted from its catalog with the user's own items:
+// "6 大章节 · 46 病种 · 92 切片".
+QString toolboxLine(BankKind kind, BankService& service);
+// What the bank's picture cache holds: "心电图谱 92 张合成心电图的离线副本".
+QString cacheLine(BankKind kind, size_t pictures);
+
 }  // namespace hz::banks
