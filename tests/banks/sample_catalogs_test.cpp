@@ -84,14 +84,14 @@ TEST(SampleCatalogs, SchematicsAreLabelledAndDrawn) {
       EXPECT_EQ(item.wrong.size(), 3);
       EXPECT_FALSE(item.wrong.contains(item.answer));
       const QImage image = samples::renderSchematic(item);
-      // The caption strip carries the label; the picture above it is drawn, not empty.
+      // The caption strip carries the label; the picture below it is drawn, not empty.
       QSet<QRgb> colours;
-      for (int y = 0; y < samples::kSchematicPictureHeight; y += 7)
+      for (int y = samples::kSchematicCaptionHeight; y < samples::kSchematicHeight; y += 7)
         for (int x = 0; x < samples::kSchematicWidth; x += 7) colours.insert(image.pixel(x, y));
       EXPECT_GT(colours.size(), 4);
       int light = 0;
       for (int x = 16; x < 400; ++x)
-        for (int y = samples::kSchematicPictureHeight + 10; y < samples::kSchematicHeight - 10; ++y) light += qGray(image.pixel(x, y)) > 200;
+        for (int y = 10; y < samples::kSchematicCaptionHeight - 10; ++y) light += qGray(image.pixel(x, y)) > 200;
       EXPECT_GT(light, 100) << "the label is written";
     }
   EXPECT_TRUE(samples::schematicLabel().contains(QStringLiteral("示意图")));

@@ -46,7 +46,7 @@ CatalogTexts pathologyTexts() {
   CatalogTexts t;
   t.bankTitle = QStringLiteral("病理图谱");
   t.figureOneUnit = QStringLiteral(" 大篇章");
-  t.figureOneLabel = QStringLiteral("教材大类");
+  t.figureOneLabel = QStringLiteral("病理篇章");
   t.figureTwoLabel = QStringLiteral("疾病专题");
   t.figureTwoUnit = QStringLiteral(" 门病理");
   t.disclaimer =

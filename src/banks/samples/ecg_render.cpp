@@ -90,7 +90,8 @@ QImage renderEcg(const EcgModel& model, bool twelveLead, double pxPerMm) {
     p.drawText(QPointF(x0 + 1.2 * pxPerMm, baseY - 9.5 * pxPerMm), QString::fromLatin1(leadName(place.lead)));
   }
   p.setPen(QColor(0x33, 0x33, 0x33));
-  p.drawText(QPointF(kTraceStartMm * pxPerMm, 5.2 * pxPerMm),
+  // Along the foot of the strip: the player lays its own hints over the top corners.
+  p.drawText(QPointF(kTraceStartMm * pxPerMm, heightMm * pxPerMm - 2.2 * pxPerMm),
              (twelveLead ? QStringLiteral("12 导联心电图") : QStringLiteral("节律记录 II、V1 导联")) +
                  QStringLiteral(" · 25 mm/s · 10 mm/mV"));
   const QString label = QStringLiteral("教学示意图 · 由程序按心电向量模型合成，非真实病例");

@@ -150,16 +150,17 @@ QImage renderSchematic(const SchematicItem& item) {
   image.fill(QColor(0x20, 0x20, 0x24));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing, true);
+  p.save();
+  p.translate(0, kSchematicCaptionHeight);
   p.setClipRect(0, 0, kSchematicWidth, kSchematicPictureHeight);
   item.draw(p);
-  p.setClipping(false);
-  p.fillRect(0, kSchematicPictureHeight, kSchematicWidth, kSchematicHeight - kSchematicPictureHeight, QColor(0x20, 0x20, 0x24));
+  p.restore();
+  p.fillRect(0, 0, kSchematicWidth, kSchematicCaptionHeight, QColor(0x20, 0x20, 0x24));
   QFont font;
   font.setPixelSize(20);
   p.setFont(font);
   p.setPen(QColor(0xF5, 0xF5, 0xF5));
-  p.drawText(QRectF(16, kSchematicPictureHeight, kSchematicWidth - 32, kSchematicHeight - kSchematicPictureHeight),
-             Qt::AlignVCenter | Qt::AlignLeft, schematicLabel());
+  p.drawText(QRectF(16, 0, kSchematicWidth - 32, kSchematicCaptionHeight), Qt::AlignVCenter | Qt::AlignLeft, schematicLabel());
   p.end();
   return image;
 }

@@ -26,10 +26,12 @@ struct SchematicItem {
   QString imagePath() const { return folder + QLatin1Char('/') + stem + QStringLiteral(".png"); }
 };
 
-// The drawing area of every schematic, above its caption strip.
+// The drawing area of every schematic, below its caption strip (the players lay their answer
+// chip over the foot of a picture).
 inline constexpr int kSchematicWidth = 800;
 inline constexpr int kSchematicHeight = 600;
 inline constexpr int kSchematicPictureHeight = 540;
+inline constexpr int kSchematicCaptionHeight = kSchematicHeight - kSchematicPictureHeight;
 
 const std::vector<SchematicItem>& atlasSchematics();
 const std::vector<SchematicItem>& pathologySchematics();

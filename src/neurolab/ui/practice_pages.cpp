@@ -436,7 +436,7 @@ bool PracticeSelectionPage::startEnabled() const { return start_->isEnabled(); }
 
 void PracticeSelectionPage::rebuild() {
   const PracticeSelection& s = *selection_;
-  summary_->setText(QStringLiteral("🧠 已选 %1 / %2 个专题\n当前已选知识池储备 %3 道精选真题").arg(s.selected().size()).arg(s.allTopicsCount()).arg(s.poolSize()));
+  summary_->setText(QStringLiteral("🧠 已选 %1 / %2 个专题\n当前已选知识池储备 %3 道自编练习题").arg(s.selected().size()).arg(s.allTopicsCount()).arg(s.poolSize()));
   selectAll_->setText(s.allSelected() ? QStringLiteral("清空全选") : QStringLiteral("一键全选"));
 
   clearLayout(groups_);

@@ -2,6 +2,7 @@
 
 #include "trainers/core/heart_sound_synth.h"
 #include "trainers/core/lung_sound_synth.h"
+#include "trainers/core/sound_synthesis.h"
 
 #include <numeric>
 
@@ -11,7 +12,8 @@ using base::Json;
 
 namespace {
 
-const char* kSyntheticNote = "（合成教学样例，由程序按心动周期与呼吸周期的时相生成，非真实患者录音）";
+const char* kHeartNote = "（合成教学样例，由程序按心动周期的时相生成，非真实患者录音）";
+const char* kLungNote = "（合成教学样例，由程序按呼吸周期的时相生成，非真实患者录音）";
 
 // One item: where it is heard, which recording, and what the student is to recognise.
 struct SoundItem {
@@ -204,7 +206,7 @@ Json soundBankData(bool heart) {
           q["adventitiousType"] = it.qualityOrType;
         }
         q["correctAnswerText"] = it.answer;
-        q["features"] = std::string(it.features) + kSyntheticNote;
+        q["features"] = std::string(it.features) + (heart ? kHeartNote : kLungNote);
         q["options"] = optionsFor(areas, it, position++);
         questions.push_back(std::move(q));
       }

@@ -102,7 +102,7 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   auto* v = new QVBoxLayout(&host);
   v->addWidget(page);
   QCoreApplication::processEvents();
-  EXPECT_EQ(page->summaryText(), QStringLiteral("🧠 已选 16 / 16 个专题\n当前已选知识池储备 32 道精选真题"));
+  EXPECT_EQ(page->summaryText(), QStringLiteral("🧠 已选 16 / 16 个专题\n当前已选知识池储备 32 道自编练习题"));
   EXPECT_EQ(page->startText(), QStringLiteral("▶ 开始做题 (10题)"));
   savePracticeShot(&host, QStringLiteral("neurolab_practice_select_light.png"));
   host.setDark(true);
