@@ -3,13 +3,14 @@
 #include "banks/samples/ecg_patterns.h"
 #include "banks/samples/ecg_render.h"
 #include "banks/samples/schematics.h"
+#include "base/atomic_file.h"
+#include "base/lettered_options.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <functional>
 #include <stdexcept>
@@ -26,15 +27,6 @@ QByteArray pngOf(const QImage& image) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
-}
-
-Json optionList(const QString& right, const QStringList& wrong, int position) {
-  QStringList texts = wrong.mid(0, 3);
-  texts.insert(position % 4, right);
-  Json list = Json::array();
-  const char* labels = "ABCD";
-  for (qsizetype i = 0; i < texts.size(); ++i) list.push_back(Json{{"label", std::string(1, labels[i])}, {"text", base::toStd(texts[i])}});
-  return list;
 }
 
 // Wrong answers for an ECG topic: the other diagnoses of its chapter first, then of the
@@ -77,7 +69,7 @@ Json ecgCatalog() {
                                  {"correctAnswerText", base::toStd(v.diagnosis)},
                                  {"features", base::toStd(v.features + QStringLiteral("（本图测得：") + ecg::figuresText(figures) +
                                                           QStringLiteral("。教学示意图，由程序合成）"))},
-                                 {"options", optionList(v.diagnosis, ecgDistractors(v, n), n)}});
+                                 {"options", base::letteredOptions(v.diagnosis, ecgDistractors(v, n), n)}});
       }
       topics.push_back(Json{{"topicId", base::toStd(s.topicId)},
                             {"rawName", base::toStd(s.diagnosis)},
@@ -109,7 +101,7 @@ Json schematicCatalog(const std::vector<SchematicItem>& items, const char* prefi
              {"imageFileName", base::toStd(i.stem + QStringLiteral(".png"))},
              {"featureName", base::toStd(i.topicName)},
              {"correctAnswerText", base::toStd(i.answer)},
-             {"options", optionList(i.answer, i.wrong, n)}};
+             {"options", base::letteredOptions(i.answer, i.wrong, n)}};
       if (!atlas) q["features"] = base::toStd(i.features + QStringLiteral("（教学示意图，本项目绘制）"));
       Json topic{{"topicId", base::toStd(i.topicId)}, {"rawName", base::toStd(i.topicName)}, {"displayName", base::toStd(i.topicName)}};
       if (atlas) topic["folder"] = base::toStd(i.folder);
@@ -132,13 +124,6 @@ std::vector<std::pair<QString, std::function<QImage()>>> picturesOf(const QStrin
       out.emplace_back(i.imagePath(), [&i] { return renderSchematic(i); });
   }
   return out;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-    throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 }  // namespace
@@ -181,7 +166,7 @@ int writeSampleMedia(const QString& officialRoot) {
   int n = 0;
   for (const char* c : kCollections)
     for (const auto& [key, draw] : picturesOf(QLatin1String(c))) {
-      writeFile(QDir(officialRoot).filePath(QLatin1String(c) + QLatin1Char('/') + key), pngOf(draw()));
+      base::writeGeneratedFile(QDir(officialRoot).filePath(QLatin1String(c) + QLatin1Char('/') + key), pngOf(draw()));
       ++n;
     }
   return n;
@@ -191,16 +176,16 @@ void writeCatalogs(const QString& folder, const QString& officialRoot) {
   Json sizes = Json::object();
   for (const char* c : kCollections) {
     const QString collection = QLatin1String(c);
-    writeFile(QDir(folder).filePath(collection + QStringLiteral("_quiz_data.json")), base::dumpJson(catalogJson(collection), 1));
+    base::writeGeneratedFile(QDir(folder).filePath(collection + QStringLiteral("_quiz_data.json")), base::dumpJson(catalogJson(collection), 1));
     Json table = Json::object();
     for (const auto& [key, draw] : picturesOf(collection)) {
       const QByteArray png = pngOf(draw());
       table[base::toStd(key)] = png.size();
-      if (!officialRoot.isEmpty()) writeFile(QDir(officialRoot).filePath(collection + QLatin1Char('/') + key), png);
+      if (!officialRoot.isEmpty()) base::writeGeneratedFile(QDir(officialRoot).filePath(collection + QLatin1Char('/') + key), png);
     }
     sizes[c] = std::move(table);
   }
-  writeFile(QDir(folder).filePath(QStringLiteral("media_pack_sizes.json")), base::dumpJson(sizes, 1));
+  base::writeGeneratedFile(QDir(folder).filePath(QStringLiteral("media_pack_sizes.json")), base::dumpJson(sizes, 1));
 }
 
 }  // namespace hz::banks::samples

@@ -1,5 +1,6 @@
 #include "trainers/core/sample_packs.h"
 
+#include "base/lettered_options.h"
 #include "trainers/core/heart_sound_synth.h"
 #include "trainers/core/lung_sound_synth.h"
 #include "trainers/core/sound_synthesis.h"
@@ -173,12 +174,7 @@ Json optionsFor(const std::vector<SoundArea>& areas, const SoundItem& item, int 
   while (std::gcd(step, n) != 1) ++step;
   QStringList wrong;
   for (qsizetype k = 1; wrong.size() < 3 && k < n; ++k) wrong << pool[(at + k * step) % n];
-  QStringList texts = wrong.mid(0, 3);
-  texts.insert(position % 4, right);
-  Json list = Json::array();
-  const char* labels = "ABCD";
-  for (qsizetype i = 0; i < texts.size(); ++i) list.push_back(Json{{"label", std::string(1, labels[i])}, {"text", base::toStd(texts[i])}});
-  return list;
+  return base::letteredOptions(right, wrong, position);
 }
 
 }  // namespace
