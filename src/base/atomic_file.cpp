@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <stdexcept>
 
 namespace hz::base {
 
@@ -94,6 +97,13 @@ bool truncateFile(const QString& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+void writeGeneratedFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 }  // namespace hz::base

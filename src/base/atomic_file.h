@@ -29,4 +29,9 @@ bool appendWholeBlock(const QString& path, const QByteArray& block);
 // Empties a file (creates it when missing). Returns false when it cannot.
 bool truncateFile(const QString& path);
 
+// Writes a generated file (content built for the stand-in, build outputs) in place of the old
+// one, making its folders; no flush to disk, as the generator can simply be run again.
+// Throws std::runtime_error when it cannot be written.
+void writeGeneratedFile(const QString& path, const QByteArray& bytes);
+
 }  // namespace hz::base

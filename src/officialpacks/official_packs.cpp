@@ -1,6 +1,7 @@
 #include "officialpacks/official_packs.h"
 
 #include "extensions/core/official_catalogue.h"
+#include "base/atomic_file.h"
 #include "base/hash.h"
 #include "base/json.h"
 #include "neurolab/core/sample_pack.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -47,13 +47,6 @@ QString manifestVersion(const std::vector<PackEntry>& entries, const QString& fa
       if (const auto json = base::parseJson(e.bytes); json && json->is_object())
         if (const QString v = base::jsonString(*json, "version"); !v.isEmpty()) return v;
   return fallback;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-    throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 }  // namespace
@@ -106,6 +99,9 @@ bool writePext(const QString& path, const std::vector<PackEntry>& entries) {
       archive_entry_set_size(entry.get(), e.bytes.size());
       // A fixed time: the same samples make the same package, and so the same digest.
       archive_entry_set_mtime(entry.get(), 315532800, 0);
+      // Recordings travel as they are, as archivers keep media; the data files are deflated.
+      if (e.name.endsWith(QLatin1String(".wav"))) archive_write_zip_set_compression_store(a.get());
+      else archive_write_zip_set_compression_deflate(a.get());
       if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
           (!e.bytes.isEmpty() && archive_write_data(a.get(), e.bytes.constData(), static_cast<size_t>(e.bytes.size())) < 0)) {
         a.reset();
@@ -129,16 +125,16 @@ bool writePext(const QString& path, const std::vector<PackEntry>& entries) {
 
 void publishPack(const QString& officialRoot, const OfficialPack& pack) {
   const QDir root(officialRoot);
-  for (const MediaFile& m : officialMedia(pack.id)) writeFile(root.filePath(m.collection + QLatin1Char('/') + m.key), m.bytes);
+  for (const MediaFile& m : officialMedia(pack.id)) base::writeGeneratedFile(root.filePath(m.collection + QLatin1Char('/') + m.key), m.bytes);
   QDir().mkpath(root.filePath(QStringLiteral("packs")));
   const QString path = root.filePath(QStringLiteral("packs/") + pack.id);
   if (!writePext(path, pack.entries)) throw std::runtime_error("cannot write " + path.toStdString());
-  writeFile(path + QStringLiteral(".version"), pack.version.toUtf8());
+  base::writeGeneratedFile(path + QStringLiteral(".version"), pack.version.toUtf8());
   // The digest as published: the stand-in signs tickets with it, so a package changed on the
   // server afterwards no longer matches its ticket and is refused.
   const QString sha = base::sha256FileHex(path);
   if (sha.isEmpty()) throw std::runtime_error("cannot read " + path.toStdString());
-  writeFile(path + QStringLiteral(".sha256"), sha.toLatin1());
+  base::writeGeneratedFile(path + QStringLiteral(".sha256"), sha.toLatin1());
 }
 
 int publishAll(const QString& officialRoot) {

@@ -315,13 +315,13 @@ TEST_F(RootFixture, EveryWindowHasItsOwnPictureBanks) {
   const auto* module = firstUi.registries().toolboxModules.find(QStringLiteral("ecg_recognition"));
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(firstUi.hasPage(module->pageName));
-  banks.service(hz::banks::BankKind::Ecg).recordAnswer(QStringLiteral("ecg_005"), false);
+  banks.service(hz::banks::BankKind::Ecg).recordAnswer(QStringLiteral("ecg_043"), false);
   const auto* folder = firstUi.registries().trainerFolders.find(QStringLiteral("ecg_recognition"));
   ASSERT_NE(folder, nullptr);
   const auto groups = hz::test::awaitTask(folder->wrongGroups());
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].title, QStringLiteral("心律失常与传导异常 · 心房颤动"));
-  EXPECT_EQ(groups[0].questionIds, std::vector<QString>{QStringLiteral("ecg_005")});
+  EXPECT_EQ(groups[0].questionIds, std::vector<QString>{QStringLiteral("ecg_043")});
   EXPECT_NE(firstUi.registries().trainerFolders.find(QStringLiteral("pathology_recognition")), nullptr);
 }
 
@@ -772,6 +772,7 @@ TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
     QDir().mkpath(folder.path());
     for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
       QFile out(folder.filePath(entry.name));
+      QDir().mkpath(QFileInfo(out.fileName()).path());
       ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
       out.write(entry.bytes);
     }

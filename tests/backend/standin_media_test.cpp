@@ -1,8 +1,8 @@
 // The picture banks' sample pictures served as official media: signed per key for a
 // signed-in caller, read through the signed address, unknown keys left out.
 #include "standin_fixture.h"
-#include "banks/core/bank_schematics.h"
 #include "banks/core/bank_service.h"
+#include "support/bank_samples.h"
 
 #include <QFile>
 #include <QImage>
@@ -16,7 +16,7 @@ class StandInMedia : public StandInTest {};
 }  // namespace
 
 TEST_F(StandInMedia, ServesTheBanksSamplePicturesBySignedAddress) {
-  ASSERT_GT(hz::banks::writeSampleMedia(server.dataPath() + QStringLiteral("/official")), 0);
+  ASSERT_GT(hz::test::copySampleMedia(server.dataPath() + QStringLiteral("/official")), 0);
   const Account user = signUp(QStringLiteral("media@example.com"));
   for (hz::banks::BankKind kind : hz::banks::kAllBanks) {
     const auto catalog = hz::banks::shippedCatalog(kind);

@@ -1,12 +1,15 @@
 // The catalog page offscreen over the shipped ECG bank: figures and cards, the search that
 // hides rows without rebuilding cards, ticks and counts, and what each way of starting opens.
 #include "banks/core/bank_library.h"
+#include "banks/core/bank_service.h"
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/catalog_topic_list.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -83,11 +86,30 @@ class BankCatalogPageTest : public hz::test::PrefsFixture {
 }  // namespace
 
 TEST_F(BankCatalogPageTest, ShowsTheBanksFiguresAndOneCardPerChapter) {
+  // Every figure is counted from the catalog the page shows.
+  struct Case {
+    BankKind kind;
+    const char* unit;
+  } cases[] = {{BankKind::Ecg, "大章节"}, {BankKind::Atlas, "大系统"}, {BankKind::Pathology, "大篇章"}};
+  for (const Case& c : cases) {
+    open(c.kind);
+    const auto catalog = shippedCatalog(c.kind);
+    qint64 topics = 0, pictures = 0;
+    for (const BankCategory& system : catalog) {
+      topics += qint64(system.topics.size());
+      pictures += system.totalQuestions();
+    }
+    EXPECT_EQ(page->figure(0)->text(), QStringLiteral("%1 %2").arg(catalog.size()).arg(QString::fromUtf8(c.unit)));
+    EXPECT_EQ(page->figure(1)->text(), QString::number(topics) + catalogTexts(c.kind).figureTwoUnit);
+    EXPECT_EQ(page->figure(2)->text(), QStringLiteral("%1 张图谱").arg(pictures));
+  }
   open();
-  EXPECT_EQ(page->figure(0)->text(), QStringLiteral("6 大章节"));
-  EXPECT_EQ(page->figure(1)->text(), QStringLiteral("10 门病变"));
-  EXPECT_EQ(page->figure(2)->text(), QStringLiteral("10 张图谱"));
-  EXPECT_EQ(page->cardSubtitle(QStringLiteral("心律失常与传导异常"))->text(), QStringLiteral("7 门病变 · 共 7 张切片"));
+  const auto ecgCatalog = shippedCatalog(BankKind::Ecg);
+  const BankCategory& arrhythmiaChapter = *std::find_if(ecgCatalog.begin(), ecgCatalog.end(), [](const BankCategory& c) {
+    return c.systemDisplayName == QStringLiteral("心律失常与传导异常");
+  });
+  EXPECT_EQ(page->cardSubtitle(QStringLiteral("心律失常与传导异常"))->text(),
+            QStringLiteral("%1 门病变 · 共 %2 张切片").arg(arrhythmiaChapter.topics.size()).arg(arrhythmiaChapter.totalQuestions()));
   EXPECT_FALSE(page->resumeBanner()->isVisible());
   EXPECT_FALSE(page->startButton()->isEnabled());
   EXPECT_EQ(page->startButton()->text(), QStringLiteral("请在上方勾选要学习的专题"));
@@ -104,8 +126,8 @@ TEST_F(BankCatalogPageTest, TheSearchHidesRowsAndCardsButKeepsTheTicks) {
   EXPECT_FALSE(page->systemCard(QStringLiteral("正常心电图与电轴测量"))->isVisible());
   EXPECT_TRUE(topicShown(*page, QStringLiteral("ecg_af")));
   EXPECT_FALSE(topicShown(*page, QStringLiteral("ecg_pvc")));
-  EXPECT_EQ(page->cardSubtitle(QStringLiteral("心律失常与传导异常"))->text(), QStringLiteral("2 门病变 · 共 2 张切片"));
-  EXPECT_EQ(page->toolbarLabel()->text(), QStringLiteral("已选 1 门专题 · 共 1 张切片"));
+  EXPECT_EQ(page->cardSubtitle(QStringLiteral("心律失常与传导异常"))->text(), QStringLiteral("2 门病变 · 共 4 张切片"));
+  EXPECT_EQ(page->toolbarLabel()->text(), QStringLiteral("已选 1 门专题 · 共 2 张切片"));
 
   // The card's chip ticks only what the search shows.
   page->cardChip(QStringLiteral("心律失常与传导异常"))->click();
@@ -126,19 +148,28 @@ TEST_F(BankCatalogPageTest, StartingOpensThePlayerOnTheTickedTopicsInCatalogOrde
   open();
   clickTopic(*page, QStringLiteral("ecg_avb1"));
   clickTopic(*page, QStringLiteral("ecg_sinus"));
-  EXPECT_EQ(page->startButton()->text(), QStringLiteral("📖 开始学习 (2 张切片 · 带答案)"));
+  EXPECT_EQ(page->startButton()->text(), QStringLiteral("📖 开始学习 (4 张切片 · 带答案)"));
   page->startButton()->click();
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].questionIds, (QStringList{"ecg_001", "ecg_007"}));
-  EXPECT_EQ(opened[0].title, QStringLiteral("心电图谱 (2专题·2切片)"));
+  // Catalog order, whatever the order of ticking: the sinus strips, then those of the block.
+  QStringList inOrder;
+  for (const char* topic : {"ecg_sinus", "ecg_avb1"})
+    for (const BankCategory& c : shippedCatalog(BankKind::Ecg))
+      for (const BankTopic& t : c.topics)
+        if (t.topicId == QLatin1String(topic))
+          for (const BankQuestion& q : t.questions) inOrder << q.id;
+  ASSERT_EQ(inOrder.size(), 4);
+  EXPECT_EQ(opened[0].questionIds, inOrder);
+  EXPECT_EQ(opened[0].title, QStringLiteral("心电图谱 (2专题·4切片)"));
   EXPECT_TRUE(opened[0].studyOnly);
   EXPECT_EQ(opened[0].scope, ProgressScope::BankPosition);
 
   page->modeButton(StudyMode::Quiz)->click();
   page->shuffleButton()->click();
-  EXPECT_EQ(page->startButton()->text(), QStringLiteral("▶ 开始练习 (2 张切片 · 练习模式)"));
+  EXPECT_EQ(page->startButton()->text(), QStringLiteral("▶ 开始练习 (4 张切片 · 练习模式)"));
   page->startButton()->click();
-  EXPECT_EQ(opened[1].questionIds, (QStringList{"ecg_007", "ecg_001"}));
+  std::reverse(inOrder.begin(), inOrder.end());  // the test's shuffle
+  EXPECT_EQ(opened[1].questionIds, inOrder);
   EXPECT_EQ(opened[1].initialMode, StudyMode::Quiz);
   EXPECT_FALSE(opened[1].studyOnly);
 
@@ -182,7 +213,6 @@ TEST_F(BankCatalogPageTest, FavouritesAndTheResumePointFollowTheService) {
 
 TEST_F(BankCatalogPageTest, TicksWithoutPicturesSaySo) {
   open(BankKind::Pathology);
-  EXPECT_EQ(page->figure(0)->text(), QStringLiteral("15 大篇章"));
   clickTopic(*page, QStringLiteral("path_tb"));
   EXPECT_TRUE(page->startButton()->isEnabled());
   page->startButton()->click();
@@ -191,13 +221,13 @@ TEST_F(BankCatalogPageTest, TicksWithoutPicturesSaySo) {
 
 TEST_F(BankCatalogPageTest, AChaptersRowsAreOneWidgetWhateverTheirNumber) {
   open();
-  // Seven topics and one topic: the same widgets, so a keystroke touches no widget per row.
+  // Many topics and few: the same widgets, so a keystroke touches no widget per row.
   QWidget* many = page->systemCard(QStringLiteral("心律失常与传导异常"));
   QWidget* few = page->systemCard(QStringLiteral("正常心电图与电轴测量"));
   ASSERT_NE(many, nullptr);
   ASSERT_NE(few, nullptr);
-  ASSERT_EQ(page->topicList(QStringLiteral("ecg_af"))->count(), 7u);
-  ASSERT_LT(page->topicList(QStringLiteral("ecg_sinus"))->count(), 7u);
+  ASSERT_GE(page->topicList(QStringLiteral("ecg_af"))->count(), 10u);
+  ASSERT_LT(page->topicList(QStringLiteral("ecg_sinus"))->count(), page->topicList(QStringLiteral("ecg_af"))->count());
   EXPECT_EQ(many->findChildren<QWidget*>().size(), few->findChildren<QWidget*>().size());
 
   // A search shortens the list to its shown rows; the drawn ticks follow the selection.

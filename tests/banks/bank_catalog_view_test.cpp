@@ -99,10 +99,11 @@ TEST(BankCatalogView, TicksCountDeclaredNumbersAndStartInCatalogOrder) {
   c.toggleShown(shown[0]);
   EXPECT_EQ(c.tickedCount(), 0);
 
-  // An empty catalog: fallback figures, and select-all changes nothing.
+  // An empty catalog shows what it holds, nothing, and select-all changes nothing.
   CatalogSelection empty(BankKind::Atlas);
-  EXPECT_EQ(empty.figureTwo(), 196);
-  EXPECT_EQ(empty.figureThree(), 603);
+  EXPECT_EQ(empty.figureOneText(), QStringLiteral("0 大系统"));
+  EXPECT_EQ(empty.figureTwo(), 0);
+  EXPECT_EQ(empty.figureThree(), 0);
   empty.toggleAll();
   EXPECT_FALSE(empty.allTicked());
 }

@@ -3,7 +3,7 @@
 // are kept.
 #include "app/composition.h"
 #include "banks/core/bank_library.h"
-#include "banks/core/bank_schematics.h"
+#include "banks/samples/sample_catalogs.h"
 #include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/catalog_topic_list.h"
 #include "banks/ui/bank_player_page.h"
@@ -152,7 +152,7 @@ TEST_F(BankCatalogWindow, TheMistakeBooksFolderOpensThePlayerThatReadsInBothThem
   auto& banks = e->get<hz::banks::BankLibrary>();
   hz::banks::BankService& ecg = banks.service(hz::banks::BankKind::Ecg);
   ecg.loadCatalog();
-  for (const QString& id : {QStringLiteral("ecg_005"), QStringLiteral("ecg_006")}) {
+  for (const QString& id : {QStringLiteral("ecg_005"), QStringLiteral("ecg_007")}) {
     ecg.recordAnswer(id, false);
     const hz::banks::BankQuestion* q = ecg.catalog()->find(id);
     ASSERT_NE(q, nullptr);
@@ -160,7 +160,7 @@ TEST_F(BankCatalogWindow, TheMistakeBooksFolderOpensThePlayerThatReadsInBothThem
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(*hz::banks::renderSampleMedia(hz::banks::BankKind::Ecg, q->imagePath));
+    f.write(*hz::banks::samples::renderSampleMedia(QStringLiteral("ecg"), q->imagePath));
   }
   const std::optional<hz::banks::BankProgress> before = ecg.lastProgress();
 
@@ -174,13 +174,14 @@ TEST_F(BankCatalogWindow, TheMistakeBooksFolderOpensThePlayerThatReadsInBothThem
   const auto groups = hz::test::awaitTask(folder->wrongGroups());
   ASSERT_EQ(groups.size(), 2u);
   auto* player = qobject_cast<hz::banks::BankPlayerPage*>(
-      folder->openPractice(root->navigator()->top(), QStringLiteral("错题本 · 心电图谱"), {QStringLiteral("ecg_005"), QStringLiteral("ecg_006")}));
+      folder->openPractice(root->navigator()->top(), QStringLiteral("错题本 · 心电图谱"), {QStringLiteral("ecg_005"), QStringLiteral("ecg_007")}));
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->mode(), hz::banks::StudyMode::Quiz);
   EXPECT_EQ(player->titleLabel()->text(), QStringLiteral("错题本 · 心电图谱"));
   ASSERT_TRUE(waitUntil([&] { return player->isVisible() && !player->imageFile().isEmpty(); }));
   // Answered right now: out of the folder; the mistake book's list is no resume point.
-  QAbstractButton* right = player->findChild<QAbstractButton*>(QStringLiteral("playerOption_A"));
+  QAbstractButton* right =
+      player->findChild<QAbstractButton*>(QStringLiteral("playerOption_") + ecg.catalog()->find(QStringLiteral("ecg_005"))->correctOptionLabel());
   ASSERT_NE(right, nullptr);
   right->click();
   ASSERT_TRUE(waitUntil([&] { return ecg.wrongGroups().size() == 1; }));

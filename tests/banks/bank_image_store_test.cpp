@@ -3,7 +3,7 @@
 // hostile media keys, overlapping requests and a backend out of reach.
 #include "backend/standin_fixture.h"
 #include "banks/core/bank_image_store.h"
-#include "banks/core/bank_schematics.h"
+#include "support/bank_samples.h"
 #include "support/await_task.h"
 
 #include <QDir>
@@ -29,7 +29,7 @@ class BankImages : public hz::test::StandInTest {
 
   void SetUp() override {
     StandInTest::SetUp();
-    writeSampleMedia(server.dataPath() + "/official");
+    hz::test::copySampleMedia(server.dataPath() + "/official");
     writeOfficial("small/error.png", QByteArray(300, 'e'));
     user = signUp(QStringLiteral("pictures@example.com"));
     BankImageStore::Deps deps;
@@ -69,7 +69,7 @@ class BankImages : public hz::test::StandInTest {
   }
 };
 
-const QString kStrip = QStringLiteral("arrhythmia/atrial_fibrillation.png");
+const QString kStrip = QStringLiteral("arrhythmia/atrial_fibrillation_1.png");
 
 }  // namespace
 
@@ -123,8 +123,8 @@ TEST_F(BankImages, TheMediaFolderComesBeforeTheNetworkAndSmallFilesAreRefetched)
   EXPECT_EQ(progress.back().second, QFileInfo(served).size());
 
   // Sub-folders are made under the media folder; a second call reads the disk only.
-  EXPECT_EQ(fetch("normal/sinus_rhythm.png"), media() + "/normal/sinus_rhythm.png");
-  EXPECT_EQ(fetch("normal/sinus_rhythm.png"), media() + "/normal/sinus_rhythm.png");
+  EXPECT_EQ(fetch("normal/sinus_rhythm_1.png"), media() + "/normal/sinus_rhythm_1.png");
+  EXPECT_EQ(fetch("normal/sinus_rhythm_1.png"), media() + "/normal/sinus_rhythm_1.png");
   EXPECT_EQ(signings, 2);
 }
 
@@ -168,6 +168,6 @@ TEST_F(BankImages, WithoutTheBackendOnlyPicturesOnDiskAreShown) {
   ASSERT_TRUE(fetch(kStrip));
   server.stop();
   EXPECT_EQ(fetch(kStrip), media() + "/" + kStrip);
-  EXPECT_FALSE(fetch("normal/sinus_rhythm.png"));
+  EXPECT_FALSE(fetch("normal/sinus_rhythm_1.png"));
   EXPECT_FALSE(QFile::exists(media() + "/normal/sinus_rhythm.png.download"));
 }

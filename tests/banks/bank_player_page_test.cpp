@@ -5,7 +5,7 @@
 #include "banks/core/bank_grading.h"
 #include "engine/command_registry.h"
 #include "banks/core/bank_library.h"
-#include "banks/core/bank_schematics.h"
+#include "banks/samples/sample_catalogs.h"
 #include "banks/ui/bank_ai_panel.h"
 #include "banks/ui/bank_player_page.h"
 #include "base/await.h"
@@ -50,17 +50,19 @@ class BankPlayerPageTest : public hz::test::PrefsFixture {
   BankService& ecg() { return banks->service(BankKind::Ecg); }
 
   // The questions of the ECG chapter of arrhythmias, in catalog order.
+  // The first seven strips of the arrhythmia chapter: a list to play through.
   std::vector<BankQuestion> chapter() {
     std::vector<BankQuestion> qs;
     for (const BankCategory& c : ecg().catalog()->systems)
       if (c.systemDisplayName == kArrhythmia)
         for (const BankTopic& t : c.topics) qs.insert(qs.end(), t.questions.begin(), t.questions.end());
+    qs.resize(std::min<size_t>(qs.size(), 7));
     return qs;
   }
   // Writes each question's sample picture into the bank's media folder.
   void writePictures(const std::vector<BankQuestion>& qs) {
     for (const BankQuestion& q : qs) {
-      const std::optional<QByteArray> png = renderSampleMedia(BankKind::Ecg, q.imagePath);
+      const std::optional<QByteArray> png = samples::renderSampleMedia(QStringLiteral("ecg"), q.imagePath);
       ASSERT_TRUE(png);
       const QString path = QDir(banks->mediaFolder(BankKind::Ecg)).filePath(q.imagePath);
       QDir().mkpath(QFileInfo(path).path());

@@ -3,7 +3,7 @@
 // missing; hostile picture paths; batches of signing; clearing and the once-only offer.
 #include "backend/standin_fixture.h"
 #include "banks/core/bank_image_store.h"
-#include "banks/core/bank_schematics.h"
+#include "support/bank_samples.h"
 #include "banks/core/bank_service.h"
 #include "banks/core/media_packs.h"
 #include "platform/preference_store.h"
@@ -150,7 +150,7 @@ class MediaPacksStandIn : public hz::test::StandInTest {
 
   void SetUp() override {
     StandInTest::SetUp();
-    writeSampleMedia(server.dataPath() + "/official");
+    hz::test::copySampleMedia(server.dataPath() + "/official");
     user = signUp(QStringLiteral("packs@example.com"));
     MediaPackService::Deps d;
     d.catalog = [](BankKind kind) { return shippedCatalog(kind); };

@@ -140,7 +140,7 @@ class PagesTest : public ::testing::Test {
 TEST_F(PagesTest, TheTableCatalogHomeCountsAndOpensSubjects) {
   ValuableSubjectHierarchyPage page(context());
   EXPECT_EQ(page.topBar()->titleLabel()->text(), QStringLiteral("各学科总结大表 · 学科矩阵"));
-  EXPECT_EQ(page.topBar()->subtitleLabel()->text(), QStringLiteral("8 大医学学科 · 15 份独家考点大表"));
+  EXPECT_EQ(page.topBar()->subtitleLabel()->text(), QStringLiteral("8 大医学学科 · 14 份独家考点大表"));
   EXPECT_EQ(page.countChip(page.allTile())->text(), QStringLiteral("14 份大表"));
   EXPECT_EQ(page.countChip(page.subjectTile(QStringLiteral("中医学")))->text(), QStringLiteral("4 份大表"));
   EXPECT_EQ(page.countChip(page.subjectTile(QStringLiteral("核医学")))->text(), QStringLiteral("1 份大表"));

@@ -160,6 +160,27 @@ TEST_F(OfficialPacksAsRun, EveryOfficialPackInstallsWithThePrintedKeyAndItsTrain
   EXPECT_EQ(packageBytes(QStringLiteral("official.plugin.neurolab")), before);
 }
 
+// The sound packs carry their recordings, megabytes each, so their fetch reports its way in
+// steps a card and a sheet show (the stream hands over at most a quarter megabyte a step).
+TEST_F(OfficialPacksAsRun, TheSoundPacksWeighMegabytesAndTheirFetchReportsItsWay) {
+  qputenv("HZ_PACKAGE_TRUST_KEY", printedKey);
+  extensions::ContentPackInstaller packs(folders.filePath("extensions"), ports(extensions::ContentPackInstaller::trustedKeyFor(true)));
+  for (const QString& id : {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.lung_sound")}) {
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_GE(packageBytes(id).size(), 1 << 20);
+    QList<double> seen;
+    awaitTask(packs.install(id, [&seen](double p) { seen << p; }));
+    ASSERT_TRUE(packs.isInstalled(id));
+    QSet<int> between;
+    for (int i = 0; i < seen.size(); ++i) {
+      if (i > 0) EXPECT_GE(seen[i], seen[i - 1]);
+      if (seen[i] > 0.05 && seen[i] < 0.95) between.insert(static_cast<int>(seen[i] * 100));
+    }
+    EXPECT_GE(between.size(), 3) << "percentages shown on the way";
+    EXPECT_EQ(seen.value(seen.size() - 1), 1.0);
+  }
+}
+
 // A package changed on the server after it was published keeps the ticket of what was
 // published: the download no longer matches it and is refused with the reason.
 TEST_F(OfficialPacksAsRun, APackChangedOnTheServerIsRefused) {

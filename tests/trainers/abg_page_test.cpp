@@ -3,6 +3,7 @@
 #include "base/await.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
+#include "trainers/core/abg_case_generator.h"
 #include "trainers/core/abg_training_service.h"
 #include "trainers/core/sample_packs.h"
 #include "trainers/ui/abg_quiz_page.h"
@@ -90,7 +91,7 @@ class AbgPage : public hz::test::PrefsFixture {
 TEST_F(AbgPage, AnsweringRevealsTheAnalysisAndTheReportFollowsItsSettings) {
   writePack();
   auto p = page();
-  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 1/13 题"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 1/%1 题").arg(generateAbgCases().size()));
   EXPECT_EQ(child<QWidget>(p.get(), "abgSop"), nullptr);  // self-test: hidden until answered
   const AbgQuestion c = *p->state().currentCase();
   QString wrong;
@@ -111,14 +112,14 @@ TEST_F(AbgPage, AnsweringRevealsTheAnalysisAndTheReportFollowsItsSettings) {
   EXPECT_TRUE(p->findChildren<QLabel*>("abgFlag").isEmpty());
 
   click(child<QWidget>(p.get(), "abgNext"));
-  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/13 题"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/%1 题").arg(generateAbgCases().size()));
   EXPECT_EQ(child<QWidget>(p.get(), "abgSop"), nullptr);
   click(child<QWidget>(p.get(), "abgModeBrowse"));
   EXPECT_NE(child<QWidget>(p.get(), "abgSop"), nullptr);
   click(child<QWidget>(p.get(), "abgTab_potassium"));
   EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 1/2 题"));
   click(child<QWidget>(p.get(), "abgTab_all"));
-  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/13 题"));
+  EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/%1 题").arg(generateAbgCases().size()));
 }
 
 TEST_F(AbgPage, AnEmptyBankOffersTheDownloadAndLoadsAfterIt) {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 using namespace hz::trainers;
 using hz::base::Json;
@@ -76,6 +78,128 @@ TEST(AbgCases, ValuesAgreeWithTheirFormulas) {
   EXPECT_EQ(ids.size(), static_cast<qsizetype>(cases.size()));
   EXPECT_EQ(categories, (QSet<QString>{"acid_base", "water_sodium", "potassium", "calcium_magnesium"}));
   EXPECT_GE(winters, 3);
+}
+
+namespace {
+
+// The cases as the pack holds them, with their teaching keys.
+std::vector<Json> abgPackCaseObjects() {
+  for (const auto& f : abgPackFiles())
+    if (f.path == kAbgDataFile) return Json::parse(f.bytes.toStdString()).at("questions").get<std::vector<Json>>();
+  return {};
+}
+
+// The textbook rules, written here again so that the generator is checked against them and
+// not against itself: the partner value that compensation alone gives, with its tolerance.
+std::pair<double, double> abgCompensationRange(const std::string& primary, bool chronic, double hco3, double paco2) {
+  if (primary.rfind("metabolic_acidosis", 0) == 0) return {1.5 * hco3 + 8 - 2, 1.5 * hco3 + 8 + 2};
+  if (primary == "metabolic_alkalosis") return {40 + 0.7 * (hco3 - 24) - 5, 40 + 0.7 * (hco3 - 24) + 5};
+  if (primary == "respiratory_acidosis") {
+    const double c = 24 + (chronic ? 0.35 : 0.1) * (paco2 - 40), t = chronic ? 3 : 1.5;
+    return {c - t, c + t};
+  }
+  const double c = 24 - (chronic ? 0.5 : 0.2) * (40 - paco2);
+  return {c - 2.5, c + 2.5};
+}
+
+const std::map<std::string, QString> kAbgDisorderNames = {
+    {"metabolic_acidosis_high_ag", QStringLiteral("AG增高型代谢性酸中毒")},
+    {"metabolic_acidosis_normal_ag", QStringLiteral("AG正常型代谢性酸中毒")},
+    {"metabolic_alkalosis", QStringLiteral("代谢性碱中毒")},
+    {"respiratory_acidosis", QStringLiteral("呼吸性酸中毒")},
+    {"respiratory_alkalosis", QStringLiteral("呼吸性碱中毒")},
+};
+
+}  // namespace
+
+TEST(AbgCases, EveryCaseIsRecomputedFromItsValues) {
+  const auto objects = abgPackCaseObjects();
+  ASSERT_GE(objects.size(), 60u);
+  std::set<std::string> primaries, forms;
+  int mixedWithGap = 0, mixedWithoutGap = 0, ratioAbove2 = 0, ratioBelow08 = 0, triples = 0;
+  for (const Json& raw : objects) {
+    const AbgQuestion c = AbgQuestion::fromJson(raw);
+    SCOPED_TRACE(c.id.toStdString());
+    const AbgLabValues& v = c.lab_values;
+    // Henderson-Hasselbalch and the gap, from the values shown.
+    EXPECT_NEAR(v.pH, 6.1 + std::log10(v.AB / (0.03 * v.PaCO2)), 0.005);
+    std::optional<double> ag;
+    if (v.Na && v.Cl) {
+      ag = *v.Na - *v.Cl - v.AB;
+      EXPECT_NEAR(*v.anion_gap, *ag, 0.051);
+      EXPECT_NEAR(*v.delta_ag, *ag - 12, 0.051);
+      EXPECT_NEAR(*v.corrected_hco3, v.AB + *ag - 12, 0.051);
+    }
+    if (!raw.contains("teaching_key")) continue;
+    const Json& key = raw.at("teaching_key");
+    const std::string primary = key.at("primary");
+    const bool chronic = key.at("chronic");
+    const auto declared = key.at("components").get<std::vector<std::string>>();
+    ASSERT_EQ(declared.front(), primary);
+    ASSERT_TRUE(ag);
+    // The disorders the numbers show: the primary on the side of the pH, its partner against
+    // the compensation rule, the gap and the delta ratio.
+    const bool acidPrimary = primary != "metabolic_alkalosis" && primary != "respiratory_alkalosis";
+    EXPECT_EQ(acidPrimary, v.pH < 7.40);
+    const bool metabolic = primary.rfind("metabolic", 0) == 0;
+    const auto [low, high] = abgCompensationRange(primary, chronic, v.AB, v.PaCO2);
+    const double partner = metabolic ? v.PaCO2 : v.AB;
+    std::set<std::string> shown{primary};
+    if (partner > high) shown.insert(metabolic ? "respiratory_acidosis" : "metabolic_alkalosis");
+    if (partner < low) shown.insert(metabolic ? "respiratory_alkalosis" : (*ag > 14 ? "metabolic_acidosis_high_ag" : "metabolic_acidosis_normal_ag"));
+    if (primary.rfind("metabolic_acidosis", 0) == 0) EXPECT_EQ(primary == "metabolic_acidosis_high_ag", *ag > 14);
+    if (*ag > 14) {
+      shown.insert("metabolic_acidosis_high_ag");
+      const double corrected = v.AB + *ag - 12;
+      const double fall = 24 - v.AB;
+      if (fall > 0) {
+        // The delta ratio and the corrected bicarbonate read the same way.
+        const double ratio = (*ag - 12) / fall;
+        EXPECT_EQ(ratio > 2, corrected > 26) << ratio;
+        EXPECT_EQ(ratio < 0.8, corrected < 22) << ratio;
+        EXPECT_TRUE(c.sop_analysis.step6_ag_deltagap.contains(QStringLiteral("Δ比值 = ΔAG / ΔHCO₃⁻ = ") + fixedText(ratio, 2)))
+            << c.sop_analysis.step6_ag_deltagap.toStdString();
+        ratioAbove2 += ratio > 2;
+        ratioBelow08 += ratio < 0.8;
+      } else {
+        EXPECT_GT(corrected, 26);
+      }
+      if (corrected > 26) shown.insert("metabolic_alkalosis");
+      if (corrected < 22) shown.insert("metabolic_acidosis_normal_ag");
+    }
+    EXPECT_EQ(shown, std::set<std::string>(declared.begin(), declared.end()));
+    // What the student is told names exactly these disorders, and the answer is that text.
+    for (const auto& [code, name] : kAbgDisorderNames)
+      EXPECT_EQ(c.correct_answer_text.contains(name), shown.count(code) > 0) << code << " " << c.correct_answer_text.toStdString();
+    EXPECT_EQ(c.sop_analysis.step5_compensation.contains(QStringLiteral("位于预计范围内")), partner >= low && partner <= high);
+    const bool inRange = v.pH >= 7.35 && v.pH <= 7.45;
+    if (declared.size() == 1) {
+      EXPECT_TRUE(c.correct_answer_text.endsWith(inRange ? QStringLiteral("（代偿）") : QStringLiteral("（失代偿）")));
+      forms.insert(primary + (metabolic ? "" : chronic ? "/chronic" : "/acute") + (inRange ? "/compensated" : "/uncompensated"));
+    } else {
+      (*ag > 14 ? mixedWithGap : mixedWithoutGap) += 1;
+      triples += declared.size() == 3;
+    }
+    if (!metabolic) EXPECT_TRUE(c.correct_answer_text.startsWith(chronic ? QStringLiteral("慢性") : QStringLiteral("急性"))
+                                || c.correct_answer_text.startsWith(QStringLiteral("三重")));
+    primaries.insert(primary + (metabolic ? "" : chronic ? "/chronic" : "/acute"));
+  }
+  // Every primary disorder, both forms where the body can reach them, and the mixed ones.
+  EXPECT_EQ(primaries, (std::set<std::string>{"metabolic_acidosis_high_ag", "metabolic_acidosis_normal_ag", "metabolic_alkalosis",
+                                               "respiratory_acidosis/acute", "respiratory_acidosis/chronic",
+                                               "respiratory_alkalosis/acute", "respiratory_alkalosis/chronic"}));
+  for (const char* f : {"metabolic_acidosis_high_ag/compensated", "metabolic_acidosis_high_ag/uncompensated",
+                        "metabolic_acidosis_normal_ag/compensated", "metabolic_acidosis_normal_ag/uncompensated",
+                        "metabolic_alkalosis/compensated", "metabolic_alkalosis/uncompensated",
+                        "respiratory_acidosis/chronic/compensated", "respiratory_acidosis/chronic/uncompensated",
+                        "respiratory_acidosis/acute/uncompensated", "respiratory_alkalosis/acute/uncompensated",
+                        "respiratory_alkalosis/chronic/compensated"})
+    EXPECT_TRUE(forms.count(f)) << f;
+  EXPECT_GE(mixedWithGap, 5);
+  EXPECT_GE(mixedWithoutGap, 3);
+  EXPECT_GE(ratioAbove2, 2);
+  EXPECT_GE(ratioBelow08, 2);
+  EXPECT_GE(triples, 2);
 }
 
 namespace {
@@ -215,7 +339,7 @@ TEST_F(AbgBank, EachListKeepsItsOwnPosition) {
   mistakesAgain.load();
   EXPECT_EQ(mistakesAgain.currentIndex(), 2);
   // A saved position past the end opens the last case.
-  prefs->setInt("abg_last_index", 57);
+  prefs->setInt("abg_last_index", 570);
   auto other = service();
   AbgTrainerState clamped(*other, {}, AbgStudyMode::quiz);
   clamped.load();

@@ -266,12 +266,21 @@ TEST_F(SoundBank, SamplePacksLoadAndNameTheirAudio) {
     QDir().mkpath(folder);
     for (const auto& f : soundPackFiles(isHeart)) {
       QFile out(QDir(folder).filePath(f.path));
+      QDir().mkpath(QFileInfo(out.fileName()).path());
       ASSERT_TRUE(out.open(QIODevice::WriteOnly));
       out.write(f.bytes);
     }
     SoundBankService bank(spec, *prefs, options());
     const auto systems = bank.loadCatalog();
     ASSERT_GE(systems.size(), 3u);
+    // The pack carries its recordings: an item plays from where the pack was unpacked,
+    // without asking for a signed address.
+    const AuscultationQuestion first = systems.front().topics.front().questions.front();
+    const auto audio = hz::test::awaitTask(bank.getOrFetchAudio(first, {}));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(*audio, QDir(folder).filePath(first.audioFileName));
+    EXPECT_TRUE(signedKeys.isEmpty());
+    EXPECT_EQ(downloads, 0);
     QSet<QString> media;
     for (const auto& f : soundMediaFiles(isHeart)) media.insert(f.path);
     for (const auto& s : systems)

@@ -46,7 +46,9 @@ class SoundPage : public hz::test::PrefsFixture {
     PrefsFixture::SetUp();
     const QString folder = root.filePath("extensions/official.plugin.heart_sound");
     QDir().mkpath(folder);
+    // A pack without its recordings, as the first packs were: the player fetches them.
     for (const auto& f : soundPackFiles(true)) {
+      if (f.path.endsWith(QLatin1String(".wav"))) continue;
       QFile out(QDir(folder).filePath(f.path));
       ASSERT_TRUE(out.open(QIODevice::WriteOnly));
       out.write(f.bytes);
@@ -115,14 +117,14 @@ TEST_F(SoundPage, FetchedAudioReachesTheViewAndALateFileIsDropped) {
   // Moving on before the first file came: its late arrival is not shown for the new item.
   click(p->findChild<QPushButton*>("soundNext"));
   release("synthetic/heart_normal_s1s2.wav");
-  release("synthetic/heart_systolic_murmur.wav");
+  release("synthetic/heart_mitral_regurgitation.wav");
   ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
   const auto& in = p->stethoscope()->session().inputs();
   EXPECT_EQ(in.item.id, QStringLiteral("hs_m_02"));
   ASSERT_TRUE(in.audioFile);
-  EXPECT_TRUE(in.audioFile->endsWith("heart_systolic_murmur.wav"));
+  EXPECT_TRUE(in.audioFile->endsWith("heart_mitral_regurgitation.wav"));
   ASSERT_TRUE(hz::test::waitUntil([&] { return player.calls.filter("load ").size() == 1; }));
-  EXPECT_TRUE(player.calls.filter("load ").first().endsWith("heart_systolic_murmur.wav"));
+  EXPECT_TRUE(player.calls.filter("load ").first().endsWith("heart_mitral_regurgitation.wav"));
   player.finishLoading(8000);
   click(p->findChild<QWidget*>("stethoscopePlay"));
   EXPECT_EQ(player.state(), hz::media::AudioPlayer::State::playing);
@@ -144,7 +146,7 @@ TEST_F(SoundPage, TheTraceIsReadOnItsLaneAndThePageMayCloseWhileItIsRead) {
   // The next file's trace is still to be read when the page goes.
   held.emplace(lane);
   click(p->findChild<QPushButton*>("soundNext"));
-  release("synthetic/heart_systolic_murmur.wav");
+  release("synthetic/heart_mitral_regurgitation.wav");
   ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
   EXPECT_TRUE(p->stethoscope()->trace()->envelope().empty());
   p.reset();
@@ -194,7 +196,7 @@ TEST_F(SoundPage, ScreenshotsLightAndDark) {
     auto* p = new SoundQuizPage(std::move(d), &host);
     layout->addWidget(p);
     host.show();
-    const QString key = "synthetic/heart_systolic_murmur.wav";
+    const QString key = "synthetic/heart_mitral_regurgitation.wav";
     ASSERT_TRUE(hz::test::waitUntil([&] { return downloads.contains(key) || !p->isAudioLoading(); }));
     if (downloads.contains(key)) downloads.take(key)->finish();
     ASSERT_TRUE(hz::test::waitUntil([&] { return !p->isAudioLoading(); }));
@@ -229,6 +231,7 @@ TEST_F(SoundPage, TheCatalogOffersTheDownloadAndStartsRunsOfTheTickedTopics) {
     const QString folder = root.filePath("extensions/official.plugin.heart_sound");
     QDir().mkpath(folder);
     for (const auto& f : soundPackFiles(true)) {
+      if (f.path.endsWith(QLatin1String(".wav"))) continue;
       QFile out(QDir(folder).filePath(f.path));
       if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write");
       out.write(f.bytes);

@@ -2,6 +2,7 @@
 // seek, speed, loop and the end of a clip, new items and late files; and the trace.
 #include "support/scripted_audio_player.h"
 #include "support/test_env.h"
+#include "trainers/core/heart_sound_synth.h"
 #include "trainers/core/sound_synthesis.h"
 #include "trainers/player/stethoscope_session.h"
 #include "trainers/player/stethoscope_trace.h"
@@ -200,6 +201,8 @@ TEST(SynthesisedSounds, HeartBeatsAt72AndEveryClipReadsBack) {
   // A murmur fills the systole that is silent in the normal beat.
   const auto normal = loudnessEnvelope(readWav(synthesizeWav(SynthSound::normalHeart, 0.8333)).samples, 83);
   const auto murmur = loudnessEnvelope(readWav(synthesizeWav(SynthSound::systolicMurmur, 0.8333)).samples, 83);
-  EXPECT_LT(normal[20], 0.05f);
-  EXPECT_GT(murmur[20], 0.1f);
+  const HeartScript script = heartScript(HeartRecording::mitralRegurgitation, 0.8333);
+  const size_t midSystole = size_t((script.beats[0] + script.s2[0]) / 2 * 100);  // 10 ms buckets
+  EXPECT_LT(normal[midSystole], 0.05f);
+  EXPECT_GT(murmur[midSystole], 0.1f);
 }

@@ -9,12 +9,10 @@ namespace {
 CatalogTexts ecgTexts() {
   CatalogTexts t;
   t.bankTitle = QStringLiteral("心电图谱");
-  t.figureOneValue = QStringLiteral("6 大章节");
+  t.figureOneUnit = QStringLiteral(" 大章节");
   t.figureOneLabel = QStringLiteral("心电大类");
   t.figureTwoLabel = QStringLiteral("心电专题");
   t.figureTwoUnit = QStringLiteral(" 门病变");
-  t.figureTwoFallback = 101;
-  t.figureThreeFallback = 405;
   t.disclaimer = QStringLiteral("免责声明：本图谱心电图病例及解析仅供医学专业教学与心电自测训练，不可作为临床诊断依据。");
   t.searchHint = QStringLiteral("搜索心电疾病、波形特征或分类 (如: 心房颤动、心肌梗死)...");
   t.toolbarMiddle = QStringLiteral(" 门专题 · 共 ");
@@ -29,12 +27,10 @@ CatalogTexts ecgTexts() {
 CatalogTexts atlasTexts() {
   CatalogTexts t;
   t.bankTitle = QStringLiteral("影像图谱");
-  t.figureOneValue = QStringLiteral("7 大系统");
+  t.figureOneUnit = QStringLiteral(" 大系统");
   t.figureOneLabel = QStringLiteral("系统大类");
   t.figureTwoLabel = QStringLiteral("疾病专题");
   t.figureTwoUnit = QStringLiteral(" 门病变");
-  t.figureTwoFallback = 196;
-  t.figureThreeFallback = 603;
   t.disclaimer = QStringLiteral("免责声明：本图集影像病例及解析仅供医学专业教学与阅片自测训练，不可作为临床诊断依据。");
   t.searchHint = QStringLiteral("搜索疾病、征象或病理分类 (如: 肺炎、胶质瘤)...");
   t.toolbarMiddle = QStringLiteral(" 门疾病 · 共 ");
@@ -49,12 +45,10 @@ CatalogTexts atlasTexts() {
 CatalogTexts pathologyTexts() {
   CatalogTexts t;
   t.bankTitle = QStringLiteral("病理图谱");
-  t.figureOneValue = QStringLiteral("15 大篇章");
-  t.figureOneLabel = QStringLiteral("教材大类");
+  t.figureOneUnit = QStringLiteral(" 大篇章");
+  t.figureOneLabel = QStringLiteral("病理篇章");
   t.figureTwoLabel = QStringLiteral("疾病专题");
   t.figureTwoUnit = QStringLiteral(" 门病理");
-  t.figureTwoFallback = 64;
-  t.figureThreeFallback = 358;
   t.disclaimer =
       QStringLiteral("免责声明：本图谱镜下切片与标本及解析仅供医学专业教学与病理自测训练，不可作为临床病理诊断依据。");
   t.searchHint = QStringLiteral("搜索疾病、镜下征象或分类 (如: 腺癌、肉芽肿、结核)...");
@@ -180,14 +174,15 @@ qint64 CatalogSelection::totalQuestions() const {
   return n;
 }
 
+qint64 CatalogSelection::figureOne() const { return qint64(systems_.size()); }
+
+QString CatalogSelection::figureOneText() const { return QString::number(figureOne()) + catalogTexts(kind_).figureOneUnit; }
+
 qint64 CatalogSelection::figureTwo() const {
-  return systems_.empty() ? catalogTexts(kind_).figureTwoFallback : topicCount();
+  return topicCount();
 }
 
-qint64 CatalogSelection::figureThree() const {
-  const qint64 total = totalQuestions();
-  return total < 1 ? catalogTexts(kind_).figureThreeFallback : total;
-}
+qint64 CatalogSelection::figureThree() const { return totalQuestions(); }
 
 std::optional<PlayerRequest> CatalogSelection::start(StudyMode mode,
                                                      const std::function<void(std::vector<QString>&)>& shuffle) const {
@@ -266,6 +261,21 @@ QString resumeProgressText(const BankProgress& progress) {
       .arg(progress.currentIndex + 1)
       .arg(progress.questionIds.size())
       .arg(progress.mode == QLatin1String("study") ? QStringLiteral("学习模式") : QStringLiteral("练习模式"));
+}
+
+QString toolboxLine(BankKind kind, BankService& service) {
+  CatalogSelection counted(kind);
+  if (const auto catalog = service.loadCatalog()) counted.setSystems(catalog->systems);
+  return counted.figureOneText() + QStringLiteral(" · %1 病种 · %2 切片").arg(counted.figureTwo()).arg(counted.figureThree());
+}
+
+QString cacheLine(BankKind kind, size_t pictures) {
+  switch (kind) {
+    case BankKind::Ecg: return QStringLiteral("心电图谱 %1 张合成心电图的离线副本").arg(pictures);
+    case BankKind::Atlas: return QStringLiteral("影像图谱 %1 张教学示意图的离线副本").arg(pictures);
+    case BankKind::Pathology: return QStringLiteral("病理图谱 %1 张教学示意图的离线副本").arg(pictures);
+  }
+  return {};
 }
 
 }  // namespace hz::banks

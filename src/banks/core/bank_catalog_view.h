@@ -19,8 +19,8 @@ namespace hz::banks {
 // The texts of a bank's catalog page.
 struct CatalogTexts {
   QString bankTitle;
-  QString figureOneValue, figureOneLabel, figureTwoLabel, figureTwoUnit;
-  qint64 figureTwoFallback = 0, figureThreeFallback = 0;
+  // The figures are counted from the catalog as loaded: its chapters, topics and pictures.
+  QString figureOneUnit, figureOneLabel, figureTwoLabel, figureTwoUnit;
   QString disclaimer, searchHint, toolbarMiddle, cardMiddle, chipSelectAll, chipClear, noQuestionsMessage,
       singleTopicFallbackTitle;
 };
@@ -64,8 +64,10 @@ class CatalogSelection {
   qint64 tickedQuestionCount() const;  // the declared counts of the ticked topics
   qint64 topicCount() const;
   qint64 totalQuestions() const;
-  qint64 figureTwo() const;    // topics, or the bank's fallback
-  qint64 figureThree() const;  // pictures, or the bank's fallback
+  qint64 figureOne() const;    // chapters (systems)
+  qint64 figureTwo() const;    // topics
+  qint64 figureThree() const;  // pictures
+  QString figureOneText() const;  // "6 大章节"
 
   // The player over the ticked topics (catalog order); none when they hold no question.
   // `shuffle` reorders the list when given.
@@ -87,5 +89,11 @@ std::optional<PlayerRequest> resumeRequest(BankKind kind, const std::optional<Ba
                                            const std::vector<BankQuestion>& resolved);
 // "进度：切片 3 / 30 · 练习模式"
 QString resumeProgressText(const BankProgress& progress);
+
+// The bank's toolbox card line, counted from its catalog with the user's own items:
+// "6 大章节 · 46 病种 · 92 切片".
+QString toolboxLine(BankKind kind, BankService& service);
+// What the bank's picture cache holds: "心电图谱 92 张合成心电图的离线副本".
+QString cacheLine(BankKind kind, size_t pictures);
 
 }  // namespace hz::banks

@@ -259,7 +259,7 @@ BankCatalogPage::BankCatalogPage(BankKind kind, Deps deps, QWidget* parent)
     heroRow->addLayout(box, 1);
     figures_.push_back(v);
   };
-  addFigure(texts_.figureOneValue, texts_.figureOneLabel);
+  addFigure({}, texts_.figureOneLabel);
   addFigure({}, texts_.figureTwoLabel);
   addFigure({}, QStringLiteral("高清切片"));
   inner->addWidget(hero);
@@ -495,6 +495,7 @@ void BankCatalogPage::refresh() {
   scroll_->viewport()->setPalette(viewport);
   if (loading_) return;
   const kit::KitColors c = kit::styleFor(this).colors;
+  figures_[0]->setText(selection_.figureOneText());
   figures_[1]->setText(QString::number(selection_.figureTwo()) + texts_.figureTwoUnit);
   figures_[2]->setText(QStringLiteral("%1 张图谱").arg(selection_.figureThree()));
 

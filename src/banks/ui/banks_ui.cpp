@@ -217,7 +217,13 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       *holder = page.get();
       return page;
     });
-    ui.registries().toolboxModules.add(moduleId(kind), {catalogPageName(kind), base::Json::object()});
+    engine::Engine* engineOfLine = &engine;
+    ui.registries().toolboxModules.add(moduleId(kind), {catalogPageName(kind), base::Json::object(), [engineOfLine, kind] {
+                                         return toolboxLine(kind, engineOfLine->get<BankLibrary>().service(kind));
+                                       }});
+    ui.registries().cacheContents.add(traitsOf(kind).mediaFolder, [engineOfLine, kind] {
+      return cacheLine(kind, engineOfLine->get<MediaPackService>().items(kind).size());
+    });
 
     engine::ui::TrainerFolderEntry folder;
     engine::Engine* e = &engine;

@@ -32,10 +32,13 @@ class KeyedRegistry {
   std::map<QString, Entry> entries_;
 };
 
-// The page a toolbox module's card opens, from the window's page table.
+// The page a toolbox module's card opens, from the window's page table, and the line its
+// card shows counted from what is installed (catalogs, packs, the user's own items); a
+// module that counts nothing keeps its own line.
 struct ToolboxModuleEntry {
   QString pageName;
   base::Json args = base::Json::object();
+  std::function<QString()> countLine = {};
 };
 using ToolboxModuleRegistry = KeyedRegistry<ToolboxModuleEntry>;
 
@@ -55,10 +58,16 @@ struct TrainerFolderEntry {
 };
 using TrainerFolderRegistry = KeyedRegistry<TrainerFolderEntry>;
 
+// What the content a cache folder holds is, counted from what is installed, or from the
+// pack's manifest before it is installed: the storage page's descriptions, by the folder's
+// name ("atlas_images", "heart_sound_audios").
+using CacheContentRegistry = KeyedRegistry<std::function<QString()>>;
+
 // The registries of one window.
 struct AreaRegistries {
   ToolboxModuleRegistry toolboxModules;
   TrainerFolderRegistry trainerFolders;
+  CacheContentRegistry cacheContents;
 };
 
 }  // namespace hz::engine::ui

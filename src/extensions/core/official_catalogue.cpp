@@ -1,5 +1,9 @@
 #include "extensions/core/official_catalogue.h"
 
+#include <QStringList>
+
+#include <map>
+
 namespace hz::extensions {
 
 namespace {
@@ -32,18 +36,18 @@ std::vector<ExtensionItem> buildOfficialPlugins() {
        "图片识别,归类器,医学识图,官方高级模型,影像/心电/病理,切片归档,智能复习"},
       {"official.plugin.abg_training", "血气和电解质紊乱专练", "衡知册官方专家组", "science_rounded", {S::standalonePageSlot}, false,
        "abg_quiz,abg_mistakes,abg_favorites",
-       "严格基于病理生理学SOP构建的血气分析阶梯训练组件，涵盖120道分级病例与7步精读工作台",
-       "严格依据《衡知册血气分析训练器病例生成 SOP v1.1》标准构建。先经数学及酸碱生理学规则引擎确立指标，再结合大模型包装临床场景。全套包含基础（40题）、进阶（40题）、高阶（40题）共120道临床实战病例。内嵌血气电解质报告单视图、7步SOP标准化判读推导、代偿公式核算、AG与ΔGap校正，并配备AI导师深度答疑剖析。获取后出现在「学习工具集」。",
+       "本项目自编的血气分析阶梯练习：数值由规则引擎按原发紊乱与代偿公式生成，配7步精读工作台",
+       "教学样例（自编）：每个病例的 pH、PaCO₂、HCO₃⁻ 与电解质先由酸碱生理规则算出（Henderson-Hasselbalch、阴离子间隙、代偿公式），覆盖各类原发紊乱的代偿与失代偿形式，以及伴或不伴阴离子间隙升高的混合紊乱（Δ比值），病史为自编。内嵌血气电解质报告单视图、7步标准化判读推导、代偿公式核算、AG与ΔGap校正，并配备AI导师答疑剖析。获取后出现在「学习工具集」。",
        "临床技能,血气分析,酸碱失衡,重症医学,专项刷题"},
       {"official.plugin.heart_sound", "心音听诊专项训练与图谱", "衡知册官方专家组", "monitor_heart_rounded", {S::standalonePageSlot},
        false, "heart_sound_favorites,heart_sound_answers",
-       "基于 PhysioNet CirCor DigiScope 基准体系构建的心音数字化工作台，涵盖4大瓣膜区典型杂音与心音图谱",
-       "基于国际知名的 PhysioNet CirCor DigiScope 心音数据集与现代临床内科学听诊教学规范研发。支持4大瓣膜区（二尖瓣、主动脉瓣、肺动脉瓣、三尖瓣）听诊定位投影、动态心音图谱波形展示、全收缩期/舒张期杂音时相精准拆解，并提供自测做题与AI导师深度答疑剖析。",
+       "本项目程序合成的心音教学样例，涵盖4大瓣膜区的心音、额外心音与典型杂音",
+       "教学样例（自编）：心音与杂音由程序按心动周期的时相合成（S1/S2 及其分裂、S3、S4、喀喇音、开瓣音与收缩期/舒张期杂音），非真实患者录音。支持4大瓣膜区（二尖瓣、主动脉瓣、肺动脉瓣、三尖瓣）听诊定位投影、动态心音图谱波形展示、杂音时相拆解，并提供自测做题与AI导师答疑剖析。",
        "临床技能,心音听诊,心脏杂音,先心病,瓣膜病,专项刷题"},
       {"official.plugin.lung_sound", "肺音与呼吸音专项训练与图谱", "衡知册官方专家组", "air_rounded", {S::standalonePageSlot}, false,
        "lung_sound_favorites,lung_sound_answers",
-       "基于 ICBHI 2017 国际呼吸音基准体系构建的数字化工作台，涵盖正常呼吸音、哮鸣音、细湿啰音与胸膜摩擦音",
-       "基于国际生物医学健康信息学（ICBHI 2017）呼吸音挑战赛数据库与呼吸病学临床规范研制。支持胸壁7大听诊点定位映射、呼吸周期动态波形展示、干啰音/哮鸣音/吸气相细湿啰音精准判读，并提供真题自测与芮可AI导师深度答疑剖析。",
+       "本项目程序合成的呼吸音教学样例，涵盖正常呼吸音、哮鸣音、湿啰音与胸膜摩擦音",
+       "教学样例（自编）：呼吸音由程序按呼吸周期合成（肺泡呼吸音、支气管呼吸音、细湿啰音、粗湿啰音、哮鸣音、干啰音、喘鸣与胸膜摩擦音），非真实患者录音。支持胸壁听诊点定位映射、呼吸周期动态波形展示、吸气相与呼气相附加音判读，并提供自测与芮可AI导师答疑剖析。",
        "临床技能,呼吸音,干湿啰音,哮鸣音,慢阻肺,肺炎,专项刷题"},
       {"official.plugin.neurolab", "神经系统学习 (NeuroLab)", "衡知册官方专家组", "psychology_rounded", {S::standalonePageSlot}, false,
        "neurolab_profile,neurolab_quizzes", "交互式神经解剖、传导通路、病灶模拟推演与临床定位训练工作台",
@@ -59,6 +63,8 @@ std::vector<ExtensionItem> buildOfficialPlugins() {
     item.author = QString::fromUtf8(t.author);
     item.summary = QString::fromUtf8(t.summary);
     item.description = QString::fromUtf8(t.description);
+    if (const QString held = packContentsText(officialPackContents(item.id)); !held.isEmpty())
+      item.description += QStringLiteral("内容包含：") + held + QStringLiteral("。");
     item.iconName = QString::fromUtf8(t.iconName);
     item.tags = QString::fromUtf8(t.tags).split(QLatin1Char(','));
     item.downloadUrl = QStringLiteral("/extensions/") + item.id + QStringLiteral(".pext");
@@ -77,6 +83,27 @@ std::vector<ExtensionItem> buildOfficialPlugins() {
 const std::vector<ExtensionItem>& officialPlugins() {
   static const std::vector<ExtensionItem> plugins = buildOfficialPlugins();
   return plugins;
+}
+
+const std::vector<PackContent>& officialPackContents(const QString& id) {
+  static const std::map<QString, std::vector<PackContent>> declared = {
+      {QStringLiteral("official.plugin.abg_training"), {{66, QStringLiteral("例血气与电解质病例")}}},
+      {QStringLiteral("official.plugin.heart_sound"),
+       {{4, QStringLiteral("个瓣膜听诊区")}, {15, QStringLiteral("道听诊题")}, {15, QStringLiteral("段合成音频")}}},
+      {QStringLiteral("official.plugin.lung_sound"),
+       {{7, QStringLiteral("个胸壁听诊点")}, {12, QStringLiteral("道听诊题")}, {10, QStringLiteral("段合成音频")}}},
+      {QStringLiteral("official.plugin.neurolab"),
+       {{29, QStringLiteral("个定位病例")}, {29, QStringLiteral("个临床病例")}, {246, QStringLiteral("道练一练题目")}}},
+  };
+  static const std::vector<PackContent> none;
+  const auto it = declared.find(id);
+  return it == declared.end() ? none : it->second;
+}
+
+QString packContentsText(const std::vector<PackContent>& contents) {
+  QStringList parts;
+  for (const PackContent& c : contents) parts << QString::number(c.count) + QLatin1Char(' ') + c.unit;
+  return parts.join(QStringLiteral(" · "));
 }
 
 const ExtensionItem* officialPlugin(const QString& id) {

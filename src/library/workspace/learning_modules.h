@@ -16,6 +16,8 @@ enum class ModuleGlyph { quill, book, table, plaster, translate, focus, heart, m
 struct LearningModule {
   QString id;
   QString title;
+  // The card's own line, which counts nothing: the area a module comes from counts what it
+  // holds (the toolbox asks it).
   QString subtitle;
   // The official plug-in the card needs; empty: none.
   QString pluginId;

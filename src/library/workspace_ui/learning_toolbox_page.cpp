@@ -155,19 +155,29 @@ bool LearningToolboxPage::eventFilter(QObject* watched, QEvent* e) {
 
 QString LearningToolboxPage::subtitleOf(const QString& id) const {
   if (deps_.available && !deps_.available(id)) return notYetSubtitle();
+  if (deps_.countLine)
+    if (const QString counted = deps_.countLine(id); !counted.isEmpty()) return counted;
   for (const LearningModule& m : learningModules())
     if (m.id == id) return m.subtitle;
   return {};
 }
 
+QStringList LearningToolboxPage::shownLines() const {
+  QStringList out;
+  for (const QString& id : shownModules()) out << subtitleOf(id);
+  return out;
+}
+
 void LearningToolboxPage::showEvent(QShowEvent* e) {
-  // A pack may have been installed or removed while another page covered this one.
-  if (shownModules() != drawn_) rebuild();
+  // A pack may have been installed or removed, or the user's own items changed, while
+  // another page covered this one.
+  if (shownModules() != drawn_ || shownLines() != drawnLines_) rebuild();
   QWidget::showEvent(e);
 }
 
 void LearningToolboxPage::rebuild() {
   drawn_ = shownModules();
+  drawnLines_ = shownLines();
   for (QWidget* w : cells_) w->deleteLater();
   cells_.clear();
   cards_.clear();

@@ -28,11 +28,14 @@ class LearningToolboxPage : public QWidget {
     std::function<void(const QString& id)> open;
     // Whether a module's page is built in this application; unset: every module's is.
     std::function<bool(const QString& id)> available;
+    // A module's line counted from what is installed; empty: its own line.
+    std::function<QString(const QString& id)> countLine;
   };
   static QString extensionCenterId() { return QStringLiteral("extension_center"); }
   static QString notYetSubtitle() { return QStringLiteral("尚未开放，敬请期待"); }
-  // What a module's card says under its title: the module's own line, or, while its page
-  // is not built, that it is not open yet (so no contents are promised that do not exist).
+  // What a module's card says under its title: what its area counts of it, else the module's
+  // own line, or, while its page is not built, that it is not open yet (so no contents are
+  // promised that do not exist).
   QString subtitleOf(const QString& id) const;
 
   explicit LearningToolboxPage(Deps deps, QWidget* parent = nullptr);
@@ -53,6 +56,7 @@ class LearningToolboxPage : public QWidget {
 
  private:
   bool included(const LearningModule& m) const;
+  QStringList shownLines() const;
   void rebuild();
 
   Deps deps_;
@@ -61,6 +65,7 @@ class LearningToolboxPage : public QWidget {
   QWidget* gridHolder_ = nullptr;
   QList<QAbstractButton*> cards_;
   QStringList drawn_;  // the module ids the cards were made for
+  QStringList drawnLines_;  // and their lines
   QList<QWidget*> cells_;
   QHash<QString, QCheckBox*> switches_;
   int columns_ = 0;

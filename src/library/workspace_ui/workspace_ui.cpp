@@ -207,6 +207,10 @@ void registerWorkspaceUi(engine::Engine&, engine::ui::WindowUi& ui) {
       return entry && ui->hasPage(entry->pageName) ? entry : nullptr;
     };
     d.available = [registered](const QString& id) { return registered(id) != nullptr; };
+    d.countLine = [registered](const QString& id) {
+      const engine::ui::ToolboxModuleEntry* entry = registered(id);
+      return entry && entry->countLine ? entry->countLine() : QString();
+    };
     d.open = [ui, holder, registered](const QString& id) {
       QString title = id == LearningToolboxPage::extensionCenterId() ? QStringLiteral("扩展中心") : id;
       for (const LearningModule& m : learningModules())

@@ -160,6 +160,17 @@ std::vector<const NoteSubjectGroup*> allSubjects(const std::vector<NoteCategoryG
   return out;
 }
 
+QString notesToolboxLine(NotesCollection collection, const std::vector<NoteCategoryGroup>& categories) {
+  QSet<QString> subjects;
+  qsizetype files = 0;
+  for (const NoteSubjectGroup* s : allSubjects(categories)) {
+    subjects.insert(s->name);
+    files += qsizetype(s->files.size());
+  }
+  return collection == NotesCollection::featured ? QStringLiteral("%1 大核心学科 · %2 篇精选笔记").arg(subjects.size()).arg(files)
+                                                 : QStringLiteral("%1 门学科 · %2 篇手稿").arg(subjects.size()).arg(files);
+}
+
 QSet<QString> cachedNoteRelPaths(const std::vector<NoteCategoryGroup>& categories, const QString& cacheDir,
                                  const QString& seedDir) {
   bool seedUsable = false;

@@ -63,6 +63,9 @@ ValuablePdfItem noteEditorItem(NotesCollection collection, const NoteFileItem& n
 // A featured note opens in the page editor when its file name or title names a large table.
 bool isLargeTable(const NoteFileItem& note);
 std::vector<const NoteSubjectGroup*> allSubjects(const std::vector<NoteCategoryGroup>& categories);
+// The toolbox card's line counted from the catalog: "2 大核心学科 · 3 篇精选笔记",
+// "4 门学科 · 9 篇手稿" (a subject under two categories counts once).
+QString notesToolboxLine(NotesCollection collection, const std::vector<NoteCategoryGroup>& categories);
 
 // The notes with a local copy (cache file over 1024 bytes, or a seed file); pure file
 // checks, safe to run off the window's thread. Throws when a file cannot be checked.

@@ -62,6 +62,10 @@ QStringList valuableSubjects() {
   return out;
 }
 
+QString valuableToolboxLine() {
+  return QStringLiteral("%1 大学科 · %2 份总结大表").arg(valuableSubjects().size()).arg(valuablePdfCatalog().size());
+}
+
 std::vector<ValuablePdfItem> valuableItemsOf(const QString& subject) {
   std::vector<ValuablePdfItem> out;
   for (const ValuablePdfItem& item : valuablePdfCatalog())

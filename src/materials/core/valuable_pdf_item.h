@@ -31,5 +31,7 @@ const std::vector<ValuablePdfItem>& valuablePdfCatalog();
 // The catalog's subjects in order of first appearance.
 QStringList valuableSubjects();
 std::vector<ValuablePdfItem> valuableItemsOf(const QString& subject);
+// The toolbox card's line counted from the catalog: "8 大学科 · 14 份总结大表".
+QString valuableToolboxLine();
 
 }  // namespace hz::materials

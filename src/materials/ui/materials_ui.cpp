@@ -160,9 +160,18 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine.services().provide<IssueReportOpener>(
       [window](engine::Engine& e) { return std::make_unique<IssueReportOpener>(e, *window); });
   engine.services().provideAs<seams::ContentIssueReportSeam, IssueReportOpener>();
-  ui.registries().toolboxModules.add(QStringLiteral("subject_summary"), {kValuableSubjectHierarchyPage});
-  ui.registries().toolboxModules.add(QStringLiteral("handwritten_notes"), {seams::pages::kHandwrittenNotesCatalog});
-  ui.registries().toolboxModules.add(QStringLiteral("featured_notes"), {seams::pages::kFeaturedNotesCatalog});
+  engine::Engine* counted = &engine;
+  ui.registries().toolboxModules.add(QStringLiteral("subject_summary"), {kValuableSubjectHierarchyPage, base::Json::object(), [] {
+                                       return valuableToolboxLine();
+                                     }});
+  ui.registries().toolboxModules.add(QStringLiteral("handwritten_notes"), {seams::pages::kHandwrittenNotesCatalog, base::Json::object(), [counted] {
+                                       auto* s = counted->find<HandwrittenNotesService>();
+                                       return s ? notesToolboxLine(NotesCollection::handwritten, s->loadCatalog()) : QString();
+                                     }});
+  ui.registries().toolboxModules.add(QStringLiteral("featured_notes"), {seams::pages::kFeaturedNotesCatalog, base::Json::object(), [counted] {
+                                       auto* s = counted->find<FeaturedNotesService>();
+                                       return s ? notesToolboxLine(NotesCollection::featured, s->loadCatalog()) : QString();
+                                     }});
 
   // The seed import starts once the window is up and nobody waits for it.
   if (auto* hooks = engine.find<seams::FirstFrameHooks>()) {

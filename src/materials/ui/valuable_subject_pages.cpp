@@ -62,7 +62,7 @@ ValuableSubjectHierarchyPage::ValuableSubjectHierarchyPage(MaterialsContext cont
   setObjectName(QStringLiteral("ValuableSubjectHierarchyPage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  bar_ = new MaterialTopBar(QStringLiteral("各学科总结大表 · 学科矩阵"), QStringLiteral("8 大医学学科 · 15 份独家考点大表"),
+  bar_ = new MaterialTopBar(QStringLiteral("各学科总结大表 · 学科矩阵"), QStringLiteral("%1 大医学学科 · %2 份独家考点大表").arg(valuableSubjects().size()).arg(valuablePdfCatalog().size()),
                             QStringLiteral("报告大表问题"), this);
   connect(bar_->backButton(), &QToolButton::clicked, this, [this] {
     if (ctx_.back) ctx_.back(this);
@@ -76,7 +76,7 @@ ValuableSubjectHierarchyPage::ValuableSubjectHierarchyPage(MaterialsContext cont
   QWidget* content = inner->parentWidget();
 
   const std::vector<ValuablePdfItem>& catalog = valuablePdfCatalog();
-  all_ = buildTile(content, QStringLiteral("全部考点大表总览"), QStringLiteral("包含全科 15 份医学高清大表矩阵速查与研读"),
+  all_ = buildTile(content, QStringLiteral("全部考点大表总览"), QStringLiteral("包含全科 %1 份医学高清大表矩阵速查与研读").arg(valuablePdfCatalog().size()),
                    int(catalog.size()), QStringLiteral("▦"), [this, catalog] { openSubject(QStringLiteral("全部考点大表"), catalog); });
   all_->setObjectName(QStringLiteral("valuableAllTile"));
   inner->addWidget(all_);

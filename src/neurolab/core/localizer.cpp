@@ -1,5 +1,10 @@
 #include "neurolab/core/localizer.h"
 
+#include "neurolab/core/lesion_rules.h"
+#include "neurolab/core/structures.h"
+
+#include <QSet>
+
 namespace hz::neurolab {
 
 namespace {
@@ -118,6 +123,25 @@ const std::vector<LocalizerStep>& localizerSteps() {
         {QStringLiteral("迈尔袢 (颞叶视辐射)"), QStringLiteral("meyer_loop")}}},
   };
   return steps;
+}
+
+std::vector<LocalizerStep> localizerStepsFor(const std::vector<NeuroLocalizerQuestion>& cases) {
+  std::vector<LocalizerStep> steps = localizerSteps();
+  LocalizerStep& sites = steps.back();
+  QSet<QString> offered;
+  for (const LocalizerChoice& c : sites.choices) offered.insert(c.value);
+  QSet<QString> answered;
+  for (const NeuroLocalizerQuestion& q : cases) answered.insert(q.answerSiteId);
+  for (const QString& site : lesionSiteIds()) {
+    if (offered.contains(site) || !answered.contains(site)) continue;
+    const NeuroStructure* s = findStructure(site);
+    sites.choices.push_back({s ? s->name.section(QStringLiteral(" ("), 0, 0) : site, site});
+  }
+  return steps;
+}
+
+LocalizerSession::LocalizerSession(std::vector<NeuroLocalizerQuestion> cases) : cases_(std::move(cases)) {
+  if (cases_.empty()) cases_ = localizerCases();
 }
 
 QString LocalizerSession::headerText() const {

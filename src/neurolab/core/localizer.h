@@ -47,13 +47,18 @@ struct LocalizerStep {
   std::vector<LocalizerChoice> choices;
 };
 const std::vector<LocalizerStep>& localizerSteps();
+// The tree for these cases: the fourth step offers, after its own structures, every other site
+// one of the cases answers with (in the simulator's order).
+std::vector<LocalizerStep> localizerStepsFor(const std::vector<NeuroLocalizerQuestion>& cases);
 
-// The localizer tab's state without its widgets.
+// The localizer tab's state without its widgets, over the built-in cases or a longer list.
 class LocalizerSession {
  public:
+  explicit LocalizerSession(std::vector<NeuroLocalizerQuestion> cases = localizerCases());
+  const std::vector<NeuroLocalizerQuestion>& cases() const { return cases_; }
   int caseIndex() const { return index_; }
-  int caseCount() const { return static_cast<int>(localizerCases().size()); }
-  const NeuroLocalizerQuestion& currentCase() const { return localizerCases()[static_cast<size_t>(index_)]; }
+  int caseCount() const { return static_cast<int>(cases_.size()); }
+  const NeuroLocalizerQuestion& currentCase() const { return cases_[static_cast<size_t>(index_)]; }
   QString headerText() const;
 
   bool canGoBack() const { return index_ > 0; }
@@ -75,6 +80,7 @@ class LocalizerSession {
   QString conclusionText() const;
 
  private:
+  std::vector<NeuroLocalizerQuestion> cases_;
   int index_ = 0;
   std::optional<QString> choices_[4];
   bool submitted_ = false;

@@ -1,12 +1,14 @@
 #include "neurolab/core/neurolab_service.h"
 
 #include "base/json.h"
+#include "neurolab/core/case_generator.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace hz::neurolab {
 
@@ -43,6 +45,7 @@ bool NeuroLabService::hasDataMarker() const {
 bool NeuroLabService::pluginInstalled(int installRevision) {
   if (!hasDataMarker()) return false;
   loadedRevision_ = -1;
+  casesRevision_ = -1;
   loadQuiz(installRevision);
   Q_EMIT changed();
   return true;
@@ -65,6 +68,50 @@ void NeuroLabService::loadQuiz(int installRevision) {
   } catch (const std::exception& e) {
     base::logLine(kTag, QStringLiteral("读取练一练题库失败: ") + QString::fromUtf8(e.what()));
   }
+}
+
+void NeuroLabService::loadPackCases(int installRevision) {
+  if (installRevision == casesRevision_) return;
+  casesRevision_ = installRevision;
+  packLocalizer_.clear();
+  packClinical_.clear();
+  QFile file(QDir(pluginDir()).filePath(QStringLiteral("neurolab_data.json")));
+  if (!file.exists()) return;
+  try {
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the data file cannot be opened");
+    const std::optional<base::Json> json = base::parseJson(file.readAll());
+    if (!json) throw std::runtime_error("the data file is not JSON");
+    PackCases cases = packCasesFromJson(*json);
+    packLocalizer_ = std::move(cases.localizer);
+    packClinical_ = std::move(cases.clinical);
+  } catch (const std::exception& e) {
+    base::logLine(kTag, QStringLiteral("读取病例失败: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+namespace {
+
+// The built-in items first; a pack's item with the id of one already listed is left out.
+template <typename Case>
+std::vector<Case> joined(const std::vector<Case>& builtIn, const std::vector<Case>& pack) {
+  std::vector<Case> out = builtIn;
+  QSet<QString> ids;
+  for (const Case& c : out) ids.insert(c.id);
+  for (const Case& c : pack)
+    if (!ids.contains(c.id)) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+std::vector<NeuroLocalizerQuestion> NeuroLabService::localizerCaseList(int installRevision) {
+  loadPackCases(installRevision);
+  return joined(localizerCases(), packLocalizer_);
+}
+
+std::vector<ClinicalCase> NeuroLabService::clinicalCaseList(int installRevision) {
+  loadPackCases(installRevision);
+  return joined(clinicalCases(), packClinical_);
 }
 
 void NeuroLabService::recordPracticeAnswer(const QString& questionId, bool isCorrect) {

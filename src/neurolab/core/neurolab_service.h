@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neurolab/core/clinical.h"
+#include "neurolab/core/localizer.h"
 #include "neurolab/core/practice_bank.h"
 #include "neurolab/core/profile.h"
 
@@ -42,6 +44,11 @@ class NeuroLabService : public QObject {
   void loadQuiz(int installRevision = 0);
   const NeuroLabQuizBank& bank() const { return bank_; }
 
+  // The localizer and clinical cases: the built-in ones, then those of the pack's data file
+  // (read again after the install counter moved; a file that cannot be read adds none).
+  std::vector<NeuroLocalizerQuestion> localizerCaseList(int installRevision = 0);
+  std::vector<ClinicalCase> clinicalCaseList(int installRevision = 0);
+
   void recordPracticeAnswer(const QString& questionId, bool isCorrect);
   std::vector<NeuroLabPracticeQuestion> wrongPracticeQuestions(int installRevision = 0);
 
@@ -60,6 +67,10 @@ class NeuroLabService : public QObject {
   bool initialized_ = false;
   int loadedRevision_ = -1;
   NeuroLabQuizBank bank_;
+  void loadPackCases(int installRevision);
+  int casesRevision_ = -1;
+  std::vector<NeuroLocalizerQuestion> packLocalizer_;
+  std::vector<ClinicalCase> packClinical_;
 };
 
 }  // namespace hz::neurolab

@@ -1,5 +1,8 @@
 #include "neurolab/core/sample_pack.h"
 
+#include "neurolab/core/case_generator.h"
+#include "neurolab/core/practice_generator.h"
+
 namespace hz::neurolab {
 
 namespace {
@@ -137,15 +140,29 @@ base::Json samplePracticeBank() {
                          {"textbookReference", "教学样例（自编）"},
                          {"difficulty", "核心考点"}});
   }
+  for (const NeuroLabPracticeQuestion& q : generatedPracticeQuestions()) questions.push_back(q.toJson());
   return base::Json{{"questions", questions}};
 }
 
+base::Json samplePackData() {
+  base::Json data{{"kind", "neurolab"}, {"note", "教学样例：病例由 NeuroLab 的病灶规则为每个病灶部位生成，病史为本项目自编"}, {"version", 2}};
+  const base::Json cases = packCasesToJson({generatedLocalizerCases(), generatedClinicalCases()});
+  data["localizerCases"] = cases.at("localizerCases");
+  data["clinicalCases"] = cases.at("clinicalCases");
+  return data;
+}
+
 std::vector<std::pair<QString, QByteArray>> samplePackFiles() {
-  const base::Json manifest{{"id", "official.plugin.neurolab"}, {"name", "神经系统学习"}, {"version", "1.0.0"}};
-  const base::Json data{{"kind", "neurolab"}, {"note", "teaching samples"}, {"version", 1}};
-  return {{QStringLiteral("manifest.json"), base::dumpJson(manifest)},
-          {QStringLiteral("neurolab_data.json"), base::dumpJson(data)},
-          {QStringLiteral("neurolab_quiz.json"), base::dumpJson(samplePracticeBank(), 2)}};
+  const base::Json data = samplePackData();
+  const base::Json bank = samplePracticeBank();
+  const base::Json contents = base::Json::array({base::Json{{"count", data.at("localizerCases").size()}, {"unit", "个定位病例"}},
+                                                 base::Json{{"count", data.at("clinicalCases").size()}, {"unit", "个临床病例"}},
+                                                 base::Json{{"count", bank.at("questions").size()}, {"unit", "道练一练题目"}}});
+  const base::Json manifest{{"id", "official.plugin.neurolab"}, {"name", "神经系统学习"}, {"version", "1.1.0"}, {"kind", "content"},
+                            {"contents", contents}, {"note", "本项目自编的教学样例"}};
+  return {{QStringLiteral("manifest.json"), base::dumpJson(manifest, 2)},
+          {QStringLiteral("neurolab_data.json"), base::dumpJson(data, 2)},
+          {QStringLiteral("neurolab_quiz.json"), base::dumpJson(bank, 2)}};
 }
 
 }  // namespace hz::neurolab

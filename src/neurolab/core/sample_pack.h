@@ -1,8 +1,8 @@
 #pragma once
 
-// The practice bank's teaching samples: two questions per topic of the catalogue, written for
-// this application from standard neurology (not taken from any textbook or question bank), and
-// the files of a content pack that carries them.
+// The NeuroLab pack's teaching samples: two hand-written questions per topic of the catalogue
+// (written for this application, not taken from any textbook or question bank) and those the
+// rule tables give, the cases of every lesion site, and the files of a pack that carries them.
 #include "base/json.h"
 
 #include <QByteArray>
@@ -14,6 +14,8 @@
 namespace hz::neurolab {
 
 base::Json samplePracticeBank();
+// The pack's data file: its localizer and clinical cases, one of each per lesion site.
+base::Json samplePackData();
 // "manifest.json", "neurolab_data.json" and "neurolab_quiz.json", by name.
 std::vector<std::pair<QString, QByteArray>> samplePackFiles();
 

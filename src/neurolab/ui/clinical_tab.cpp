@@ -10,10 +10,24 @@
 namespace hz::neurolab::ui {
 
 ClinicalSimulatorTab::ClinicalSimulatorTab(NeuroLabService* service, QWidget* parent)
-    : QWidget(parent), service_(service), session_(clinicalCases().front()) {
+    : QWidget(parent),
+      service_(service),
+      cases_(service ? service->clinicalCaseList() : clinicalCases()),
+      session_(cases_.front()) {
   QWidget* body = scrollBody(this);
   auto* v = static_cast<QVBoxLayout*>(body->layout());
-  const ClinicalCase& c = session_.currentCase();
+  auto* head = new QHBoxLayout();
+  header_ = makeLabel(QString(), 15, 700, body, false);
+  head->addWidget(header_, 1);
+  back_ = new QPushButton(QStringLiteral("‹ 上一例"), body);
+  forward_ = new QPushButton(QStringLiteral("下一例 ›"), body);
+  back_->setFlat(true);
+  forward_->setFlat(true);
+  head->addWidget(back_);
+  head->addWidget(forward_);
+  v->addLayout(head);
+  connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
+  connect(forward_, &QPushButton::clicked, this, [this] { goForward(); });
   auto* caseCard = new Card(body);
   auto* cv = new QVBoxLayout(caseCard);
   cv->setContentsMargins(14, 12, 14, 12);
@@ -24,10 +38,11 @@ ClinicalSimulatorTab::ClinicalSimulatorTab(NeuroLabService* service, QWidget* pa
   counter_ = makeLabel(QString(), 12, 600, caseCard, false);
   top->addWidget(counter_);
   cv->addLayout(top);
-  cv->addWidget(makeLabel(c.title, 15, 700, caseCard));
-  cv->addWidget(makeLabel(QStringLiteral("👤 患者信息：") + c.patientInfo, 13, 400, caseCard));
-  cv->addWidget(makeColoredLabel(QStringLiteral("🚨 主诉：") + c.chiefComplaint, 13, 700, QColor(0xEF, 0x44, 0x44), caseCard));
-  cv->addWidget(makeLabel(QStringLiteral("📖 现病史：") + c.presentHistory, 13, 400, caseCard));
+  title_ = makeLabel(QString(), 15, 700, caseCard);
+  patient_ = makeLabel(QString(), 13, 400, caseCard);
+  complaint_ = makeColoredLabel(QString(), 13, 700, QColor(0xEF, 0x44, 0x44), caseCard);
+  history_ = makeLabel(QString(), 13, 400, caseCard);
+  for (QLabel* l : {title_, patient_, complaint_, history_}) cv->addWidget(l);
   v->addWidget(caseCard);
 
   v->addWidget(makeLabel(QStringLiteral("🩺 点击进行神经查体项目 (逐步获取体征发现)："), 13.5, 700, body));
@@ -52,18 +67,35 @@ ClinicalSimulatorTab::ClinicalSimulatorTab(NeuroLabService* service, QWidget* pa
   connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
   v->addWidget(submit_);
   const QColor accent = kit::styleFor(this).colors.primary;
-  review_ = new SectionBox(accent, QStringLiteral("📘 病例定位与病因深度复盘"),
-                           QStringLiteral("🎯 确切解剖定位：") + c.localization + QStringLiteral("\n🏥 最终临床诊断：") + c.diagnosis + QStringLiteral("\n\n") +
-                               c.explanation,
-                           body);
+  review_ = new SectionBox(accent, QStringLiteral("📘 病例定位与病因深度复盘"), QString(), body);
   auto* again = new QPushButton(QStringLiteral("⟲ 重置重新练习该病例"), review_);
   again->setFlat(true);
   connect(again, &QPushButton::clicked, this, [this] { reset(); });
   static_cast<QVBoxLayout*>(review_->layout())->addWidget(again, 0, Qt::AlignRight);
   v->addWidget(review_);
   v->addStretch(1);
+  showCase(0);
+}
+
+void ClinicalSimulatorTab::showCase(int index) {
+  index_ = std::clamp(index, 0, caseCount() - 1);
+  session_ = ClinicalSession(cases_[static_cast<size_t>(index_)]);
+  const ClinicalCase& c = session_.currentCase();
+  header_->setText(headerText());
+  back_->setEnabled(index_ > 0);
+  forward_->setEnabled(index_ + 1 < caseCount());
+  title_->setText(c.title);
+  patient_->setText(QStringLiteral("👤 患者信息：") + c.patientInfo);
+  complaint_->setText(QStringLiteral("🚨 主诉：") + c.chiefComplaint);
+  history_->setText(QStringLiteral("📖 现病史：") + c.presentHistory);
+  review_->setBody(QStringLiteral("🎯 确切解剖定位：") + c.localization + QStringLiteral("\n🏥 最终临床诊断：") + c.diagnosis + QStringLiteral("\n\n") +
+                   c.explanation);
   rebuild();
 }
+
+void ClinicalSimulatorTab::goBack() { showCase(index_ - 1); }
+void ClinicalSimulatorTab::goForward() { showCase(index_ + 1); }
+QString ClinicalSimulatorTab::headerText() const { return QStringLiteral("临床病例 (%1/%2)").arg(index_ + 1).arg(caseCount()); }
 
 void ClinicalSimulatorTab::reveal(const QString& examId) {
   if (session_.reveal(examId)) rebuild();

@@ -4,12 +4,15 @@
 #include "neurolab/ui/views.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace hz::neurolab::ui {
 
-LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent) : QWidget(parent), service_(service) {
+LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent)
+    : QWidget(parent), service_(service), session_(service ? service->localizerCaseList() : localizerCases()),
+      steps_(localizerStepsFor(session_.cases())) {
   QWidget* body = scrollBody(this);
   auto* v = static_cast<QVBoxLayout*>(body->layout());
   auto* head = new QHBoxLayout();
@@ -48,24 +51,34 @@ LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent) : QWidget(
   tv->setContentsMargins(14, 12, 14, 12);
   tv->setSpacing(6);
   tv->addWidget(makeLabel(QStringLiteral("🎯 神经定位推断决策树 (逐层选择)："), 14, 700, tree));
-  const auto& steps = localizerSteps();
+  const auto& steps = steps_;
   for (size_t i = 0; i < steps.size(); ++i) {
     tv->addWidget(makeLabel(steps[i].header, 13, 700, tree));
     auto* sub = makeLabel(steps[i].subHeader, 11.5, 400, tree);
     kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
     tv->addWidget(sub);
-    QBoxLayout* row = sideScrollRow(tv, tree);
+    // A long list of structures wraps into rows, where one scrolling row would hide most of it.
+    const bool wrap = steps[i].choices.size() > 8;
+    QBoxLayout* row = wrap ? nullptr : sideScrollRow(tv, tree);
+    auto* grid = wrap ? new QGridLayout() : nullptr;
+    if (grid) {
+      grid->setSpacing(6);
+      tv->addLayout(grid);
+    }
     std::vector<ChoiceChip*> chips;
     for (const LocalizerChoice& c : steps[i].choices) {
       auto* chip = new ChoiceChip(c.label, {}, {}, tree);
       const int step = static_cast<int>(i);
       const QString value = c.value;
       connect(chip, &QAbstractButton::clicked, this, [this, step, value] { choose(step, value); });
-      row->addWidget(chip);
+      if (grid) grid->addWidget(chip, static_cast<int>(chips.size()) / 4, static_cast<int>(chips.size()) % 4);
+      else row->addWidget(chip);
       chips.push_back(chip);
     }
-    row->addStretch(1);
-    fitSideRow(row);
+    if (row) {
+      row->addStretch(1);
+      fitSideRow(row);
+    }
     stepChips_.push_back(chips);
   }
   v->addWidget(tree);
@@ -144,7 +157,7 @@ void LocalizerTab::rebuild() {
     const VisualFieldDefectResult& d = simulateVisualDefect(q.answerSiteId);
     fields_->setFields(d.leftEye, d.rightEye, QStringLiteral("患者双眼客观视野检查结果 (Perimetry)"), QStringLiteral("请观察左右眼盲区分布，结合神经解剖交叉定位"));
   }
-  const auto& steps = localizerSteps();
+  const auto& steps = steps_;
   for (size_t i = 0; i < steps.size(); ++i)
     for (size_t k = 0; k < steps[i].choices.size(); ++k) {
       stepChips_[i][k]->setSelected(session_.choice(static_cast<int>(i)) == steps[i].choices[k].value);

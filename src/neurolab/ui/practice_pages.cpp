@@ -365,7 +365,7 @@ PracticeSelectionPage::PracticeSelectionPage(Deps deps, QWidget* parent)
   header->addWidget(back);
   auto* titles = new QVBoxLayout();
   titles->addWidget(makeLabel(QStringLiteral("神经系统靶向练一练"), 18, 700, this, false));
-  auto* sub = makeLabel(QStringLiteral("人卫第9版《神经病学》· 自定义题量精准组卷"), 12, 400, this, false);
+  auto* sub = makeLabel(QStringLiteral("自编教学样例 · 自定义题量精准组卷"), 12, 400, this, false);
   kit::followTextColor(sub, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   titles->addWidget(sub);
   header->addLayout(titles, 1);
@@ -436,7 +436,7 @@ bool PracticeSelectionPage::startEnabled() const { return start_->isEnabled(); }
 
 void PracticeSelectionPage::rebuild() {
   const PracticeSelection& s = *selection_;
-  summary_->setText(QStringLiteral("🧠 已选 %1 / %2 个专题\n当前已选知识池储备 %3 道精选真题").arg(s.selected().size()).arg(s.allTopicsCount()).arg(s.poolSize()));
+  summary_->setText(QStringLiteral("🧠 已选 %1 / %2 个专题\n当前已选知识池储备 %3 道自编练习题").arg(s.selected().size()).arg(s.allTopicsCount()).arg(s.poolSize()));
   selectAll_->setText(s.allSelected() ? QStringLiteral("清空全选") : QStringLiteral("一键全选"));
 
   clearLayout(groups_);

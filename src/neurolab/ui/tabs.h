@@ -26,6 +26,7 @@ class BinocularFieldView;
 class BodyMapView;
 class ChoiceChip;
 class PathwayFlowView;
+class SectionBox;
 
 // One lesion preset of the simulator.
 struct LesionPreset {
@@ -135,7 +136,8 @@ class PathwayLabTab : public QWidget {
   QLabel* result_ = nullptr;
 };
 
-// The localizer: six cases, a four-step decision tree, the verdict and its reasoning.
+// The localizer: the built-in cases and those of the pack, a four-step decision tree, the
+// verdict and its reasoning.
 class LocalizerTab : public QWidget {
   Q_OBJECT
  public:
@@ -156,6 +158,7 @@ class LocalizerTab : public QWidget {
   void rebuild();
   QPointer<NeuroLabService> service_;
   LocalizerSession session_;
+  std::vector<LocalizerStep> steps_;
   QLabel* header_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* forward_ = nullptr;
@@ -170,7 +173,8 @@ class LocalizerTab : public QWidget {
   QLabel* verdictBody_ = nullptr;
 };
 
-// The clinical simulator: examinations revealed one by one, then the review.
+// The clinical simulator: the built-in case and those of the pack, one at a time; examinations
+// revealed one by one, then the review.
 class ClinicalSimulatorTab : public QWidget {
   Q_OBJECT
  public:
@@ -179,6 +183,11 @@ class ClinicalSimulatorTab : public QWidget {
   void reveal(const QString& examId);
   void submit();
   void reset();
+  // Another case, with nothing examined yet.
+  void goBack();
+  void goForward();
+  int caseCount() const { return static_cast<int>(cases_.size()); }
+  QString headerText() const;
   QString counterText() const;
   QStringList recordTexts() const;
   bool reviewShown() const;
@@ -186,14 +195,24 @@ class ClinicalSimulatorTab : public QWidget {
 
  private:
   void rebuild();
+  void showCase(int index);
   QPointer<NeuroLabService> service_;
+  std::vector<ClinicalCase> cases_;
+  int index_ = 0;
   ClinicalSession session_;
+  QLabel* header_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* forward_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* patient_ = nullptr;
+  QLabel* complaint_ = nullptr;
+  QLabel* history_ = nullptr;
   QLabel* counter_ = nullptr;
   std::vector<ChoiceChip*> examChips_;
   QWidget* recordsHead_ = nullptr;
   QVBoxLayout* records_ = nullptr;
   QPushButton* submit_ = nullptr;
-  QWidget* review_ = nullptr;
+  SectionBox* review_ = nullptr;
 };
 
 }  // namespace hz::neurolab::ui

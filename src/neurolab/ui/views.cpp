@@ -414,6 +414,11 @@ SectionBox::SectionBox(QColor accent, QString title, QString body, QWidget* pare
 QString SectionBox::title() const { return title_->text(); }
 QString SectionBox::body() const { return body_->text(); }
 
+void SectionBox::setBody(const QString& body) {
+  body_->setText(body);
+  body_->setVisible(!body.isEmpty());
+}
+
 void SectionBox::paintEvent(QPaintEvent*) {
   const bool dark = kit::isDark(this);
   QPainter p(this);

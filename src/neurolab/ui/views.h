@@ -142,6 +142,7 @@ class SectionBox : public QWidget {
   SectionBox(QColor accent, QString title, QString body, QWidget* parent = nullptr);
   QString title() const;
   QString body() const;
+  void setBody(const QString& body);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -18,19 +18,6 @@ QString canonical(const QString& path) {
   return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
 
-// The support folders of the categories that are whole folders.
-QStringList supportFolders(CacheCategory c) {
-  switch (c) {
-    case CacheCategory::AtlasImages: return {QStringLiteral("atlas_images")};
-    case CacheCategory::EcgImages: return {QStringLiteral("ecg_images")};
-    case CacheCategory::PathologyImages: return {QStringLiteral("pathology_images")};
-    case CacheCategory::AuscultationAudios: return {QStringLiteral("heart_sound_audios"), QStringLiteral("lung_sound_audios")};
-    case CacheCategory::ValuablePdfs: return {QStringLiteral("valuable_pdfs")};
-    case CacheCategory::HandwrittenNotes: return {QStringLiteral("handwritten_notes"), QStringLiteral("featured_notes")};
-    default: return {};
-  }
-}
-
 // The folders a category holds whole, as full paths.
 QStringList categoryFolders(const StorageRoots& roots, CacheCategory c) {
   QStringList out;
@@ -96,12 +83,24 @@ void clearTemp(const StorageRoots& roots, CacheCategory c, QStringList& failed) 
 
 }  // namespace
 
+QStringList supportFolders(CacheCategory c) {
+  switch (c) {
+    case CacheCategory::AtlasImages: return {QStringLiteral("atlas_images")};
+    case CacheCategory::EcgImages: return {QStringLiteral("ecg_images")};
+    case CacheCategory::PathologyImages: return {QStringLiteral("pathology_images")};
+    case CacheCategory::AuscultationAudios: return {QStringLiteral("heart_sound_audios"), QStringLiteral("lung_sound_audios")};
+    case CacheCategory::ValuablePdfs: return {QStringLiteral("valuable_pdfs")};
+    case CacheCategory::HandwrittenNotes: return {QStringLiteral("handwritten_notes"), QStringLiteral("featured_notes")};
+    default: return {};
+  }
+}
+
 const std::vector<CacheCategoryInfo>& cacheCategories() {
   static const std::vector<CacheCategoryInfo> all = {
-      {CacheCategory::AtlasImages, QStringLiteral("医学影像切片缓存"), QStringLiteral("智能识图 603 张高清断层切片离线数据"), 0xFF5E8B95},
-      {CacheCategory::EcgImages, QStringLiteral("心电图谱切片缓存"), QStringLiteral("405 张临床心电图高清波形与测量切片离线数据"), 0xFFE07A5F},
-      {CacheCategory::PathologyImages, QStringLiteral("病理图谱切片缓存"), QStringLiteral("358 张大体与镜下病理高清切片离线数据"), 0xFF81B29A},
-      {CacheCategory::AuscultationAudios, QStringLiteral("心肺听诊音频缓存"), QStringLiteral("100 首心音与呼吸音高保真切片离线音频"), 0xFFE9C46A},
+      {CacheCategory::AtlasImages, QStringLiteral("医学影像切片缓存"), QStringLiteral("影像图谱教学示意图的离线副本"), 0xFF5E8B95},
+      {CacheCategory::EcgImages, QStringLiteral("心电图谱切片缓存"), QStringLiteral("心电图谱合成心电图的离线副本"), 0xFFE07A5F},
+      {CacheCategory::PathologyImages, QStringLiteral("病理图谱切片缓存"), QStringLiteral("病理图谱教学示意图的离线副本"), 0xFF81B29A},
+      {CacheCategory::AuscultationAudios, QStringLiteral("心肺听诊音频缓存"), QStringLiteral("心音与呼吸音合成音频的离线副本"), 0xFFE9C46A},
       {CacheCategory::OfficialResources, QStringLiteral("教材与骨架资源"), QStringLiteral("官方医学课本电子书及章节骨架包"), 0xFF6B728E},
       {CacheCategory::ValuablePdfs, QStringLiteral("增值医学大表缓存"), QStringLiteral("已下载的全科总结大表 PDF 离线文件"), 0xFFB86B77},
       {CacheCategory::HandwrittenNotes, QStringLiteral("手写与精选笔记缓存"),

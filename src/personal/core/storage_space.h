@@ -34,8 +34,11 @@ struct CacheCategoryInfo {
   QString description;
   QRgb accent;
 };
-// The eleven categories in the page's order.
+// The eleven categories in the page's order. A description names no count: the areas whose
+// content fills a folder say what it holds, counted (the page asks them by folder name).
 const std::vector<CacheCategoryInfo>& cacheCategories();
+// The folders of the data folder a category holds whole ("atlas_images"), none for the others.
+QStringList supportFolders(CacheCategory c);
 
 // The application's own folders the page measures: its data folder, the folder of its official
 // resources' parent and its own temporary folder (never the system's).

@@ -128,7 +128,7 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
   cv->addWidget(kit::settingsSectionTitle(QStringLiteral("缓存详情"), content));
   auto* group = new kit::SettingsGroup(content);
   for (const CacheCategoryInfo& info : cacheCategories()) {
-    kit::SettingsRow* row = group->addRow(info.title, info.description);
+    kit::SettingsRow* row = group->addRow(info.title, descriptionOf(info));
     row->setObjectName(QStringLiteral("cacheRow%1").arg(idx(info.category)));
     auto* chip = new ClearChip(QColor::fromRgba(info.accent), row);
     chip->setObjectName(QStringLiteral("clearChip"));
@@ -158,6 +158,21 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
 
   showSizes();
   engine_.spawn(scan(), this);
+}
+
+QString StorageSpacePage::descriptionOf(const CacheCategoryInfo& info) const {
+  QStringList held;
+  for (const QString& folder : supportFolders(info.category))
+    if (const auto* line = ui_.registries().cacheContents.find(folder); line && *line)
+      if (const QString text = (*line)(); !text.isEmpty()) held << text;
+  return held.isEmpty() ? info.description : held.join(QStringLiteral("；"));
+}
+
+void StorageSpacePage::showEvent(QShowEvent* e) {
+  // A pack may have been installed or removed while another page covered this one.
+  for (const CacheCategoryInfo& info : cacheCategories())
+    if (kit::SettingsRow* r = rows_[idx(info.category)]) r->setSubtitle(descriptionOf(info));
+  QWidget::showEvent(e);
 }
 
 qint64 StorageSpacePage::total() const {

@@ -52,7 +52,12 @@ class StorageSpacePage : public QWidget {
   void scanFinished();
   void clearFinished();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
+  // What the category's folders hold, as their areas count it; else the category's own line.
+  QString descriptionOf(const CacheCategoryInfo& info) const;
   base::Task<> scan();
   base::Task<> runClear(CacheCategory c);
   base::Task<> runClearAll();

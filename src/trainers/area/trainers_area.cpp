@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "extensions/core/content_pack_installer.h"
+#include "extensions/core/official_catalogue.h"
 #include "net/backend_client.h"
 #include "net/http_stream.h"
 #include "net/http_transport.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QSet>
 #include <QUrl>
 #include <QFile>
 
@@ -129,6 +131,52 @@ base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString
   }
   if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
   co_return status;
+}
+
+namespace {
+
+struct SoundCounts {
+  qsizetype points = 0;
+  qsizetype items = 0;
+  qsizetype recordings = 0;
+};
+
+SoundCounts countCatalog(const std::vector<AuscultationSystem>& catalog) {
+  QSet<QString> points, recordings;
+  SoundCounts n;
+  for (const AuscultationSystem& system : catalog)
+    for (const AuscultationTopic& topic : system.topics)
+      for (const AuscultationQuestion& q : topic.questions) {
+        ++n.items;
+        points.insert(q.locationCode);
+        if (const auto name = safeAudioName(q)) recordings.insert(*name);
+      }
+  n.points = points.size();
+  n.recordings = recordings.size();
+  return n;
+}
+
+}  // namespace
+
+QString soundToolboxLine(SoundBankService& bank) {
+  const SoundCounts n = countCatalog(bank.loadCatalog());
+  if (n.items == 0) return {};
+  const bool heart = bank.spec().heart;
+  return QStringLiteral("%1 %2 · %3 道听诊题 · %4")
+      .arg(n.points)
+      .arg(heart ? QStringLiteral("大瓣膜区") : QStringLiteral("大胸壁听诊点"))
+      .arg(n.items)
+      .arg(heart ? QStringLiteral("杂音时相") : QStringLiteral("干湿啰音"));
+}
+
+QString soundCacheLine(SoundBankService& bank) {
+  const bool heart = bank.spec().heart;
+  const QString what = heart ? QStringLiteral("心音") : QStringLiteral("呼吸音");
+  const SoundCounts n = countCatalog(bank.loadCatalog());
+  if (n.items > 0) return QStringLiteral("%1 %2 段合成音频的离线副本").arg(what).arg(n.recordings);
+  const QString pack = heart ? QStringLiteral("official.plugin.heart_sound") : QStringLiteral("official.plugin.lung_sound");
+  const QString held = extensions::packContentsText(extensions::officialPackContents(pack));
+  return what + QStringLiteral("扩展未安装") + (held.isEmpty() ? QString() : QStringLiteral("（扩展含 ") + held + QStringLiteral("）"));
 }
 
 base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress) {

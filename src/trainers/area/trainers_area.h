@@ -32,6 +32,13 @@ base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString fil
 // Throws with the user's message.
 base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress = {});
 
+// The bank's toolbox card line counted from its installed catalog: "4 大瓣膜区 · 15 道听诊题 ·
+// 杂音时相"; empty while its pack is not installed.
+QString soundToolboxLine(SoundBankService& bank);
+// What the bank's audio cache is for: "心音 15 段合成音频的离线副本", counted from the installed
+// catalog; before its pack is installed, what the pack holds.
+QString soundCacheLine(SoundBankService& bank);
+
 void registerCore(engine::Engine& engine);
 
 }  // namespace hz::trainers

@@ -17,9 +17,9 @@ struct PackFile {
   QByteArray bytes;
 };
 
-// "manifest.json" and the bank's data file.
+// "manifest.json", the bank's data file and the recordings its items name.
 std::vector<PackFile> soundPackFiles(bool heart);
-// The WAV files the bank's items name, keyed by their `audioFileName`.
+// The WAV files the bank's items name, keyed by their `audioFileName` (also served as media).
 std::vector<PackFile> soundMediaFiles(bool heart);
 std::vector<PackFile> abgPackFiles();
 base::Json soundBankData(bool heart);

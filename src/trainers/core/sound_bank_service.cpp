@@ -303,6 +303,10 @@ base::Task<std::optional<QString>> SoundBankService::getOrFetchAudio(Auscultatio
   QDir().mkpath(folder);
   const QString target = QDir(folder).filePath(*name);
   if (QFileInfo(target).isFile() && QFileInfo(target).size() >= kMinAudioBytes) co_return target;
+  // The installed pack carries its recordings: they are played from where it was unpacked.
+  const QString packed = QDir(options_.packs.extensionsRoot).filePath(spec_.packId + QLatin1Char('/') + *name);
+  if (!options_.packs.extensionsRoot.isEmpty() && QFileInfo(packed).isFile() && QFileInfo(packed).size() >= kMinAudioBytes)
+    co_return packed;
   if (!options_.media.signedUrl || !options_.media.download) co_return std::nullopt;
   const QString collection = spec_.prefix;
   const QString key = *name;

@@ -92,7 +92,8 @@ class SoundBankService {
   };
   std::optional<Resume> resume() const;
 
-  // The item's audio from the cache, downloaded first when needed; none when it cannot be had.
+  // The item's audio: from the cache, else from the installed pack, else downloaded into the
+  // cache first; none when it cannot be had.
   base::Task<std::optional<QString>> getOrFetchAudio(AuscultationQuestion item, ByteProgress progress);
   QString audioFolder() const;
 

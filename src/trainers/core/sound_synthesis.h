@@ -1,7 +1,7 @@
 #pragma once
 
-// Heart and lung sounds synthesised for the teaching sample packs (not recordings), and the
-// loudness envelope the stethoscope trace is painted from.
+// WAV files of the synthesised heart and lung sounds (not recordings), a few generic sounds
+// by name, and the loudness envelope the stethoscope trace is painted from.
 #include <QByteArray>
 #include <QString>
 
@@ -23,6 +23,8 @@ inline constexpr int kSynthSampleRate = 8000;
 
 // Mono 16-bit PCM samples of `seconds`, deterministic for the same arguments.
 std::vector<qint16> synthesizeSamples(SynthSound sound, double seconds, int sampleRate = kSynthSampleRate);
+// A signal in [-1, 1] as 16-bit samples.
+std::vector<qint16> pcm16(const std::vector<double>& signal);
 // The same as a WAV file.
 QByteArray synthesizeWav(SynthSound sound, double seconds, int sampleRate = kSynthSampleRate);
 QByteArray wavFromSamples(const std::vector<qint16>& samples, int sampleRate);

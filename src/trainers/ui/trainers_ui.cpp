@@ -198,7 +198,6 @@ std::unique_ptr<QWidget> makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w,
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
-  (void)engine;
   ui.registerPage(QString::fromLatin1(kAbgQuizPage), makeAbgPage);
   ui.registries().toolboxModules.add(QStringLiteral("abg_training"), {QString::fromLatin1(kAbgQuizPage)});
   engine::Engine* e = &engine;
@@ -240,8 +239,14 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ui.registries().toolboxModules.add(QStringLiteral("clinical_symptoms"), {QString::fromLatin1(kSymptomPage)});
   ui.registerPage(QString::fromLatin1(kHeartSoundCatalogPage), makeSoundCatalog<HeartSoundService>);
   ui.registerPage(QString::fromLatin1(kLungSoundCatalogPage), makeSoundCatalog<LungSoundService>);
-  ui.registries().toolboxModules.add(QStringLiteral("heart_sound_training"), {QString::fromLatin1(kHeartSoundCatalogPage)});
-  ui.registries().toolboxModules.add(QStringLiteral("lung_sound_training"), {QString::fromLatin1(kLungSoundCatalogPage)});
+  ui.registries().toolboxModules.add(QStringLiteral("heart_sound_training"), {QString::fromLatin1(kHeartSoundCatalogPage), base::Json::object(), [e] {
+                                       return soundToolboxLine(e->get<HeartSoundService>());
+                                     }});
+  ui.registries().toolboxModules.add(QStringLiteral("lung_sound_training"), {QString::fromLatin1(kLungSoundCatalogPage), base::Json::object(), [e] {
+                                       return soundToolboxLine(e->get<LungSoundService>());
+                                     }});
+  ui.registries().cacheContents.add(SoundBankSpec::heartSounds().audioFolder, [e] { return soundCacheLine(e->get<HeartSoundService>()); });
+  ui.registries().cacheContents.add(SoundBankSpec::lungSounds().audioFolder, [e] { return soundCacheLine(e->get<LungSoundService>()); });
   ui.registerPage(QString::fromLatin1(kHeartSoundQuizPage), makeSoundPage<HeartSoundService>);
   ui.registerPage(QString::fromLatin1(kLungSoundQuizPage), makeSoundPage<LungSoundService>);
   ui.registries().trainerFolders.add(seams::trainer_modules::kHeartSound, soundFolder<HeartSoundService>(engine, ui, kHeartSoundQuizPage));

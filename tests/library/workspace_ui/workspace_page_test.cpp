@@ -488,19 +488,42 @@ TEST_F(ToolboxPageTest, HidingEverythingLeavesTheExtensionCardAndAPluginInstalle
 }
 
 // The symptom reference and the English terms ship teaching samples, not the hundreds of
-// entries the first edition counted: their cards name what they hold, no count.
-TEST_F(ToolboxPageTest, CardsOfSampleContentsCountNothingTheyDoNotShip) {
-  LearningToolboxPage* page = make();
-  const QStringList shown = page->shownModules();
-  for (const QString& id : {QStringLiteral("clinical_symptoms"), QStringLiteral("medical_english")}) {
-    const int at = shown.indexOf(id);
-    ASSERT_GE(at, 0) << id.toStdString();
+// entries the first edition counted; no card's own line counts anything either: what a
+// module holds is counted by its area, and a card shows that count, drawn again when what is
+// installed changed while the toolbox was covered.
+TEST_F(ToolboxPageTest, CardsCountOnlyWhatTheirAreaCounts) {
+  installed = {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.lung_sound"),
+               QStringLiteral("official.plugin.abg_training"), QStringLiteral("official.plugin.neurolab")};
+  const auto cardTexts = [](LearningToolboxPage* page, const QString& id) {
     QStringList texts;
-    for (QLabel* l : page->cards()[at]->findChildren<QLabel*>()) texts << l->text();
-    EXPECT_TRUE(texts.contains(page->subtitleOf(id))) << id.toStdString();
+    const int at = page->shownModules().indexOf(id);
+    if (at >= 0)
+      for (QLabel* l : page->cards()[at]->findChildren<QLabel*>()) texts << l->text();
+    return texts;
+  };
+  LearningToolboxPage* page = make();
+  ASSERT_EQ(page->shownModules().size(), 12);
+  for (const QString& id : page->shownModules()) {
+    EXPECT_TRUE(cardTexts(page, id).contains(page->subtitleOf(id))) << id.toStdString();
     EXPECT_FALSE(page->subtitleOf(id).contains(QRegularExpression(QStringLiteral("\\d")))) << page->subtitleOf(id).toStdString();
   }
   EXPECT_EQ(page->subtitleOf(QStringLiteral("clinical_symptoms")), QStringLiteral("临床常见表现 · 鉴别诊断"));
+
+  QString featured = QStringLiteral("2 大核心学科 · 3 篇精选笔记");
+  LearningToolboxPage::Deps d;
+  d.prefs = &prefs;
+  d.pluginInstalled = [this](const QString& id) { return installed.contains(id); };
+  d.countLine = [&featured](const QString& id) { return id == QLatin1String("featured_notes") ? featured : QString(); };
+  auto* counted = new LearningToolboxPage(std::move(d), &host);
+  counted->resize(host.size());
+  counted->show();
+  EXPECT_EQ(counted->subtitleOf(QStringLiteral("featured_notes")), featured);
+  EXPECT_TRUE(cardTexts(counted, QStringLiteral("featured_notes")).contains(featured));
+  EXPECT_EQ(counted->subtitleOf(QStringLiteral("clinical_symptoms")), QStringLiteral("临床常见表现 · 鉴别诊断")) << "a module its area does not count keeps its own line";
+  counted->hide();
+  featured = QStringLiteral("2 大核心学科 · 4 篇精选笔记");  // a content update brought a note
+  counted->show();
+  EXPECT_TRUE(cardTexts(counted, QStringLiteral("featured_notes")).contains(featured));
 }
 
 // A pack installed from the extension centre shows its card once the user comes back to the

@@ -2,13 +2,17 @@
 // examinations, checking what they show and what reaches the learner profile.
 #include "kit/kit_test_host.h"
 #include "engine/command_registry.h"
+#include "neurolab/core/lesion_rules.h"
 #include "neurolab/core/neurolab_service.h"
+#include "neurolab/core/sample_pack.h"
 #include "neurolab/ui/neurolab_page.h"
 #include "neurolab/ui/tabs.h"
 #include "neurolab/ui/views.h"
 #include "support/prefs_fixture.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -256,6 +260,49 @@ TEST_F(NeuroLabPageTest, ClinicalCaseRevealsExamsAndRaisesTheScore) {
   tab->reveal(QStringLiteral("exam_babinski"));
   tab->submit();
   EXPECT_EQ(service->profile().clinicalCaseScore, 66);
+}
+
+TEST_F(NeuroLabPageTest, ThePacksCasesFollowTheBuiltInOnesInBothTabs) {
+  QDir().mkpath(dir.filePath(QStringLiteral("plugin")));
+  for (const auto& [name, bytes] : samplePackFiles()) {
+    QFile f(dir.filePath(QStringLiteral("plugin/") + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  ASSERT_TRUE(service->pluginInstalled(1));
+  const int sites = static_cast<int>(lesionSiteIds().size());
+  kit::test::Host host(false, QSize(900, 1400));
+  auto* v = new QVBoxLayout(&host);
+  auto* localizer = new LocalizerTab(service.get(), &host);
+  v->addWidget(localizer);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(localizer->headerText(), QStringLiteral("神经定位实战案例 (1/%1)").arg(6 + sites));
+  // The last case: a right occipital infarct, answered with the structure the tree now offers.
+  for (int i = 0; i < 5 + sites; ++i) localizer->goForward();
+  EXPECT_EQ(localizer->session().currentCase().answerSiteId, QStringLiteral("visual_cortex_v1"));
+  EXPECT_TRUE(localizer->fieldsShown());
+  for (const char* label : {"中枢神经系统", "大脑深部/皮质", "右侧病灶", "枕叶初级视皮层"})
+    QTest::mouseClick(chipWithText(localizer, QString::fromUtf8(label)), Qt::LeftButton);
+  QTest::mouseClick(buttonWithText(localizer, QStringLiteral("✔ 提交定位推导诊断")), Qt::LeftButton);
+  EXPECT_EQ(localizer->verdictText(), QStringLiteral("🎉 定位推断完全正确！"));
+  saveShot(&host, QStringLiteral("neurolab_localizer_pack_light.png"));
+  localizer->hide();
+
+  auto* clinical = new ClinicalSimulatorTab(service.get(), &host);
+  v->addWidget(clinical);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clinical->headerText(), QStringLiteral("临床病例 (1/%1)").arg(1 + sites));
+  clinical->reveal(QStringLiteral("exam_motor_power"));
+  clinical->goForward();  // the first case of the pack: a left internal capsule lesion
+  EXPECT_EQ(clinical->headerText(), QStringLiteral("临床病例 (2/%1)").arg(1 + sites));
+  EXPECT_EQ(clinical->counterText(), QStringLiteral("已查体: 0/8")) << "a new case starts unexamined";
+  clinical->reveal(QStringLiteral("exam_motor_power"));
+  clinical->reveal(QStringLiteral("exam_babinski"));
+  const QStringList records = clinical->recordTexts();
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_TRUE(records[0].startsWith(QStringLiteral("⚠ 四肢肌力测定：右上肢、右下肢肌力下降"))) << records[0].toStdString();
+  EXPECT_TRUE(records[1].startsWith(QStringLiteral("⚠ 病理反射 (Babinski & Chaddock征)：右侧 Babinski 征阳性"))) << records[1].toStdString();
+  saveShot(&host, QStringLiteral("neurolab_clinical_pack_light.png"));
 }
 
 TEST_F(NeuroLabPageTest, PageHasSixTabsLoadsTheProfileAndOpensTheGuide) {

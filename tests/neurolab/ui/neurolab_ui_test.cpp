@@ -8,6 +8,7 @@
 #include "kit/kit_test_host.h"
 #include "neurolab/core/neurolab_area.h"
 #include "neurolab/core/neurolab_service.h"
+#include "base/json.h"
 #include "neurolab/core/sample_pack.h"
 #include "neurolab/ui/neurolab_page.h"
 #include "neurolab/ui/neurolab_ui.h"
@@ -87,7 +88,7 @@ TEST(NeuroLabWindow, TheToolboxCardOpensThePageAndAWrongAnswerReachesTheMistakeB
   auto* selection = qobject_cast<neurolab::ui::PracticeSelectionPage*>(lab->openPractice());
   ASSERT_NE(selection, nullptr);
   EXPECT_EQ(w.nav->top(), selection);
-  EXPECT_EQ(selection->selection().poolSize(), 32);
+  EXPECT_EQ(selection->selection().poolSize(), static_cast<int>(neurolab::samplePracticeBank().at("questions").size()));
   neurolab::ui::PracticePlayerPage* player = selection->start();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(w.nav->top(), player);

@@ -7,6 +7,7 @@
 #include "neurolab/ui/practice_pages.h"
 #include "neurolab/ui/views.h"
 #include "support/prefs_fixture.h"
+#include "base/json.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,9 +48,18 @@ class PracticePagesTest : public test::PrefsFixture {
     for (const auto& [name, bytes] : samplePackFiles()) {
       QFile f(QDir(pluginDir).filePath(name));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(bytes);
+      // The runs below use the two hand-written questions of each topic.
+      f.write(name == QLatin1String("neurolab_quiz.json") ? handWrittenBank() : bytes);
     }
     service = std::make_unique<NeuroLabService>(*prefs, pluginDir);
+  }
+  static QByteArray handWrittenBank() {
+    base::Json bank = samplePracticeBank();
+    base::Json kept = base::Json::array();
+    for (const auto& q : bank.at("questions"))
+      if (q.at("textbookReference") == "教学样例（自编）") kept.push_back(q);
+    bank["questions"] = kept;
+    return base::dumpJson(bank);
   }
   QString pluginDir;
   std::unique_ptr<NeuroLabService> service;
@@ -61,10 +71,21 @@ TEST_F(PracticePagesTest, TheSamplePackCoversEveryTopic) {
   ASSERT_EQ(service->bank().allQuestions().size(), 32u);
   for (const auto& g : service->bank().systemGroups())
     for (const auto& t : g.topics) EXPECT_EQ(t.questionCount, 2) << t.id.toStdString();
-  for (const auto& q : service->bank().allQuestions()) {
+  // The whole pack: the hand-written questions and those of the rule tables, every one ours.
+  NeuroLabQuizBank full;
+  full.loadFromJson(samplePracticeBank());
+  ASSERT_GE(full.allQuestions().size(), 150u);
+  for (const auto& g : full.systemGroups())
+    for (const auto& t : g.topics) EXPECT_GE(t.questionCount, 4) << t.id.toStdString();
+  QSet<QString> ids;
+  for (const auto& q : full.allQuestions()) {
+    ids.insert(q.id);
+    EXPECT_EQ(q.options.size(), 4) << q.id.toStdString();
+    EXPECT_EQ(QSet<QString>(q.options.begin(), q.options.end()).size(), 4) << q.id.toStdString();
     EXPECT_TRUE(q.correctIndex >= 0 && q.correctIndex < q.options.size()) << q.id.toStdString();
-    EXPECT_EQ(q.textbookReference, QStringLiteral("教学样例（自编）"));
+    EXPECT_TRUE(q.textbookReference.startsWith(QStringLiteral("教学样例"))) << q.textbookReference.toStdString();
   }
+  EXPECT_EQ(ids.size(), static_cast<qsizetype>(full.allQuestions().size()));
 }
 
 TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
@@ -81,7 +102,7 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   auto* v = new QVBoxLayout(&host);
   v->addWidget(page);
   QCoreApplication::processEvents();
-  EXPECT_EQ(page->summaryText(), QStringLiteral("🧠 已选 16 / 16 个专题\n当前已选知识池储备 32 道精选真题"));
+  EXPECT_EQ(page->summaryText(), QStringLiteral("🧠 已选 16 / 16 个专题\n当前已选知识池储备 32 道自编练习题"));
   EXPECT_EQ(page->startText(), QStringLiteral("▶ 开始做题 (10题)"));
   savePracticeShot(&host, QStringLiteral("neurolab_practice_select_light.png"));
   host.setDark(true);
