@@ -1,12 +1,11 @@
 #include "document/core/docx_reader.h"
+#include "document/docx_fixture.h"
 #include "notes/core/content_cloud_service.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <zip.h>
 
 #include <utility>
 #include <vector>
@@ -27,34 +26,8 @@ QByteArray fixture(const char* name) {
   return f.readAll();
 }
 
-using Entries = std::vector<std::pair<QByteArray, QByteArray>>;
-
-// A package of the given entries, deflated as Word's are.
-QByteArray zipOf(const Entries& entries) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(out);
-  zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  EXPECT_NE(z, nullptr);
-  for (const auto& [name, content] : entries) {
-    if (name.endsWith('/')) {
-      zip_dir_add(z, name.chopped(1).constData(), ZIP_FL_ENC_UTF_8);
-      continue;
-    }
-    zip_source_t* s = zip_source_buffer(z, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
-    EXPECT_GE(zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8), 0);
-  }
-  EXPECT_EQ(zip_close(z), 0);
-  zip_source_open(out);
-  zip_stat_t st;
-  zip_source_stat(out, &st);
-  QByteArray bytes(static_cast<qsizetype>(st.size), '\0');
-  zip_source_read(out, bytes.data(), st.size);
-  zip_source_close(out);
-  zip_source_free(out);
-  return bytes;
-}
+using Entries = test::DocxEntries;
+using test::zipOf;
 
 QByteArray body(const QByteArray& inner) { return "<?xml version=\"1.0\"?><w:document><w:body>" + inner + "</w:body></w:document>"; }
 

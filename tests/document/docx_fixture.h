@@ -1,0 +1,23 @@
+#pragma once
+
+// Word packages made in a test: a few named entries deflated as Word deflates them.
+#include <QByteArray>
+#include <QImage>
+
+#include <utility>
+#include <vector>
+
+namespace hz::test {
+
+using DocxEntries = std::vector<std::pair<QByteArray, QByteArray>>;
+
+QByteArray zipOf(const DocxEntries& entries);
+
+// A .docx whose body shows the picture `picture` (the bytes of word/media/image1.png)
+// `times` times, one paragraph each.
+QByteArray docxShowingPicture(const QByteArray& picture, int times);
+
+// A picture of one colour, as PNG: a large one still takes only a few kB.
+QByteArray plainPng(int width, int height, Qt::GlobalColor color = Qt::darkCyan);
+
+}  // namespace hz::test
