@@ -321,7 +321,8 @@ function(hz_library name)
   else()
     set(sheets OFF)
   endif()
-  # Threads of pools are started by base's lanes alone; other areas run jobs on those.
+  # Threads of pools are started by base's lanes alone; other areas run jobs on those. JSON
+  # is read by base's readers alone, each within the shared nesting limit.
   if(first STREQUAL "base")
     set(pools ON)
   else()
@@ -329,7 +330,7 @@ function(hz_library name)
   endif()
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DFILES=${files}" "-DALLOWED=${reach}"
-            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools}
+            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools} -DJSONREADS=${pools}
             -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake

@@ -1,12 +1,13 @@
 # Refuses includes that break the layering of one library (run by the build, see hz_library):
 #   cmake -DTARGET=<name> -DFILES=<file;...> -DALLOWED=<folder;...>
-#         -DCORE=<ON|OFF> -DSHEETS=<ON|OFF> -DPOOLS=<ON|OFF>
+#         -DCORE=<ON|OFF> -DSHEETS=<ON|OFF> -DPOOLS=<ON|OFF> -DJSONREADS=<ON|OFF>
 #         -DWIDGETS=<file listing the QtWidgets header names> -DSTAMP=<file>
 #         -P check_includes.cmake
 # A library may include its own folders and the folders of the libraries it links; a core
 # library may not include any Qt Widgets header; only a library with SHEETS (the kit) may set
 # a Qt style sheet; only a library with POOLS (base, whose lanes run every background job)
-# may start threads of a pool or of QtConcurrent.
+# may start threads of a pool or of QtConcurrent; only a library with JSONREADS (base, whose
+# readers hold the nesting limit) may run a JSON parser of its own over a text.
 set(errors "")
 if(CORE)
   file(STRINGS "${WIDGETS}" widget_headers)
@@ -22,6 +23,12 @@ foreach(file IN LISTS FILES)
     file(STRINGS "${file}" pool_lines REGEX "QThreadPool|QtConcurrent")
     if(pool_lines)
       string(APPEND errors "${file}: runs work on a thread pool or QtConcurrent; background jobs run on the engine's lanes (base/lanes.h)\n")
+    endif()
+  endif()
+  if(NOT JSONREADS)
+    file(STRINGS "${file}" json_lines REGEX "(Json|json)::parse[ \t]*\\(|QJsonDocument::fromJson|parseJsonAnyDepth")
+    if(json_lines)
+      string(APPEND errors "${file}: reads JSON past the nesting limit; read it with base/json.h's parseJson (a mind map with base/json_depth.h's parseDocumentJson)\n")
     endif()
   endif()
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
