@@ -31,5 +31,7 @@ bool isContainedLinkTarget(const QString& target);
 // name twice, and the limits on entries and sizes (counted on the bytes actually written).
 // Returns nothing on success, else why it stopped.
 std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits = {});
+// The same, read through an open descriptor from where it stands (a PrivateCopy's rewound()).
+std::optional<QString> extractPackageFrom(int descriptor, const QString& dest, const ExtractLimits& limits = {});
 
 }  // namespace hz::package
