@@ -1,6 +1,7 @@
 #pragma once
 
-// Word packages made in a test: a few named entries deflated as Word deflates them.
+// Word packages made by a test, a benchmark or a fuzzer: named entries deflated as Word
+// deflates them.
 #include <QByteArray>
 #include <QImage>
 
@@ -11,6 +12,7 @@ namespace hz::test {
 
 using DocxEntries = std::vector<std::pair<QByteArray, QByteArray>>;
 
+// The package of these entries (a name ending in "/" is a folder); empty when it cannot be made.
 QByteArray zipOf(const DocxEntries& entries);
 
 // A .docx whose body shows the picture `picture` (the bytes of word/media/image1.png)

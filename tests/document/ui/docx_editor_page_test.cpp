@@ -876,6 +876,10 @@ void shoot(bool dark, int tab, const QString& path) {
                              DocxBlock(QStringLiteral("诱因：感染"), DocxBlockType::numberedList),
                              DocxBlock(QStringLiteral("心肌梗死 == 冠状动脉急性缺血坏死"), DocxBlockType::paragraph),
                              DocxBlock(QStringLiteral("利尿剂主要通过减少{{血容量}}减轻心脏负荷"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("[图片: 示意图.png]"), DocxBlockType::image, std::nullopt, std::nullopt,
+                                       std::nullopt, test::plainPng(320, 120)),
+                             DocxBlock(QStringLiteral("[图片: 损坏.png]"), DocxBlockType::image, std::nullopt, std::nullopt,
+                                       std::nullopt, QByteArray("\x89PNG not a picture")),
                              DocxBlock(QStringLiteral("| 维度 | 左心衰 |"), DocxBlockType::table, std::nullopt, std::nullopt,
                                        std::vector<QStringList>{{QStringLiteral("维度"), QStringLiteral("左心衰")},
                                                                 {QStringLiteral("淤血部位"), QStringLiteral("肺")}})});
