@@ -442,9 +442,12 @@ base::Task<> ExtensionStorePage::fetch(ExtensionItem item) {
     failure = QStringLiteral("获取失败，请检查网络后重试");
   }
   if (!self) co_return;
+  // (The answer is kept in the frame's own scope: GCC 12 ends the locals of a nested block
+  // that holds a co_await in a declaration too early.)
+  bool back = false;
   if (older) {
     auto asking = askGoBack(item.name, older->first, older->second);
-    const bool back = co_await asking;
+    back = co_await asking;
     if (!self) co_return;
     if (back) {
       failure.clear();
