@@ -8,6 +8,7 @@
 #include "document/ui/docx_ink.h"
 #include "ink/core/ink_controller.h"
 
+#include "document/docx_fixture.h"
 #include "fake_editor_clock.h"
 
 #include <QBuffer>
@@ -25,7 +26,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <zip.h>
 
 #include <memory>
 #include <vector>
@@ -153,23 +153,7 @@ QByteArray largeDocx() {
       {"word/_rels/document.xml.rels", rels}};
   for (int n = 1; n <= kPictures; ++n) entries.push_back({"word/media/image" + QByteArray::number(n) + ".png", png(n)});
 
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(out);
-  zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  for (const auto& [name, content] : entries) {
-    zip_source_t* s = zip_source_buffer(z, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
-    zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8);
-  }
-  zip_close(z);
-  zip_source_open(out);
-  zip_stat_t st;
-  zip_source_stat(out, &st);
-  QByteArray bytes(static_cast<qsizetype>(st.size), '\0');
-  zip_source_read(out, bytes.data(), st.size);
-  zip_source_close(out);
-  zip_source_free(out);
+  const QByteArray bytes = hz::test::zipOf(entries);
   std::printf("generated .docx: %.1f MB packed, document.xml %.1f MB\n", bytes.size() / 1048576.0, document.size() / 1048576.0);
   return bytes;
 }

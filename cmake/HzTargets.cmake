@@ -235,12 +235,66 @@ function(hz_layer_of folder out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
+# Each header alone: compiled by itself, without the precompiled header, with the flags of
+# its library (checking only its syntax), so a header that uses what only the precompiled
+# header brings fails here. One stamp per header, remade when the header or anything it
+# includes changes; `check_headers` checks them all, and scripts/check-headers the ones a
+# change touched. Not part of a build. A header is checked with the library that compiles
+# its source, else with the first library of its folder.
+function(hz_claim_headers name sources folders)
+  foreach(src IN LISTS sources)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    string(REGEX REPLACE "\\.cpp$" ".h" header "${abs}")
+    if(abs MATCHES "\\.cpp$" AND EXISTS "${header}")
+      set_property(GLOBAL PROPERTY "HZ_HEADER_OWNER:${header}" ${name})
+    endif()
+  endforeach()
+  foreach(dir IN LISTS folders)
+    file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.h")
+    foreach(header IN LISTS headers)
+      get_property(seen GLOBAL PROPERTY "HZ_HEADER_FIRST:${header}" SET)
+      if(NOT seen)
+        set_property(GLOBAL PROPERTY "HZ_HEADER_FIRST:${header}" ${name})
+        set_property(GLOBAL APPEND PROPERTY HZ_HEADERS "${header}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(hz_finish_header_checks)
+  get_property(headers GLOBAL PROPERTY HZ_HEADERS)
+  set(stamps "")
+  foreach(header IN LISTS headers)
+    get_property(owner GLOBAL PROPERTY "HZ_HEADER_OWNER:${header}")
+    if(NOT owner)
+      get_property(owner GLOBAL PROPERTY "HZ_HEADER_FIRST:${header}")
+    endif()
+    set(includes "$<TARGET_PROPERTY:${owner},INCLUDE_DIRECTORIES>")
+    set(defines "$<TARGET_PROPERTY:${owner},COMPILE_DEFINITIONS>")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${header}")
+    set(stamp "${CMAKE_BINARY_DIR}/header_check/${rel}.ok")
+    add_custom_command(OUTPUT "${stamp}"
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++${CMAKE_CXX_STANDARD} -fsyntax-only -w -x c++
+              "$<$<BOOL:${defines}>:-D$<JOIN:${defines},;-D>>" "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+              -MD -MF "${stamp}.d" -MT "${stamp}" "${header}"
+      COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+      DEPENDS "${header}" DEPFILE "${stamp}.d" COMMAND_EXPAND_LISTS VERBATIM
+      COMMENT "Compiling ${rel} alone")
+    list(APPEND stamps "${stamp}")
+  endforeach()
+  add_custom_target(check_headers DEPENDS ${stamps})
+endfunction()
+
 # hz_library(<name> [UI] SOURCES ... [DEPS ...])
 # A core library (no UI flag) cannot include a Qt Widgets header nor link a UI library, and
 # no library includes a folder of a library it does not link: the build checks both.
 function(hz_library name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(HZ_SHARED_LIBS)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   if(ARG_UI)
     target_link_libraries(${name} PUBLIC hz_ui_deps)
     set(pch ui)
@@ -321,7 +375,8 @@ function(hz_library name)
   else()
     set(sheets OFF)
   endif()
-  # Threads of pools are started by base's lanes alone; other areas run jobs on those.
+  # Threads of pools are started by base's lanes alone; other areas run jobs on those. JSON
+  # is read by base's readers alone, each within the shared nesting limit.
   if(first STREQUAL "base")
     set(pools ON)
   else()
@@ -329,7 +384,7 @@ function(hz_library name)
   endif()
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DTARGET=${name} "-DFILES=${files}" "-DALLOWED=${reach}"
-            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools}
+            -DCORE=${core} -DSHEETS=${sheets} -DPOOLS=${pools} -DJSONREADS=${pools}
             -DWIDGETS=${CMAKE_BINARY_DIR}/hz_widget_headers.txt -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
@@ -338,6 +393,7 @@ function(hz_library name)
 
   hz_use_pch(${name} ${pch})
   hz_unity(${name})
+  hz_claim_headers(${name} "${ARG_SOURCES}" "${own}")
   set_property(GLOBAL APPEND PROPERTY HZ_APP_LIBRARIES ${name})
 endfunction()
 

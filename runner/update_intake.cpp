@@ -1,9 +1,9 @@
 #include "update_intake.h"
 
+#include "package/private_copy.h"
 #include "package_signature.h"
 #include "platform/package_info.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,61 +78,6 @@ bool isApplicationDir(const QString& path) {
   return isRealDir(path) && bundle.isFile() && !bundle.isSymLink();
 }
 
-// The package's bytes, read from one open descriptor into an owner-only folder while they
-// are hashed. Every later step reads this copy: a file swapped in at the package's path
-// after the open never reaches the checks or the unpacking.
-struct PrivateCopy {
-  QString dir;
-  QString path;
-  QString digest;
-  ~PrivateCopy() {
-    if (!dir.isEmpty()) QDir(dir).removeRecursively();
-  }
-};
-
-std::optional<QString> copyPrivately(const QString& package, const QString& folder, PrivateCopy& copy) {
-  const int in = ::open(QFile::encodeName(package).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return errnoText();
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closeIn{in};
-  struct stat st {};
-  if (::fstat(in, &st) != 0) return errnoText();
-  if (!S_ISREG(st.st_mode)) return kBadPath;
-
-  QByteArray dirTemplate = QFile::encodeName(folder + QStringLiteral("/.intake-XXXXXX"));
-  if (!::mkdtemp(dirTemplate.data())) return errnoText();  // mode 0700
-  copy.dir = QFile::decodeName(dirTemplate);
-  copy.path = copy.dir + QStringLiteral("/package");
-  const int out = ::open(QFile::encodeName(copy.path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (out < 0) return errnoText();
-  Closer closeOut{out};
-
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  QByteArray buffer(64 * 1024, Qt::Uninitialized);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errnoText();
-    }
-    hash.addData(QByteArrayView(buffer.constData(), n));
-    for (ssize_t off = 0; off < n;) {
-      const ssize_t w = ::write(out, buffer.constData() + off, static_cast<size_t>(n - off));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errnoText();
-      }
-      off += w;
-    }
-  }
-  if (::fsync(out) != 0) return errnoText();
-  copy.digest = QString::fromLatin1(hash.result().toHex());
-  return std::nullopt;
-}
-
 // Old versions beyond `keep`, newest first; the running one always stays.
 void pruneVersions(const QString& versionsDir, const QString& fresh, const QString& running, int keep) {
   QStringList others;
@@ -203,9 +148,12 @@ InstallOutcome installPackage(const InstallRequest& request, const InstallSite& 
   // 2. The digest the application checked, of the bytes taken in.
   for (const QString& stale : QDir(folder).entryList({QStringLiteral(".intake-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
     QDir(QDir(folder).filePath(stale)).removeRecursively();
-  PrivateCopy copy;
-  if (auto error = copyPrivately(package, folder, copy)) return refuse(*error, package);
-  if (copy.digest != request.sha256.toLower()) return refuse(kDigestMismatch, package);
+  // One owner-only copy, read through one descriptor: a file swapped in at the package's
+  // path meanwhile never reaches the checks or the unpacking.
+  QString copyError;
+  const std::unique_ptr<package::PrivateCopy> copy = package::PrivateCopy::take(package, folder, &copyError);
+  if (!copy) return refuse(copyError == package::kNotRegularFile ? kBadPath : copyError, package);
+  if (copy->digest() != request.sha256.toLower()) return refuse(kDigestMismatch, package);
   if (site.afterStep) site.afterStep(QStringLiteral("digest"));
 
   // 3. Only an installed copy replaces itself, and only with a package its key signed.
@@ -215,7 +163,7 @@ InstallOutcome installPackage(const InstallRequest& request, const InstallSite& 
   QFile sigFile(package + QStringLiteral(".sig"));
   QByteArray signature;
   if (sigFile.open(QIODevice::ReadOnly)) signature = sigFile.read(kDetachedSignatureBytes + 1);
-  if (!verifyPackageSignature(copy.path, signature, site.publicKey)) return refuse(kBadSignature, package);
+  if (!verifyPackageSignature(copy->path(), signature, site.publicKey)) return refuse(kBadSignature, package);
   if (site.afterStep) site.afterStep(QStringLiteral("signature"));
 
   // 4. Unpack beside the installed versions, so the move into place is a rename.
@@ -232,7 +180,7 @@ InstallOutcome installPackage(const InstallRequest& request, const InstallSite& 
       if (!path.isEmpty()) QDir(path).removeRecursively();
     }
   } cleanup{staging};
-  if (auto error = extractPackage(copy.path, staging, site.limits)) return refuse(kUnpackFailed, *error);
+  if (auto error = package::extractPackageFrom(copy->rewound(), staging, site.limits)) return refuse(kUnpackFailed, *error);
 
   // 5. Exactly one application folder at the top (other entries beside it are left out;
   // one in a sub-folder is not looked for), with this application's bundle.json.

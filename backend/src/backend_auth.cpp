@@ -326,8 +326,8 @@ void answerInRequestedVersion(const httplib::Request& req, httplib::Response& re
 httplib::Server::Handler wrap(Context& ctx, RouteFn fn, bool lockAll) {
   return [&ctx, fn = std::move(fn), lockAll](const httplib::Request& req, httplib::Response& res) {
     {
-      std::unique_lock<std::mutex> lock(ctx.mutex, std::defer_lock);
-      if (lockAll) lock.lock();
+      std::unique_lock<std::mutex> lock;
+      if (lockAll) lock = ctx.lock();
       try {
         fn(req, res);
       } catch (const std::exception& e) {

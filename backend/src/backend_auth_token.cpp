@@ -27,7 +27,7 @@ void grantPassword(Context& ctx, const httplib::Request& req, const Json& body, 
   }
   std::string stored;
   {
-    auto lock = ctx.lock();
+    Context::ReadingScope reading(ctx);
     auto user = !email.empty() ? findUserByEmail(ctx.db(), email) : findUserByPhone(ctx.db(), phone);
     if (user) stored = user->passwordHash;
   }
@@ -40,7 +40,7 @@ void grantPassword(Context& ctx, const httplib::Request& req, const Json& body, 
     return sendAuthError(res, 400, "invalid_credentials", "Invalid login credentials");
   }
   limiter.succeed(accountKey);
-  auto lock = ctx.lock();
+  Context::AuthWriting writing(ctx);
   auto user = !email.empty() ? findUserByEmail(ctx.db(), email) : findUserByPhone(ctx.db(), phone);
   if (!user || user->passwordHash != stored)  // changed meanwhile
     return sendAuthError(res, 400, "invalid_credentials", "Invalid login credentials");
@@ -48,10 +48,15 @@ void grantPassword(Context& ctx, const httplib::Request& req, const Json& body, 
     return sendAuthError(res, 400, "email_not_confirmed", "Email not confirmed");
   if (email.empty() && user->phoneConfirmedAt.empty())
     return sendAuthError(res, 400, "phone_not_confirmed", "Phone not confirmed");
-  sendJson(res, 200, issueSession(ctx, *user, "password"));
+  const Json session = issueSession(ctx, *user, "password");
+  writing.commit();
+  sendJson(res, 200, session);
 }
 
+// On the sign-in connection: a refresh never waits for the requests queued for the lock, and
+// its token is used once however many refreshes race with it.
 void grantRefresh(Context& ctx, const Json& body, httplib::Response& res) {
+  Context::AuthWriting writing(ctx);
   const std::string token = textField(body, "refresh_token");
   std::string sessionId, userId;
   std::int64_t revoked = 0;
@@ -69,7 +74,9 @@ void grantRefresh(Context& ctx, const Json& body, httplib::Response& res) {
   if (!user || !ctx.db().scalar("SELECT 1 FROM sessions WHERE id = ?", {sessionId}))
     return sendAuthError(res, 400, "session_not_found", "Invalid Refresh Token: Session Expired");
   ctx.db().run("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?", {sha256Hex(token)});
-  sendJson(res, 200, sessionJson(ctx, *user, sessionId, newRefreshToken(ctx, sessionId, userId), "token_refresh"));
+  const Json session = sessionJson(ctx, *user, sessionId, newRefreshToken(ctx, sessionId, userId), "token_refresh");
+  writing.commit();
+  sendJson(res, 200, session);
 }
 
 void grantPkce(Context& ctx, const Json& body, httplib::Response& res) {
@@ -119,10 +126,12 @@ void grantIdToken(Context& ctx, const Caller& caller, const Json& body, httplib:
 
 }  // namespace
 
+// Password sign-ins and refreshes read beside every writer and write on the sign-in
+// connection: note saves that hold or wait for the lock do not hold them up.
 void handleToken(Context& ctx, const httplib::Request& req, httplib::Response& res) {
   std::optional<Caller> caller;
   {
-    auto lock = ctx.lock();
+    Context::ReadingScope reading(ctx);
     caller = resolveCaller(ctx, req, res);
   }
   if (!caller) return;
@@ -130,8 +139,8 @@ void handleToken(Context& ctx, const httplib::Request& req, httplib::Response& r
   if (!body || !body->is_object()) return sendAuthError(res, 400, "bad_json", "Could not parse request body as JSON");
   const std::string grant = req.get_param_value("grant_type");
   if (grant == "password") return grantPassword(ctx, req, *body, res);
-  auto lock = ctx.lock();
   if (grant == "refresh_token") return grantRefresh(ctx, *body, res);
+  auto lock = ctx.lock();
   if (grant == "pkce") return grantPkce(ctx, *body, res);
   if (grant == "id_token") {
     // The session may have ended while the lock was free.

@@ -150,17 +150,21 @@ void handleSave(Context& ctx, const TokenUser& who, const Json& body, httplib::R
   const NoteText text = noteText(*content);
 
   auto lock = ctx.lock();
+  ctx.holdPoint();
   if (!sessionExists(ctx, who, res)) return;
-  const auto current = loadNote(ctx, user, *book, *chapter, *node);
   if (base != body.end() && !base->is_null()) {
+    // Only the etag is read while the lock is held; the stored note only for a conflict.
+    const std::optional<DbValue> etag = ctx.db().scalar(
+        "SELECT etag FROM note_content WHERE user_id = ? AND book = ? AND chapter = ? AND node = ?", {user, *book, *chapter, *node});
+    const std::string* current = etag ? std::get_if<std::string>(&*etag) : nullptr;
     const std::string expected = base->get<std::string>();
     // "" means: no cloud record may exist yet.
-    const bool matches = current ? sameEtag(expected, current->etag) : expected.empty();
+    const bool matches = current ? sameEtag(expected, *current) : expected.empty();
     if (!matches) {
       Json conflict = Json::object();
-      if (current) {
-        conflict["cloud"] = current->content;
-        conflict["etag"] = current->etag;
+      if (const auto stored = current ? loadNote(ctx, user, *book, *chapter, *node) : std::nullopt) {
+        conflict["cloud"] = stored->content;
+        conflict["etag"] = stored->etag;
       }
       return sendJson(res, 409, conflict);
     }

@@ -72,6 +72,79 @@ Context::Context(Config config)
   makeOwnerOnlyFolder(config_.dataDir);
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "storage");
   db_ = std::make_unique<Database>((std::filesystem::path(config_.dataDir) / "backend.sqlite").string());
+  authDb_ = std::make_unique<Database>((std::filesystem::path(config_.dataDir) / "backend.sqlite").string(),
+                                       Database::Mode::Writer);
+}
+
+std::unique_lock<std::mutex> Context::lock() {
+  std::unique_lock<std::mutex> held(mutex);
+  std::unique_lock<std::mutex> count(authCountMutex_);
+  authDone_.wait(count, [this] { return authWriters_ == 0; });
+  return held;
+}
+
+Context::AuthWriting::AuthWriting(Context& ctx) : ctx_(ctx) {
+  {
+    std::lock_guard<std::mutex> count(ctx_.authCountMutex_);
+    ++ctx_.authWriters_;
+  }
+  turn_ = std::unique_lock<std::mutex>(ctx_.authMutex_);
+  reading_ = ctx_.authDb_.get();
+  try {
+    ctx_.authDb_->exec("BEGIN IMMEDIATE");
+    open_ = true;
+  } catch (...) {
+    reading_ = nullptr;
+    {
+      std::lock_guard<std::mutex> count(ctx_.authCountMutex_);
+      --ctx_.authWriters_;
+    }
+    ctx_.authDone_.notify_all();
+    throw;
+  }
+}
+
+void Context::AuthWriting::commit() {
+  ctx_.authDb_->exec("COMMIT");
+  open_ = false;
+}
+
+Context::AuthWriting::~AuthWriting() {
+  if (open_) {
+    try {
+      ctx_.authDb_->exec("ROLLBACK");
+    } catch (...) {
+    }
+  }
+  reading_ = nullptr;
+  turn_.unlock();
+  {
+    std::lock_guard<std::mutex> count(ctx_.authCountMutex_);
+    --ctx_.authWriters_;
+  }
+  ctx_.authDone_.notify_all();
+}
+
+void Context::holdNoteSaves(bool on) {
+  {
+    std::lock_guard<std::mutex> guard(holdMutex_);
+    holding_ = on;
+  }
+  holdReleased_.notify_all();
+}
+
+int Context::heldSaves() {
+  std::lock_guard<std::mutex> guard(holdMutex_);
+  return held_;
+}
+
+void Context::holdPoint() {
+  if (!config_.testRoutes) return;
+  std::unique_lock<std::mutex> guard(holdMutex_);
+  if (!holding_) return;
+  ++held_;
+  holdReleased_.wait(guard, [this] { return !holding_; });
+  --held_;
 }
 
 thread_local Database* Context::reading_ = nullptr;

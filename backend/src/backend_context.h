@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_db.h"
+#include "backend_document_text.h"
 #include "backend_limits.h"
 #include "backend_tokens.h"
 
@@ -37,6 +38,9 @@ struct Config {
   int modelCallsPerMinute = 240;
   // The largest attachment of a feedback report (the client's limit; tests set a small one).
   std::int64_t feedbackAttachmentBytes = 15ll * 1024 * 1024;
+  // The most pages the parse route reads of a PDF, and how long one request may read.
+  std::int64_t documentPages = static_cast<std::int64_t>(kLargestPageCount);
+  int documentSeconds = kDocumentSeconds;
 };
 
 // The signing secret kept in the data folder: read from its owner-only file, or generated
@@ -60,14 +64,16 @@ struct Caller {
 };
 
 // Everything the route handlers share. Handlers hold `mutex` (see lock()) around database
-// work and never during slow work: password derivation, file transfers.
+// work and never during slow work: password derivation, file transfers. Sign-in and token
+// refresh write on a connection of their own (see AuthWriting), so that they never queue
+// behind the requests waiting for `mutex`.
 class Context {
  public:
   explicit Context(Config config);
 
   const Config& config() const { return config_; }
-  // The connection of this request: the shared writable one (used with `mutex` held), or a
-  // read-only one of its own inside a ReadingScope.
+  // The connection of this request: the shared writable one (used with `mutex` held), or one
+  // lent to it: read-only inside a ReadingScope, the sign-in one inside an AuthWriting.
   Database& db() { return reading_ ? *reading_ : *db_; }
 
   // Lends the calling thread a read-only connection for its lifetime, so that requests that
@@ -84,8 +90,33 @@ class Context {
     Context& ctx_;
     std::unique_ptr<Database> connection_;
   };
+  // One short write transaction of a sign-in or a token refresh, on the connection kept for
+  // them, begun at once (BEGIN IMMEDIATE: what it reads no other writer changes before it
+  // commits). While one waits, the holders of `mutex` start no write of their own, so it
+  // waits at most for the write already under way. Rolled back unless committed.
+  class AuthWriting {
+   public:
+    explicit AuthWriting(Context& ctx);
+    ~AuthWriting();
+    AuthWriting(const AuthWriting&) = delete;
+    AuthWriting& operator=(const AuthWriting&) = delete;
+    void commit();
+
+   private:
+    Context& ctx_;
+    std::unique_lock<std::mutex> turn_;
+    bool open_ = false;
+  };
+
   std::mutex mutex;
-  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex); }
+  // `mutex`, taken once no sign-in or refresh waits to write.
+  std::unique_lock<std::mutex> lock();
+
+  // Test switch: while on, a note save stops once it holds `mutex`, until it is turned off;
+  // heldSaves() counts the saves stopped there.
+  void holdNoteSaves(bool on);
+  int heldSaves();
+  void holdPoint();
   Limiter& limiter() { return limiter_; }
 
   // Password derivation, a bounded number at a time. Never call these with `mutex` held.
@@ -132,6 +163,16 @@ class Context {
   std::mutex readersMutex_;
   std::vector<std::unique_ptr<Database>> idleReaders_;
   static thread_local Database* reading_;
+  // The sign-in connection, one writer at a time, and how many wait to write on it.
+  std::unique_ptr<Database> authDb_;
+  std::mutex authMutex_;
+  std::mutex authCountMutex_;
+  std::condition_variable authDone_;
+  int authWriters_ = 0;
+  std::mutex holdMutex_;
+  std::condition_variable holdReleased_;
+  bool holding_ = false;
+  int held_ = 0;
 };
 
 // The anonymous key for a secret (fixed claims: one secret, one key).

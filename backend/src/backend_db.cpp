@@ -153,6 +153,17 @@ DbValue Statement::get(int i) const {
 
 void Database::prepareLibrary() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
 
+namespace {
+
+// Tries again after a millisecond, for up to ten seconds.
+int waitBriefly(void*, int tries) {
+  if (tries >= 10000) return 0;
+  sqlite3_sleep(1);
+  return 1;
+}
+
+}  // namespace
+
 Database::Database(const std::string& path, Mode mode) {
   const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -160,6 +171,11 @@ Database::Database(const std::string& path, Mode mode) {
     sqlite3_close(db_);
     db_ = nullptr;
     throw DbError("open " + path + ": " + msg);
+  }
+  if (mode == Mode::Writer) {
+    sqlite3_busy_handler(db_, waitBriefly, nullptr);
+    exec("PRAGMA foreign_keys=ON;");
+    return;
   }
   sqlite3_busy_timeout(db_, 5000);
   if (mode == Mode::ReadOnly) return;

@@ -46,7 +46,9 @@ class Statement {
 // A connection to the stand-in's SQLite file, used by one thread at a time.
 class Database {
  public:
-  enum class Mode { ReadWrite, ReadOnly };
+  // Writer: a further writing connection to a file ReadWrite made; it waits for the lock
+  // in steps of a millisecond, so that it takes the lock as soon as a write ends.
+  enum class Mode { ReadWrite, ReadOnly, Writer };
   // Call once before the first connection: turns off SQLite's global allocation counters,
   // whose shared lock every allocation of every connection would otherwise take.
   static void prepareLibrary();

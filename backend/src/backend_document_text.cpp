@@ -6,9 +6,12 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include <ErrorCodes.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <goo/GooString.h>
 
 #include <zip.h>
 
@@ -319,26 +322,48 @@ bool boldFont(const std::string& name) {
   return std::any_of(std::begin(kMarks), std::end(kMarks), [&](const char* m) { return name.find(m) != std::string::npos; });
 }
 
-QString boxText(const poppler::text_box& box) {
-  const poppler::ustring t = box.text();
-  return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
+// Poppler's settings, made once for the program; its complaints about damaged files stay
+// quiet (a document that does not read says so itself).
+void quietPoppler(ErrorCategory, Goffset, const char*) {}
+void preparePoppler() { static const GlobalParamsIniter params(quietPoppler); }
+
+// The reading's time budget, asked between pages and while a page is read.
+struct Budget {
+  const std::function<bool()>& expired;
+  bool spent = false;
+};
+bool budgetSpent(void* data) {
+  auto* budget = static_cast<Budget*>(data);
+  if (!budget->spent && budget->expired && budget->expired()) budget->spent = true;
+  return budget->spent;
 }
 
 // The words of a page put together into lines: words whose middles sit within half a line
-// of each other share one, left to right.
-std::vector<PdfLine> pageLines(poppler::page& page, int number) {
+// of each other share one, left to right. The page is read against the document's own
+// cross-reference table: poppler's C++ wrapper reads each page over a copy of it, so that a
+// document's pages cost the square of their number.
+std::vector<PdfLine> pageLines(PDFDoc& doc, int number, Budget& budget) {
   struct Word {
     QString text;
     double x, y, w, h, size;
     bool bold, spaceAfter;
   };
+  TextOutputDev device(nullptr, false, 0, false, false);
+  doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, budgetSpent, &budget, nullptr, nullptr,
+                       false);
+  if (budget.spent) return {};
   std::vector<Word> words;
-  for (const poppler::text_box& box : page.text_list(poppler::page::text_list_include_font)) {
-    const poppler::rectf r = box.bbox();
-    const QString text = boxText(box);
+  const std::unique_ptr<TextWordList> list = device.makeWordList();
+  for (int i = 0; list && i < list->getLength(); ++i) {
+    const TextWord* word = list->get(i);
+    const std::unique_ptr<GooString> raw(word->getText());
+    const QString text = raw ? QString::fromUtf8(raw->c_str(), raw->getLength()) : QString();
     if (text.trimmed().isEmpty()) continue;
-    words.push_back(Word{text, r.x(), r.y(), r.width(), r.height(), box.get_font_size(), boldFont(box.get_font_name()),
-                         box.has_space_after()});
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    word->getBBox(&x0, &y0, &x1, &y1);
+    const GooString* font = word->getLength() > 0 ? word->getFontName(0) : nullptr;
+    words.push_back(Word{text, x0, y0, x1 - x0, y1 - y0, word->getFontSize(), font && boldFont(font->toStr()),
+                         word->hasSpaceAfter()});
   }
   std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.y + a.h / 2 < b.y + b.h / 2; });
   std::vector<std::vector<Word>> grouped;
@@ -352,7 +377,7 @@ std::vector<PdfLine> pageLines(poppler::page& page, int number) {
     }
     grouped.back().push_back(std::move(w));
   }
-  const double pageHeight = page.page_rect().height();
+  const double pageHeight = doc.getPageCropHeight(number);
   std::vector<PdfLine> lines;
   for (auto& g : grouped) {
     std::stable_sort(g.begin(), g.end(), [](const Word& a, const Word& b) { return a.x < b.x; });
@@ -455,20 +480,28 @@ std::string officeDocumentText(const std::string& bytes, const std::string& ext,
   return out.toStdString();
 }
 
-std::string pdfDocumentText(const std::string& bytes) {
+std::string pdfDocumentText(const std::string& bytes, const DocumentLimits& limits, DocumentReading* reading) {
   const auto fail = [](const char* why) {
     throw std::runtime_error(QStringLiteral("无法读取 PDF: %1").arg(QLatin1String(why)).toStdString());
   };
-  const std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX))));
-  if (!document) fail("InvalidFileFormat");
-  if (document->is_locked()) fail("IncorrectPassword");
-  const int pages = document->pages();
-  std::vector<std::vector<PdfLine>> byPage(static_cast<size_t>(std::max(pages, 0)));
+  preparePoppler();
+  // The document reads from the bytes where they are; it owns the stream over them.
+  PDFDoc document(new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull)));
+  if (!document.isOk()) fail(document.getErrorCode() == errEncrypted ? "IncorrectPassword" : "InvalidFileFormat");
+  const int pages = std::max(document.getNumPages(), 0);
+  if (static_cast<std::size_t>(pages) > limits.largestPageCount)
+    throw DocumentTooManyPages(QStringLiteral("文档共 %1 页，超过可读取的上限 %2 页，请拆分后再上传")
+                                   .arg(pages)
+                                   .arg(limits.largestPageCount)
+                                   .toStdString());
+  Budget budget{limits.expired};
+  std::vector<std::vector<PdfLine>> byPage(static_cast<size_t>(pages));
   for (int i = 0; i < pages; ++i) {
-    const std::unique_ptr<poppler::page> page(document->create_page(i));
-    if (page) byPage[static_cast<size_t>(i)] = pageLines(*page, i + 1);
+    if (budgetSpent(&budget)) break;
+    byPage[static_cast<size_t>(i)] = pageLines(document, i + 1, budget);
+    if (reading) ++reading->pagesRead;
   }
+  if (budget.spent) throw DocumentOverBudget("the reading of the document went past its time");
 
   // Running heads and page numbers: the same text (digits aside) at a page's edge on most pages.
   auto shape = [](const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,29 @@ inline constexpr std::size_t kLargestDocument = 52428800;
 // Thrown when a package unpacks to more than the document limit.
 struct DocumentTooLarge : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+// A PDF of more pages than the limit: what() is the message for the user.
+struct DocumentTooManyPages : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A reading that went past its time budget.
+struct DocumentOverBudget : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The most pages the parse route reads of one PDF (a whole textbook), and the time one
+// request may read for before its worker is freed.
+inline constexpr std::size_t kLargestPageCount = 10000;
+inline constexpr int kDocumentSeconds = 120;
+
+struct DocumentLimits {
+  std::size_t largestPageCount = kLargestPageCount;
+  // Asked between pages and while a page is read: true ends the reading.
+  std::function<bool()> expired;
+};
+// What a reading did: the pages it read.
+struct DocumentReading {
+  std::size_t pagesRead = 0;
 };
 
 // The text of an Office package (".docx", ".pptx", ".xlsx"), a line per paragraph, shared
@@ -29,7 +53,9 @@ std::string officeDocumentText(const std::string& bytes, const std::string& ext,
 // heading size from the largest down; a line that begins with a bullet becomes a "- " line,
 // indented by how far its bullet is indented; lines repeated at the top or bottom of most
 // pages (running heads, page numbers) are left out. Throws std::runtime_error for a file
-// that is not a readable PDF.
-std::string pdfDocumentText(const std::string& bytes);
+// that is not a readable PDF, DocumentTooManyPages (before a page is read) for one of more
+// pages than the limit, and DocumentOverBudget when the limits' budget ran out. Its time is
+// linear in the pages.
+std::string pdfDocumentText(const std::string& bytes, const DocumentLimits& limits = {}, DocumentReading* reading = nullptr);
 
 }  // namespace hzb

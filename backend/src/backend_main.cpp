@@ -3,6 +3,7 @@
 //              [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai]
 //              [--textbooks DIR] [--model-calls-per-minute N] [--guest-ai-all-per-minute N]
 //              [--lookups-all-per-minute N] [--feedback-attachment-bytes N]
+//              [--document-pages N] [--document-seconds N]
 //              [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]
 //   hz_backend --print-anon-key (--data DIR | --jwt-secret S)
 //   hz_backend --print-release-key (--data DIR | --jwt-secret S)
@@ -56,7 +57,7 @@ int usage() {
   std::cerr << "usage: hz_backend --port N --data DIR [--test-routes] [--jwt-secret S] [--jwt-expiry SECONDS]\n"
                "                  [--storage-quota BYTES] [--updates DIR] [--allow-guest-ai] [--textbooks DIR]\n"
                "                  [--model-calls-per-minute N] [--guest-ai-all-per-minute N] [--lookups-all-per-minute N]\n"
-               "                  [--feedback-attachment-bytes N]\n"
+               "                  [--feedback-attachment-bytes N] [--document-pages N] [--document-seconds N]\n"
                "                  [--llm-url URL [--llm-model ID] [--llm-key-file FILE]]\n"
                "       hz_backend --print-anon-key (--data DIR | --jwt-secret S)\n"
                "       hz_backend --print-release-key (--data DIR | --jwt-secret S)\n";
@@ -106,6 +107,12 @@ int main(int argc, char** argv) {
     } else if (a == "--feedback-attachment-bytes") {
       if (!parseCount(next(), &n) || n < 1) return usage();
       config.feedbackAttachmentBytes = n;
+    } else if (a == "--document-pages") {
+      if (!parseCount(next(), &n)) return usage();
+      config.documentPages = n;
+    } else if (a == "--document-seconds") {
+      if (!parseCount(next(), &n)) return usage();
+      config.documentSeconds = static_cast<int>(std::min(n, 24ll * 3600));
     } else if (a == "--storage-quota") {
       if (!parseCount(next(), &n)) return usage();
       config.storageQuota = n;

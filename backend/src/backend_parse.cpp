@@ -75,13 +75,22 @@ void registerParseRoutes(httplib::Server& server, Context& ctx) {
     if (hasMarker(markers, "EMPTY")) return sendJson(res, 200, Json::object());
 
     std::string text;
+    // The reading frees its worker once its time is up.
+    DocumentLimits limits;
+    limits.largestPageCount = static_cast<std::size_t>(ctx.config().documentPages);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ctx.config().documentSeconds);
+    limits.expired = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
     try {
       if (plain) text = cleanUtf8(content);
-      else if (ext == ".pdf") text = pdfDocumentText(content);
+      else if (ext == ".pdf") text = pdfDocumentText(content, limits);
       else if (ext == ".docx" || ext == ".pptx" || ext == ".xlsx") text = officeDocumentText(content, ext, kLargestDocument);
       else return sendJson(res, 415, Json{{"error", "unsupported file type: " + cleanUtf8(ext)}});
     } catch (const DocumentTooLarge&) {
       return sendJson(res, 413, Json{{"error", "file too large"}});
+    } catch (const DocumentTooManyPages& e) {
+      return sendJson(res, 422, Json{{"error", e.what()}});
+    } catch (const DocumentOverBudget&) {
+      return sendJson(res, 503, Json{{"error", "文档解析超过 " + std::to_string(ctx.config().documentSeconds) + " 秒，已停止，请拆分后再上传"}});
     } catch (const std::exception& e) {
       return sendJson(res, 422, Json{{"error", std::string("cannot read the document: ") + e.what()}});
     }

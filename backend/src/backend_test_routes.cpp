@@ -7,6 +7,14 @@ namespace hzb {
 // Routes for tests only (enabled by --test-routes): the last code sent to an address, the
 // lifetime of new access tokens, and ID tokens of the stand-in Apple identity provider.
 void registerTestRoutes(httplib::Server& server, Context& ctx) {
+  // Note saves stopped while they hold the lock (hold=1), or let go (hold=0); GET counts them.
+  server.Post("/test/hold_note_saves", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    ctx.holdNoteSaves(req.get_param_value("hold") == "1");
+    sendJson(res, 200, Json{{"held", ctx.heldSaves()}});
+  });
+  server.Get("/test/hold_note_saves", [&ctx](const httplib::Request&, httplib::Response& res) {
+    sendJson(res, 200, Json{{"held", ctx.heldSaves()}});
+  });
   server.Get("/test/otp", guarded(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
     const std::string to = req.get_param_value("to");
     const std::string key = to.find('@') != std::string::npos ? normalizeEmail(to) : normalizePhone(to);

@@ -5,7 +5,6 @@
 #include "base/json_nesting.h"
 #include "base/quick_sax.h"
 
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -168,8 +167,40 @@ std::optional<Json> parseJsonObject(const QString& text) { return objectOnly(par
 
 std::optional<Json> parseDocumentJson(const QByteArray& utf8) { return parseWithin(utf8, kDeepestDocumentJson); }
 
-std::optional<Json> parseJsonAnyDepth(std::string_view utf8) {
-  return parseBetween(utf8.data(), utf8.data() + utf8.size(), std::numeric_limits<std::size_t>::max());
+std::optional<Json> parseDocumentJson(std::string_view utf8) {
+  return parseBetween(utf8.data(), utf8.data() + utf8.size(), static_cast<std::size_t>(kDeepestDocumentJson));
+}
+
+std::optional<Json> parseJsonReporting(std::string_view utf8, JsonFault* fault, int deepest) {
+  std::optional<Json> value = parseBetween(utf8.data(), utf8.data() + utf8.size(), static_cast<std::size_t>(deepest));
+  if (value || !fault) return value;
+  // Where the text nests too deep: the bracket that goes past the limit.
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if ((c == '[' || c == '{') && ++depth > deepest) {
+      *fault = {i, "nested deeper than " + std::to_string(deepest) + " levels"};
+      return std::nullopt;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  // Not JSON: the parser words the fault. It reads no deeper than the limit allows, so it
+  // builds nothing deep.
+  try {
+    (void)Json::parse(utf8.begin(), utf8.end());
+    *fault = {utf8.size(), "not JSON"};
+  } catch (const Json::parse_error& e) {
+    *fault = {e.byte, e.what()};
+  }
+  return std::nullopt;
 }
 
 std::optional<Json> parseDocumentJson(const QString& text) { return parseDocumentJson(text.toUtf8()); }

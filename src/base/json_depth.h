@@ -2,6 +2,8 @@
 
 #include "base/json.h"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace hz::base {
@@ -21,8 +23,17 @@ std::optional<Json> parseDocumentJson(const QByteArray& utf8);
 std::optional<Json> parseDocumentJson(const QString& text);
 std::optional<Json> parseDocumentJsonObject(const QString& text);
 
-// The value nlohmann's parser reads from `utf8` at any depth (nullopt where it fails), read
-// by the quick reading where it can follow the text: for texts that were always read whole.
-std::optional<Json> parseJsonAnyDepth(std::string_view utf8);
+// The same over text held elsewhere (a database row), without a copy.
+std::optional<Json> parseDocumentJson(std::string_view utf8);
+
+// Why a text did not read: the byte where reading stopped, and the parser's words (or the
+// depth limit's, for a text nested deeper than it).
+struct JsonFault {
+  std::size_t byte = 0;
+  std::string what;
+};
+// As parseJson() up to `deepest` levels, with the fault of a text that does not read (for a
+// message, or to salvage what came before it).
+std::optional<Json> parseJsonReporting(std::string_view utf8, JsonFault* fault, int deepest = kDeepestJson);
 
 }  // namespace hz::base

@@ -1,15 +1,19 @@
 #include "net/http_transport.h"
 
 #include "base/await.h"
+#include "base/json.h"
+#include "base/json_members.h"
 #include "net/backend_config.h"
 #include "net/one_shot_body.h"
 
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +26,9 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 }
 
 namespace {
+
+// What a reply with a body limit buffers before it is read.
+constexpr qint64 kLimitedReadBuffer = 256 * 1024;
 
 // The status, headers and body of a finished reply, or the network error it ended with.
 HttpResponse answerOf(QNetworkReply* reply) {
@@ -56,6 +63,52 @@ base::Task<HttpResponse> HttpTransport::upload(UploadRequest) {
   co_return out;
 }
 
+QString readableErrorText(const QByteArray& body, int maxChars) {
+  // A readable error is short: what lies beyond the first 64 kB says nothing more.
+  const QByteArray head = body.left(64 * 1024);
+  QString text;
+  if (const std::optional<base::Json> json = base::parseJson(head); json && json->is_object()) {
+    const auto textOf = [](const base::Json& v) { return v.is_string() ? base::toQt(v.get<std::string>()) : QString(); };
+    if (const base::Json* error = base::jsonMember(*json, "error")) {
+      if (const base::Json* message = base::jsonMember(*error, "message")) text = textOf(*message);
+      if (text.isEmpty()) text = textOf(*error);
+    }
+    for (const char* key : {"message", "msg", "detail"})
+      if (text.isEmpty())
+        if (const base::Json* v = base::jsonMember(*json, key)) text = textOf(*v);
+  }
+  if (text.isEmpty()) {
+    text = QString::fromUtf8(head);
+    static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b[^>]*>.*?(</\\1\\s*>|$)"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>?"));
+    text.remove(hidden).replace(tag, QStringLiteral(" "));
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" ")).replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+  }
+  // Control characters and runs of white space become single blanks.
+  QString line;
+  line.reserve(std::min<qsizetype>(text.size(), maxChars + 1));
+  bool blank = false;
+  for (const QChar c : text) {
+    if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+      blank = !line.isEmpty();
+      continue;
+    }
+    if (blank) line += QLatin1Char(' ');
+    blank = false;
+    line += c;
+    if (line.size() > maxChars) break;
+  }
+  if (line.size() > maxChars) {
+    line.truncate(maxChars);
+    if (line.size() > 0 && line.back().isHighSurrogate()) line.chop(1);
+    line += QChar(0x2026);
+  }
+  return line;
+}
+
 QtHttpTransport::QtHttpTransport() { nam_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
 
 base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
@@ -67,27 +120,47 @@ base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
                                                                  [](QNetworkReply* r) { r->deleteLater(); });
   QNetworkReply* r = reply.get();
   auto tooLarge = std::make_shared<bool>(false);
-  if (request.maxBodyBytes > 0) {
-    const qint64 limit = request.maxBodyBytes;
-    auto cut = [r, limit, tooLarge](qint64 size) {
-      if (size > limit && !*tooLarge) {
+  auto status = std::make_shared<int>(0);
+  // With a limit, the body is taken as it comes, and the reply buffers only a little more:
+  // the connection stops reading at the limit instead of filling memory first.
+  auto taken = std::make_shared<QByteArray>();
+  if (request.maxBodyBytes > 0 || request.maxErrorBodyBytes > 0) {
+    const qint64 answers = request.maxBodyBytes;
+    const qint64 errors = request.maxErrorBodyBytes > 0 ? request.maxErrorBodyBytes : request.maxBodyBytes;
+    // The limit of this answer: the error one once an error status has come.
+    auto cut = [r, answers, errors, tooLarge, status](qint64 size) {
+      const qint64 limit = *status >= 400 ? errors : answers;
+      if (limit > 0 && size > limit && !*tooLarge) {
         *tooLarge = true;
         r->abort();
       }
     };
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r,
-                     [r, cut] { cut(r->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, [cut](qint64 received, qint64) { cut(received); });
+    r->setReadBufferSize(kLimitedReadBuffer);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, cut, status] {
+      *status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      cut(r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, [r, cut, taken, tooLarge] {
+      if (*tooLarge) return;
+      taken->append(r->readAll());
+      cut(taken->size());
+      if (*tooLarge) taken->clear();
+    });
   }
   co_await base::nextSignal(r, &QNetworkReply::finished, [r]() { return r->isFinished(); });
 
   HttpResponse out;
   if (*tooLarge) {
     out.networkError = true;
-    out.errorText = QStringLiteral("the answer is larger than %1 bytes").arg(request.maxBodyBytes);
+    out.tooLarge = true;
+    out.status = *status;
+    out.errorText = QStringLiteral("the answer is larger than %1 bytes")
+                        .arg(*status >= 400 && request.maxErrorBodyBytes > 0 ? request.maxErrorBodyBytes : request.maxBodyBytes);
     co_return out;
   }
-  co_return answerOf(r);
+  HttpResponse answer = answerOf(r);
+  if (!taken->isEmpty()) answer.body.prepend(*taken);
+  co_return answer;
 }
 
 base::Task<HttpResponse> QtHttpTransport::upload(UploadRequest request) {

@@ -23,6 +23,8 @@ struct HttpRequest {
   int timeoutMs = 20000;
   // A larger answer is cut off and reported as a network error; 0: no limit.
   qint64 maxBodyBytes = 0;
+  // The same for an answer with an error status (400 and above); 0: as maxBodyBytes.
+  qint64 maxErrorBodyBytes = 0;
 };
 
 struct HttpResponse {
@@ -31,10 +33,16 @@ struct HttpResponse {
   QByteArray body;
   bool networkError = false;  // the request did not reach the server or timed out
   bool timedOut = false;      // no answer within the request's time limit
+  bool tooLarge = false;      // cut off at the request's limit (`status` kept when it came)
   QString errorText;
   // The first header of that name, compared case-insensitively.
   QByteArray header(const QByteArray& name) const;
 };
+
+// What an error answer says, in one short line for a message: the error text of a JSON body
+// ("error.message", "error", "message", "msg" or "detail"), else the body's text with any
+// markup taken out; white space joined, cut to `maxChars` characters; empty for an empty body.
+QString readableErrorText(const QByteArray& body, int maxChars = 120);
 
 // A multipart/form-data POST of one file, streamed from disk.
 struct UploadRequest {

@@ -60,6 +60,18 @@ bool isContainedLinkTarget(const QString& target) {
 
 std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits,
                                       ExtractFailure* why) {
+  const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (why) *why = ExtractFailure{ExtractFailure::Kind::unreadable, {}};
+    return QStringLiteral("cannot open the archive: ") + QString::fromLocal8Bit(std::strerror(errno));
+  }
+  std::optional<QString> result = extractPackageFrom(fd, dest, limits, why);
+  ::close(fd);
+  return result;
+}
+
+std::optional<QString> extractPackageFrom(int descriptor, const QString& dest, const ExtractLimits& limits,
+                                          ExtractFailure* why) {
   using Kind = ExtractFailure::Kind;
   const auto fail = [why](Kind kind, const QString& entry, QString text) -> std::optional<QString> {
     if (why) *why = ExtractFailure{kind, entry};
@@ -69,7 +81,7 @@ std::optional<QString> extractPackage(const QString& archivePath, const QString&
   archive_read_support_filter_gzip(a.get());
   archive_read_support_format_tar(a.get());
   archive_read_support_format_zip(a.get());
-  if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+  if (archive_read_open_fd(a.get(), descriptor, 64 * 1024) != ARCHIVE_OK)
     return fail(Kind::unreadable, {}, QStringLiteral("cannot open the archive: ") + QString::fromUtf8(archive_error_string(a.get())));
 
   qint64 entries = 0;

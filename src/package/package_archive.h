@@ -46,5 +46,8 @@ struct ExtractFailure {
 // Returns nothing on success, else why it stopped (and `why`, when given, says what kind).
 std::optional<QString> extractPackage(const QString& archivePath, const QString& dest, const ExtractLimits& limits = {},
                                       ExtractFailure* why = nullptr);
+// The same, read through an open descriptor from where it stands (a PrivateCopy's rewound()).
+std::optional<QString> extractPackageFrom(int descriptor, const QString& dest, const ExtractLimits& limits = {},
+                                          ExtractFailure* why = nullptr);
 
 }  // namespace hz::package

@@ -2,6 +2,7 @@
 // from a PDF or Word file, the knowledge tree built from it, and the study fields the
 // stream writes for that tree. The documents were written by pandoc and LibreOffice (see
 // documents/make_documents.sh); a fresh pandoc file is made at test time when pandoc is here.
+#include "many_page_pdf.h"
 #include "standin_fixture.h"
 
 #include <QDir>
@@ -17,6 +18,16 @@ using namespace hz::test;
 namespace {
 
 using DocumentImport = StandInTest;
+
+// A stand-in that reads PDFs of at most 30 pages, and one whose requests have no time to read.
+class FewPages : public StandInTest {
+ protected:
+  FewPages() : StandInTest({QStringLiteral("--document-pages"), QStringLiteral("30")}) {}
+};
+class NoReadingTime : public StandInTest {
+ protected:
+  NoReadingTime() : StandInTest({QStringLiteral("--document-seconds"), QStringLiteral("0")}) {}
+};
 
 QByteArray documentBytes(const QString& name) {
   QFile f(QStringLiteral(HZ_BACKEND_TEST_DOCUMENTS "/") + name);
@@ -259,4 +270,30 @@ TEST_F(DocumentImport, StudyFieldsOfAnImportedTreeSayWhatItsTopicsHold) {
     if (c.mnemonic) EXPECT_EQ(fields.value("kivrel", ""), *c.mnemonic);
     else EXPECT_FALSE(fields.contains("kivrel")) << fields.dump();
   }
+}
+
+// Any signed-in user could hand the route a PDF of 100,000 pages and hold a worker for
+// minutes. Past the page limit the answer says so at once, before a page is read.
+TEST_F(FewPages, APdfOfMorePagesThanTheLimitIsRefusedWithAMessage) {
+  const Account ann = signUp(QStringLiteral("pages@example.com"));
+  DocImporter importer(server, docBearer(ann));
+  const Reply refused = importer.parse(QStringLiteral("讲义.pdf"), QByteArray::fromStdString(hz::test::manyPagePdf(31)));
+  EXPECT_EQ(refused.status, 422);
+  const auto body = refused.json();
+  ASSERT_TRUE(body && body->contains("error")) << refused.body.toStdString();
+  EXPECT_EQ((*body)["error"], "文档共 31 页，超过可读取的上限 30 页，请拆分后再上传");
+  const std::string text = importer.text(QStringLiteral("讲义.pdf"), QByteArray::fromStdString(hz::test::manyPagePdf(30)));
+  EXPECT_NE(text.find("--- Page 30 ---"), std::string::npos);
+}
+
+// A reading past its time ends, and the worker it held answers the next request.
+TEST_F(NoReadingTime, AReadingPastItsTimeEndsAndItsWorkerServesTheNext) {
+  const Account ann = signUp(QStringLiteral("budget@example.com"));
+  DocImporter importer(server, docBearer(ann));
+  const Reply late = importer.parse(QStringLiteral("讲义.pdf"), QByteArray::fromStdString(hz::test::manyPagePdf(20)));
+  EXPECT_EQ(late.status, 503);
+  const auto body = late.json();
+  ASSERT_TRUE(body && body->contains("error")) << late.body.toStdString();
+  EXPECT_EQ((*body)["error"], "文档解析超过 0 秒，已停止，请拆分后再上传");
+  EXPECT_EQ(importer.text(QStringLiteral("a.txt"), "心衰"), "心衰");
 }

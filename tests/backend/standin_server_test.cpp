@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace hz;
@@ -327,4 +328,51 @@ TEST(StandInFeedback, TakesTextObjectsWithModuleAndContent) {
       EXPECT_EQ(reply.json()->value("ok", false), true);
     }
   }
+}
+
+// While four clients saved 30 MB notes, a password sign-in took 4.7 s: it queued for the lock
+// behind every save. Here one save holds the lock as long as the test likes and three more
+// queue behind it; a sign-in and a token refresh are answered all the same.
+TEST_F(ServerUnderContention, SignInAndRefreshDoNotQueueBehindNoteSaves) {
+  const Account ann = signUp(QStringLiteral("busy@example.com"), QStringLiteral("busy-pass-1"));
+  const Reply first = signIn(QStringLiteral("busy@example.com"), QStringLiteral("busy-pass-1"));
+  ASSERT_EQ(first.status, 200);
+  const std::string refreshToken = first.json()->value("refresh_token", "");
+  const auto held = [this] { return server.get(QStringLiteral("/test/hold_note_saves")).json()->value("held", 0); };
+  ASSERT_EQ(server.post(QStringLiteral("/test/hold_note_saves?hold=1"), {}).status, 200);
+
+  Headers saving = as(ann);
+  saving.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  std::vector<int> statuses(4, -1);
+  std::vector<std::thread> savers;
+  for (int i = 0; i < 4; ++i) {
+    const QByteArray note = base::dumpJson(Json{{"bookTitle", "内科学"}, {"chapterTitle", ""}, {"nodeTitle", "心衰" + std::to_string(i)},
+                                                {"content", Json{{"ravel", std::string(2 << 20, 'x')}}}});
+    savers.emplace_back([this, i, note, saving, &statuses] {
+      statuses[static_cast<size_t>(i)] = callFrom("127.0.0.3", "POST", QStringLiteral("/api/content"), note, saving, 60000).status;
+    });
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return held() == 1; }, 30000));
+
+  Headers json = anon();
+  json.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  const Reply signedIn = callFrom("127.0.0.2", "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                                  base::dumpJson(Json{{"email", "busy@example.com"}, {"password", "busy-pass-1"}}), json, 30000);
+  EXPECT_EQ(signedIn.status, 200) << signedIn.body.toStdString();
+  const Reply refreshed = callFrom("127.0.0.2", "POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
+                                   base::dumpJson(Json{{"refresh_token", refreshToken}}), json, 30000);
+  EXPECT_EQ(refreshed.status, 200) << refreshed.body.toStdString();
+  // The used token cannot be used again, also on the sign-in connection.
+  EXPECT_EQ(callFrom("127.0.0.2", "POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
+                     base::dumpJson(Json{{"refresh_token", refreshToken}}), json, 30000)
+                .status,
+            400);
+  EXPECT_EQ(held(), 1);  // answered while the save still held the lock
+
+  ASSERT_EQ(server.post(QStringLiteral("/test/hold_note_saves?hold=0"), {}).status, 200);
+  for (std::thread& t : savers) t.join();
+  EXPECT_EQ(statuses, std::vector<int>(4, 200));
+  // The new session works for what needs the lock.
+  const Account again = accountFrom(refreshed);
+  EXPECT_EQ(call("POST", QStringLiteral("/api/folders"), Json{{"folderName", "F"}}, as(again)).status, 200);
 }

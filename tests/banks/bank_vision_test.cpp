@@ -240,6 +240,52 @@ TEST_F(VisionCalls, TheOwnEndpointsFailuresSayWhatWentWrong) {
   EXPECT_EQ(fake.requests().size(), before);
 }
 
+// A 64 MB answer of the own endpoint was read whole, and an error's whole body became the
+// message (314 million characters for a 300 MB one). The answer is read up to its cap, and an
+// error says what went wrong in a line.
+TEST_F(VisionCalls, LargeAnswersOfTheOwnEndpointAreCutAtTheirCapAndErrorsSayItInALine) {
+  auto s = settings();
+  const QString file = picture("slide.png", "PNG", {200, 200});
+  awaitTask(s->save(own(fake.base())));
+  const qint64 huge = 64ll << 20;
+  struct Case {
+    int status;
+    bool withLength;
+    QByteArray body;
+    bool test;  // the connection test, else a recognition
+    const char* message;
+  } cases[] = {
+      {500, false, "<html><body><h1>Internal Server Error</h1>\n\t upstream   failed  ", false, "自选 AI 接口返回错误 ("},
+      {500, true, "<html><body>upstream failed</body></html>", false, "自选 AI 接口返回错误 ("},
+      {200, false, "{\"choices\":[{\"message\":{\"content\":\"", false, "自选 AI 接口的应答过大"},
+      {200, true, "{\"choices\":[{\"message\":{\"content\":\"", false, "自选 AI 接口的应答过大"},
+      {502, false, "<html><body>bad gateway </body></html>", true, "API 响应失败 (502): 应答过大，未读取"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + (c.withLength ? " with its length" : " without") + (c.test ? " (test)" : ""));
+    fake.status = c.status;
+    fake.withLength = c.withLength;
+    fake.reply = c.body;
+    fake.hugeReply = huge;
+    const QString error = c.test ? errorOf([&] { awaitTask(s->testConnection(own(fake.base()))); })
+                                 : errorOf([&] { analyze(*s, file, std::nullopt); });
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.left(300).toStdString();
+    EXPECT_LE(error.size(), 240);
+    EXPECT_FALSE(error.contains(QLatin1Char('<')) || error.contains(QLatin1Char('\n')) || error.contains(QLatin1Char('\t')));
+    // Nowhere near the whole answer crossed: the client stopped reading at its cap.
+    EXPECT_LT(fake.hugeSent(), huge / 4);
+  }
+  // A page of markup within the cap: its words, in a line.
+  fake.hugeReply = 0;
+  fake.status = 503;
+  fake.reply = "<html><head><style>p { color: red }</style></head><body><h1>503</h1>\n<p>Service \t  Unavailable &amp; busy</p>" +
+               QByteArray(20000, 'z') + "</body></html>";
+  const QString error = errorOf([&] { analyze(*s, file, std::nullopt); });
+  EXPECT_TRUE(error.startsWith(QStringLiteral("自选 AI 接口返回错误 (503 Service Unavailable & busy zzz"))) << error.toStdString();
+  EXPECT_LE(error.size(), 240);
+  EXPECT_TRUE(error.endsWith(QStringLiteral("…)")));
+}
+
 TEST_F(VisionCalls, TheConnectionTestPingsTheEndpoint) {
   auto s = settings();
   fake.reply = R"({"choices":[{"message":{"content":"pong"}}]})";

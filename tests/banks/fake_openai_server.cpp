@@ -53,11 +53,33 @@ void FakeOpenAiServer::serve(QTcpSocket* socket) {
     r.body = pending.mid(end + 4, length);
     pending.remove(0, end + 4 + length);
     requests_ << r;
+    if (hugeReply > 0) {
+      hugeSent_ = 0;
+      QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/html\r\n";
+      head += withLength ? "Content-Length: " + QByteArray::number(hugeReply) + "\r\n\r\n" : QByteArray("Connection: close\r\n\r\n");
+      socket->write(head);
+      // More of the body each time the last piece has gone out, until the client hangs up.
+      connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+      feed(socket);
+      break;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
                      QByteArray::number(reply.size()) + "\r\n\r\n" + reply;
     socket->write(out);
   }
   socket->setProperty("pending", pending);
+}
+
+void FakeOpenAiServer::feed(QTcpSocket* socket) {
+  if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > (1 << 20)) return;
+  if (hugeSent_ >= hugeReply) {
+    if (!withLength) socket->disconnectFromHost();
+    return;
+  }
+  QByteArray piece;
+  while (piece.size() < (256 << 10)) piece += reply.isEmpty() ? QByteArray("x") : reply;
+  piece.truncate(static_cast<qsizetype>(std::min<qint64>(piece.size(), hugeReply - hugeSent_)));
+  hugeSent_ += socket->write(piece);
 }
 
 }  // namespace hz::test

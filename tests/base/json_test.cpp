@@ -95,14 +95,14 @@ void typesOf(const Json& v, std::string& out) {
 }
 }  // namespace
 
-// Record texts were read by the library's reader at any depth; the quick reading that took its
-// place must give the same values, or fail where it fails.
-TEST(Json, AnyDepthReadsWhatTheLibraryReaderReadsAtAnyDepth) {
-  const std::string deepArray = std::string(3000, '[') + "1" + std::string(3000, ']');
+// The quick reading gives the values the library's reader gives, or fails where it fails, up to
+// the documents' depth; past it, nothing is read, however well formed.
+TEST(Json, DocumentsReadWhatTheLibraryReaderReadsUpToTheirDepth) {
+  const std::string deepArray = std::string(2400, '[') + "1" + std::string(2400, ']');
   std::string deepObject;
-  for (int i = 0; i < 2600; ++i) deepObject += R"({"children":[)";
+  for (int i = 0; i < 1100; ++i) deepObject += R"({"children":[)";
   deepObject += R"({"text":"叶"})";
-  for (int i = 0; i < 2600; ++i) deepObject += "]}";
+  for (int i = 0; i < 1100; ++i) deepObject += "]}";
   const std::vector<std::string> texts = {
       R"({"b":1,"a":2,"b":3})",
       R"({"ravel":"{\"rootNode\":{\"id\":\"r\",\"text\":\"心\\n力\"}}","n":5,"u":18446744073709551615,"r":60.0,"z":-0.0})",
@@ -124,7 +124,7 @@ TEST(Json, AnyDepthReadsWhatTheLibraryReaderReadsAtAnyDepth) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     const Json expected = Json::parse(text, nullptr, false);
-    const auto read = hz::base::parseJsonAnyDepth(text);
+    const auto read = hz::base::parseDocumentJson(std::string_view(text));
     ASSERT_EQ(read.has_value(), !expected.is_discarded());
     if (!read) continue;
     EXPECT_EQ(read->dump(), expected.dump());
@@ -133,7 +133,19 @@ TEST(Json, AnyDepthReadsWhatTheLibraryReaderReadsAtAnyDepth) {
     typesOf(*read, got);
     EXPECT_EQ(got, want);
   }
-  // Deeper than the documents' limit: read whole all the same.
-  EXPECT_FALSE(hz::base::parseDocumentJson(QByteArray::fromStdString(deepObject)));
-  EXPECT_TRUE(hz::base::parseJsonAnyDepth(deepObject));
+  // Deeper than the documents' limit: nothing, by every reader, with the fault said.
+  std::string deeper;
+  for (int i = 0; i < 1300; ++i) deeper += R"({"children":[)";
+  deeper += R"({"text":"叶"})";
+  for (int i = 0; i < 1300; ++i) deeper += "]}";
+  EXPECT_FALSE(hz::base::parseDocumentJson(QByteArray::fromStdString(deeper)));
+  EXPECT_FALSE(hz::base::parseDocumentJson(std::string_view(deeper)));
+  hz::base::JsonFault fault;
+  EXPECT_FALSE(hz::base::parseJsonReporting(deeper, &fault, hz::base::kDeepestDocumentJson));
+  EXPECT_EQ(fault.byte, 13u * 1200);  // the bracket that goes past the limit
+  EXPECT_FALSE(hz::base::parseDocumentJson(std::string_view(std::string(2401, '[') + "1" + std::string(2401, ']'))));
+  EXPECT_EQ(fault.what, "nested deeper than 2400 levels");
+  EXPECT_FALSE(hz::base::parseJsonReporting(R"({"a":[1,2})", &fault));
+  EXPECT_EQ(fault.byte, 10u);
+  EXPECT_NE(fault.what.find("parse error"), std::string::npos);
 }

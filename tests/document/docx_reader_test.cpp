@@ -1,4 +1,5 @@
 #include "document/core/docx_reader.h"
+#include "document/docx_fixture.h"
 #include "notes/core/content_cloud_service.h"
 
 #include <QFile>

@@ -16,6 +16,7 @@
 #include "kit/ui/kit_paint.h"
 #include "package/package_signature.h"
 #include "runner/test_packages.h"
+#include "support/await_task.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 
@@ -50,6 +51,7 @@ class Centre : public hz::test::PrefsFixture {
   QString served;          // the package whose digest the ticket signs
   QString delivered;       // what the download hands over (a tampered copy when set)
   bool holdDownload = false;
+  QString ticketVersion = QStringLiteral("2.0.0");
   std::shared_ptr<QPromise<void>> held;
   std::function<void(qint64, qint64)> report;
   std::unique_ptr<ContentPackInstaller> packages;
@@ -72,7 +74,7 @@ class Centre : public hz::test::PrefsFixture {
                                                 hz::test::PackageEntry::file("sounds/a.json", "[]")}));
     ContentPackInstaller::Ports ports;
     ports.fetchTicket = [this](QString id) -> hz::base::Task<std::optional<ContentPackTicket>> {
-      ContentPackTicket t{QStringLiteral("2.0.0"), "https://packs.example/" + id, hz::base::sha256FileHex(served), QStringLiteral("free"), {}};
+      ContentPackTicket t{ticketVersion, "https://packs.example/" + id, hz::base::sha256FileHex(served), QStringLiteral("free"), {}};
       t.signature = QString::fromLatin1(release.signature(hz::package::packTicketMessage(id, t.tier, t.version, *t.sha256)).toBase64());
       co_return t;
     };
@@ -230,6 +232,52 @@ TEST_F(Centre, APackIsFetchedWithItsProgressAndATamperedOneIsRefused) {
   EXPECT_EQ(errors, QStringList{QStringLiteral("内容包校验失败，请重新获取")});
   EXPECT_FALSE(registry->isInstalled(lung));
   EXPECT_NE(inCard<QPushButton>(lung, "extensionGet"), nullptr);
+}
+
+// The pack on this computer is newer than the one the server offers (another account got it
+// first): the centre says so and installs the older one only when the user goes back.
+TEST_F(Centre, AnOlderPackIsInstalledOnlyWhenTheUserGoesBack) {
+  hz::test::awaitTask(packages->install(kHeartPack));
+  const QString data = QDir(packages->folderOf(kHeartPack)).filePath(QStringLiteral("sounds/a.json"));
+  ticketVersion = QStringLiteral("1.0.0");
+  QFile::remove(served);
+  ASSERT_TRUE(hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})"),
+                                              hz::test::PackageEntry::file("sounds/a.json", "[\"第一版\"]")}));
+  show();
+  const QString older = QStringLiteral("云端内容包版本 1.0.0 低于已安装的 2.0.0，已保留当前版本");
+  for (const char* choice : {"保留当前版本", "退回旧版本"}) {
+    SCOPED_TRACE(choice);
+    auto* get = inCard<QPushButton>(kHeartPack, "extensionGet");
+    ASSERT_NE(get, nullptr);
+    get->click();
+    QLabel* text = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      auto* body = host->window()->findChild<QScrollArea*>(QStringLiteral("AppGlassDialogBody"));
+      text = body && body->isVisible() ? qobject_cast<QLabel*>(body->widget()) : nullptr;
+      return text != nullptr;
+    }));
+    EXPECT_EQ(text->text(), QStringLiteral("云端提供的「心音听诊专项训练与图谱」版本 1.0.0 低于已安装的 2.0.0。退回旧版本后，将使用该版本的内容。"));
+    if (const QString shots = qEnvironmentVariable("HZ_SHOT_DIR"); !shots.isEmpty()) {
+      auto* route = host->window()->findChild<hz::kit::GlassDialogRoute*>();
+      ASSERT_TRUE(route && waitUntil([&] { return route->isOpenFinished(); }));
+      host->window()->grab().save(shots + QStringLiteral("/extension_go_back.png"));
+    }
+    answer(QString::fromUtf8(choice));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty() || toasts.contains(QStringLiteral("心音听诊专项训练与图谱 获取成功")); }));
+    QFile f(data);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (std::string(choice) == "保留当前版本") {
+      EXPECT_EQ(errors, QStringList{older});
+      EXPECT_EQ(f.readAll(), QByteArray("[]"));
+      EXPECT_FALSE(registry->isOfficialPluginInstalled(kHeartPack));
+      errors.clear();
+    } else {
+      EXPECT_TRUE(errors.isEmpty());
+      EXPECT_TRUE(f.readAll().contains("第一版"));
+      EXPECT_TRUE(registry->isOfficialPluginInstalled(kHeartPack));
+    }
+    ASSERT_TRUE(waitUntil([&] { return host->window()->findChild<QWidget*>(QStringLiteral("extensionGoBackConfirm")) == nullptr; }));
+  }
 }
 
 TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomation) {

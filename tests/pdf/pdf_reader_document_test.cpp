@@ -139,6 +139,34 @@ TEST_F(ReaderDocument, AFileThatCannotBeAppliedOpensEmptyAndIsKeptAside) {
   EXPECT_EQ(fileBytes(QDir(store.folder()).filePath(aside[0])), bad);
 }
 
+// A file of the older layout nested 100,000 deep crashed the reader when its pages came and
+// the annotations were converted (every copy of a value recursing once per level). It reads
+// as damaged: the page opens empty, and the file is kept aside before a save replaces it.
+TEST_F(ReaderDocument, AnOldLayoutFileNestedPastTheLimitOpensEmptyAndIsKeptAside) {
+  ASSERT_TRUE(QDir().mkpath(store.folder()));
+  const int depth = 100000;
+  const QByteArray deep = R"({"masks":[{"id":"m","x":0,"y":900,"width":60,"height":20,"note":)" + QByteArray(depth, '[') +
+                          QByteArray(depth, ']') + "}]}";
+  {
+    QFile f(store.filePath(key));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(deep);
+  }
+  auto doc = open(60000);
+  PdfPageLocator locator;
+  locator.setPageSizes({QSizeF(600, 800), QSizeF(600, 800)});
+  locator.setLayoutWidth(600);
+  EXPECT_FALSE(doc->migrateLegacyIfReady(locator));
+  EXPECT_FALSE(doc->legacyPending());
+  EXPECT_TRUE(doc->annotations().masks.empty());
+  addMask(*doc, 1);
+  ASSERT_TRUE(test::awaitTask(doc->saveNow(true)).saved);
+  const QStringList aside = QDir(store.folder()).entryList({QStringLiteral("*.unreadable-*.json")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(fileBytes(QDir(store.folder()).filePath(aside[0])), deep);
+  EXPECT_EQ(open(60000)->annotations().masks.size(), 1u);
+}
+
 TEST_F(ReaderDocument, AnExplicitSaveClaimsNoCloudSyncWithoutOne) {
   auto doc = open(60000);
   addMask(*doc, 1);

@@ -34,9 +34,11 @@ class ContentPacks : public hz::test::PrefsFixture {
   enum class Signing { release, stranger, none, otherVersion } signing = Signing::release;
   qint64 servedBytes = -1;  // the whole package when negative
   qint64 maxPackageBytes = 512LL << 20;
+  QString ticketVersion = QStringLiteral("1.0.0");
+  std::function<void(const QString& step)> afterStep;
 
   ContentPackTicket signedTicket(const QString& id) const {
-    ContentPackTicket t{"1.0.0", "https://packs.example/" + id,
+    ContentPackTicket t{ticketVersion, "https://packs.example/" + id,
                         digestOverride ? digestOverride : std::optional<QString>(hz::base::sha256FileHex(package)), "free", {}};
     const QString signedVersion = signing == Signing::otherVersion ? QStringLiteral("0.9.0") : t.version;
     const QByteArray message = hz::package::packTicketMessage(id, t.tier, signedVersion, t.sha256.value_or(QString()));
@@ -65,6 +67,9 @@ class ContentPacks : public hz::test::PrefsFixture {
     };
     ports.trustedKey = release.publicKey;
     ports.maxPackageBytes = maxPackageBytes;
+    ports.afterStep = [this](const QString& step) {
+      if (afterStep) afterStep(step);
+    };
     return std::make_unique<ContentPackInstaller>(root.filePath("extensions"), ports);
   }
   void makePackage(const QList<PackageEntry>& entries) {
@@ -181,4 +186,87 @@ TEST_F(ContentPacks, AFailedInstallKeepsTheWorkingOne) {
               QStringList{QStringLiteral("official.plugin.heart_sound")});
     EXPECT_EQ(QDir(packs->folderOf("official.plugin.heart_sound")).entryList({QStringLiteral("*.pext")}, QDir::Files).size(), 1);
   }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A validly signed ticket of version 1.0.0 installed over 2.0.0, and an earlier answer
+// replayed did the same. An older pack is refused with a message, also after a restart, and
+// installed only when the user asks to go back.
+TEST_F(ContentPacks, AnOlderPackIsRefusedUnlessTheUserAsksToGoBack) {
+  const QString id = QStringLiteral("official.plugin.heart_sound");
+  auto packs = installer();
+  ticketVersion = QStringLiteral("2.0.0");
+  makePackage(heartPack("第二版"));
+  awaitTask(packs->install(id));
+  const QString data = QDir(packs->folderOf(id)).filePath("heart_sound_quiz_data.json");
+  const QByteArray second = fileBytes(data);
+  ASSERT_TRUE(second.contains("第二版"));
+
+  ticketVersion = QStringLiteral("1.0.0");
+  makePackage(heartPack("第一版"));
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+    auto attempt = restart ? installer() : std::move(packs);
+    try {
+      awaitTask(attempt->install(id));
+      ADD_FAILURE() << "an older pack was installed";
+    } catch (const ContentPackOlder& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("云端内容包版本 1.0.0 低于已安装的 2.0.0，已保留当前版本"));
+      EXPECT_EQ(e.offered(), QStringLiteral("1.0.0"));
+      EXPECT_EQ(e.installedVersion(), QStringLiteral("2.0.0"));
+    }
+    EXPECT_EQ(fileBytes(data), second);
+    EXPECT_EQ(attempt->installedTicket(id)->version, QStringLiteral("2.0.0"));
+    packs = std::move(attempt);
+  }
+  // The same version again (its own answer replayed) changes nothing that matters: it is the
+  // same signed package.
+  ticketVersion = QStringLiteral("2.0.0");
+  makePackage(heartPack("第二版"));
+  awaitTask(packs->install(id));
+  EXPECT_EQ(fileBytes(data), second);
+  // Going back is the user's choice.
+  ticketVersion = QStringLiteral("1.0.0");
+  makePackage(heartPack("第一版"));
+  awaitTask(packs->install(id, {}, {}, ContentPackInstaller::Choice::goBack));
+  EXPECT_TRUE(fileBytes(data).contains("第一版"));
+  EXPECT_EQ(installer()->installedTicket(id)->version, QStringLiteral("1.0.0"));
+}
+
+// The digest was taken of the ".part" file and the unpack opened the path again: a process
+// that renamed its own archive over it in between had its files installed. The package is
+// taken in once, into an owner-only copy, and that copy is checked and unpacked.
+TEST_F(ContentPacks, APackageSwappedAfterItsDigestIsNeverUnpacked) {
+  const QString id = QStringLiteral("official.plugin.heart_sound");
+  auto packs = installer();
+  makePackage(heartPack());
+  const QByteArray good = fileBytes(package);
+  const QString evil = root.filePath("evil.zip");
+  ASSERT_TRUE(hz::test::writePackage(evil, {PackageEntry::file("manifest.json", R"({"id":"official.plugin.heart_sound"})"),
+                                            PackageEntry::file("heart_sound_quiz_data.json", "{\"planted\":true}"),
+                                            PackageEntry::file("planted.txt", "planted")}));
+  QStringList seen;
+  afterStep = [&](const QString& step) {
+    seen << step;
+    if (step != QLatin1String("digest")) return;
+    const QString part = QDir(packs->root()).filePath(QLatin1Char('.') + id + QStringLiteral(".pext.part"));
+    QFile::remove(part);
+    ASSERT_TRUE(QFile::rename(evil, part));
+  };
+  awaitTask(packs->install(id));
+  EXPECT_EQ(seen, QStringList{QStringLiteral("digest")});
+  const QDir folder(packs->folderOf(id));
+  EXPECT_FALSE(folder.exists("planted.txt"));
+  EXPECT_FALSE(fileBytes(folder.filePath("heart_sound_quiz_data.json")).contains("planted"));
+  EXPECT_EQ(fileBytes(packs->packagePath(id)), good);
+  // Nothing of the copy stays behind.
+  EXPECT_TRUE(QDir(packs->root()).entryList({QStringLiteral(".intake-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "ai/core/ai_chat_service.h"
 
 #include "base/json.h"
+#include "base/json_depth.h"
 
 #include <exception>
 
@@ -54,7 +55,11 @@ base::Task<base::Json> AiService::sendMessage(ConsentAsker askConsent, base::Jso
     if (response.networkError) throw std::runtime_error(response.errorText.toStdString());
     if (response.status != 200)
       co_return base::Json{{"content", base::toStd(QStringLiteral("服务器通信失败: 状态码 %1").arg(response.status))}};
-    const base::Json json = base::Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+    base::JsonFault fault;
+    std::optional<base::Json> read =
+        base::parseJsonReporting(std::string_view(response.body.constData(), static_cast<size_t>(response.body.size())), &fault);
+    if (!read) throw std::runtime_error(fault.what);
+    const base::Json json = std::move(*read);
     if (!json.is_object()) co_return base::Json{{"content", response.body.toStdString()}};
     auto textOf = [&json](const char* key, const std::string& fallback) -> std::string {
       if (!json.contains(key) || json[key].is_null()) return fallback;

@@ -9,6 +9,7 @@
 #include "base/await.h"
 #include "base/worker_latch.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
 
@@ -290,7 +291,11 @@ base::Task<> TreeBuilder::chunkWorker(MedicalAiParserService& s, std::shared_ptr
     }
     if (output) {
       try {
-        base::Json json = base::Json::parse(base::toStd(stripReasoningAndFence(*output)));
+        base::JsonFault fault;
+        std::optional<base::Json> read =
+            base::parseJsonReporting(base::toStd(stripReasoningAndFence(*output)), &fault, base::kDeepestDocumentJson);
+        if (!read) throw std::runtime_error(fault.what);
+        base::Json json = std::move(*read);
         if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
           throw std::runtime_error("没有 nodes 数组");
         if (i == 0 && json.contains("root_title")) {

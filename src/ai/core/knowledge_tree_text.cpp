@@ -2,6 +2,7 @@
 
 #include "ai/core/json_repair.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 
 #include <QRegularExpression>
@@ -154,12 +155,10 @@ std::optional<std::string> salvageJson(const std::string& text, size_t limit) {
 
 QString ensureValidTreeJson(const QString& output) {
   const std::string text = base::toStd(stripReasoningAndFence(output));
-  size_t offset = text.size();
-  try {
-    return base::dumpJsonText(base::Json::parse(text));
-  } catch (const base::Json::parse_error& e) {
-    offset = std::min(text.size(), static_cast<size_t>(e.byte));
-  }
+  base::JsonFault fault;
+  if (const std::optional<base::Json> read = base::parseJsonReporting(text, &fault, base::kDeepestDocumentJson))
+    return base::dumpJsonText(*read);
+  const size_t offset = std::min(text.size(), fault.byte);
   if (const auto salvaged = salvageJson(text, offset)) {
     const auto json = base::parseJson(QByteArray::fromStdString(*salvaged));
     if (json) {

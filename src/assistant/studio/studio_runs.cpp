@@ -80,9 +80,9 @@ namespace {
 
 std::optional<qsizetype> quizCount(const NotebookStudioArtifact& a) {
   if (a.type != u"quiz" || a.content.isEmpty()) return std::nullopt;
-  const base::Json j = base::Json::parse(a.content.toStdString(), nullptr, false);
-  if (j.is_discarded() || !j.is_array()) return std::nullopt;
-  return static_cast<qsizetype>(j.size());
+  const std::optional<base::Json> j = base::parseJson(a.content);
+  if (!j || !j->is_array()) return std::nullopt;
+  return static_cast<qsizetype>(j->size());
 }
 
 }  // namespace
@@ -126,8 +126,8 @@ StudioOpenPlace studioFlashcardPlace(const NotebookStudioArtifact& a, const std:
 
 std::optional<base::Json> studioQuizContent(const NotebookStudioArtifact& a) {
   if (a.content.isEmpty()) return std::nullopt;
-  base::Json j = base::Json::parse(a.content.toStdString(), nullptr, false);
-  if (j.is_discarded() || !j.is_array()) return std::nullopt;
+  std::optional<base::Json> j = base::parseJson(a.content);
+  if (!j || !j->is_array()) return std::nullopt;
   return j;
 }
 

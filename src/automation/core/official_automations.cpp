@@ -164,9 +164,12 @@ constexpr const char* kTemplates = R"json([
 
 QString text(const Json& v) { return QString::fromStdString(v.get<std::string>()); }
 
+// The built-in tables above, read as any JSON is.
+Json builtIn(const char* table) { return base::parseJson(QByteArray(table)).value(); }
+
 std::vector<WorkflowNode> readBlocks() {
   std::vector<WorkflowNode> out;
-  for (const Json& row : Json::parse(kBlocks)) {
+  for (const Json& row : builtIn(kBlocks)) {
     WorkflowNode n;
     n.id = n.type = text(row[0]);
     n.category = categoryFromName(text(row[1]));
@@ -180,7 +183,7 @@ std::vector<WorkflowNode> readBlocks() {
 
 std::vector<extensions::ExtensionItem> readTemplates() {
   std::vector<extensions::ExtensionItem> out;
-  for (const Json& t : Json::parse(kTemplates)) {
+  for (const Json& t : builtIn(kTemplates)) {
     WorkflowDefinition d;
     d.triggerType = text(t["triggerType"]);
     d.triggerConfig = t["triggerConfig"];

@@ -1,6 +1,7 @@
 #include "banks/core/bank_records.h"
 
 #include "banks/core/bank_grading.h"
+#include "base/json_depth.h"
 #include "base/quick_sax.h"
 
 #include <array>
@@ -536,12 +537,11 @@ class CatalogReader {
 
 // The tree reader, for the documents the one-pass reader hands over.
 std::vector<BankCategory> readCatalogTree(BankKind kind, const QByteArray& utf8) {
-  Json root;
-  try {
-    root = Json::parse(utf8.begin(), utf8.end());
-  } catch (const std::exception& e) {
-    throw BankReadError(std::string("not JSON: ") + e.what());
-  }
+  base::JsonFault fault;
+  std::optional<Json> read =
+      base::parseJsonReporting(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), &fault);
+  if (!read) throw BankReadError("not JSON: " + fault.what);
+  const Json& root = *read;
   if (!root.is_object()) throw BankReadError("the top level is not an object");
   std::vector<BankCategory> out;
   if (const Json* systems = list(root, "systems")) {

@@ -2,6 +2,7 @@
 
 #include "banks/core/bank_paths.h"
 #include "base/json.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
 #include "platform/private_files.h"
@@ -266,9 +267,11 @@ std::vector<UserItem> UserItemStore::readList() {
     const QString text = prefs_.getString(t.userItemsKey).value_or(QString());
     if (text.isEmpty()) return items;
     try {
-      // The quick reading first; a text it refuses is read by nlohmann, which words the fault.
-      std::optional<Json> read = base::parseJson(text);
-      const Json array = read ? std::move(*read) : Json::parse(text.toStdString());
+      const std::string utf8 = text.toStdString();
+      base::JsonFault fault;
+      std::optional<Json> read = base::parseJsonReporting(utf8, &fault);
+      if (!read) throw BankReadError(fault.what);
+      const Json array = std::move(*read);
       if (array.is_null()) return items;
       if (!array.is_array()) throw BankReadError("the stored value is not a list");
       for (const Json& j : array) items.push_back(UserItem::fromJson(kind_, j, now_()));
@@ -283,7 +286,8 @@ std::vector<UserItem> UserItemStore::readList() {
   for (const QString& entry : prefs_.getStringList(t.userItemsKey).value_or(QStringList())) {
     try {
       std::optional<Json> read = base::parseJson(entry);
-      const Json json = read ? std::move(*read) : Json::parse(entry.toStdString());
+      if (!read) throw BankReadError("not JSON, or nested too deep");
+      const Json json = std::move(*read);
       items.push_back(UserItem::fromJson(kind_, json, now_()));
     } catch (const std::exception&) {
       undecodedEntries_ << entry;  // skipped, but not dropped by a later rewrite

@@ -71,7 +71,9 @@ std::vector<MediaPackItem> packItems(const std::vector<BankCategory>& systems, c
 }
 
 QHash<QString, qint64> parseSizeTable(const QByteArray& json, BankKind pack) {
-  const auto doc = base::Json::parse(json.begin(), json.end());
+  const std::optional<base::Json> read = base::parseJson(json);
+  if (!read) throw std::runtime_error("the size table is not JSON, or nests too deep");
+  const base::Json& doc = *read;
   if (!doc.is_object()) throw std::runtime_error("the size table is not an object");
   QHash<QString, qint64> sizes;
   const auto it = doc.find(packName(pack).toStdString());

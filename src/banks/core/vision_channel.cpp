@@ -112,16 +112,11 @@ bool VisionChannelConfig::isValid() const {
 VisionNotConfigured::VisionNotConfigured()
     : std::runtime_error("请先配置您自选的 API Key 与接口地址，或切换回「官方高级模型通道」。") {}
 
-QString openAiErrorDetail(const QByteArray& body) {
-  const auto json = base::parseJson(body);
-  if (json && json->is_object()) {
-    auto error = json->find("error");
-    if (error != json->end() && error->is_object()) {
-      auto message = error->find("message");
-      if (message != error->end() && !message->is_null()) return base::jsonValueText(*message);
-    }
-  }
-  return QString::fromUtf8(body);
+QString openAiErrorDetail(const net::HttpResponse& response) {
+  const QString http = QStringLiteral("HTTP %1").arg(response.status);
+  if (response.tooLarge) return http + QStringLiteral("，应答过大，未读取");
+  const QString text = net::readableErrorText(response.body);
+  return text.isEmpty() ? http : text;
 }
 
 VisionChannelSettings::VisionChannelSettings(platform::PreferenceStore& prefs, net::SecretStore& secrets,
@@ -193,12 +188,15 @@ base::Task<QString> VisionChannelSettings::testConnection(VisionChannelConfig co
                                      {"messages", Json::array({Json{{"role", "user"}, {"content", "Hello, ping test."}}})},
                                      {"max_tokens", 10}});
   request.timeoutMs = kTestTimeoutMs;
+  request.maxBodyBytes = kLargestVisionAnswer;
+  request.maxErrorBodyBytes = kLargestVisionError;
   auto sending = transport_.send(std::move(request));
   const net::HttpResponse response = co_await std::move(sending);
-  if (response.networkError) throw std::runtime_error(response.errorText.toStdString());
+  // The status is what the test asks for: an answer too large to read still has one.
   if (response.status == 200) co_return QStringLiteral("连接成功！自选 API Key 校验通过（模型: %1）。").arg(config.model);
-  throw std::runtime_error(
-      QStringLiteral("API 响应失败 (%1): %2").arg(response.status).arg(openAiErrorDetail(response.body)).toStdString());
+  if (response.networkError && !response.tooLarge) throw std::runtime_error(response.errorText.toStdString());
+  const QString detail = response.tooLarge ? QStringLiteral("应答过大，未读取") : openAiErrorDetail(response);
+  throw std::runtime_error(QStringLiteral("API 响应失败 (%1): %2").arg(response.status).arg(detail).toStdString());
 }
 
 }  // namespace hz::banks

@@ -14,6 +14,7 @@
 namespace hz::net {
 class HttpTransport;
 class SecretStore;
+struct HttpResponse;
 }  // namespace hz::net
 namespace hz::platform { class PreferenceStore; }
 
@@ -77,7 +78,13 @@ class VisionChannelSettings {
   std::optional<VisionChannelConfig> current_;
 };
 
-// The detail of a failed answer: error.message when the body carries one, else the body.
-QString openAiErrorDetail(const QByteArray& body);
+// What a vision endpoint may answer: the answer, and the body of an error (as the gateway
+// reads its errors). A larger one is not read on.
+inline constexpr qint64 kLargestVisionAnswer = 4ll << 20;
+inline constexpr qint64 kLargestVisionError = 1ll << 20;
+
+// The detail of a failed answer in one short line: error.message when the body carries one,
+// else the body's text; "HTTP <status>" when it says nothing or was too large to read.
+QString openAiErrorDetail(const net::HttpResponse& response);
 
 }  // namespace hz::banks

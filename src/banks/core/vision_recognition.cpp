@@ -1,5 +1,6 @@
 #include "banks/core/vision_recognition.h"
 
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "net/http_transport.h"
 
@@ -20,6 +21,10 @@ using base::Json;
 namespace {
 
 const QString kTag = QStringLiteral("[AtlasAiVisionService]");
+
+QString tooLargeText(const QString& who) {
+  return who + QStringLiteral("的应答过大（超过 %1 MB），已停止读取").arg(kLargestVisionAnswer >> 20);
+}
 
 struct System {
   const char* key;
@@ -208,7 +213,13 @@ std::optional<VisionResult> parseVisionReply(const QString& reply) {
     const qsizetype open = text.indexOf(QLatin1Char('{'));
     const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
     if (open >= 0 && close >= 0 && open < close) text = text.mid(open, close - open + 1);
-    const Json json = Json::parse(text.toStdString());
+    const std::optional<Json> read = base::parseJson(text);
+    if (!read) {
+      // The reply is about the user's own picture: it stays out of the log.
+      base::logLine(kTag + QStringLiteral(" JSON 解析失败: 回复不是有效的 JSON"));
+      return std::nullopt;
+    }
+    const Json& json = *read;
     if (!json.is_object()) throw std::runtime_error("the reply is not an object");
 
     VisionResult r;
@@ -258,10 +269,6 @@ std::optional<VisionResult> parseVisionReply(const QString& reply) {
     r.systemKey = r.isEcg ? QStringLiteral("cardiovascular_system") : systemKey;
     r.systemDisplayName = resolveSystemDisplayName(r.systemKey);
     return r;
-  } catch (const Json::parse_error&) {
-    // The reply is about the user's own picture: neither it nor the parser's quote of it
-    // goes to the log.
-    base::logLine(kTag + QStringLiteral(" JSON 解析失败: 回复不是有效的 JSON"));
   } catch (const std::exception& e) {
     base::logLine(kTag + QStringLiteral(" JSON 解析失败: ") + QString::fromUtf8(e.what()));
   }
@@ -343,22 +350,15 @@ base::Task<VisionResult> VisionRecognition::official(PreparedPicture picture, st
   request.body = base::dumpJson(Json{{"image_base64", picture.bytes.toBase64().toStdString()},
                                      {"clinical_hint", base::toStd(officialClinicalHint(hint))}});
   request.timeoutMs = kTimeoutMs;
+  request.maxBodyBytes = kLargestVisionAnswer;
+  request.maxErrorBodyBytes = kLargestVisionError;
   auto sending = deps_.transport->send(std::move(request));
   const net::HttpResponse response = co_await std::move(sending);
-  if (response.networkError)
+  if (response.tooLarge && response.status == 200) throw std::runtime_error(tooLargeText(QStringLiteral("官方识图通道")).toStdString());
+  if (response.networkError && !response.tooLarge)
     throw std::runtime_error(QString(QStringLiteral("无法连接到官方视觉识图加速服务: ") + response.errorText).toStdString());
-  if (response.status != 200) {
-    QString detail;
-    const auto json = base::parseJson(response.body);
-    if (json && json->is_object()) {
-      auto error = json->find("error");
-      detail = error != json->end() && !error->is_null() ? base::jsonValueText(*error)
-                                                         : QStringLiteral("HTTP %1").arg(response.status);
-    } else {
-      detail = QString::fromUtf8(response.body);
-    }
-    throw std::runtime_error(QString(QStringLiteral("官方识图通道返回异常 (") + detail + ")").toStdString());
-  }
+  if (response.status != 200)
+    throw std::runtime_error(QString(QStringLiteral("官方识图通道返回异常 (") + openAiErrorDetail(response) + ")").toStdString());
   const auto json = base::parseJson(response.body);
   if (!json) throw std::runtime_error("识图通道的应答不是有效的 JSON");
   if (!json->is_object()) throw std::runtime_error("解析官方识图结果异常: 应答不是对象");
@@ -388,15 +388,22 @@ base::Task<VisionResult> VisionRecognition::custom(VisionChannelConfig config, P
                                                                Json{{"role", "user"}, {"content", std::move(user)}}})},
                                      {"temperature", 0.2}});
   request.timeoutMs = kTimeoutMs;
+  request.maxBodyBytes = kLargestVisionAnswer;
+  request.maxErrorBodyBytes = kLargestVisionError;
   auto sending = deps_.transport->send(std::move(request));
   const net::HttpResponse response = co_await std::move(sending);
-  if (response.networkError)
+  if (response.tooLarge && response.status == 200) throw std::runtime_error(tooLargeText(QStringLiteral("自选 AI 接口")).toStdString());
+  if (response.networkError && !response.tooLarge)
     throw std::runtime_error(QString(QStringLiteral("网络请求超时或无法连接到您的自选 API 接口: ") + response.errorText).toStdString());
   if (response.status != 200)
-    throw std::runtime_error(QString(QStringLiteral("自选 AI 接口返回错误 (") + openAiErrorDetail(response.body) + ")").toStdString());
+    throw std::runtime_error(QString(QStringLiteral("自选 AI 接口返回错误 (") + openAiErrorDetail(response) + ")").toStdString());
   QString content;
   try {
-    const Json json = Json::parse(response.body.toStdString());
+    base::JsonFault fault;
+    const std::optional<Json> read =
+        base::parseJsonReporting(std::string_view(response.body.constData(), static_cast<size_t>(response.body.size())), &fault);
+    if (!read) throw std::runtime_error(fault.what);
+    const Json& json = *read;
     if (!json.is_object()) throw std::runtime_error("not an object");
     auto choices = json.find("choices");
     if (choices != json.end() && choices->is_array() && !choices->empty()) {

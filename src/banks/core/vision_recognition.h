@@ -7,6 +7,7 @@
 #include "base/task.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <functional>

@@ -2,7 +2,9 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "document/core/docx_pictures.h"
 #include "document/core/text_to_blocks.h"
+#include "document/ui/docx_picture_placeholder.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
@@ -545,40 +547,63 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
 }
 
 // Pictures of the opened file are shown at the start of their label's line. They are not
-// part of the text (a save keeps the label only, which the page says beforehand).
+// part of the text (a save keeps the label only, which the page says beforehand). Each
+// picture part is decoded once, at the size it is drawn, within the document's budget; one
+// withheld is stood in for by a placeholder that says why.
 void DocxEditorPage::showPictures() {
+  const qreal ratio = editor_->devicePixelRatioF();
+  const DocxPictureSet set(document_.blocks, kPaperWidth - 160, ratio);
   struct Place {
     int offset;
-    QImage image;
+    int picture;
   };
   std::vector<Place> places;
   int offset = 0;
-  int n = 0;
   int number = 0;
-  for (const DocxBlock& b : document_.blocks) {
-    if (b.type == DocxBlockType::image && b.imageBytes && !b.imageBytes->isEmpty()) {
-      QImage image = QImage::fromData(*b.imageBytes);
-      if (!image.isNull()) places.push_back({offset, std::move(image)});
-    }
+  for (size_t i = 0; i < document_.blocks.size(); ++i) {
+    const DocxBlock& b = document_.blocks[i];
+    if (const int picture = set.pictureOf(i); picture >= 0) places.push_back({offset, picture});
     // The same lines as the text shown (numbered items counted as there).
     number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
     offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
   }
   QTextDocument* d = editor_->document();
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  placeholders_.clear();
+  for (size_t i = 0; i < set.pictures().size(); ++i) {
+    const DocxPicture& picture = set.pictures()[i];
+    const QString name = QStringLiteral("docx-picture-%1").arg(i);
+    if (picture.image.isNull()) {
+      placeholders_.push_back({name, picture.withheld});
+      d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(picture.withheld, colors, ratio));
+    } else {
+      d->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
+    }
+  }
   for (auto it = places.rbegin(); it != places.rend(); ++it) {
-    const QString name = QStringLiteral("docx-picture-%1").arg(n++);
-    d->addResource(QTextDocument::ImageResource, QUrl(name), it->image);
+    const DocxPicture& picture = set.pictures()[static_cast<size_t>(it->picture)];
     QTextImageFormat f;
-    f.setName(name);
-    const double width = std::min<double>(it->image.width(), kPaperWidth - 160);
-    f.setWidth(width);
-    f.setHeight(it->image.height() * width / std::max(1, it->image.width()));
+    f.setName(QStringLiteral("docx-picture-%1").arg(it->picture));
+    const QSize drawn = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
+    f.setWidth(drawn.width());
+    f.setHeight(drawn.height());
+    if (!picture.withheld.isEmpty()) f.setToolTip(picture.withheld);
     QTextCursor c(d);
     c.setPosition(std::clamp(it->offset, 0, d->characterCount() - 1));
     c.insertImage(f);
     hasPictures_ = true;
   }
   singleSpacePictures();
+}
+
+// The placeholders follow the paper's colours.
+void DocxEditorPage::repaintPlaceholders() {
+  if (placeholders_.empty()) return;
+  QTextDocument* d = editor_->document();
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  for (const auto& [name, reason] : placeholders_)
+    d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(reason, colors, editor_->devicePixelRatioF()));
+  d->markContentsDirty(0, d->characterCount());
 }
 
 // --- ink ---------------------------------------------------------------------------------------

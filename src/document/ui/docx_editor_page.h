@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -331,6 +332,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void historyPause();
   void replaceDocument(DocxDocument doc, bool asMarkup);
   void showPictures();
+  void repaintPlaceholders();
   void reparseCards();
   void refreshOutline();
   void refreshCardList();
@@ -391,6 +393,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool historyPending_ = false;
   bool cardsPending_ = false;
   bool hasPictures_ = false;
+  // The resources that stand for withheld pictures, with the reason each one shows.
+  std::vector<std::pair<QString, QString>> placeholders_;
 
   editing::SnapshotHistory<DocxSnapshot> history_{kHistoryLimit};
   std::unique_ptr<editing::EditorClock::Timer> historyTimer_;

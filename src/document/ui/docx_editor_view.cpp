@@ -634,6 +634,7 @@ void DocxEditorPage::applyTheme() {
   banner.setColor(QPalette::WindowText, c.text);
   lossy_->setPalette(banner);
   if (ink_) ink_->setDarkTheme(c.dark);
+  repaintPlaceholders();
   if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
   for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
     QPalette p = drawer->palette();

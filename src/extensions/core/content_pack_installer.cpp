@@ -1,11 +1,14 @@
 #include "extensions/core/content_pack_installer.h"
 
+#include "base/atomic_file.h"
 #include "base/await.h"
-#include "base/hash.h"
+#include "base/json.h"
 #include "base/lanes.h"
 #include "base/log.h"
+#include "extensions/core/hot_update_service.h"
 #include "package/package_archive.h"
 #include "package/package_signature.h"
+#include "package/private_copy.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -69,7 +72,31 @@ bool hasManifest(const QString& folder) {
   return it.hasNext();
 }
 
+// The ticket an install was made from, kept inside the installed folder (so that it comes and
+// goes with it).
+const QString kTicketRecord = QStringLiteral(".installed_ticket.json");
+
+QByteArray ticketRecord(const ContentPackTicket& t) {
+  return base::dumpJson(base::Json{{"version", base::toStd(t.version)},
+                                   {"tier", base::toStd(t.tier)},
+                                   {"sha256", base::toStd(t.sha256.value_or(QString()))},
+                                   {"signature", base::toStd(t.signature)}});
+}
+
+std::optional<base::Json> readJsonFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  std::optional<base::Json> json = base::parseJson(f.read(64 * 1024));
+  if (!json || !json->is_object()) return std::nullopt;
+  return json;
+}
+
 }  // namespace
+
+ContentPackOlder::ContentPackOlder(QString offered, QString installed)
+    : ContentPackError(QStringLiteral("云端内容包版本 %1 低于已安装的 %2，已保留当前版本").arg(offered, installed)),
+      offered_(std::move(offered)),
+      installed_(std::move(installed)) {}
 
 ContentPackInstaller::ContentPackInstaller(QString root, Ports ports, QObject* parent)
     : QObject(parent), root_(std::move(root)), ports_(std::move(ports)) {}
@@ -83,6 +110,13 @@ QByteArray ContentPackInstaller::trustedKeyFor(bool loopbackBackend) {
   if (loopbackBackend && qEnvironmentVariableIsSet("HZ_PACKAGE_TRUST_KEY"))
     return package::decodeBase64Exactly(qgetenv("HZ_PACKAGE_TRUST_KEY"), package::kSignaturePublicKeyBytes);
   return package::releasePublicKey();
+}
+
+bool ContentPackInstaller::ticketIsSigned(const QString& packId, const ContentPackTicket& ticket, const QByteArray& trustedKey) {
+  const QByteArray signature = package::decodeBase64Exactly(ticket.signature.toLatin1(), package::kSignatureBytes);
+  return ticket.sha256 && ticket.sha256->size() == 64 &&
+         package::verifyDetached(package::packTicketMessage(packId, ticket.tier, ticket.version, *ticket.sha256), signature,
+                                 trustedKey);
 }
 
 bool ContentPackInstaller::isOfficialPluginId(const QString& id) {
@@ -120,9 +154,23 @@ bool ContentPackInstaller::isInstalled(const QString& packId) const {
 }
 
 std::optional<ContentPackTicket> ContentPackInstaller::installedTicket(const QString& packId) const {
-  auto it = tickets_.constFind(packId);
-  if (it == tickets_.constEnd()) return std::nullopt;
-  return *it;
+  if (!isInstalled(packId)) return std::nullopt;
+  const QDir folder(folderOf(packId));
+  if (const std::optional<base::Json> record = readJsonFile(folder.filePath(kTicketRecord))) {
+    ContentPackTicket t;
+    t.version = base::jsonString(*record, "version");
+    t.tier = base::jsonString(*record, "tier", t.tier);
+    if (const QString sha = base::jsonString(*record, "sha256"); !sha.isEmpty()) t.sha256 = sha;
+    t.signature = base::jsonString(*record, "signature");
+    return t;
+  }
+  // Installed by an earlier version of this program: the version its manifest names.
+  if (const std::optional<base::Json> manifest = readJsonFile(folder.filePath(QStringLiteral("manifest.json")))) {
+    ContentPackTicket t;
+    t.version = base::jsonString(*manifest, "version");
+    if (!t.version.isEmpty()) return t;
+  }
+  return std::nullopt;
 }
 
 bool ContentPackInstaller::uninstall(const QString& packId) {
@@ -144,7 +192,8 @@ base::Task<std::optional<ContentPackTicket>> ContentPackInstaller::fetchTicket(Q
   co_return ticket;
 }
 
-base::Task<> ContentPackInstaller::install(QString packId, std::function<void(double)> onProgress, QString itemVersion) {
+base::Task<> ContentPackInstaller::install(QString packId, std::function<void(double)> onProgress, QString itemVersion,
+                                           Choice choice) {
   const auto report = [&onProgress](double f) {
     if (onProgress) onProgress(f);
   };
@@ -155,12 +204,18 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   const std::optional<ContentPackTicket> ticket = co_await asking;
   if (!ticket || ticket->url.isEmpty()) throw ContentPackError(unavailable);
   // Only a package the release key vouches for is fetched: its digest is signed.
-  const QByteArray signature = package::decodeBase64Exactly(ticket->signature.toLatin1(), package::kSignatureBytes);
-  if (!ticket->sha256 || ticket->sha256->size() != 64 ||
-      !package::verifyDetached(package::packTicketMessage(packId, ticket->tier, ticket->version, *ticket->sha256), signature,
-                               ports_.trustedKey)) {
+  if (!ticketIsSigned(packId, *ticket, ports_.trustedKey)) {
     base::logLine(kTag + QStringLiteral(" 内容包凭据签名无效: ") + packId);
     throw ContentPackError(badPackage);
+  }
+  // A signed ticket of an older version (an earlier answer replayed, or the server going back)
+  // would replace a newer install: only when the user asks for it.
+  if (const std::optional<ContentPackTicket> installed = installedTicket(packId);
+      installed && !installed->version.isEmpty() && choice != Choice::goBack &&
+      HotUpdateService::compareVersions(ticket->version, installed->version) < 0) {
+    base::logLine(kTag + QStringLiteral(" 拒绝较旧的内容包: ") + packId + QStringLiteral(" ") + ticket->version +
+                  QStringLiteral(" < ") + installed->version);
+    throw ContentPackOlder(ticket->version, installed->version);
   }
 
   QDir().mkpath(root_);
@@ -182,12 +237,19 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   const qint64 size = QFileInfo(part.path()).size();
   if (size <= 0) throw ContentPackError(QStringLiteral("云端扩展包内容为空"));
   if (size > maxBytes) throw ContentPackError(tooLarge);
-  {
-    const QString path = part.path();
-    QFuture<QString> hashing = base::runOn(ports_.lane, [path]() { return base::sha256FileHex(path); });
-    const QString digest = co_await base::waitFor(std::move(hashing));
-    if (digest.compare(*ticket->sha256, Qt::CaseInsensitive) != 0) throw ContentPackError(badPackage);
-  }
+  // The package is read once, into an owner-only copy hashed as it is written; the unpacking
+  // reads that copy through the same open file, so a file put at the ".part" path meanwhile
+  // is never unpacked.
+  const QString root = root_;
+  QFuture<std::shared_ptr<package::PrivateCopy>> taking = base::runOn(ports_.lane, [partPath, root]() {
+    QString error;
+    std::shared_ptr<package::PrivateCopy> copy = package::PrivateCopy::take(partPath, root, &error);
+    if (!copy) base::logLine(kTag + QStringLiteral(" 读取下载的内容包失败: ") + error);
+    return copy;
+  });
+  const std::shared_ptr<package::PrivateCopy> copy = co_await base::waitFor(std::move(taking));
+  if (!copy || copy->digest().compare(*ticket->sha256, Qt::CaseInsensitive) != 0) throw ContentPackError(badPackage);
+  if (ports_.afterStep) ports_.afterStep(QStringLiteral("digest"));
 
   // Unpacked beside the install; the old install is replaced only after a whole unpack.
   Scratch fresh(QDir(root_).filePath(QLatin1Char('.') + packId + QStringLiteral(".new")));
@@ -197,17 +259,19 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
   limits.allowLinks = false;
   limits.maxTotalBytes = maxBytes;
   limits.maxEntryBytes = maxBytes;
-  const QString archive = part.path();
   const QString dest = fresh.path();
   auto why = std::make_shared<package::ExtractFailure>();
-  QFuture<std::optional<QString>> unpacking =
-      base::runOn(ports_.lane, [archive, dest, limits, why]() { return package::extractPackage(archive, dest, limits, why.get()); });
+  QFuture<std::optional<QString>> unpacking = base::runOn(ports_.lane, [copy, dest, limits, why]() {
+    return package::extractPackageFrom(copy->rewound(), dest, limits, why.get());
+  });
   const std::optional<QString> failure = co_await base::waitFor(std::move(unpacking));
   if (failure) {
     base::logLine(kTag + QStringLiteral(" 扩展包解压中止: ") + packId + QStringLiteral(" (") + *failure + QLatin1Char(')'));
     throw ContentPackError(unpackMessage(*why));
   }
   if (!hasManifest(fresh.path())) throw ContentPackError(QStringLiteral("扩展包格式损坏：未在 .pext 中找到 manifest.json"));
+  if (!base::writeFileAtomic(QDir(fresh.path()).filePath(kTicketRecord), ticketRecord(*ticket)))
+    throw ContentPackError(QStringLiteral("扩展包安装失败：无法写入扩展目录"));
 
   const QString target = folderOf(packId);
   Scratch old(QDir(root_).filePath(QLatin1Char('.') + packId + QStringLiteral(".old")));
@@ -219,14 +283,13 @@ base::Task<> ContentPackInstaller::install(QString packId, std::function<void(do
     throw ContentPackError(QStringLiteral("扩展包安装失败：无法写入扩展目录"));
   }
   fresh.keep();
-  // The package stays inside its folder, named after its version and tier; one left beside
-  // the folder by an earlier install goes.
+  // The package kept inside its folder, named after its version and tier, is the copy that
+  // was checked; one left beside the folder by an earlier install goes.
   const QString kept = QDir(target).filePath(packageFileName(*ticket, itemVersion));
   QFile::remove(kept);
-  if (QFile::rename(part.path(), kept)) part.keep();
+  if (!copy->keepAs(kept)) base::logLine(kTag + QStringLiteral(" 保留内容包文件失败: ") + kept);
   QFile::remove(legacyPackagePath(packId));
   ++revision_;
-  tickets_.insert(packId, *ticket);
   report(1.0);
   base::logLine(kTag + QStringLiteral(" 内容包已安装: ") + packId + QStringLiteral(" ") + ticket->version);
   Q_EMIT installed(packId);

@@ -253,7 +253,7 @@ void ExtensionManager::deleteUserCustomItem(const QString& id) {
   Q_EMIT changed();
 }
 
-base::Task<> ExtensionManager::installExtension(ExtensionItem item, std::function<void(double)> onProgress) {
+base::Task<> ExtensionManager::installExtension(ExtensionItem item, std::function<void(double)> onProgress, bool goBack) {
   init();
   const QString id = item.id;
   Json config = item.localConfig;
@@ -274,7 +274,8 @@ base::Task<> ExtensionManager::installExtension(ExtensionItem item, std::functio
     ContentPackInstaller* packages = services_.packages;
     bool failed = false;
     try {
-      auto installing = packages->install(id, progress, item.version);
+      auto installing = packages->install(
+          id, progress, item.version, goBack ? ContentPackInstaller::Choice::goBack : ContentPackInstaller::Choice::keepNewer);
       co_await installing;
     } catch (...) {
       failed = true;

@@ -84,7 +84,9 @@ class ExtensionManager : public QObject {
   // Installs an item: an official plugin's package is fetched, checked and unpacked first
   // (throws ContentPackError with the user's message; the registry is then unchanged);
   // anything else only becomes installed and enabled.
-  base::Task<> installExtension(ExtensionItem item, std::function<void(double)> onProgress = {});
+  // `goBack`: an official plugin may go back to an older version than the installed one
+  // (the user asked for it); otherwise an older pack is refused with ContentPackOlder.
+  base::Task<> installExtension(ExtensionItem item, std::function<void(double)> onProgress = {}, bool goBack = false);
   // Removes an installed item and, for an official plugin, its package folder.
   void uninstallExtension(const QString& id);
   // Uninstalls every official plugin.

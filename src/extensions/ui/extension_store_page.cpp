@@ -27,6 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace hz::extensions {
 
 namespace {
@@ -422,9 +424,15 @@ base::Task<> ExtensionStorePage::fetch(ExtensionItem item) {
   QPointer<ExtensionStorePage> self(this);
   if (deps_.toast) deps_.toast(QStringLiteral("正在获取内容..."), false);
   QString failure;
+  // The server offers an older version than the installed one: installed only when the user
+  // says to go back to it.
+  std::optional<std::pair<QString, QString>> older;
   try {
     auto installing = deps_.manager->installExtension(item);
     co_await installing;
+  } catch (const ContentPackOlder& e) {
+    older = std::make_pair(e.offered(), e.installedVersion());
+    failure = e.message();
   } catch (const ContentPackError& e) {
     failure = e.message();  // says what was wrong with the package
   } catch (const std::exception& e) {
@@ -434,8 +442,44 @@ base::Task<> ExtensionStorePage::fetch(ExtensionItem item) {
     failure = QStringLiteral("获取失败，请检查网络后重试");
   }
   if (!self) co_return;
+  // (The answer is kept in the frame's own scope: GCC 12 ends the locals of a nested block
+  // that holds a co_await in a declaration too early.)
+  bool back = false;
+  if (older) {
+    auto asking = askGoBack(item.name, older->first, older->second);
+    back = co_await asking;
+    if (!self) co_return;
+    if (back) {
+      failure.clear();
+      try {
+        auto installing = deps_.manager->installExtension(item, {}, true);
+        co_await installing;
+      } catch (const ContentPackError& e) {
+        failure = e.message();
+      } catch (const std::exception& e) {
+        base::logLine(QStringLiteral("[ExtensionStorePage] 获取失败 ") + item.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        failure = QStringLiteral("获取失败，请检查网络后重试");
+      }
+      if (!self) co_return;
+    }
+  }
   if (deps_.toast) deps_.toast(failure.isEmpty() ? item.name + QStringLiteral(" 获取成功") : failure, !failure.isEmpty());
   if (failure.isEmpty()) loadCatalog();
+}
+
+base::Task<bool> ExtensionStorePage::askGoBack(QString name, QString offered, QString installed) {
+  QPointer<ExtensionStorePage> self(this);
+  const QString text = QStringLiteral("云端提供的「%1」版本 %2 低于已安装的 %3。退回旧版本后，将使用该版本的内容。").arg(name, offered, installed);
+  QWidget* context = sheetContent_ ? static_cast<QWidget*>(sheetContent_) : this;
+  auto asking = kit::showAppGlassDialog(context, [text](kit::GlassDialogRoute& route) -> QWidget* {
+    auto* r = &route;
+    auto* keep = new kit::AppGlassDialogAction(QStringLiteral("保留当前版本"), [r] { r->close(QVariant(false)); });
+    auto* back = new kit::AppGlassDialogAction(QStringLiteral("退回旧版本"), [r] { r->close(QVariant(true)); }, false, true);
+    back->setObjectName(QStringLiteral("extensionGoBackConfirm"));
+    return new kit::AppGlassAlertDialog(QStringLiteral("退回旧版本"), text, {keep, back});
+  });
+  const std::optional<QVariant> answer = co_await asking;
+  co_return self && answer && answer->toBool();
 }
 
 base::Task<> ExtensionStorePage::refresh() {

@@ -73,6 +73,8 @@ class ExtensionStorePage : public QWidget {
   // Asks, then removes (an own item is deleted, so its deletion reaches the account's other
   // computers); true when it was removed.
   base::Task<bool> remove(QString id);
+  // Asks whether to go back from the installed version to the older one offered.
+  base::Task<bool> askGoBack(QString name, QString offered, QString installed);
   ExtensionDetailSheet* openDetail(const QString& id);
   ExtensionDetailSheet* detailSheet() const;
   CreateCustomDialog* openCreateDialog();

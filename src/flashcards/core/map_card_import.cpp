@@ -1,5 +1,6 @@
 #include "flashcards/core/map_card_import.h"
 
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "flashcards/core/flashcard_service.h"
 #include "notes/core/storage_service.h"
@@ -96,7 +97,12 @@ std::vector<base::Json> cardsFromMindMap(const base::Json& source, const QString
     if (source.is_string()) {
       const QString text = base::toQt(source.get<std::string>()).trimmed();
       if (text.isEmpty() || text == QLatin1String("null")) return {};
-      value = base::Json::parse(source.get<std::string>());
+      std::optional<base::Json> read = base::parseDocumentJson(std::string_view(source.get_ref<const std::string&>()));
+      if (!read) {
+        base::logLine(QStringLiteral("[FlashcardReviewPage] 解析导图闪卡异常: 导图不是可读的 JSON"));
+        return {};
+      }
+      value = std::move(*read);
     }
     const base::Json root = value.is_object() && value.contains("rootNode") ? value["rootNode"] : value;
     if (!root.is_object()) return {};

@@ -3,6 +3,7 @@
 #include "accounts/core/account_scope.h"
 #include "docimport/core/ai_parsing_task_manager.h"
 #include "docimport/ui/ai_import_entry.h"
+#include "base/json.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
@@ -147,7 +148,7 @@ base::Json noteQuestions(const base::Json& record) {
     if (it->is_string()) {
       const std::string text = it->get<std::string>();
       if (text.empty()) return base::Json::array();
-      list = base::Json::parse(text, nullptr, false);
+      list = base::parseJson(QByteArray::fromStdString(text)).value_or(base::Json());
     } else {
       list = *it;
     }

@@ -2,6 +2,7 @@
 
 #include "media/pictures/picture_source.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -23,6 +24,26 @@ QSize fitWithin(QSize size, QSize box) {
   return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// Reads at the size that fits `box` (within the cap): the reader scales while it decodes, so
+// the whole picture's pixels are never held.
+QImage readFitting(QImageReader& reader, QSize box) {
+  const QSize capped = box.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide));
+  reader.setAutoTransform(true);
+  const QSize oriented = orientedSize(reader);
+  const QSize target = fitWithin(oriented, capped);
+  if (oriented.isValid() && target != oriented) {
+    // The scaled size applies before the turn: ask for the target in the file's own axes.
+    QSize stored = target;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) stored.transpose();
+    reader.setScaledSize(stored);
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  const QSize fitted = fitWithin(image.size(), capped);
+  if (fitted != image.size()) image = image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return image;
+}
+
 }  // namespace
 
 QImage decodePictureCapped(const QString& path, int maxSide) {
@@ -41,23 +62,27 @@ QImage decodePictureCapped(const QString& path, int maxSide) {
 
 QImage decodePictureAt(const QString& path, QSize box) {
   if (!box.isValid() || box.isEmpty()) return decodePictureCapped(path);
-  const QSize capped = box.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide));
   if (!PictureSource::isPictureFile(path)) return {};
   QImageReader reader(path);
+  return readFitting(reader, box);
+}
+
+QSize pictureBytesSize(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  const QSize oriented = orientedSize(reader);
-  const QSize target = fitWithin(oriented, capped);
-  if (oriented.isValid() && target != oriented) {
-    // The scaled size applies before the turn: ask for the target in the file's own axes.
-    QSize stored = target;
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) stored.transpose();
-    reader.setScaledSize(stored);
-  }
-  QImage image = reader.read();
-  if (image.isNull()) return {};
-  const QSize fitted = fitWithin(image.size(), capped);
-  if (fitted != image.size()) image = image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return image;
+  return orientedSize(reader);
+}
+
+QImage decodePictureBytesAt(const QByteArray& bytes, QSize box) {
+  if (!box.isValid() || box.isEmpty()) box = QSize(kMaxPictureSide, kMaxPictureSide);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer);
+  return readFitting(reader, box);
 }
 
 QSize pictureNaturalSize(const QString& path, int maxSide) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -21,5 +22,11 @@ QImage decodePictureAt(const QString& path, QSize box);
 // The size a picture decodes at within the cap, read from its header (turned as its
 // orientation says); invalid when it cannot be read.
 QSize pictureNaturalSize(const QString& path, int maxSide = kMaxPictureSide);
+
+// The same for a picture held in memory (a part of a document): its size as its header
+// gives it (turned as its orientation says; invalid when it does not read), and the picture
+// decoded to fit `box`, never larger than the header's size nor the cap.
+QSize pictureBytesSize(const QByteArray& bytes);
+QImage decodePictureBytesAt(const QByteArray& bytes, QSize box);
 
 }  // namespace hz::media

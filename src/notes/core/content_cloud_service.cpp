@@ -48,18 +48,21 @@ base::Task<std::optional<ContentPackTicket>> ContentCloudService::fetchPackTicke
     base::logLine(kTag + QStringLiteral("获取内容包 %1 失败: HTTP %2").arg(packId).arg(res.status));
     co_return std::nullopt;
   }
-  const auto json = base::parseJson(res.body);
-  if (!json || !json->is_object() || !json->contains("url") || !(*json)["url"].is_string()) {
-    base::logLine(kTag + QStringLiteral("获取内容包 ") + packId + QStringLiteral(" 异常: 应答缺少 url"));
-    co_return std::nullopt;
-  }
+  std::optional<ContentPackTicket> ticket = readPackTicket(res.body);
+  if (!ticket) base::logLine(kTag + QStringLiteral("获取内容包 ") + packId + QStringLiteral(" 异常: 应答缺少 url"));
+  co_return ticket;
+}
+
+std::optional<ContentPackTicket> readPackTicket(const QByteArray& body) {
+  const auto json = base::parseJson(body);
+  if (!json || !json->is_object() || !json->contains("url") || !(*json)["url"].is_string()) return std::nullopt;
   ContentPackTicket ticket;
   ticket.version = base::jsonString(*json, "version");
   ticket.url = base::jsonString(*json, "url");
   if (auto it = json->find("sha256"); it != json->end() && it->is_string()) ticket.sha256 = base::toQt(it->get<std::string>());
   if (auto it = json->find("tier"); it != json->end() && it->is_string()) ticket.tier = base::toQt(it->get<std::string>());
   if (auto it = json->find("signature"); it != json->end() && it->is_string()) ticket.signature = base::toQt(it->get<std::string>());
-  co_return ticket;
+  return ticket;
 }
 
 base::Task<QString> ContentCloudService::noteUrl(QString collection, QString relPath) {

@@ -29,6 +29,9 @@ struct ContentPackTicket {
   QString signature;  // base64, over the ticket's id, tier, version and digest
 };
 
+// The ticket in the backend's answer; nothing when the answer is no object with a "url" text.
+std::optional<ContentPackTicket> readPackTicket(const QByteArray& body);
+
 // Why a note URL could not be had; `isDenied` when asking again will not help (not signed in).
 class NoteAccessException : public std::runtime_error {
  public:

@@ -280,9 +280,9 @@ std::vector<StoredNote> collect(sqlite3_stmt* st, const std::function<void()>& o
 }  // namespace
 
 std::optional<Json> StoredNote::record() const {
-  // Read whole, as the parser reads it: a search reads every hit's record.
+  // Read as the documents it carries are, quickly: a search reads every hit's record.
   std::optional<Json> value =
-      base::parseJsonAnyDepth(std::string_view(recordText.constData(), static_cast<size_t>(recordText.size())));
+      base::parseDocumentJson(std::string_view(recordText.constData(), static_cast<size_t>(recordText.size())));
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }

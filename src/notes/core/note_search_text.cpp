@@ -46,9 +46,8 @@ QString searchFold(const QString& text) { return text.toLower(); }
 
 Json decodedPart(const Json& value) {
   if (!value.is_string()) return value;
-  // Read whole, as the parser reads it (a map's part nests deep); quickly, as a search decodes
-  // every hit's map.
-  std::optional<Json> parsed = base::parseJsonAnyDepth(value.get_ref<const std::string&>());
+  // Read as a document (a map's part nests deep), quickly, as a search decodes every hit's map.
+  std::optional<Json> parsed = base::parseDocumentJson(std::string_view(value.get_ref<const std::string&>()));
   return parsed ? std::move(*parsed) : Json();
 }
 

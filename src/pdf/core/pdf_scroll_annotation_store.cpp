@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/await.h"
 #include "base/describe_exception.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "ink/core/drawing_stroke.h"
@@ -40,14 +41,17 @@ bool allowedInStem(QChar c) {
          u == '.' || (u >= 0x4E00 && u <= 0x9FFF);
 }
 
+// Nested deeper than the shared limit is as damaged as not JSON: copying, printing and
+// converting a value recurse once per level.
 std::optional<Json> decode(const QByteArray& text) {
   if (text.isEmpty()) return std::nullopt;
-  try {
-    Json j = Json::parse(text.constData(), text.constData() + text.size());
-    if (j.is_object()) return j;
-  } catch (const std::exception& e) {
-    base::logLine(kStoreLog + QStringLiteral("批注内容解析失败: ") + QString::fromUtf8(e.what()));
+  base::JsonFault fault;
+  std::optional<Json> j = base::parseJsonReporting(std::string_view(text.constData(), static_cast<size_t>(text.size())), &fault);
+  if (!j) {
+    base::logLine(kStoreLog + QStringLiteral("批注内容解析失败: ") + QString::fromStdString(fault.what));
+    return std::nullopt;
   }
+  if (j->is_object()) return j;
   return std::nullopt;
 }
 

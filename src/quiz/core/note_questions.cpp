@@ -1,5 +1,6 @@
 #include "quiz/core/note_questions.h"
 
+#include "base/json.h"
 #include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
 
@@ -27,8 +28,8 @@ std::vector<QuizOption> readOptions(const Json& value) {
   std::vector<QuizOption> out;
   Json list = value;
   if (value.is_string()) {
-    list = Json::parse(value.get<std::string>(), nullptr, false);
-    if (list.is_discarded() || !list.is_array()) {
+    list = base::parseJson(QByteArray::fromStdString(value.get<std::string>())).value_or(Json());
+    if (!list.is_array()) {
       for (const QString& line : base::toQt(value.get<std::string>()).split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty()) out.push_back({QString(), line});
       return out;

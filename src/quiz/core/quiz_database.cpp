@@ -4,9 +4,6 @@
 #include "review/core/study_db_file.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QHash>
 #include <QSet>
 
@@ -103,13 +100,10 @@ std::vector<QuizOption> storedOptions(std::string_view utf8, SharedTexts& shared
   std::vector<QuizOption> options;
   if (readWrittenOptions(utf8, shared, options)) return options;
   options.clear();
-  const QJsonArray list =
-      QJsonDocument::fromJson(QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size()))).array();
-  for (const QJsonValue& v : list)
-    if (v.isObject()) {
-      const QJsonObject o = v.toObject();
-      options.push_back({shared.get(o.value(QLatin1String("label")).toString()), o.value(QLatin1String("text")).toString()});
-    }
+  const std::optional<base::Json> list = base::parseJson(QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  if (!list || !list->is_array()) return options;
+  for (const base::Json& v : *list)
+    if (v.is_object()) options.push_back({shared.get(base::jsonString(v, "label")), base::jsonString(v, "text")});
   return options;
 }
 

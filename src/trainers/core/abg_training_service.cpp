@@ -53,7 +53,7 @@ std::vector<AbgQuestion> AbgTrainingService::loadQuestions(bool forceRefresh) {
   try {
     QFile file(dataFilePath());
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    const Json doc = Json::parse(file.readAll().toStdString());
+    const Json doc = readPackJson(file.readAll());
     if (!doc.is_object()) throw FormatError("the data file is not a JSON object");
     std::vector<AbgQuestion> cases;
     for (const Json* c : objectList(doc, "questions")) cases.push_back(AbgQuestion::fromJson(*c));

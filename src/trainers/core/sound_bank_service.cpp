@@ -112,7 +112,7 @@ std::vector<AuscultationSystem> SoundBankService::loadCatalog() {
   try {
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    const Json doc = Json::parse(file.readAll().toStdString());
+    const Json doc = readPackJson(file.readAll());
     if (!doc.is_object()) throw FormatError("the data file is not a JSON object");
     std::vector<AuscultationSystem> systems;
     for (const Json* s : objectList(doc, "systems")) systems.push_back(AuscultationSystem::fromJson(*s));

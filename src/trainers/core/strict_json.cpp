@@ -1,5 +1,7 @@
 #include "trainers/core/strict_json.h"
 
+#include "base/json_depth.h"
+
 namespace hz::trainers {
 
 namespace {
@@ -9,6 +11,14 @@ namespace {
 }
 
 }  // namespace
+
+base::Json readPackJson(const QByteArray& bytes) {
+  base::JsonFault fault;
+  std::optional<base::Json> doc =
+      base::parseJsonReporting(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &fault);
+  if (!doc) throw FormatError("the data file does not read: " + fault.what);
+  return std::move(*doc);
+}
 
 const base::Json* presentMember(const base::Json& obj, const char* key) {
   if (!obj.is_object()) throw FormatError(std::string("an object was expected around \"") + key + "\"");

@@ -4,6 +4,7 @@
 // FormatError, so a damaged pack never yields half a catalog. Null counts as absent.
 #include "base/json.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ class FormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A pack's data file read as JSON within the shared nesting limit; throws FormatError saying
+// what is wrong with a text that does not read.
+base::Json readPackJson(const QByteArray& bytes);
 
 // The member under `key`, or nothing when it is missing or null. Throws when `obj` is no object.
 const base::Json* presentMember(const base::Json& obj, const char* key);

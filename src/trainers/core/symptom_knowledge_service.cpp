@@ -68,7 +68,7 @@ std::vector<SymptomItem> SymptomKnowledgeService::loadSymptoms(bool forceRefresh
   try {
     QFile file(options_.dataFile);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(QString(QStringLiteral("cannot open ") + options_.dataFile).toStdString());
-    const Json doc = Json::parse(file.readAll().toStdString());
+    const Json doc = readPackJson(file.readAll());
     if (!doc.is_object()) throw FormatError("the data file is not a JSON object");
     for (const Json* e : objectList(doc, "items")) shipped.push_back(SymptomItem::fromJson(*e));
   } catch (...) {

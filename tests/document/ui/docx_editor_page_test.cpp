@@ -12,6 +12,7 @@
 #include "document/ui/docx_quiz.h"
 #include "document/ui/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
+#include "document/docx_fixture.h"
 #include "editing/core/editor_session.h"
 #include "engine/command_registry.h"
 #include "ink/ui/drawing_toolbar.h"
@@ -57,6 +58,9 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QSet>
+#include <QUrl>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -651,6 +655,69 @@ TEST_F(DocxEditor, ALibreOfficeFileShowsItsHeadingsListsTableAndPicture) {
   }
 }
 
+// The pictures shown in the text, with the image each one draws (a placeholder says why a
+// picture is withheld in its tooltip).
+struct ShownPicture {
+  QImage image;
+  QSizeF drawn;
+  QString tip;
+};
+std::vector<ShownPicture> shownPictures(QTextDocument& d) {
+  std::vector<ShownPicture> out;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (!cf.isImageFormat()) continue;
+      const QTextImageFormat img = cf.toImageFormat();
+      out.push_back({d.resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>(),
+                     QSizeF(img.width(), img.height()), img.toolTip()});
+    }
+  return out;
+}
+
+// A 2 kB file with one 5,500 px square picture shown eight times: each showing kept a decoded
+// copy of the whole picture (115 MB each). One copy now, at the size it is drawn.
+TEST_F(DocxEditor, APictureShownManyTimesIsDecodedOnceAtItsDrawnSize) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("图集.docx"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(test::docxShowingPicture(test::plainPng(5500, 5500), 8));
+  out.close();
+  seams::DocumentEditorParams sp;
+  sp.filePath = path;
+  sp.title = QStringLiteral("图集");
+  auto page = open(docxEditorParamsFor(sp));
+  const std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
+  ASSERT_EQ(shown.size(), 8u);
+  QSet<qint64> copies;
+  qint64 pixels = 0;
+  for (const ShownPicture& p : shown) {
+    ASSERT_FALSE(p.image.isNull());
+    EXPECT_TRUE(p.tip.isEmpty());
+    EXPECT_LE(p.drawn.width(), DocxEditorPage::kPaperWidth);
+    if (!copies.contains(p.image.cacheKey())) pixels += qint64(p.image.width()) * p.image.height();
+    copies.insert(p.image.cacheKey());
+  }
+  EXPECT_EQ(copies.size(), 1);
+  EXPECT_LE(pixels, qint64(DocxEditorPage::kPaperWidth) * DocxEditorPage::kPaperWidth);
+}
+
+// A picture that does not read is not left out without a word: a placeholder stands in its
+// place and says why.
+TEST_F(DocxEditor, APictureThatDoesNotReadLeavesAPlaceholderThatSaysWhy) {
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("讲义"), {DocxBlock(QStringLiteral("[图片: a.png]"), DocxBlockType::image, std::nullopt,
+                                                               std::nullopt, std::nullopt, QByteArray("\x89PNG not a picture"))});
+  auto page = open(std::move(p));
+  const std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].image.isNull());
+  EXPECT_TRUE(shown[0].tip.startsWith(QStringLiteral("图片未显示"))) << shown[0].tip.toStdString();
+  EXPECT_FALSE(page->markup().contains(QStringLiteral("图片未显示")));
+  EXPECT_FALSE(page->hasUnsavedChanges());
+}
+
 TEST(DocxOpening, EachOpenerGetsItsDocument) {
   QTemporaryDir dir;
   // A new cloud note, and a new local one without a file yet (Save As comes first).
@@ -804,6 +871,10 @@ void shoot(bool dark, int tab, const QString& path) {
                              DocxBlock(QStringLiteral("诱因：感染"), DocxBlockType::numberedList),
                              DocxBlock(QStringLiteral("心肌梗死 == 冠状动脉急性缺血坏死"), DocxBlockType::paragraph),
                              DocxBlock(QStringLiteral("利尿剂主要通过减少{{血容量}}减轻心脏负荷"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("[图片: 示意图.png]"), DocxBlockType::image, std::nullopt, std::nullopt,
+                                       std::nullopt, test::plainPng(320, 120)),
+                             DocxBlock(QStringLiteral("[图片: 损坏.png]"), DocxBlockType::image, std::nullopt, std::nullopt,
+                                       std::nullopt, QByteArray("\x89PNG not a picture")),
                              DocxBlock(QStringLiteral("| 维度 | 左心衰 |"), DocxBlockType::table, std::nullopt, std::nullopt,
                                        std::vector<QStringList>{{QStringLiteral("维度"), QStringLiteral("左心衰")},
                                                                 {QStringLiteral("淤血部位"), QStringLiteral("肺")}})});
