@@ -153,7 +153,7 @@ NoteDocumentShape shapeOfDocument(const Json& doc) {
 NoteDocumentShape documentShapeOfText(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty() || t == QLatin1String("null") || t == QLatin1String("{}")) return NoteDocumentShape::none;
-  const std::optional<Json> doc = base::parseJsonAnyDepth(t.toStdString());
+  const std::optional<Json> doc = base::parseDocumentJson(t);
   if (!doc) return NoteDocumentShape::other;
   return shapeOfDocument(*doc);
 }
