@@ -350,7 +350,9 @@ double pupilRadius(QSizeF size, double diameterMm) {
 
 QPointF gazeIrisCentre(QSizeF size, double dx, double dy) {
   const EyeShape e = eyeShape(size);
-  return QPointF(e.cx + 0.22 * e.W * dx, e.cy + 0.2 * e.H * dy);
+  // The eyes stand in the patient's own frame (OS on the viewer's left), so his left is the
+  // screen's left: a positive dx moves the iris leftwards.
+  return QPointF(e.cx - 0.22 * e.W * dx, e.cy + 0.2 * e.H * dy);
 }
 
 void paintPupilEye(QPainter& p, QSizeF size, const PupilEyeInput& in) {

@@ -87,7 +87,8 @@ struct GazeEyeInput {
 };
 // The pupil's drawn radius: the iris stands for 5.5 mm, and no pupil is drawn under 6.
 double pupilRadius(QSizeF size, double diameterMm);
-// Where the iris centre of a gazing eye is drawn.
+// Where the iris centre of a gazing eye is drawn, in the frame the eyes stand in (the
+// patient's own: his left eye and his left on the screen's left).
 QPointF gazeIrisCentre(QSizeF size, double dx, double dy);
 void paintPupilEye(QPainter& p, QSizeF size, const PupilEyeInput& in);
 void paintGazeEye(QPainter& p, QSizeF size, const GazeEyeInput& in);
