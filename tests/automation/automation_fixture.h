@@ -29,6 +29,13 @@ struct FixtureStores {
     qint64 wrongAt;
   };
   std::vector<Wrong> wrong;  // latest first
+  // The trainers' folders of the mistake book (no moments): question map and whether the
+  // question can be asked without its picture or sound.
+  struct TrainerWrong {
+    Json question;
+    bool replayable;
+  };
+  std::vector<TrainerWrong> trainerWrong;
   struct Answer {
     qint64 at;
     bool correct;
@@ -96,6 +103,15 @@ struct FixtureStores {
     add("quiz.wrongAnswersWithTime", [this](const Json&) {
       Json out = Json::array();
       for (const Wrong& w : wrong) out.push_back(Json{{"question", w.question}, {"wrongAt", w.wrongAt}});
+      return Json{{"answers", out}};
+    });
+    add("mistakes.all", [this](const Json&) {
+      Json out = Json::array();
+      for (const Wrong& w : wrong)
+        out.push_back(Json{{"question", w.question}, {"wrongAt", w.wrongAt}, {"folder", "题库"}, {"replayable", true}});
+      for (const TrainerWrong& w : trainerWrong)
+        out.push_back(Json{{"question", w.question}, {"wrongAt", nullptr}, {"folder", w.question.value("bookTitle", "")},
+                           {"replayable", w.replayable}});
       return Json{{"answers", out}};
     });
     add("quiz.wrongCountByPoint", [this](const Json& a) {

@@ -282,7 +282,8 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
   Json answers;
   QString readFailure;
   try {
-    auto read = engine.call(QStringLiteral("quiz.wrongAnswersWithTime"), Json::object());
+    // The whole mistake book: the question bank's and every trainer's folder.
+    auto read = engine.call(QStringLiteral("mistakes.all"), Json::object());
     Json reply = co_await std::move(read);
     answers = reply.value("answers", Json::array());
   } catch (...) {
@@ -300,12 +301,22 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
   if (pool.empty()) co_return success(QStringLiteral("【错题追踪】[%1] 错题本里没有错题").arg(subject), none);
   const QDate today = engine.now().date();
   std::vector<std::pair<Json, QString>> picked;
+  QSet<QString> elsewhere;  // picked ids that only their trainer can ask again (a picture, a sound)
   for (const Json& a : pool) {
-    const QDate wrongDay = QDateTime::fromMSecsSinceEpoch(base::jsonInt(a, "wrongAt")).toTimeZone(engine.now().timeZone()).date();
-    const char* s = stageOf(wrongDay.daysTo(today));
+    // A trainer keeps no moment of a wrong answer: it stays to be gone over each day until
+    // answered right.
+    const Json* at = find(a, "wrongAt");
+    const char* s = "day0";
+    if (at && at->is_number()) {
+      const QDate wrongDay = QDateTime::fromMSecsSinceEpoch(at->get<qint64>()).toTimeZone(engine.now().timeZone()).date();
+      s = stageOf(wrongDay.daysTo(today));
+    }
     if (!s) continue;
     if (stage != QStringLiteral("smart_stage") && stage != QLatin1String(s)) continue;
-    picked.emplace_back(a.value("question", Json::object()), QString::fromLatin1(s));
+    const Json q = a.value("question", Json::object());
+    const Json* replayable = find(a, "replayable");
+    if (replayable && replayable->is_boolean() && !replayable->get<bool>()) elsewhere.insert(base::jsonString(q, "id"));
+    picked.emplace_back(q, QString::fromLatin1(s));
     if (int(picked.size()) >= limit) break;
   }
   if (picked.empty()) {
@@ -378,7 +389,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
   Json study = Json::array();
   QStringList wrongTexts;
   for (const auto& [q, s] : picked) {
-    study.push_back(q);
+    if (!elsewhere.contains(base::jsonString(q, "id"))) study.push_back(q);
     wrongTexts << base::jsonString(q, "questionText");
   }
   for (const Json& m : generatedMaps) study.push_back(m);
@@ -386,6 +397,8 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
                         .arg(picked.size())
                         .arg(subject, summary.join(QStringLiteral("、")));
   if (!notes.isEmpty()) message += QStringLiteral("；") + notes.join(QStringLiteral("、")) + QStringLiteral("已存入题库");
+  if (!elsewhere.isEmpty())
+    message += QStringLiteral("；其中 %1 道要看图或听音，请到错题本里重做").arg(elsewhere.size());
   co_return success(message, Json{{"studyQuestions", study},
                                   {"wrongCount", int(picked.size())},
                                   {"wrongQuestions", jsonList(wrongTexts)},
