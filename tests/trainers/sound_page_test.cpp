@@ -176,6 +176,36 @@ TEST_F(SoundPage, AnsweringRevealsAndTheReadingIsAskedOnce) {
   EXPECT_EQ(study->findChild<QWidget*>("soundOption_A"), nullptr);
 }
 
+// The self-test hides what names the answer (the sound's title, its timing and character)
+// until the learner has answered; the question and the options stay.
+TEST_F(SoundPage, TheSelfTestShowsNothingThatNamesTheAnswerBeforeItIsAnswered) {
+  auto p = page();
+  for (int item = 0; item < 2; ++item) {
+    if (item == 1) click(p->findChild<QPushButton*>("soundNext"));
+    QCoreApplication::processEvents();
+    const AuscultationQuestion q = *p->run().current();
+    QStringList secrets{q.title, q.quality.value_or(QString()), q.timing.value_or(QString())};
+    secrets.removeAll(QString());
+    ASSERT_FALSE(secrets.isEmpty());
+    auto shown = [&p] {
+      QStringList texts;
+      for (const QLabel* l : p->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(p.get()) || l->objectName() == QStringLiteral("soundStem")) continue;
+        bool inOption = false;
+        for (const QObject* o = l; o; o = o->parent()) inOption = inOption || o->objectName().startsWith(QStringLiteral("soundOption_"));
+        if (!inOption) texts << l->text();
+      }
+      return texts.join(QLatin1Char('\n'));
+    };
+    for (const QString& secret : secrets)
+      EXPECT_FALSE(shown().contains(secret)) << q.id.toStdString() << " shows " << secret.toStdString() << " before the answer";
+    click(p->findChild<QWidget*>("soundOption_" + q.correctOptionLabel()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->findChild<QLabel*>("soundTag")->text(), q.title) << "answered: the title is shown";
+    EXPECT_TRUE(p->findChild<QLabel*>("stethoscopeDetail")->text().contains(q.quality.value_or(QStringLiteral("听诊杂音"))));
+  }
+}
+
 TEST_F(SoundPage, ScreenshotsLightAndDark) {
   const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
