@@ -42,6 +42,12 @@ struct BodyMapGeometry {
 };
 BodyMapGeometry bodyMapGeometry(QSizeF size);
 void paintBodyMap(QPainter& p, QSizeF size, const BodyMapInput& in);
+// Where the figure says which half is the patient's left and which his right.
+struct BodyMapSideMark {
+  QRectF box;
+  QString text;
+};
+std::vector<BodyMapSideMark> bodyMapSideMarks(QSizeF size);
 
 // The flow diagram of one pathway.
 struct FlowInput {
@@ -60,6 +66,8 @@ std::vector<bool> flowCrossedStates(const NeuroPathway& pathway);
 std::vector<QPointF> flowNodePositions(const NeuroPathway& pathway, QSizeF size);
 // A segment's label: without a leading number and without its bracketed gloss.
 QString flowLabelText(const QString& segmentName);
+// The label the diagram shows for a segment (in the binocular visual drawing with its side).
+QString flowNodeLabel(const NeuroPathway& pathway, size_t index);
 // Where the impulse is (nullopt when hidden by the cut or there is no line to run on).
 std::optional<QPointF> flowImpulseCentre(const FlowInput& in, QSizeF size);
 // Everything but the impulse is the still layer; the impulse is drawn between its lines and nodes.

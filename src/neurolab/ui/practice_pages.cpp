@@ -128,7 +128,7 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
   header->addWidget(score_);
   auto* hand = new QPushButton(QStringLiteral("交卷"), this);
   hand->setFlat(true);
-  connect(hand, &QPushButton::clicked, this, [this] { finish(); });
+  connect(hand, &QPushButton::clicked, this, [this] { scope_.spawn(handIn()); });
   header->addWidget(hand);
   v->addLayout(header);
   auto* bar = new ProgressLine(this);
@@ -185,7 +185,8 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
               [this] { return index() > 0; }, [this] { previous(); });
   shell_->add(QStringLiteral("neurolab.practice.next"), QStringLiteral("下一题"), {QKeySequence(Qt::Key_Right)}, [] { return true; },
               [this] { next(); });
-  shell_->add(QStringLiteral("neurolab.practice.finish"), QStringLiteral("交卷"), {}, [] { return true; }, [this] { finish(); });
+  shell_->add(QStringLiteral("neurolab.practice.finish"), QStringLiteral("交卷"), {}, [] { return true; },
+              [this] { scope_.spawn(handIn()); });
   for (int i = 0; i < 4; ++i)
     shell_->add(QStringLiteral("neurolab.practice.option%1").arg(i + 1), QStringLiteral("选择第 %1 项").arg(i + 1),
                 {QKeySequence(Qt::Key_1 + i)}, [this, i] { return count() > 0 && !answered(index()) && i < currentQuestion().options.size(); },
@@ -245,7 +246,7 @@ void PracticePlayerPage::previous() {
 
 void PracticePlayerPage::next() {
   if (!run_->next()) {
-    finish();
+    scope_.spawn(handIn());
     return;
   }
   rebuild();
@@ -258,11 +259,30 @@ void PracticePlayerPage::retry() {
   rebuild();
 }
 
+int PracticePlayerPage::unansweredCount() const { return std::max(0, count() - run_->gradedCount()); }
+
+base::Task<> PracticePlayerPage::handIn() {
+  if (const int left = unansweredCount(); left > 0) {
+    QPointer<PracticePlayerPage> self(this);
+    const QString text = QStringLiteral("您还有 %1 道题尚未作答，未作答的题按答错计分，确定现在交卷吗？").arg(left);
+    kit::GlassDialogBuilder builder = [text](kit::GlassDialogRoute& route) -> QWidget* {
+      auto* r = &route;
+      auto* stay = new kit::AppGlassDialogAction(QStringLiteral("继续答题"), [r] { r->close(QVariant(false)); });
+      auto* go = new kit::AppGlassDialogAction(QStringLiteral("确认交卷"), [r] { r->close(QVariant(true)); }, true);
+      return new kit::AppGlassAlertDialog(QStringLiteral("交卷确认"), text, QList<QWidget*>{stay, go});
+    };
+    const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
+    if (!self || !answer || !answer->toBool()) co_return;
+  }
+  finish();
+}
+
 QWidget* PracticePlayerPage::finish() {
   if (frozenMs_ < 0) frozenMs_ = clock_.isValid() ? clock_.elapsed() : 0;
   clock_.invalidate();
   const int accuracy = practiceAccuracy(rightCount(), count());
-  const QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(rightCount()).arg(count());
+  QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(rightCount()).arg(count());
+  if (const int left = unansweredCount(); left > 0) line += QStringLiteral("，未作答 %1 题").arg(left);
   const QString time = practiceDurationText(frozenMs_ / 1000);
   const QString advice = practiceAdviceText(accuracy);
   QPointer<PracticePlayerPage> self(this);

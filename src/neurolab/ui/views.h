@@ -179,6 +179,8 @@ void clearLayout(QLayout* l);
 
 // A label in the kit's font at a pixel size and weight, its colour following the theme.
 QLabel* makeLabel(const QString& text, double px, int weight, QWidget* parent, bool wrap = true);
+// A name as shown: without the English glosses in brackets that follow the Chinese name.
+QString withoutEnglishGloss(const QString& name);
 // The same with a fixed colour.
 QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap = true);
 
