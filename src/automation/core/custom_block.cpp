@@ -51,7 +51,7 @@ const std::vector<BlockSlotGroup>& slotGroups() {
 const std::vector<BlockCapabilitySlot>& blockCapabilitySlots() {
   using G = BlockSlotGroup;
   static const std::vector<BlockCapabilitySlot> slots{
-      {"bind_mistakes", "我的错题", "track_changes", "题库里答错的题，带正确答案和解析", QColor(0xEF4444), G::myData},
+      {"bind_mistakes", "我的错题", "track_changes", "错题本里答错的题（题库与各训练模块），带正确答案和解析", QColor(0xEF4444), G::myData},
       {"bind_flashcards", "到期闪卡", "style", "今天到期要复习的闪卡正反面", QColor(0xF59E0B), G::myData},
       {"bind_weakness_diagnosis", "薄弱知识点", "insights", "近 30 天错得最多的知识点和近 7 天正确率", QColor(0xDC2626), G::myData},
       {"bind_chat", "芮可对话", "forum", "最近几次和芮可的问答", QColor(0x8B5CF6), G::myData},
