@@ -171,6 +171,7 @@ class EngineFixture {
   std::unique_ptr<WorkflowRunStore> runs;
   QStringList notices;
   NoticeOutcome noticeOutcome = NoticeOutcome::shown;
+  bool noticeThrows = false;  // the sender fails with an error
 
   EngineFixture() {
     clock = QDateTime(QDate(2026, 12, 15), QTime(7, 30), QTimeZone::systemTimeZone());
@@ -192,6 +193,7 @@ class EngineFixture {
     s.quizCaller = std::move(quiz);
     s.notificationSender = [this](QString title, QString body, QString) -> base::Task<NoticeOutcome> {
       notices << title + QStringLiteral(" | ") + body;
+      if (noticeThrows) throw std::runtime_error("通知发送出错");
       co_return noticeOutcome;
     };
     s.lockDir = dir.filePath(QStringLiteral("locks"));

@@ -13,6 +13,7 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
 #include "package/package_signature.h"
 #include "runner/test_packages.h"
@@ -236,8 +237,13 @@ TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomat
   QList<QString> runs;
   QList<QUrl> opened;
   ExtensionStorePage::Deps d;
-  d.runAutomation = [&](QWidget*, ExtensionItem it) -> hz::base::Task<std::optional<QString>> {
+  QList<QPointer<QWidget>> runFrom;
+  bool sheetOpenAtRun = true;
+  d.runAutomation = [&](QWidget* from, ExtensionItem it) -> hz::base::Task<std::optional<QString>> {
     runs << it.id;
+    runFrom << from;
+    auto* route = hz::kit::GlassRoute::topRoute(host.get());
+    sheetOpenAtRun = route && !route->isClosing();
     co_return QStringLiteral("步骤失败");
   };
   d.openUrl = [&](const QUrl& url) {
@@ -276,6 +282,13 @@ TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomat
   ASSERT_TRUE(waitUntil([&] { return errors.contains(QStringLiteral("步骤失败")); }));
   EXPECT_EQ(runs, QList<QString>{daily});
   EXPECT_TRUE(toasts.contains(QStringLiteral("正在运行「每日复习」，含 AI 生成的步骤需要几十秒…")));
+  // The run's pages open in the page's own place, not under the sheet, which has gone.
+  ASSERT_EQ(runFrom.size(), 1);
+  EXPECT_EQ(runFrom[0].data(), static_cast<QWidget*>(page)) << "the session opens where the centre is";
+  EXPECT_FALSE(sheetOpenAtRun) << "the sheet closes before the run's pages open";
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() == nullptr; }));
+  QTest::mouseClick(cardOf(daily), Qt::LeftButton, {}, QPoint(cardOf(daily)->width() / 2, cardOf(daily)->height() - 6));
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() != nullptr && inSheet<QAbstractButton>("detailRemove") != nullptr; }));
 
   // Removing asks first: "取消" keeps it, "移除" takes it off and closes the sheet.
   for (bool confirm : {false, true}) {

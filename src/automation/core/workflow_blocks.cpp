@@ -455,6 +455,10 @@ base::Task<ActionResult> caseBlock(WorkflowEngine& engine, Json params) {
     aiFailure = errorOf(std::current_exception());
   }
   if (!aiFailure.isEmpty()) co_return failure(QStringLiteral("【病例思考】AI 生成失败：") + aiFailure);
+  // Three tries that all break the layout are a failed generation, not a case to study.
+  if (const QStringList left = caseFormatProblems(reply); !left.isEmpty())
+    co_return failure(QStringLiteral("【病例思考】AI 生成失败：三次生成的病例都不符合病历书写格式（") + left.front() +
+                      (left.size() > 1 ? QStringLiteral(" 等 %1 处）").arg(left.size()) : QStringLiteral("）")));
   ActionResult r = success(QStringLiteral("【病例思考】已生成 %1 个 [%2] 教学病例（%3）").arg(n).arg(department, modeText),
                            Json{{"department", toStd(department)}});
   r.output = WorkflowOutput{QStringLiteral("病例思考 · ") + department, reply};
@@ -787,7 +791,7 @@ base::Task<ActionResult> notificationBlock(WorkflowEngine& engine, Json params) 
                       Json{{"title", toStd(title)}, {"content", toStd(body)}, {"payload", toStd(kPayload)}, {"deliverAt", at}});
   }
   if (!engine.services().notificationSender) co_return failure(QStringLiteral("【系统通知】发送失败：通知服务不可用"));
-  NoticeOutcome outcome = NoticeOutcome::refused;
+  NoticeOutcome outcome = NoticeOutcome::unavailable;
   QString problem;
   try {
     auto send = engine.services().notificationSender(title, body, kPayload);
@@ -800,8 +804,10 @@ base::Task<ActionResult> notificationBlock(WorkflowEngine& engine, Json params) 
   // Notices switched off in the settings are the user's choice: the run did what was asked.
   if (outcome == NoticeOutcome::offByChoice)
     co_return success(QStringLiteral("【系统通知】未发出：已在设置中关闭通知"), data);
-  if (outcome == NoticeOutcome::refused)
-    co_return failure(QStringLiteral("【系统通知】未发出：已在设置中关闭通知或系统未授权"));
+  // A computer without a notification service is no fault of the run, nor of a setting: the
+  // notice's words stay in the run's record.
+  if (outcome == NoticeOutcome::unavailable)
+    co_return success(QStringLiteral("【系统通知】未弹出：这台电脑的桌面通知服务没有响应，提醒内容已记在本次运行记录里"), data);
   co_return success(QStringLiteral("【系统通知】已推送通知：") + quoted, data);
 }
 

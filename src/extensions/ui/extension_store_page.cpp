@@ -538,8 +538,10 @@ ExtensionDetailSheet* ExtensionStorePage::detailSheet() const { return sheetCont
 base::Task<> ExtensionStorePage::run(ExtensionItem item) {
   QPointer<ExtensionStorePage> self(this);
   if (deps_.toast) deps_.toast(QStringLiteral("正在运行「") + item.name + QStringLiteral("」，含 AI 生成的步骤需要几十秒…"), false);
-  QWidget* from = sheetContent_ ? static_cast<QWidget*>(sheetContent_) : this;
-  auto running = deps_.runAutomation(from, std::move(item));
+  // The sheet is an overlay above the pages: the run's pages open where this page is, so it
+  // goes first (a page pushed under it would stay hidden behind it).
+  if (sheet_) sheet_->close();
+  auto running = deps_.runAutomation(this, std::move(item));
   const std::optional<QString> failure = co_await running;
   if (!self) co_return;
   if (failure && deps_.toast) deps_.toast(*failure, true);
