@@ -524,10 +524,16 @@ TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
   HotUpdateResult next{true, QStringLiteral("内容已更新")};
   int asked = 0;
   ExtensionStorePage::Deps d;
+  QStringList steps;
   d.checkUpdates = [&]() -> hz::base::Task<HotUpdateResult> {
     ++asked;
+    steps << QStringLiteral("content");
     if (next.success) registry->applyRemoteHotUpdate(Json::parse(R"({"automations":[{"id":"official.automation.new","name":"新流程","category":"automation"}]})"));
     co_return next;
+  };
+  d.checkPacks = [&]() -> hz::base::Task<> {
+    steps << QStringLiteral("packs");
+    co_return;
   };
   show(std::move(d));
   page->setTab(2);
@@ -544,6 +550,7 @@ TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
   EXPECT_EQ(errors, QStringList{QStringLiteral("暂时无法检查内容更新，请检查网络后重试")});
   EXPECT_FALSE(toasts.contains(QStringLiteral("扩展工具集已刷新")));
   EXPECT_EQ(asked, 2);
+  EXPECT_EQ(steps, (QStringList{"content", "packs", "content", "packs"})) << "each refresh checks the packs too";
 }
 
 TEST_F(Centre, ScreenshotsLightAndDark) {

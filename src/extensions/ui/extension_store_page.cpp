@@ -447,6 +447,12 @@ base::Task<> ExtensionStorePage::refresh() {
     result = co_await checking;
   }
   if (!self) co_return;
+  // The packs too: one whose server copy changed is fetched again (its failures are logged).
+  if (deps_.checkPacks) {
+    auto packs = deps_.checkPacks();
+    co_await packs;
+  }
+  if (!self) co_return;
   loadCatalog();
   // A failed update is said as such: the catalogue stays as it was.
   if (!deps_.toast) co_return;
