@@ -406,6 +406,17 @@ TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
       const std::size_t before = page->graph().nodes().size();
       clickShown(library, "entry_learning_case_thinker");
       EXPECT_EQ(page->graph().nodes().size(), before + 1);
+      {
+        // The new card is on screen in free space: inside the view, on no other card.
+        const WorkflowNode& added = page->graph().nodes().back();
+        auto onScreen = [&](const WorkflowNode& n) {
+          return QRectF(page->view()->toScreen(QPointF(n.x, n.y)),
+                        page->view()->toScreen(QPointF(n.x + AutomationGraph::kCardWidth, n.y + AutomationGraph::kCardHeight)));
+        };
+        EXPECT_TRUE(QRectF(page->view()->rect()).contains(onScreen(added))) << "inside the view";
+        for (size_t j = 0; j + 1 < page->graph().nodes().size(); ++j)
+          EXPECT_FALSE(onScreen(added).intersects(onScreen(page->graph().nodes()[j]))) << page->graph().nodes()[j].id.toStdString();
+      }
       EXPECT_EQ(openRoute(page.get(), "libraryDialog"), nullptr) << "a modal sheet closes on a pick";
       QTest::mouseClick(page->findChild<QAbstractButton*>("canvasTemplates"), Qt::LeftButton);
       EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);

@@ -559,7 +559,17 @@ void AutomationCanvasPage::toggleOfficialTemplates() {
 }
 
 void AutomationCanvasPage::addBlock(const WorkflowNode& block, std::optional<QString> connectFrom) {
-  toast(graph_.addBlock(block, connectFrom));
+  // What the user sees of the canvas, less the docked library where it lies over the view.
+  QRect seen = view_->rect();
+  if (docked_ && docked_->isVisible()) {
+    const QRect panel(docked_->mapTo(view_, QPoint()), docked_->size());
+    if (panel.intersects(seen)) {
+      if (panel.center().x() > seen.center().x()) seen.setRight(panel.left() - 1);
+      else seen.setLeft(panel.right() + 1);
+    }
+  }
+  const QRectF visible(view_->toCanvas(seen.topLeft()), view_->toCanvas(seen.bottomRight()));
+  toast(graph_.addBlock(block, connectFrom, visible));
   refresh();
 }
 
