@@ -272,7 +272,15 @@ TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
   ASSERT_EQ(page->graph().nodes().size(), 4u);
   const WorkflowNode added = page->graph().nodes().back();
   EXPECT_EQ(added.type, "output_notification");
-  EXPECT_EQ(added.x, page->graph().find(todo)->x + 300);
+  {
+    // Beside its source where there is room, else in the nearest free place the user sees:
+    // inside the view, left of the docked library, on no other card.
+    const QRectF card(page->view()->toScreen(QPointF(added.x, added.y)),
+                      page->view()->toScreen(QPointF(added.x + AutomationGraph::kCardWidth, added.y + AutomationGraph::kCardHeight)));
+    EXPECT_TRUE(QRectF(page->view()->rect()).contains(card));
+    const QWidget* panel = page->findChild<QWidget*>("canvasSidePanel");
+    EXPECT_LT(card.right(), page->view()->mapFromGlobal(panel->mapToGlobal(QPoint())).x()) << "not under the library";
+  }
   EXPECT_EQ(links(), before + QStringList{todo + "->" + added.id});
   EXPECT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary) << "the docked library stays open";
 

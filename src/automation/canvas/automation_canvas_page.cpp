@@ -562,7 +562,7 @@ void AutomationCanvasPage::addBlock(const WorkflowNode& block, std::optional<QSt
   // What the user sees of the canvas, less the docked library where it lies over the view.
   QRect seen = view_->rect();
   if (docked_ && docked_->isVisible()) {
-    const QRect panel(docked_->mapTo(view_, QPoint()), docked_->size());
+    const QRect panel(view_->mapFromGlobal(docked_->mapToGlobal(QPoint())), docked_->size());
     if (panel.intersects(seen)) {
       if (panel.center().x() > seen.center().x()) seen.setRight(panel.left() - 1);
       else seen.setLeft(panel.right() + 1);
