@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -248,6 +249,10 @@ TEST_F(CanvasPage, HintsAndMessagesNameTheBoundKeys) {
   ASSERT_EQ(keys.size(), 10);
   EXPECT_EQ(keys.front(), "F6");
   EXPECT_FALSE(what.contains("放大 / 缩小画布视野"));
+  // The guide and the commands speak Chinese: no English labels.
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+  for (const QString& w : what) EXPECT_FALSE(w.contains(english)) << w.toStdString();
+  EXPECT_EQ(page->commands().label(QStringLiteral("automation_layout")), QStringLiteral("自动整理排版"));
   registry.setCustomShortcuts({});
 }
 
@@ -841,6 +846,24 @@ TEST_F(Inspector, SavingUntouchedKeepsEveryCatalogueBlock) {
     EXPECT_EQ(saved[0].id, "n1");
     EXPECT_EQ(saved[0].type, b.type);
   }
+}
+
+// The inspector names a block's kind in words, never by its internal id.
+TEST_F(Inspector, NamesTheBlocksKindInWords) {
+  static const QRegularExpression id(QStringLiteral("[a-z]+_[a-z_]+"));
+  for (const WorkflowNode& b : OfficialAutomations::availableBuildingBlocks()) {
+    SCOPED_TRACE(b.type.toStdString());
+    NodeInspectorDialog dialog(b.copyWith({.id = QStringLiteral("n1")}));
+    auto* type = dialog.findChild<QLabel*>(QStringLiteral("inspectorType"));
+    ASSERT_TRUE(type);
+    EXPECT_FALSE(type->text().contains(id)) << type->text().toStdString();
+    EXPECT_TRUE(type->text().startsWith(QStringLiteral("类型: ") + b.name)) << type->text().toStdString();
+  }
+  WorkflowNode custom = OfficialAutomations::availableBuildingBlocks().front().copyWith({.id = QStringLiteral("custom_learning_1")});
+  custom.type = QStringLiteral("custom_learning_1");
+  custom.params = Json{{"isCustom", true}};
+  NodeInspectorDialog dialog(custom);
+  EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("inspectorType"))->text().startsWith(QStringLiteral("类型: 自定义组块")));
 }
 
 TEST_F(Inspector, ControlsWriteWhatTheEngineReads) {

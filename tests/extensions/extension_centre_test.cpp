@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -551,6 +552,26 @@ TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
   EXPECT_FALSE(toasts.contains(QStringLiteral("扩展工具集已刷新")));
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(steps, (QStringList{"content", "packs", "content", "packs"})) << "each refresh checks the packs too";
+}
+
+// The centre's own words are Chinese: no English labels and no internal ids on its buttons,
+// tabs and banners (the names of what the catalogue holds are its content).
+TEST_F(Centre, ItsButtonsAndBannersSpeakChinese) {
+  show();
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}|[a-z]+_[a-z_]+"));
+  QStringList found;
+  for (int tab = 0; tab < 5; ++tab) {
+    page->setTab(tab);
+    QCoreApplication::processEvents();
+    for (auto* b : page->findChildren<QAbstractButton*>())
+      if (b->isVisibleTo(page) && b->property("itemId").isNull() && b->text().contains(english)) found << b->text();
+    for (const char* banner : {"extensionAutomationBanner", "extensionSkillBanner"})
+      if (auto* box = page->findChild<QWidget*>(QLatin1String(banner)); box && box->isVisibleTo(page))
+        for (auto* l : box->findChildren<QLabel*>())
+          if (l->text().contains(english)) found << l->text();
+  }
+  found.removeDuplicates();
+  EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(Centre, ScreenshotsLightAndDark) {

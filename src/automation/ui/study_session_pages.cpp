@@ -2,6 +2,7 @@
 
 #include "kit/ui/box_look.h"
 
+#include "automation/core/official_automations.h"
 #include "automation/core/workflow_run_store.h"
 #include "automation/ui/automation_widgets.h"
 #include "base/await.h"
@@ -480,7 +481,7 @@ base::Task<> WorkflowStudySessionPage::runSession() {
       };
       o.onStepStart = [this](const WorkflowActionItem& step) {
         QString name = base::jsonString(step.params, "_nodeName");
-        if (name.isEmpty()) name = step.actionId;
+        if (name.isEmpty()) name = OfficialAutomations::nameOfType(step.actionId);
         status_ = QStringLiteral("正在准备：") + name;
         refresh();
         if (callbacks_.onStepStart) callbacks_.onStepStart(step);
