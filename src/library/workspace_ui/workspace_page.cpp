@@ -246,7 +246,7 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
     absorber_->setObjectName(QStringLiteral("WorkspaceAbsorber"));
     // A plug-in tool says what it is beside its glyph, at the size of the bar's words.
     absorber_->setText(QStringLiteral("📎 知识碎片吸附器"));
-    absorber_->setToolTip(QStringLiteral("把知识碎片吸附到导图节点上"));
+    absorber_->setToolTip(QStringLiteral("知识碎片吸附器"));
     absorber_->setFont(kit::kitFont(14, 600));
     absorber_->setAutoRaise(true);
     absorber_->setCursor(Qt::PointingHandCursor);
