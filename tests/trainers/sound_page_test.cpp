@@ -13,6 +13,8 @@
 #include "trainers/ui/stethoscope_view.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/kit_test_host.h"
+#include "support/pixel_contrast.h"
 
 #include <QVBoxLayout>
 
@@ -236,6 +238,39 @@ TEST_F(SoundPage, ScreenshotsLightAndDark) {
     QTest::qWait(300);
     host.grab().save(out + (dark ? "/sound_dark.png" : "/sound_light.png"));
     player.stop();
+  }
+}
+
+// The catalogue's two modes show which is chosen: the chosen one filled, the other tinted,
+// in both themes.
+TEST_F(SoundPage, TheCatalogsChosenModeShows) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    hz::kit::test::Host host(dark, QSize(600, 1200));
+    SoundCatalogPage::Deps d;
+    d.bank = bank.get();
+    auto* catalog = new SoundCatalogPage(std::move(d), &host);
+    auto* v = new QVBoxLayout(&host);
+    v->addWidget(catalog);
+    QCoreApplication::processEvents();
+    auto* browse = catalog->findChild<QPushButton*>("catalogModeBrowse");
+    auto* quiz = catalog->findChild<QPushButton*>("catalogModeQuiz");
+    ASSERT_TRUE(browse && quiz);
+    auto fillOf = [&](QPushButton* b) {
+      const QImage shot = host.grab().toImage();
+      return hz::test::background(shot, hz::test::inWindow(b, b->rect().adjusted(5, 5, -5, -5)));
+    };
+    for (QPushButton* chosen : {quiz, browse}) {
+      chosen->click();
+      QCoreApplication::processEvents();
+      QPushButton* other = chosen == quiz ? browse : quiz;
+      EXPECT_TRUE(chosen->isChecked());
+      EXPECT_FALSE(other->isChecked());
+      EXPECT_GT(hz::test::contrast(fillOf(chosen), fillOf(other)), 2.0) << "the chosen mode stands out";
+      const QImage shot = host.grab().toImage();
+      EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(chosen, chosen->rect().adjusted(4, 4, -4, -4))), 4.5);
+      EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(other, other->rect().adjusted(4, 4, -4, -4))), 4.5);
+    }
   }
 }
 
