@@ -556,6 +556,20 @@ TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
 
 // The centre's own words are Chinese: no English labels and no internal ids on its buttons,
 // tabs and banners (the names of what the catalogue holds are its content).
+// A template and the user's saved version of it have one name: their cards say which is which.
+TEST_F(Centre, ATemplateAndTheUsersVersionOfItAreToldApart) {
+  registry->saveUserCustomItem(manifest(R"({"id":"user.automation.from.daily_review","name":"每日复习","category":"automation",
+      "source":"userCustom","isOfficial":false,"localConfig":{"basedOn":"official.automation.daily_review"}})"));
+  registry->saveUserCustomItem(manifest(R"({"id":"user.automation.2","name":"每日复习","category":"automation","source":"userCustom","isOfficial":false})"));
+  show();
+  page->setTab(2);
+  EXPECT_NE(inCard<QWidget>("official.automation.daily_review", "extensionReplaced"), nullptr);
+  page->setTab(4);
+  ASSERT_TRUE(page->shownIds().contains("user.automation.from.daily_review"));
+  EXPECT_NE(inCard<QWidget>("user.automation.from.daily_review", "extensionUserVersion"), nullptr);
+  EXPECT_EQ(inCard<QWidget>("user.automation.2", "extensionUserVersion"), nullptr) << "an automation of the user's own";
+}
+
 TEST_F(Centre, ItsButtonsAndBannersSpeakChinese) {
   show();
   static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}|[a-z]+_[a-z_]+"));

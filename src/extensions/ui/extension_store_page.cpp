@@ -275,6 +275,14 @@ QWidget* ExtensionStorePage::itemCard(const ExtensionItem& item) {
   kit::followTextColor(kind, [accent](const kit::KitStyle& s) { return kit::readableOn(accent, s.colors.card); });
   chips->addWidget(kind);
   if (isOwnItem(item)) chips->addWidget(extensionCaption(QStringLiteral("自建私有"), 11, card, "extensionOwn"));
+  // A template and the user's saved version of it share a name: the cards say which is which.
+  if (item.category == ExtensionCategory::automation && deps_.manager) {
+    const QString basedOn = base::jsonString(item.localConfig, "basedOn");
+    if (!item.isOfficial && basedOn.startsWith(QStringLiteral("official.automation.")))
+      chips->addWidget(extensionCaption(QStringLiteral("我的修改版"), 11, card, "extensionUserVersion"));
+    else if (item.isOfficial && deps_.manager->userCopyOf(item.id))
+      chips->addWidget(extensionCaption(QStringLiteral("官方原版 · 已由我的修改版替代"), 11, card, "extensionReplaced"));
+  }
   if (isOwnItem(item) && item.category == ExtensionCategory::skill) {
     auto* edit = storePill(QStringLiteral("编辑指令"), accent, card, "extensionEditPrompt");
     const ExtensionItem copy = item;
