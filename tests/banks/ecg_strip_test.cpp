@@ -197,3 +197,23 @@ TEST(BankSamples, EveryShippedQuestionHasItsLabelledPicture) {
   EXPECT_FALSE(renderSampleMedia(BankKind::Atlas, "x/unknown.png"));
   EXPECT_FALSE(renderSchematic(BankKind::Pathology, "epidural_hematoma", {}));  // an imaging drawing
 }
+
+// The tool that writes the sample pictures takes a folder relative to the working one as that
+// folder (scripts pass one), not as a path leaving it.
+TEST(SampleMedia, ARelativeFolderIsTheFolderUnderTheWorkingOne) {
+  QTemporaryDir work;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  int written = 0;
+  try {
+    written = hz::banks::writeSampleMedia(QStringLiteral("out/official"));
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  QDir::setCurrent(before);
+  EXPECT_GT(written, 0);
+  int files = 0;
+  for (QDirIterator it(work.filePath(QStringLiteral("out/official")), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+    ++files;
+  EXPECT_EQ(files, written);
+}

@@ -458,14 +458,17 @@ std::optional<QByteArray> renderSampleMedia(BankKind kind, const QString& imageP
 
 int writeSampleMedia(const QString& root) {
   int written = 0;
+  // A folder given relative to the working one is that folder: the paths are checked whole.
+  const QString base = QDir(root).absolutePath();
   for (BankKind kind : kAllBanks) {
-    const QString folder = QDir(root).filePath(traitsOf(kind).mediaCollection);
+    const QString folder = QDir(base).filePath(traitsOf(kind).mediaCollection);
     for (const BankCategory& c : shippedCatalog(kind))
       for (const BankTopic& t : c.topics)
         for (const BankQuestion& q : t.questions) {
           const auto path = fileUnder(folder, q.imagePath);
+          if (!path) throw std::runtime_error(QString(QStringLiteral("picture path leaves ") + folder + QStringLiteral(": ") + q.imagePath).toStdString());
           const auto bytes = renderSampleMedia(kind, q.imagePath);
-          if (!path || !bytes) throw std::runtime_error(QString(QStringLiteral("no sample picture for ") + q.imagePath).toStdString());
+          if (!bytes) throw std::runtime_error(QString(QStringLiteral("no sample picture for ") + q.imagePath).toStdString());
           QDir().mkpath(QFileInfo(*path).path());
           QFile out(*path);
           if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*bytes) != bytes->size())
