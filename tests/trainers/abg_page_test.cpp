@@ -121,6 +121,30 @@ TEST_F(AbgPage, AnsweringRevealsTheAnalysisAndTheReportFollowsItsSettings) {
   EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/13 题"));
 }
 
+// The report's values and ranges stand in one column each down the whole report, the rows
+// without a flag (血糖 and the other extra labs) included.
+TEST_F(AbgPage, TheReportsColumnsLineUpDownEveryBlock) {
+  writePack();
+  auto p = page();
+  bool sawExtra = false;
+  for (int i = 0; i < 13; ++i) {
+    QCoreApplication::processEvents();
+    auto* report = child<QWidget>(p.get(), "abgLab");
+    ASSERT_NE(report, nullptr);
+    QSet<int> valueX, rangeX;
+    for (auto* l : report->findChildren<QLabel*>("abgLabValue")) valueX.insert(l->mapTo(report, QPoint()).x());
+    for (auto* l : report->findChildren<QLabel*>("abgLabRange")) {
+      rangeX.insert(l->mapTo(report, QPoint()).x());
+      sawExtra = sawExtra || l->text() == QStringLiteral("-");
+    }
+    EXPECT_EQ(valueX.size(), 1) << "case " << i;
+    EXPECT_EQ(rangeX.size(), 1) << "case " << i;
+    if (!p->state().canGoForward()) break;
+    click(child<QWidget>(p.get(), "abgNext"));
+  }
+  EXPECT_TRUE(sawExtra) << "a case with an extra lab row was shown";
+}
+
 TEST_F(AbgPage, AnEmptyBankOffersTheDownloadAndLoadsAfterIt) {
   auto p = page();
   EXPECT_EQ(child<QLabel>(p.get(), "abgError")->text(), AbgTrainerState::kNoBankMessage);

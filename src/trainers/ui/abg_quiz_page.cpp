@@ -554,13 +554,14 @@ QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
   const bool ranges = state_->showReferenceRanges;
   const bool flags = state_->showAbnormalFlags;
   const kit::KitStyle s = kit::styleFor(this);
+  // One grid for every block (the dividers span it), so each column lines up down the report.
+  auto* grid = new QGridLayout();
+  grid->setHorizontalSpacing(8);
+  int row = 0;
   bool firstBlock = true;
   for (const auto& block : abgLabBlocks(c.lab_values)) {
-    if (!firstBlock) v->addWidget(kit::thinDivider(card));
+    if (!firstBlock) grid->addWidget(kit::thinDivider(card), row++, 0, 1, 4);
     firstBlock = false;
-    auto* grid = new QGridLayout();
-    grid->setHorizontalSpacing(8);
-    int row = 0;
     for (const AbgLabRow& r : block) {
       const bool highlight = flags && r.highlight;
       auto* label = text(r.label, 13, highlight, card, "abgLabLabel");
@@ -576,11 +577,11 @@ QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
       if (flags && r.flag && r.rangeText != QLatin1String("-")) grid->addWidget(flagBadge(*r.flag, card), row, 3, Qt::AlignRight);
       ++row;
     }
-    grid->setColumnStretch(0, ranges ? 4 : 6);
-    grid->setColumnStretch(1, ranges ? 3 : 4);
-    if (ranges) grid->setColumnStretch(2, 3);
-    v->addLayout(grid);
   }
+  grid->setColumnStretch(0, ranges ? 4 : 6);
+  grid->setColumnStretch(1, ranges ? 3 : 4);
+  if (ranges) grid->setColumnStretch(2, 3);
+  v->addLayout(grid);
   return card;
 }
 
