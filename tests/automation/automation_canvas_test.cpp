@@ -535,6 +535,18 @@ TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
   QStringList ids = shownIds();
   ASSERT_GE(ids.size(), 3);
   EXPECT_EQ(ids.mid(0, 3), (QStringList{"learning_quiz_generate", "trigger_schedule", "custom_learning_1"}));
+  {
+    // The custom block's ✎ and 🗑 stand clear of its texts.
+    sheet.resize(380, 1600);
+    QCoreApplication::processEvents();
+    auto* entry = sheet.findChild<SheetEntry*>("entry_custom_learning_1");
+    ASSERT_TRUE(entry);
+    for (const char* name : {"entryEdit", "entryDelete"}) {
+      auto* button = entry->findChild<QToolButton*>(QLatin1String(name));
+      ASSERT_TRUE(button) << name;
+      EXPECT_GE(button->geometry().left(), entry->textRight()) << name << " covers the text";
+    }
+  }
   EXPECT_EQ(ids.size(), 21);
   EXPECT_TRUE(sheet.findChild<QWidget*>("libraryResetOrder")->isVisible());
   // A block saved elsewhere shows at once; custom-only lists just the user's.
