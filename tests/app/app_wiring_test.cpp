@@ -115,6 +115,18 @@ class RootFixture : public ::testing::Test {
     qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
     probe.close();
   }
+  // Official content packs unpacked where the extension centre would leave them.
+  static void unpackOfficialPacks(const QStringList& ids) {
+    for (const QString& id : ids) {
+      const QDir folder(QDir(hz::platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + id));
+      QDir().mkpath(folder.path());
+      for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
+        QFile out(folder.filePath(entry.name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(entry.bytes);
+      }
+    }
+  }
   // A window's engine composed as the application composes it; `before` runs on the engine
   // before its window is composed.
   struct ComposedWindow {
@@ -769,15 +781,7 @@ TEST_F(RootFixture, TheExtensionCentreOpensTheCanvasAndItsTestRunIsAStudySession
 // book looks for, so a heart sound and blood-gas cases answered wrong are there, the cases
 // grouped by their category.
 TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
-  for (const QString& id : {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training")}) {
-    const QDir folder(QDir(hz::platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + id));
-    QDir().mkpath(folder.path());
-    for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
-      QFile out(folder.filePath(entry.name));
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      out.write(entry.bytes);
-    }
-  }
+  unpackOfficialPacks({QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training")});
   ComposedWindow w(*process, {});
   auto& e = w.engine;
   auto& ui = *w.ui;
@@ -821,16 +825,8 @@ TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
 // blood-gas, heart-sound and NeuroLab answers reach the daily review's wrong-answer block
 // through the one operation the book's folders share, and the custom blocks' mistakes source.
 TEST_F(RootFixture, AnAutomationSeesEveryFolderOfTheMistakeBook) {
-  for (const QString& id : {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training"),
-                            QStringLiteral("official.plugin.neurolab")}) {
-    const QDir folder(QDir(hz::platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + id));
-    QDir().mkpath(folder.path());
-    for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
-      QFile out(folder.filePath(entry.name));
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      out.write(entry.bytes);
-    }
-  }
+  unpackOfficialPacks({QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training"),
+                       QStringLiteral("official.plugin.neurolab")});
   ComposedWindow w(*process, {});
   auto& e = w.engine;
   auto& ecg = e->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg);

@@ -177,24 +177,31 @@ TEST(GlassDialogTest, NonDismissibleStackedActionsAndTallContentScrolls) {
   EXPECT_EQ(answer.result(), QVariant(2));
 }
 
+// Opens a dialog holding a form of fields `height` high (fixed, or at least that high) and
+// finds the scroll area it scrolls in.
+bool openTallForm(Host& host, int height, bool fixed, QWidget*& form, QScrollArea*& area) {
+  GlassDialogRoute* route = openAppGlassDialog(&host, [&form, height, fixed](GlassDialogRoute&) -> QWidget* {
+    form = new QWidget;
+    auto* v = new QVBoxLayout(form);
+    auto* fields = new QWidget(form);
+    if (fixed) fields->setFixedHeight(height);
+    else fields->setMinimumHeight(height);
+    v->addWidget(fields);
+    return form;
+  });
+  if (!routeOpen(route)) return false;
+  area = nullptr;
+  for (QWidget* w = form->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+  return area != nullptr;
+}
+
 // A form taller than the window scrolls when the wheel turns over it (a wheel its fields do
 // not take reaches the form), as it does beside it on the barrier.
 TEST(GlassDialogTest, TheWheelOverATallFormScrollsTheDialog) {
   Host host(false, QSize(700, 300));
   QWidget* form = nullptr;
-  GlassDialogRoute* route = openAppGlassDialog(&host, [&form](GlassDialogRoute&) -> QWidget* {
-    form = new QWidget;
-    auto* v = new QVBoxLayout(form);
-    auto* fields = new QWidget(form);
-    fields->setFixedHeight(900);
-    v->addWidget(fields);
-    return form;
-  });
-  ASSERT_TRUE(routeOpen(route));
-  // The scroll area the form scrolls in (inside the dialog's card).
   QScrollArea* area = nullptr;
-  for (QWidget* w = form->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
-  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(openTallForm(host, 900, true, form, area));
   auto* bar = area->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   ASSERT_EQ(bar->value(), 0);
@@ -216,18 +223,10 @@ TEST(GlassDialogTest, TheWheelOverATallFormScrollsTheDialog) {
 TEST(GlassDialogTest, AFormTallerThanTheWindowFitsItAndScrollsInside) {
   Host host(false, QSize(900, 840));
   QWidget* form = nullptr;
-  GlassDialogRoute* route = openAppGlassDialog(&host, [&form](GlassDialogRoute&) -> QWidget* {
-    form = new QWidget;
-    auto* v = new QVBoxLayout(form);
-    auto* fields = new QWidget(form);
-    fields->setMinimumHeight(1200);
-    v->addWidget(fields);
-    return form;
-  });
-  ASSERT_TRUE(routeOpen(route));
   QScrollArea* area = nullptr;
-  for (QWidget* w = form->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
-  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(openTallForm(host, 1200, false, form, area));
+  GlassDialogRoute* route = qobject_cast<GlassDialogRoute*>(GlassRoute::topRoute(&host));
+  ASSERT_NE(route, nullptr);
   const QRect card(area->mapTo(&host, QPoint()), area->size());
   EXPECT_TRUE(QRect(QPoint(), host.size()).contains(card)) << "the card lies inside the window";
   EXPECT_LT(card.height(), 840);

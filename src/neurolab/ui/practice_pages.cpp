@@ -1,5 +1,7 @@
 #include "neurolab/ui/practice_pages.h"
 
+#include "practice/ui/hand_in_ask.h"
+
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -265,14 +267,8 @@ base::Task<> PracticePlayerPage::handIn() {
   if (const int left = unansweredCount(); left > 0) {
     QPointer<PracticePlayerPage> self(this);
     const QString text = QStringLiteral("您还有 %1 道题尚未作答，未作答的题按答错计分，确定现在交卷吗？").arg(left);
-    kit::GlassDialogBuilder builder = [text](kit::GlassDialogRoute& route) -> QWidget* {
-      auto* r = &route;
-      auto* stay = new kit::AppGlassDialogAction(QStringLiteral("继续答题"), [r] { r->close(QVariant(false)); });
-      auto* go = new kit::AppGlassDialogAction(QStringLiteral("确认交卷"), [r] { r->close(QVariant(true)); }, true);
-      return new kit::AppGlassAlertDialog(QStringLiteral("交卷确认"), text, QList<QWidget*>{stay, go});
-    };
-    const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
-    if (!self || !answer || !answer->toBool()) co_return;
+    const bool confirmed = co_await practice::askHandIn(this, text);
+    if (!self || !confirmed) co_return;
   }
   finish();
 }
