@@ -6,6 +6,7 @@
 // 320 px high). Each lights the parts keyed to the selected structure id and labels some.
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
