@@ -1,6 +1,7 @@
 // The blood-gas trainer page driven as a learner would: answering, the lab report's settings,
 // the modes, an empty bank installed only on request, and the mentor.
 #include "base/await.h"
+#include "support/pixel_contrast.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 #include "trainers/core/abg_training_service.h"
@@ -143,6 +144,26 @@ TEST_F(AbgPage, TheReportsColumnsLineUpDownEveryBlock) {
     click(child<QWidget>(p.get(), "abgNext"));
   }
   EXPECT_TRUE(sawExtra) << "a case with an extra lab row was shown";
+}
+
+// The two modes show which is chosen: only the chosen one is checked and filled.
+TEST_F(AbgPage, TheChosenModeShows) {
+  writePack();
+  auto p = page();
+  auto* quiz = child<QPushButton>(p.get(), "abgModeQuiz");
+  auto* browse = child<QPushButton>(p.get(), "abgModeBrowse");
+  ASSERT_TRUE(quiz && browse);
+  for (QPushButton* chosen : {browse, quiz}) {
+    click(chosen);
+    QCoreApplication::processEvents();
+    QPushButton* other = chosen == quiz ? browse : quiz;
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_FALSE(other->isChecked());
+    const QImage shot = p->grab().toImage();
+    const QColor on = hz::test::background(shot, QRect(chosen->mapTo(p.get(), QPoint(5, 5)), chosen->size() - QSize(10, 10)));
+    const QColor off = hz::test::background(shot, QRect(other->mapTo(p.get(), QPoint(5, 5)), other->size() - QSize(10, 10)));
+    EXPECT_GT(hz::test::contrast(on, off), 2.0);
+  }
 }
 
 TEST_F(AbgPage, AnEmptyBankOffersTheDownloadAndLoadsAfterIt) {

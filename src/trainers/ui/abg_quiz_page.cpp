@@ -1,4 +1,6 @@
 #include "trainers/ui/abg_quiz_page.h"
+
+#include "kit/ui/box_look.h"
 #include "trainers/ui/trainer_widgets.h"
 
 #include "base/describe_exception.h"
@@ -279,6 +281,7 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   quizMode_->setObjectName(QStringLiteral("abgModeQuiz"));
   browseMode_ = new QPushButton(QStringLiteral("精读"), this);
   browseMode_->setObjectName(QStringLiteral("abgModeBrowse"));
+  for (QPushButton* b : {quizMode_, browseMode_}) kit::useChoiceButton(b, [](const kit::KitStyle& st) { return st.colors.primary; });
   connect(quizMode_, &QPushButton::clicked, this, [this] {
     state_->setMode(AbgStudyMode::quiz);
     rebuild();
@@ -472,8 +475,9 @@ void AbgQuizPage::rebuild() {
   const AbgQuestion* c = st.currentCase();
   const int count = static_cast<int>(st.visibleCases().size());
   counter_->setText(count > 0 ? QStringLiteral("第 %1/%2 题").arg(st.currentIndex() + 1).arg(count) : QString());
-  kit::useTintedPill(quizMode_, st.mode() == AbgStudyMode::quiz ? s.colors.primary : s.colors.textCaption);
-  kit::useTintedPill(browseMode_, st.mode() == AbgStudyMode::browse ? s.colors.primary : s.colors.textCaption);
+  // The chosen mode is filled, the other tinted.
+  quizMode_->setChecked(st.mode() == AbgStudyMode::quiz);
+  browseMode_->setChecked(st.mode() == AbgStudyMode::browse);
   favorite_->setVisible(c != nullptr);
   favorite_->setText(c && deps_.service->isFavorite(c->id) ? QStringLiteral("★") : QStringLiteral("☆"));
   labSettings_->setVisible(c != nullptr);
