@@ -330,6 +330,15 @@ TEST_F(Engine, MistakeReviewPicksByCalendarStage) {
   EXPECT_EQ(r.field("generatedCount"), 4);
   const ActionResult fixed = step(engine, QStringLiteral("learning_mistake_review"), Json{{"stage", "day7_case"}, {"count", 0}});
   EXPECT_EQ(fixed.message, QStringLiteral("【错题追踪】[全部科目] 没有Day 7 病例化该复习的错题"));
+  // A variant the AI could not make is not said to be saved, and the log says why.
+  QuizCaller refused = [](QString, int, QString, QString) -> base::Task<std::vector<Json>> {
+    throw std::runtime_error("AI 数据授权未开启");
+    co_return std::vector<Json>{};
+  };
+  WorkflowEngine withoutAi(services({}, refused));
+  const ActionResult r2 = step(withoutAi, QStringLiteral("learning_mistake_review"), Json{{"stage", "day3_variant"}});
+  EXPECT_EQ(r2.message, QStringLiteral("【错题追踪】调出 1 道 [全部科目] 到点复习的错题（Day 3 变式题 1 道）；变式题未生成（AI 出题失败：AI 数据授权未开启）"));
+  EXPECT_EQ(r2.field("studyQuestions").size(), 1u) << "the wrong question itself is still gone over";
 }
 
 TEST_F(Engine, APartlyWrittenQuestionSetIsRemoved) {

@@ -340,7 +340,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
     if (s == QStringLiteral("day7_case")) caseSet.push_back(q);
     else if (s == QStringLiteral("day3_variant") || includeVariant) variantSet.push_back(q);
   }
-  QStringList notes;
+  QStringList notes, failed;  // what was made and saved; what could not be made, with why
   int generated = 0;
   Json generatedMaps = Json::array();
   struct Kind {
@@ -362,15 +362,15 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
     for (const Json& q : *k.set) described << describeQuestion(q);
     const int n = std::clamp(int(k.set->size()) * 2, 1, 6);
     std::vector<Json> made;
-    bool aiFailed = false;
+    QString aiFailure;
     try {
       auto ask = engine.generateQuestions(described.join(QStringLiteral("\n\n")), n, k.instruction, nodeTitle);
       made = co_await std::move(ask);
     } catch (...) {
-      aiFailed = true;
+      aiFailure = errorOf(std::current_exception());
     }
-    if (aiFailed) {
-      notes << k.kind + QStringLiteral("未生成（AI 出题失败）");
+    if (!aiFailure.isEmpty()) {
+      failed << k.kind + QStringLiteral("未生成（AI 出题失败：") + aiFailure + QStringLiteral("）");
       continue;
     }
     auto save = engine.saveGeneratedQuiz(std::move(made), QStringLiteral("错题") + k.kind, k.instruction,
@@ -378,7 +378,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
                                          all ? base::jsonString(firstQ, "bookTitle") : subject);
     ActionResult saved = co_await std::move(save);
     if (!saved.isSuccess) {
-      notes << k.kind + QStringLiteral("未生成（") + saved.message + QStringLiteral("）");
+      failed << k.kind + QStringLiteral("未生成（") + saved.message + QStringLiteral("）");
       continue;
     }
     const int c = int(base::jsonInt(saved.data, "count"));
@@ -397,6 +397,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
                         .arg(picked.size())
                         .arg(subject, summary.join(QStringLiteral("、")));
   if (!notes.isEmpty()) message += QStringLiteral("；") + notes.join(QStringLiteral("、")) + QStringLiteral("已存入题库");
+  if (!failed.isEmpty()) message += QStringLiteral("；") + failed.join(QStringLiteral("；"));
   if (!elsewhere.isEmpty())
     message += QStringLiteral("；其中 %1 道要看图或听音，请到错题本里重做").arg(elsewhere.size());
   co_return success(message, Json{{"studyQuestions", study},
