@@ -20,6 +20,8 @@ QColor tint(QColor c, double a) {
   return c;
 }
 
+QColor sectionFill(const QColor& accent, bool dark) { return tint(accent, dark ? 0.16 : 0.07); }
+
 }  // namespace
 
 QString withoutEnglishGloss(const QString& name) {
@@ -51,12 +53,15 @@ QLabel* makeLabel(const QString& text, double px, int weight, QWidget* parent, b
   return l;
 }
 
-QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap) {
+QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap,
+                         std::function<QColor(bool dark)> fill) {
   auto* l = new QLabel(text, parent);
   l->setFont(kit::kitFont(px, weight));
   l->setWordWrap(wrap);
   l->setTextFormat(Qt::PlainText);
-  kit::followTextColor(l, [color](const kit::KitStyle& s) { return kit::readableOn(color, s.colors.card, 3.0); });
+  kit::followTextColor(l, [l, color, fill = std::move(fill)](const kit::KitStyle& s) {
+    return kit::readableTextOn(l, color, fill ? fill(s.colors.dark) : QColor(Qt::transparent));
+  });
   return l;
 }
 
@@ -428,7 +433,7 @@ SectionBox::SectionBox(QColor accent, QString title, QString body, QWidget* pare
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(12, 10, 12, 10);
   v->setSpacing(6);
-  title_ = makeColoredLabel(title, 13, 700, accent_, this);
+  title_ = makeColoredLabel(title, 13, 700, accent_, this, true, [a = accent_](bool dark) { return sectionFill(a, dark); });
   v->addWidget(title_);
   body_ = makeLabel(body, 12.5, 400, this);
   body_->setVisible(!body.isEmpty());
@@ -444,7 +449,7 @@ void SectionBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(tint(accent_, dark ? 0.45 : 0.30), 1));
-  p.setBrush(tint(accent_, dark ? 0.16 : 0.07));
+  p.setBrush(sectionFill(accent_, dark));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 

@@ -340,3 +340,30 @@ TEST(NeuroLabChips, AChosenChipReadsOnItsTintInBothThemes) {
     }
   }
 }
+
+// The lesion's findings stand in tinted boxes under coloured headings, and the side badge on
+// the figure's card: each reads at 4.5:1 in either theme.
+TEST(NeuroLabSections, EveryColouredHeadingReadsInBothThemes) {
+  for (bool dark : {false, true}) {
+    hz::kit::test::Host host(dark, QSize(1000, 2400));
+    auto* tab = new LesionSimulatorTab(&host);
+    auto* v = new QVBoxLayout(&host);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(tab);
+    QCoreApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    std::vector<const QLabel*> headings;
+    for (const SectionBox* box : tab->findChildren<SectionBox*>())
+      if (box->isVisible()) headings.push_back(box->findChild<QLabel*>());
+    ASSERT_GE(headings.size(), 5u) << "Wallenberg's findings: the syndrome, the pathways and three kinds of deficit";
+    for (const QLabel* l : headings) {
+      const QRect r = hz::test::inWindow(l, QRect(0, 0, l->fontMetrics().horizontalAdvance(l->text()), l->height()));
+      EXPECT_GE(hz::test::textContrast(shot, r), 4.5) << (dark ? "dark " : "light ") << l->text().toStdString();
+    }
+    const QLabel* badge = nullptr;
+    for (const QLabel* l : tab->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("左侧病灶") && l->isVisible()) badge = l;
+    ASSERT_NE(badge, nullptr);
+    EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(badge, badge->rect())), 4.5) << (dark ? "dark" : "light");
+  }
+}
