@@ -15,6 +15,7 @@
 
 int main(int argc, char** argv) {
   hz::runner::setFontFallbackLanguage();
+  hz::runner::setDateLanguage();
   // A Runner started by an update waits here until the version it replaces has ended.
   QStringList given;
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);

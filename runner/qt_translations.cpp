@@ -5,9 +5,38 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstring>
+
 namespace hz::runner {
 
+namespace {
+
+// Texts of Qt's that its Chinese catalogue lacks: the file dialog's type column names a folder
+// through the file icon provider, whose context the catalogue has no entries for.
+class MissingChineseQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (!context || !source || std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const struct {
+      const char* source;
+      const char* chinese;
+    } texts[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
+    for (const auto& t : texts)
+      if (std::strcmp(source, t.source) == 0) return QString::fromUtf8(t.chinese);
+    return {};
+  }
+};
+
+}  // namespace
+
 QLocale applicationLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
+
+void setDateLanguage(const QLocale& locale) {
+  if (qEnvironmentVariableIsSet("LC_ALL") || qEnvironmentVariableIsSet("LC_TIME")) return;
+  qputenv("LC_TIME", locale.name().toUtf8() + ".UTF-8");
+}
 
 void setFontFallbackLanguage(const QLocale& locale) {
   if (qEnvironmentVariableIsSet("FC_LANG")) return;
@@ -18,6 +47,8 @@ QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale, 
   QLocale::setDefault(locale);
   const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
   QStringList loaded;
+  // Installed first: the catalogues installed after it are asked first, so theirs win.
+  if (locale.language() == QLocale::Chinese) QCoreApplication::installTranslator(new MissingChineseQtTexts(&app));
   // qtbase holds the dialogs and buttons; the others are the modules the application uses.
   for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtmultimedia")}) {
     auto* translator = new QTranslator(&app);

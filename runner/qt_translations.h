@@ -18,6 +18,11 @@ QLocale applicationLocale();
 QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale = applicationLocale(),
                                   const QString& folder = QString());
 
+// Dates Qt writes in the system's form (the file dialog's 修改日期 column) in `locale`'s
+// language rather than the desktop's: LC_TIME for it, unless the user set LC_ALL or LC_TIME.
+// Before the application object exists: Qt reads the system's locale once.
+void setDateLanguage(const QLocale& locale = applicationLocale());
+
 // Characters that no font of a text has come from the fonts fontconfig ranks first for
 // `locale`'s language, not for the desktop's: Han characters in their Chinese forms from the
 // Chinese face of a font collection, whatever the session's language (a Japanese face would

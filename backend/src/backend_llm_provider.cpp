@@ -395,6 +395,7 @@ class StandInProvider : public LlmProvider {
     else if (startsWith(system, "你是一名资深临床医学主考官")) content = mapQuestions(user, true);
     else if (startsWith(system, "你是医学考研与执考助记名师")) content = "口诀：" + between(user, "「", "」") + "，一记就牢";
     else if (startsWith(system, "你负责把用户的口语描述整理成结构化配置")) content = customBlock(between(user, "「", "」"));
+    else if (startsWith(system, "你是医学院的临床带教老师")) content = teachingCases(user);
     else if (startsWith(system, "你是一位资深的医学名师及医学知识图谱构建专家。")) content = companion(system, user, markers);
     else if (startsWith(system, "你是严谨的医学教材思维导图主编") ||
              (user.find("\"\"\"\n") != std::string::npos && request.contains("response_format") &&
@@ -419,6 +420,31 @@ class StandInProvider : public LlmProvider {
     if (hasMarker(markers, "FENCED")) content = "```json\n" + content + "\n```";
     if (hasMarker(markers, "THINK")) content = "<think>\n先分析题意。\n</think>\n" + content;
     return text(content);
+  }
+
+  // Teaching cases in the layout the case block asks for: as many as asked, each one the same
+  // demonstration case of a community-acquired pneumonia, marked as a sample of this stand-in.
+  static std::string teachingCases(const std::string& ask) {
+    int count = 1;
+    const auto at = ask.find("编写 ");
+    if (at != std::string::npos) count = std::clamp(std::atoi(ask.c_str() + at + std::string("编写 ").size()), 1, 5);
+    std::string out;
+    for (int i = 1; i <= count; ++i) {
+      out += "### 病例 " + std::to_string(i) + "：男，34岁，公司职员\n";
+      out += "（演示病例：由本地演示服务生成的教学样例，只示意病历格式）\n";
+      out += "**主诉**：发热伴咳嗽咳痰3天\n";
+      out += "**现病史**：3 天前受凉后出现发热，最高 39.2℃，伴咳嗽、咳黄痰，无咯血；自服退热药后体温可暂降。\n";
+      out += "**一般情况**：精神稍差，食欲下降，睡眠欠佳，大小便正常，体重无明显变化。\n";
+      out += "**既往史**：体健，否认慢性病史，否认药物过敏史。\n";
+      out += "**家族史**：无特殊。\n";
+      out += "**个人史**：不吸烟，偶饮酒。\n";
+      out += "**体格检查**：体温 38.9℃，呼吸 22 次/分；右下肺可闻及湿啰音。\n";
+      out += "**辅助检查**：血白细胞 13.5×10^9/L，中性粒细胞 85%；胸片示右下肺片状实变影。\n\n";
+    }
+    out += "**思考问题**：1. 最可能的诊断是什么？ 2. 还需要做哪些检查？ 3. 初始治疗如何选择？\n";
+    out += "**参考分析**：1. 社区获得性肺炎（右下肺），依据为急性发热、咳脓痰、湿啰音和实变影；2. 痰培养、血培养与病情严重度评估；"
+           "3. 按病情严重度选择经验性抗感染治疗并观察疗效。\n";
+    return out;
   }
 
   // A custom automation step drafted from the user's words: questions when they ask for

@@ -6,6 +6,7 @@
 #include "base/stack_trace.h"
 #include "engine/command_registry.h"
 #include "engine/custom_shortcuts.h"
+#include "engine/mistake_sources.h"
 #include "engine/operation_registry.h"
 #include "engine/process.h"
 
@@ -33,6 +34,8 @@ Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::Bin
   });
   // And its own operations, which the areas register and automations and extensions call.
   services_.provide<OperationRegistry>([](Engine&) { return std::make_unique<OperationRegistry>(); });
+  // The mistake book's trainer folders, which the trainers' areas register.
+  services_.provide<MistakeSourceRegistry>([](Engine&) { return std::make_unique<MistakeSourceRegistry>(); });
 }
 
 Engine::~Engine() {

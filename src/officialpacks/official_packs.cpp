@@ -1,5 +1,7 @@
 #include "officialpacks/official_packs.h"
 
+#include "extensions/core/hot_update_service.h"
+
 #include "extensions/core/official_catalogue.h"
 #include "base/atomic_file.h"
 #include "base/hash.h"
@@ -137,12 +139,29 @@ void publishPack(const QString& officialRoot, const OfficialPack& pack) {
   base::writeGeneratedFile(path + QStringLiteral(".sha256"), sha.toLatin1());
 }
 
+QByteArray hotUpdateManifest(const std::vector<OfficialPack>& packs) {
+  QString newest = QStringLiteral("1.0.0");
+  base::Json plugins = base::Json::array();
+  for (const OfficialPack& pack : packs) {
+    const extensions::ExtensionItem* item = extensions::officialPlugin(pack.id);
+    if (!item) continue;
+    extensions::ExtensionItem published = *item;
+    published.version = pack.version;
+    plugins.push_back(published.toJson());
+    if (extensions::HotUpdateService::compareVersions(pack.version, newest) > 0) newest = pack.version;
+  }
+  const base::Json manifest{{"version", newest.toStdString()}, {"plugins", std::move(plugins)}};
+  return base::dumpJson(manifest, 2);
+}
+
 int publishAll(const QString& officialRoot) {
   int n = 0;
-  for (const OfficialPack& p : officialPacks()) {
+  const std::vector<OfficialPack> packs = officialPacks();
+  for (const OfficialPack& p : packs) {
     publishPack(officialRoot, p);
     ++n;
   }
+  writeFile(QDir(officialRoot).filePath(QStringLiteral("site/hot_update.json")), hotUpdateManifest(packs));
   return n;
 }
 

@@ -44,7 +44,11 @@ bool writePext(const QString& path, const std::vector<PackEntry>& entries);
 // "<data>/official"): the package as packs/<id> with its version beside it, and its media
 // under <collection>/<key>. Throws std::runtime_error when a file cannot be written.
 void publishPack(const QString& officialRoot, const OfficialPack& pack);
-// Publishes every official pack; answers how many.
+// The content hot-update manifest of these packs: every official plugin's manifest at the
+// version its package carries now, the manifest's own version being the newest of them.
+QByteArray hotUpdateManifest(const std::vector<OfficialPack>& packs);
+// Publishes every official pack and, as the maker's site would, the hot-update manifest
+// (site/hot_update.json; the stand-in signs it when asked); answers how many packs.
 int publishAll(const QString& officialRoot);
 
 }  // namespace hz::officialpacks

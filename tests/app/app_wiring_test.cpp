@@ -7,6 +7,7 @@
 #include "automation/canvas/canvas_ui.h"
 #include "seams/ui/document_editor_seam.h"
 #include "automation/core/custom_block.h"
+#include "automation/core/custom_block_runner.h"
 #include "automation/ui/automation_run_pages.h"
 #include "automation/ui/automation_ui.h"
 #include "automation/ui/study_session_pages.h"
@@ -42,6 +43,7 @@
 #include "library/ui/review_node_list_page.h"
 #include "library/ui/review_subject_list_page.h"
 #include "mindmap/settings/mind_map_preferences.h"
+#include "neurolab/core/neurolab_service.h"
 #include "notes/core/storage_service.h"
 #include "officialpacks/official_packs.h"
 #include "package/package_signature.h"
@@ -112,6 +114,19 @@ class RootFixture : public ::testing::Test {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     qputenv("HZ_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toUtf8());
     probe.close();
+  }
+  // Official content packs unpacked where the extension centre would leave them.
+  static void unpackOfficialPacks(const QStringList& ids) {
+    for (const QString& id : ids) {
+      const QDir folder(QDir(hz::platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + id));
+      QDir().mkpath(folder.path());
+      for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
+        QFile out(folder.filePath(entry.name));
+        QDir().mkpath(QFileInfo(out.fileName()).path());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(entry.bytes);
+      }
+    }
   }
   // A window's engine composed as the application composes it; `before` runs on the engine
   // before its window is composed.
@@ -767,16 +782,7 @@ TEST_F(RootFixture, TheExtensionCentreOpensTheCanvasAndItsTestRunIsAStudySession
 // book looks for, so a heart sound and blood-gas cases answered wrong are there, the cases
 // grouped by their category.
 TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
-  for (const QString& id : {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training")}) {
-    const QDir folder(QDir(hz::platform::AppPaths::dataDir()).filePath(QStringLiteral("extensions/") + id));
-    QDir().mkpath(folder.path());
-    for (const auto& entry : hz::officialpacks::officialPack(id).entries) {
-      QFile out(folder.filePath(entry.name));
-      QDir().mkpath(QFileInfo(out.fileName()).path());
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      out.write(entry.bytes);
-    }
-  }
+  unpackOfficialPacks({QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training")});
   ComposedWindow w(*process, {});
   auto& e = w.engine;
   auto& ui = *w.ui;
@@ -814,4 +820,63 @@ TEST_F(RootFixture, TheTrainersWrongAnswersReachTheMistakeBook) {
   for (const auto& g : gases->groups) groups << g.title;
   groups.sort();
   EXPECT_EQ(groups, (QStringList{QStringLiteral("水钠代谢"), QStringLiteral("钾代谢紊乱")}));
+}
+
+// An automation of a composed window reads the mistake book as a whole: the wrong ECG,
+// blood-gas, heart-sound and NeuroLab answers reach the daily review's wrong-answer block
+// through the one operation the book's folders share, and the custom blocks' mistakes source.
+TEST_F(RootFixture, AnAutomationSeesEveryFolderOfTheMistakeBook) {
+  unpackOfficialPacks({QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.abg_training"),
+                       QStringLiteral("official.plugin.neurolab")});
+  ComposedWindow w(*process, {});
+  auto& e = w.engine;
+  auto& ecg = e->get<hz::banks::BankLibrary>().service(hz::banks::BankKind::Ecg);
+  const auto catalog = ecg.loadCatalog();
+  ASSERT_FALSE(catalog->systems.empty());
+  const QString ecgId = catalog->systems[0].topics[0].questions[0].id;
+  ecg.recordAnswer(ecgId, false);
+  auto& abg = e->get<hz::trainers::AbgTrainingService>();
+  ASSERT_FALSE(abg.loadQuestions().empty());
+  abg.recordAnswer(QStringLiteral("abg_008"), false);
+  auto& heart = e->get<hz::trainers::HeartSoundService>();
+  const auto sounds = heart.loadCatalog();
+  ASSERT_FALSE(sounds.empty());
+  heart.recordAnswer(sounds[0].topics[0].questions[0].id, false);
+  auto& neuro = e->get<hz::neurolab::NeuroLabService>();
+  neuro.ensureInitialized();
+  neuro.loadQuiz(1);
+  ASSERT_FALSE(neuro.bank().allQuestions().empty());
+  const QString neuroId = neuro.bank().allQuestions()[0].id;
+  neuro.recordPracticeAnswer(neuroId, false);
+
+  auto& ops = e->get<hz::engine::OperationRegistry>();
+  const hz::base::Json book = hz::test::awaitTask(ops.call(QStringLiteral("mistakes.all"), hz::base::Json::object()));
+  QStringList folders;
+  for (const auto& a : book["answers"]) folders << QString::fromStdString(a.value("folder", std::string()));
+  folders.sort();
+  EXPECT_EQ(folders, (QStringList{QStringLiteral("心电图"), QStringLiteral("心音听诊"), QStringLiteral("神经系统"),
+                                  QStringLiteral("血气分析")}));
+
+  auto& automations = e->get<hz::automation::AutomationArea>().engine();
+  hz::automation::WorkflowActionItem step;
+  step.actionId = QStringLiteral("learning_mistake_review");
+  step.params = hz::base::Json{{"subject", "全部科目"}, {"count", 10}, {"includeVariant", false}};
+  const auto result = hz::test::awaitTask(automations.executeAction(step));
+  ASSERT_TRUE(result.isSuccess) << result.message.toStdString();
+  EXPECT_FALSE(result.message.contains(QStringLiteral("错题本里没有错题"))) << result.message.toStdString();
+  EXPECT_EQ(result.data.value("wrongCount", 0), 4) << result.message.toStdString();
+  EXPECT_TRUE(result.message.contains(QStringLiteral("其中 2 道要看图或听音"))) << result.message.toStdString();
+  QStringList replayed;
+  for (const auto& q : result.data["studyQuestions"]) replayed << QString::fromStdString(q.value("id", std::string()));
+  replayed.sort();
+  QStringList expected{QStringLiteral("abg_008"), neuroId};
+  expected.sort();
+  EXPECT_EQ(replayed, expected) << "the picture and the sound stay for their own trainers";
+
+  // The custom blocks' wrong-answer source reads the same book.
+  hz::automation::CustomBlockRequest request;
+  const auto section = hz::test::awaitTask(
+      hz::automation::CustomBlockRunner::defaultFetchers().at(QStringLiteral("bind_mistakes"))(automations, request));
+  EXPECT_TRUE(section.text.contains(QStringLiteral("【心电图】"))) << section.text.toStdString();
+  EXPECT_TRUE(section.text.contains(QStringLiteral("【神经系统】"))) << section.text.toStdString();
 }

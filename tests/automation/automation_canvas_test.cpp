@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -248,6 +249,10 @@ TEST_F(CanvasPage, HintsAndMessagesNameTheBoundKeys) {
   ASSERT_EQ(keys.size(), 10);
   EXPECT_EQ(keys.front(), "F6");
   EXPECT_FALSE(what.contains("放大 / 缩小画布视野"));
+  // The guide and the commands speak Chinese: no English labels.
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+  for (const QString& w : what) EXPECT_FALSE(w.contains(english)) << w.toStdString();
+  EXPECT_EQ(page->commands().label(QStringLiteral("automation_layout")), QStringLiteral("自动整理排版"));
   registry.setCustomShortcuts({});
 }
 
@@ -272,7 +277,15 @@ TEST_F(CanvasPage, PortsCardsAndTheDockedLibraryBuildTheGraph) {
   ASSERT_EQ(page->graph().nodes().size(), 4u);
   const WorkflowNode added = page->graph().nodes().back();
   EXPECT_EQ(added.type, "output_notification");
-  EXPECT_EQ(added.x, page->graph().find(todo)->x + 300);
+  {
+    // Beside its source where there is room, else in the nearest free place the user sees:
+    // inside the view, left of the docked library, on no other card.
+    const QRectF card(page->view()->toScreen(QPointF(added.x, added.y)),
+                      page->view()->toScreen(QPointF(added.x + AutomationGraph::kCardWidth, added.y + AutomationGraph::kCardHeight)));
+    EXPECT_TRUE(QRectF(page->view()->rect()).contains(card));
+    const QWidget* panel = page->findChild<QWidget*>("canvasSidePanel");
+    EXPECT_LT(card.right(), page->view()->mapFromGlobal(panel->mapToGlobal(QPoint())).x()) << "not under the library";
+  }
   EXPECT_EQ(links(), before + QStringList{todo + "->" + added.id});
   EXPECT_EQ(page->sidePanel(), CanvasSidePanel::nodeLibrary) << "the docked library stays open";
 
@@ -406,6 +419,17 @@ TEST_F(CanvasPage, PanelsDockFromSixHundredFortyAndOpenAsSheetsBelow) {
       const std::size_t before = page->graph().nodes().size();
       clickShown(library, "entry_learning_case_thinker");
       EXPECT_EQ(page->graph().nodes().size(), before + 1);
+      {
+        // The new card is on screen in free space: inside the view, on no other card.
+        const WorkflowNode& added = page->graph().nodes().back();
+        auto onScreen = [&](const WorkflowNode& n) {
+          return QRectF(page->view()->toScreen(QPointF(n.x, n.y)),
+                        page->view()->toScreen(QPointF(n.x + AutomationGraph::kCardWidth, n.y + AutomationGraph::kCardHeight)));
+        };
+        EXPECT_TRUE(QRectF(page->view()->rect()).contains(onScreen(added))) << "inside the view";
+        for (size_t j = 0; j + 1 < page->graph().nodes().size(); ++j)
+          EXPECT_FALSE(onScreen(added).intersects(onScreen(page->graph().nodes()[j]))) << page->graph().nodes()[j].id.toStdString();
+      }
       EXPECT_EQ(openRoute(page.get(), "libraryDialog"), nullptr) << "a modal sheet closes on a pick";
       QTest::mouseClick(page->findChild<QAbstractButton*>("canvasTemplates"), Qt::LeftButton);
       EXPECT_EQ(page->sidePanel(), CanvasSidePanel::none);
@@ -511,6 +535,18 @@ TEST_F(CanvasPage, TheLibraryListsTheUsersCustomBlocksFirstInTheStoredOrder) {
   QStringList ids = shownIds();
   ASSERT_GE(ids.size(), 3);
   EXPECT_EQ(ids.mid(0, 3), (QStringList{"learning_quiz_generate", "trigger_schedule", "custom_learning_1"}));
+  {
+    // The custom block's ✎ and 🗑 stand clear of its texts.
+    sheet.resize(380, 1600);
+    QCoreApplication::processEvents();
+    auto* entry = sheet.findChild<SheetEntry*>("entry_custom_learning_1");
+    ASSERT_TRUE(entry);
+    for (const char* name : {"entryEdit", "entryDelete"}) {
+      auto* button = entry->findChild<QToolButton*>(QLatin1String(name));
+      ASSERT_TRUE(button) << name;
+      EXPECT_GE(button->geometry().left(), entry->textRight()) << name << " covers the text";
+    }
+  }
   EXPECT_EQ(ids.size(), 21);
   EXPECT_TRUE(sheet.findChild<QWidget*>("libraryResetOrder")->isVisible());
   // A block saved elsewhere shows at once; custom-only lists just the user's.
@@ -822,6 +858,24 @@ TEST_F(Inspector, SavingUntouchedKeepsEveryCatalogueBlock) {
     EXPECT_EQ(saved[0].id, "n1");
     EXPECT_EQ(saved[0].type, b.type);
   }
+}
+
+// The inspector names a block's kind in words, never by its internal id.
+TEST_F(Inspector, NamesTheBlocksKindInWords) {
+  static const QRegularExpression id(QStringLiteral("[a-z]+_[a-z_]+"));
+  for (const WorkflowNode& b : OfficialAutomations::availableBuildingBlocks()) {
+    SCOPED_TRACE(b.type.toStdString());
+    NodeInspectorDialog dialog(b.copyWith({.id = QStringLiteral("n1")}));
+    auto* type = dialog.findChild<QLabel*>(QStringLiteral("inspectorType"));
+    ASSERT_TRUE(type);
+    EXPECT_FALSE(type->text().contains(id)) << type->text().toStdString();
+    EXPECT_TRUE(type->text().startsWith(QStringLiteral("类型: ") + b.name)) << type->text().toStdString();
+  }
+  WorkflowNode custom = OfficialAutomations::availableBuildingBlocks().front().copyWith({.id = QStringLiteral("custom_learning_1")});
+  custom.type = QStringLiteral("custom_learning_1");
+  custom.params = Json{{"isCustom", true}};
+  NodeInspectorDialog dialog(custom);
+  EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("inspectorType"))->text().startsWith(QStringLiteral("类型: 自定义组块")));
 }
 
 TEST_F(Inspector, ControlsWriteWhatTheEngineReads) {

@@ -29,6 +29,13 @@ struct FixtureStores {
     qint64 wrongAt;
   };
   std::vector<Wrong> wrong;  // latest first
+  // The trainers' folders of the mistake book (no moments): question map and whether the
+  // question can be asked without its picture or sound.
+  struct TrainerWrong {
+    Json question;
+    bool replayable;
+  };
+  std::vector<TrainerWrong> trainerWrong;
   struct Answer {
     qint64 at;
     bool correct;
@@ -98,6 +105,15 @@ struct FixtureStores {
       for (const Wrong& w : wrong) out.push_back(Json{{"question", w.question}, {"wrongAt", w.wrongAt}});
       return Json{{"answers", out}};
     });
+    add("mistakes.all", [this](const Json&) {
+      Json out = Json::array();
+      for (const Wrong& w : wrong)
+        out.push_back(Json{{"question", w.question}, {"wrongAt", w.wrongAt}, {"folder", "题库"}, {"replayable", true}});
+      for (const TrainerWrong& w : trainerWrong)
+        out.push_back(Json{{"question", w.question}, {"wrongAt", nullptr}, {"folder", w.question.value("bookTitle", "")},
+                           {"replayable", w.replayable}});
+      return Json{{"answers", out}};
+    });
     add("quiz.wrongCountByPoint", [this](const Json& a) {
       const qint64 since = a.value("since", qint64(0));
       std::vector<std::pair<std::string, int>> counts;
@@ -155,6 +171,7 @@ class EngineFixture {
   std::unique_ptr<WorkflowRunStore> runs;
   QStringList notices;
   NoticeOutcome noticeOutcome = NoticeOutcome::shown;
+  bool noticeThrows = false;  // the sender fails with an error
 
   EngineFixture() {
     clock = QDateTime(QDate(2026, 12, 15), QTime(7, 30), QTimeZone::systemTimeZone());
@@ -176,6 +193,7 @@ class EngineFixture {
     s.quizCaller = std::move(quiz);
     s.notificationSender = [this](QString title, QString body, QString) -> base::Task<NoticeOutcome> {
       notices << title + QStringLiteral(" | ") + body;
+      if (noticeThrows) throw std::runtime_error("通知发送出错");
       co_return noticeOutcome;
     };
     s.lockDir = dir.filePath(QStringLiteral("locks"));

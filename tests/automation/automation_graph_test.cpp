@@ -222,6 +222,36 @@ TEST(AutomationGraph, EveryEditIsOneUndoStepAndRedoBringsItBack) {
   }
 }
 
+// Blocks added from the library land in free space inside what the user sees: never on top of
+// another card, never partly outside the view, nearest to where they would have gone.
+TEST(AutomationGraph, AddedBlocksLandInFreeSpaceInsideTheView) {
+  qint64 t = 1000;
+  AutomationGraph g([&t] { return t++; });
+  g.open(threeBlocks());
+  const QRectF view(-40, -60, 1100, 640);
+  const WorkflowNode quiz = block(QStringLiteral("learning_quiz_generate"));
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    g.addBlock(quiz, i == 0 ? std::optional<QString>(QStringLiteral("A")) : std::nullopt, view);
+    const WorkflowNode& added = g.nodes().back();
+    const QRectF card(added.x, added.y, AutomationGraph::kCardWidth, AutomationGraph::kCardHeight);
+    EXPECT_TRUE(view.contains(card)) << "inside the view";
+    for (size_t j = 0; j + 1 < g.nodes().size(); ++j) {
+      const WorkflowNode& other = g.nodes()[j];
+      EXPECT_FALSE(card.intersects(QRectF(other.x, other.y, AutomationGraph::kCardWidth, AutomationGraph::kCardHeight)))
+          << "on " << other.id.toStdString();
+    }
+  }
+  // Right of A was taken by B: the linked block still goes near A, in the free place nearest.
+  EXPECT_EQ(g.connections().back().fromNodeId, QStringLiteral("A"));
+  // Without a view the places are as before.
+  AutomationGraph plain([&t] { return t++; });
+  plain.open(threeBlocks());
+  plain.addBlock(quiz, std::nullopt);
+  EXPECT_EQ(plain.nodes().back().x, 40);
+  EXPECT_EQ(plain.nodes().back().y, 260);
+}
+
 TEST(AutomationGraph, NewIdsNeverCollideEvenWhenTheClockRepeats) {
   qint64 now = 1'700'000'012'345;
   AutomationGraph g([&] { return now; });

@@ -9,6 +9,10 @@
 #include "engine/ui/navigator.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/core/kit_style.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/widget_style.h"
+#include "support/pixel_contrast.h"
 #include "support/test_env.h"
 
 #include <QPlainTextEdit>
@@ -340,6 +344,38 @@ RecordPtr record(const QString& id, const QString& name, bool ok, bool prepared,
   }
   for (int i = 0; i < outputs; ++i) r->outputs.push_back(WorkflowOutput{QStringLiteral("产出%1").arg(i), QStringLiteral("**要点**")});
   return r;
+}
+
+// The task page's and the run detail's buttons are the kit's: "完成并继续" with nothing done
+// looks as it is, not pressable, and in the theme colour once it can be pressed.
+TEST_F(AutomationPages, ButtonsThatCannotBePressedLookSoInBothThemes) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    hz::kit::test::Host host(dark, QSize(480, 720));
+    auto task = std::make_shared<WorkflowStudyTask>();
+    task->kind = QStringLiteral("quiz");
+    task->items = {Json{{"id", "q1"}}};
+    auto* page = new ui::WorkflowStudyTaskPage(task, []() -> base::Task<> { co_return; }, deps(), &host);
+    auto* v = new QVBoxLayout(&host);
+    v->addWidget(page);
+    QCoreApplication::processEvents();
+    auto* finish = page->findChild<QPushButton*>(QStringLiteral("taskFinish"));
+    ASSERT_NE(finish, nullptr);
+    ASSERT_FALSE(finish->isEnabled());
+    const QColor primary = hz::kit::styleFor(finish).colors.primary;
+    auto fillOf = [&](QWidget* w) {
+      const QImage shot = host.grab().toImage();
+      return hz::test::background(shot, hz::test::inWindow(w, w->rect().adjusted(4, 4, -4, -4)));
+    };
+    const QColor off = fillOf(finish);
+    EXPECT_GT(hz::test::contrast(off, primary), 1.5) << "a disabled button is not in the theme colour";
+    hz::test::awaitTask(page->itemSaved(QStringLiteral("q1")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(finish->isEnabled());
+    EXPECT_TRUE(hz::test::nearColor(fillOf(finish), primary.rgb(), 6)) << "pressable: filled with the theme colour";
+    const QImage shot = host.grab().toImage();
+    EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(finish, finish->rect().adjusted(4, 4, -4, -4))), 4.5);
+  }
 }
 
 TEST_F(AutomationPages, HistoryAndDetailShowWhatRunsDid) {

@@ -110,5 +110,43 @@ TEST_F(CustomBlockAi, DraftsAQuizBlockThatFillsTheBank) {
   }
 }
 
+// A sentence that names a bank drafts a block on that bank's own source, whose wrong pictures
+// come first, instead of the whole mistake book.
+TEST_F(CustomBlockAi, ADraftThatNamesTheEcgBankReadsItsWrongStrips) {
+  const Json strip{{"id", "ecg_af"}, {"featureName", "心房颤动"}, {"features", "P 波消失，代之以 f 波"}, {"correctAnswerText", "心房颤动"}};
+  const Json other{{"id", "ecg_sinus"}, {"featureName", "窦性心律"}, {"features", "P 波规律出现"}, {"correctAnswerText", "窦性心律"}};
+  auto bankOp = [this](const char* id, Json items) {
+    ops.add({QString::fromLatin1(id), QStringLiteral("fixture"), [items](Json a) -> base::Task<Json> {
+               co_return Json{{"items", a.value("bank", "") == "ecg" ? items : Json::array()}};
+             }});
+  };
+  bankOp("banks.pool", Json::array({other, strip}));
+  bankOp("banks.wrongItems", Json::array({strip}));
+  WorkflowEngine engine(aiServices());
+  struct Case {
+    const char* wish;
+    QStringList first;
+  };
+  for (const Case& c : {Case{"把我最近做错的心电图题出 3 道变式题", {"bind_ecg"}},
+                        Case{"用我答错的心音和病理图谱题写个复习提纲", {"bind_pathology", "bind_auscultation"}},
+                        Case{"用我的错题出 4 道变式题", {"bind_mistakes"}}}) {
+    const WorkflowNode drafted = hz::test::awaitTask(CustomBlockService::generateBlockWithAi(engine, QString::fromUtf8(c.wish)), 60000);
+    const QStringList slots = CustomBlockService::normalizeSlots(drafted.params["capabilitySlots"]);
+    EXPECT_EQ(slots.mid(0, c.first.size()), c.first) << c.wish << ": " << slots.join(',').toStdString();
+    if (c.first.front() != QStringLiteral("bind_mistakes"))
+      EXPECT_FALSE(slots.contains(QStringLiteral("bind_mistakes"))) << c.wish;
+  }
+  const WorkflowNode drafted =
+      hz::test::awaitTask(CustomBlockService::generateBlockWithAi(engine, QStringLiteral("把我最近做错的心电图整理成要点")), 60000);
+  const WorkflowRunResult r = runWith(engine, drafted);
+  ASSERT_TRUE(r.record);
+  const ActionResult& step = r.record->actionResults.at(0);
+  ASSERT_TRUE(step.isSuccess) << step.message.toStdString();
+  EXPECT_TRUE(step.message.contains(QStringLiteral("心电图 1 道答错的"))) << step.message.toStdString();
+  ASSERT_EQ(r.record->outputs.size(), 1u);
+  EXPECT_TRUE(r.record->outputs[0].content.contains(QStringLiteral("诊断：心房颤动"))) << r.record->outputs[0].content.toStdString();
+  EXPECT_FALSE(r.record->outputs[0].content.contains(QStringLiteral("休克"))) << "no question-bank mistake of another kind";
+}
+
 }  // namespace
 }  // namespace hz::automation::test

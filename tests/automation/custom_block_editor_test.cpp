@@ -7,6 +7,8 @@
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/widget_style.h"
 #include "kit/core/kit_style.h"
+#include "kit/kit_test_host.h"
+#include "kit/ui/glass_route.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -136,7 +139,7 @@ TEST_F(BlockEditor, OpensABlockAsItWasStored) {
   ui::CustomBlockEditor newEditor(std::nullopt, std::nullopt, deps());
   EXPECT_EQ(newEditor.iconName(), QStringLiteral("smart_toy"));
   EXPECT_TRUE(newEditor.nameField()->text().isEmpty());
-  EXPECT_EQ(newEditor.summaryText(), QStringLiteral("我的错题：题库里答错的题，带正确答案和解析\n课本：在教材里搜和主题相关的段落"));
+  EXPECT_EQ(newEditor.summaryText(), QStringLiteral("我的错题：错题本里答错的题（题库与各训练模块），带正确答案和解析\n课本：在教材里搜和主题相关的段落"));
 }
 
 TEST_F(BlockEditor, SavesTheFormIntoTheLibrary) {
@@ -227,6 +230,29 @@ TEST_F(BlockEditor, DrawsItsCardInBothThemes) {
     EXPECT_GT(onCard, (shot.width() / 4) * (shot.height() / 4) / 4) << "the card shows";
     EXPECT_LT(behind, 40) << "only the rounded corners let what is behind show";
   }
+}
+
+// In an 840-px window the editor's card stays inside the window and scrolls inside; the
+// example sentences wrap instead of being cut.
+TEST_F(BlockEditor, FitsAnEightHundredFortyPixelWindowAndCutsNoExample) {
+  hz::kit::test::Host host(false, QSize(900, 840));
+  hz::kit::test::Running<std::optional<WorkflowNode>> shown(ui::showCustomBlockEditorDialog(&host, deps(), std::nullopt, std::nullopt));
+  ui::CustomBlockEditor* editor = nullptr;
+  ASSERT_TRUE(hz::test::waitUntil([&] { return (editor = host.findChild<ui::CustomBlockEditor*>()) != nullptr; }));
+  ASSERT_TRUE(hz::kit::test::routeOpen(hz::kit::GlassRoute::topRoute(&host)));
+  QWidget* card = editor;
+  for (QWidget* w = editor->parentWidget(); w && w != &host; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() == editor) card = area;
+  const QRect onScreen(card->mapTo(&host, QPoint()), card->size());
+  EXPECT_TRUE(QRect(QPoint(), host.size()).contains(onScreen)) << "the dialog lies inside the window";
+  const auto presets = editor->findChildren<QPushButton*>(QStringLiteral("editorPreset"));
+  ASSERT_EQ(presets.size(), 3);
+  for (QPushButton* b : presets) {
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+    EXPECT_TRUE(editor->rect().contains(QRect(b->mapTo(editor, QPoint()), b->size()))) << b->text().toStdString();
+  }
+  hz::kit::GlassRoute::topRoute(&host)->close();
+  ASSERT_TRUE(shown.wait());
 }
 
 TEST_F(BlockEditor, TheAisDraftFillsTheForm) {

@@ -82,8 +82,8 @@ TEST_F(OfficialRuns, EachTemplateRunsItsStepsInOrder) {
     EXPECT_TRUE(r.record->preparationFinished);
     EXPECT_EQ(r.record->triggerLabel, QStringLiteral("测试"));
     if (key == QStringLiteral("daily_review")) {
-      // The stand-in never writes a proper case: the first reply and two rewrites, then it stops.
-      EXPECT_EQ(systems.count(QStringLiteral("你是医学院的临床带教老师，按住院病历书写规范写病例，用病例训练学生的临床思维。")), 3);
+      // The stand-in writes its demonstration case in the asked layout: no rewrite is needed.
+      EXPECT_EQ(systems.count(QStringLiteral("你是医学院的临床带教老师，按住院病历书写规范写病例，用病例训练学生的临床思维。")), 1);
       EXPECT_EQ(results[0].field("count"), 4);
       EXPECT_EQ(results[1].field("wrongCount"), 3) << "the Day 1, 3 and 7 answers; the one of 20 days ago is not due";
     }

@@ -330,6 +330,15 @@ TEST_F(Engine, MistakeReviewPicksByCalendarStage) {
   EXPECT_EQ(r.field("generatedCount"), 4);
   const ActionResult fixed = step(engine, QStringLiteral("learning_mistake_review"), Json{{"stage", "day7_case"}, {"count", 0}});
   EXPECT_EQ(fixed.message, QStringLiteral("【错题追踪】[全部科目] 没有Day 7 病例化该复习的错题"));
+  // A variant the AI could not make is not said to be saved, and the log says why.
+  QuizCaller refused = [](QString, int, QString, QString) -> base::Task<std::vector<Json>> {
+    throw std::runtime_error("AI 数据授权未开启");
+    co_return std::vector<Json>{};
+  };
+  WorkflowEngine withoutAi(services({}, refused));
+  const ActionResult r2 = step(withoutAi, QStringLiteral("learning_mistake_review"), Json{{"stage", "day3_variant"}});
+  EXPECT_EQ(r2.message, QStringLiteral("【错题追踪】调出 1 道 [全部科目] 到点复习的错题（Day 3 变式题 1 道）；变式题未生成（AI 出题失败：AI 数据授权未开启）"));
+  EXPECT_EQ(r2.field("studyQuestions").size(), 1u) << "the wrong question itself is still gone over";
 }
 
 TEST_F(Engine, APartlyWrittenQuestionSetIsRemoved) {
@@ -386,7 +395,8 @@ TEST_F(Engine, NoticesOffByChoiceDoNotFailTheRun) {
   const Case cases[] = {
       {NoticeOutcome::shown, true, "✅ 【系统通知】已推送通知：\"早安！今日晨测已准备好\""},
       {NoticeOutcome::offByChoice, true, "✅ 【系统通知】未发出：已在设置中关闭通知"},
-      {NoticeOutcome::refused, false, "❌ 【系统通知】未发出：已在设置中关闭通知或系统未授权"},
+      // No notification service on this computer: the run is not at fault, nor the user's setting.
+      {NoticeOutcome::unavailable, true, "✅ 【系统通知】未弹出：这台电脑的桌面通知服务没有响应，提醒内容已记在本次运行记录里"},
   };
   for (const Case& c : cases) {
     noticeOutcome = c.outcome;
@@ -424,6 +434,22 @@ TEST_F(Engine, CaseLayoutProblems) {
   EXPECT_EQ(caseFormatProblems(two), (QStringList{"病例 2 主诉「反复咳嗽」没有以时间结尾（时间要放在最后）", "病例 2「既往史」应在「一般情况」之后"}));
   EXPECT_EQ(caseFormatProblems(QStringLiteral("**主诉**：发热伴咳嗽咳痰胸闷气促乏力纳差盗汗消瘦3天"))[0],
             QStringLiteral("病例 主诉「发热伴咳嗽咳痰胸闷气促乏力纳差盗汗消瘦3天」有 21 个字，超过 20 字"));
+}
+
+// A case that still breaks the layout after its two rewrites is a failed generation: no case
+// with the repair requests in it is handed to the student.
+TEST_F(Engine, ACaseThatFailsItsChecksThreeTimesIsAFailedGeneration) {
+  int calls = 0;
+  AiCaller sloppy = [&calls](QString, std::optional<QString>) -> base::Task<QString> {
+    ++calls;
+    co_return QStringLiteral("### 病例 1：男\n**主诉**：反复咳嗽\n**现病史**：…");
+  };
+  WorkflowEngine engine(services(sloppy));
+  const ActionResult r = step(engine, QStringLiteral("learning_case_thinker"), Json{{"department", "呼吸内科"}});
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(r.isSuccess);
+  EXPECT_TRUE(r.message.startsWith(QStringLiteral("【病例思考】AI 生成失败：三次生成的病例都不符合病历书写格式"))) << r.message.toStdString();
+  EXPECT_FALSE(r.output.has_value()) << "no case is shown";
 }
 
 }  // namespace

@@ -240,8 +240,8 @@ TEST_F(Scheduler, AnOldSharedLastRunIsTakenOverByTheSignedInAccount) {
 }
 
 TEST_F(Scheduler, FailedTriesOfAnOccurrenceOutlastARestart) {
-  // No notification daemon: the notification step, and with it the run, fails every time.
-  noticeOutcome = NoticeOutcome::refused;
+  // The notification step fails with an error, and with it the run, every time.
+  noticeThrows = true;
   enabled = {timed("evening", Json{{"time", "20:30"}, {"repeat", "daily"}})};
   at(0, 20, 0);
   start();
@@ -258,7 +258,7 @@ TEST_F(Scheduler, FailedTriesOfAnOccurrenceOutlastARestart) {
   }
   EXPECT_EQ(labels("evening").size(), WorkflowScheduler::kAttemptsPerOccurrence) << "a restart does not try again";
   // The next evening is a new occurrence with tries of its own; one that works ends them.
-  noticeOutcome = NoticeOutcome::shown;
+  noticeThrows = false;
   at(1, 20, 31);
   pass();
   at(1, 20, 32);

@@ -2,6 +2,7 @@
 // ECG bank (its catalog then holds it), listed, studied and deleted; the own channel asked for
 // before an analysis that needs it; the target switch; failures; large picks scaled.
 #include "banks/core/bank_library.h"
+#include "banks/ui/bank_catalog_page.h"
 #include "banks/ui/image_archiver_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "net/http_transport.h"
@@ -251,4 +252,49 @@ TEST_F(Archiver, AFailedAnalysisKeepsThePreviousResultAndLargePicksAreScaled) {
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(dialog->pickedImage(), nextPick);
+}
+
+// A tracing filed under a chapter the shipped ECG bank lacks is never dropped: the bank shows
+// it in a chapter of that name, and the toast says where it went.
+TEST_F(Archiver, ATracingOfAChapterTheBankLacksIsShownInTheBankUnderThatChapter) {
+  QSet<QString> shipped;
+  for (const BankCategory& c : shippedCatalog(BankKind::Ecg)) shipped.insert(c.systemKey);
+  ArchiveChapter missing{QStringLiteral("07_起搏心电图"), QStringLiteral("起搏器与植入装置心电图")};
+  for (const ArchiveChapter& c : archiveChapters(BankKind::Ecg))
+    if (!shipped.contains(c.key)) {
+      missing = c;
+      break;
+    }
+  answer = [missing] {
+    VisionResult r = ecgResult();
+    r.ecgSystemKey = missing.key;
+    r.ecgSystemDisplayName = missing.name;
+    return r;
+  };
+  open();
+  nextPick = picture("af.png", {400, 200});
+  dialog->pickButton()->click();
+  awaitTask(dialog->runAiAnalysis());
+  ASSERT_EQ(dialog->chapter().key, missing.key);
+  awaitTask(dialog->saveAndArchive());
+  EXPECT_EQ(lastToast(), QStringLiteral("切片已成功归档至【心电图谱 · %1（新建章节） · 心房颤动】！").arg(missing.name));
+  EXPECT_EQ(toasts.back().second, hz::kit::ToastKind::Success);
+  ASSERT_EQ(dialog->items(BankKind::Ecg).size(), 1u);
+  const QString id = dialog->items(BankKind::Ecg).front().id;
+
+  BankCatalogPage::Deps d;
+  d.banks = banks.get();
+  BankCatalogPage page(BankKind::Ecg, std::move(d));
+  page.resize(900, 1400);
+  page.show();
+  ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+  ASSERT_NE(page.systemCard(missing.name), nullptr) << "the bank shows the chapter made for the item";
+  const auto catalog = banks->service(BankKind::Ecg).loadCatalog();
+  bool listed = false;
+  for (const BankCategory& c : catalog->systems)
+    if (c.systemDisplayName == missing.name)
+      for (const BankTopic& t : c.topics)
+        for (const BankQuestion& q : t.questions) listed = listed || q.id == id;
+  EXPECT_TRUE(listed);
+  EXPECT_NE(page.topicList(QStringLiteral("topic_custom_心房颤动")), nullptr);
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,24 @@ TEST(SampleCatalogs, SchematicsAreLabelledAndDrawn) {
       EXPECT_GT(light, 100) << "the label is written";
     }
   EXPECT_TRUE(samples::schematicLabel().contains(QStringLiteral("示意图")));
+}
+
+// The tool that writes the sample pictures takes a folder relative to the working one as that
+// folder (scripts pass one), not as a path leaving it.
+TEST(SampleMedia, ARelativeFolderIsTheFolderUnderTheWorkingOne) {
+  QTemporaryDir work;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  int written = 0;
+  try {
+    written = samples::writeSampleMedia(QStringLiteral("out/official"));
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  QDir::setCurrent(before);
+  EXPECT_GT(written, 0);
+  int files = 0;
+  for (QDirIterator it(work.filePath(QStringLiteral("out/official")), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+    ++files;
+  EXPECT_EQ(files, written);
 }

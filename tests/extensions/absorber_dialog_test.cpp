@@ -85,6 +85,18 @@ TEST_F(AbsorberDialog, ScoresAndModes) {
   EXPECT_EQ(KnowledgeAbsorberDialog::colorOf(QStringLiteral("老师划重点")), QColor(0x8B, 0x5C, 0xF6));
 }
 
+// The line under the targets says what 「联」 and 「散」 are, following the chosen target.
+TEST_F(AbsorberDialog, TheChosenTargetIsExplainedInWords) {
+  EXPECT_TRUE(dialog->hintText().startsWith(QStringLiteral("「联」知识框是导图节点上的关联延展批注")));
+  dialog->selectTag(QStringLiteral("经典口诀"));
+  EXPECT_TRUE(dialog->hintText().startsWith(QStringLiteral("「散」知识框是导图节点上的发散记忆批注")));
+  dialog->selectTag(QStringLiteral("老师划重点"));
+  EXPECT_EQ(dialog->hintText(), QStringLiteral("老师划的重点会作为所选节点的一个新子节点加进导图。"));
+  auto* hint = dialog->findChild<QLabel*>(QStringLiteral("absorberTagHint"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisibleTo(dialog));
+}
+
 TEST_F(AbsorberDialog, SearchChooseAndAbsorbAfterConfirming) {
   // Blank text and an empty clipboard search nothing.
   dialog->field()->setPlainText(QStringLiteral("   "));

@@ -13,6 +13,7 @@
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
 #include "package/package_signature.h"
 #include "runner/test_packages.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -284,8 +286,13 @@ TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomat
   QList<QString> runs;
   QList<QUrl> opened;
   ExtensionStorePage::Deps d;
-  d.runAutomation = [&](QWidget*, ExtensionItem it) -> hz::base::Task<std::optional<QString>> {
+  QList<QPointer<QWidget>> runFrom;
+  bool sheetOpenAtRun = true;
+  d.runAutomation = [&](QWidget* from, ExtensionItem it) -> hz::base::Task<std::optional<QString>> {
     runs << it.id;
+    runFrom << from;
+    auto* route = hz::kit::GlassRoute::topRoute(host.get());
+    sheetOpenAtRun = route && !route->isClosing();
     co_return QStringLiteral("步骤失败");
   };
   d.openUrl = [&](const QUrl& url) {
@@ -324,6 +331,13 @@ TEST_F(Centre, TheSheetShowsTheItemRemovesOnlyAfterAskingAndRunsAnEnabledAutomat
   ASSERT_TRUE(waitUntil([&] { return errors.contains(QStringLiteral("步骤失败")); }));
   EXPECT_EQ(runs, QList<QString>{daily});
   EXPECT_TRUE(toasts.contains(QStringLiteral("正在运行「每日复习」，含 AI 生成的步骤需要几十秒…")));
+  // The run's pages open in the page's own place, not under the sheet, which has gone.
+  ASSERT_EQ(runFrom.size(), 1);
+  EXPECT_EQ(runFrom[0].data(), static_cast<QWidget*>(page)) << "the session opens where the centre is";
+  EXPECT_FALSE(sheetOpenAtRun) << "the sheet closes before the run's pages open";
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() == nullptr; }));
+  QTest::mouseClick(cardOf(daily), Qt::LeftButton, {}, QPoint(cardOf(daily)->width() / 2, cardOf(daily)->height() - 6));
+  ASSERT_TRUE(waitUntil([&] { return page->detailSheet() != nullptr && inSheet<QAbstractButton>("detailRemove") != nullptr; }));
 
   // Removing asks first: "取消" keeps it, "移除" takes it off and closes the sheet.
   for (bool confirm : {false, true}) {
@@ -559,10 +573,16 @@ TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
   HotUpdateResult next{true, QStringLiteral("内容已更新")};
   int asked = 0;
   ExtensionStorePage::Deps d;
+  QStringList steps;
   d.checkUpdates = [&]() -> hz::base::Task<HotUpdateResult> {
     ++asked;
+    steps << QStringLiteral("content");
     if (next.success) registry->applyRemoteHotUpdate(Json::parse(R"({"automations":[{"id":"official.automation.new","name":"新流程","category":"automation"}]})"));
     co_return next;
+  };
+  d.checkPacks = [&]() -> hz::base::Task<> {
+    steps << QStringLiteral("packs");
+    co_return;
   };
   show(std::move(d));
   page->setTab(2);
@@ -579,6 +599,41 @@ TEST_F(Centre, RefreshReadsTheCatalogueAgainAndSaysWhenTheUpdateFailed) {
   EXPECT_EQ(errors, QStringList{QStringLiteral("暂时无法检查内容更新，请检查网络后重试")});
   EXPECT_FALSE(toasts.contains(QStringLiteral("扩展工具集已刷新")));
   EXPECT_EQ(asked, 2);
+  EXPECT_EQ(steps, (QStringList{"content", "packs", "content", "packs"})) << "each refresh checks the packs too";
+}
+
+// The centre's own words are Chinese: no English labels and no internal ids on its buttons,
+// tabs and banners (the names of what the catalogue holds are its content).
+// A template and the user's saved version of it have one name: their cards say which is which.
+TEST_F(Centre, ATemplateAndTheUsersVersionOfItAreToldApart) {
+  registry->saveUserCustomItem(manifest(R"({"id":"user.automation.from.daily_review","name":"每日复习","category":"automation",
+      "source":"userCustom","isOfficial":false,"localConfig":{"basedOn":"official.automation.daily_review"}})"));
+  registry->saveUserCustomItem(manifest(R"({"id":"user.automation.2","name":"每日复习","category":"automation","source":"userCustom","isOfficial":false})"));
+  show();
+  page->setTab(2);
+  EXPECT_NE(inCard<QWidget>("official.automation.daily_review", "extensionReplaced"), nullptr);
+  page->setTab(4);
+  ASSERT_TRUE(page->shownIds().contains("user.automation.from.daily_review"));
+  EXPECT_NE(inCard<QWidget>("user.automation.from.daily_review", "extensionUserVersion"), nullptr);
+  EXPECT_EQ(inCard<QWidget>("user.automation.2", "extensionUserVersion"), nullptr) << "an automation of the user's own";
+}
+
+TEST_F(Centre, ItsButtonsAndBannersSpeakChinese) {
+  show();
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}|[a-z]+_[a-z_]+"));
+  QStringList found;
+  for (int tab = 0; tab < 5; ++tab) {
+    page->setTab(tab);
+    QCoreApplication::processEvents();
+    for (auto* b : page->findChildren<QAbstractButton*>())
+      if (b->isVisibleTo(page) && b->property("itemId").isNull() && b->text().contains(english)) found << b->text();
+    for (const char* banner : {"extensionAutomationBanner", "extensionSkillBanner"})
+      if (auto* box = page->findChild<QWidget*>(QLatin1String(banner)); box && box->isVisibleTo(page))
+        for (auto* l : box->findChildren<QLabel*>())
+          if (l->text().contains(english)) found << l->text();
+  }
+  found.removeDuplicates();
+  EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(Centre, ScreenshotsLightAndDark) {

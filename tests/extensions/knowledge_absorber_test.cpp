@@ -295,19 +295,19 @@ TEST(KnowledgeAbsorber, RankingOfAFixtureFollowsTheRules) {
   const std::vector<Case> cases = {
       {"肾小球滤过膜损伤导致大量蛋白尿，引起低白蛋白血症与水肿",
        {},
-       {"a1 0.9900 local 命中「大量蛋白尿、肾小、肾小球」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
-        "a11 0.9900 local 命中「大量蛋白尿、低白蛋白血症、大量」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 低白蛋白血症",
-        "a12 0.9900 local 命中「大量蛋白尿、水肿、大量」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
+       {"a1 0.9900 local 命中「大量蛋白尿、因果推导链」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
+        "a11 0.9900 local 命中「大量蛋白尿、低白蛋白血症」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 低白蛋白血症",
+        "a12 0.9900 local 命中「大量蛋白尿、水肿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
       {"右心衰时体循环淤血 -> 下肢水肿",
        {},
-       {"b12 0.9900 local 命中「右心衰、右心、心衰」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 右心衰：体循环淤血",
-        "b11 0.7120 local 命中「心衰、循环、循环淤」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 左心衰：肺循环淤血",
+       {"b12 0.9900 local 命中「右心衰、心衰、心力衰竭」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 右心衰：体循环淤血",
+        "b11 0.7120 local 命中「心衰、心力衰竭、水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 左心衰：肺循环淤血",
         "a12 0.5800 local 命中「水肿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
       {"心衰病人的病理生理机制",
        {},
-       {"b3 0.9900 local 命中「病理生理机制、病理、病理生」等医学核心特征 心力衰竭 > 病理生理机制",
-        "a1 0.9000 local 命中「病理生理、病理、病理生」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
-        "a12 0.5000 local 命中「病理、病理生、理生」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿",
+       {"b3 0.9900 local 命中「病理生理机制、心力衰竭」等医学核心特征 心力衰竭 > 病理生理机制",
+        "a1 0.9000 local 命中「病理生理」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
+        "a12 0.5000 local 命中「水肿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿",
         "b11 0.5000 local 命中「心衰、心力衰竭、水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 左心衰：肺循环淤血",
         "b12 0.5000 local 命中「心衰、心力衰竭、水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难 > 右心衰：体循环淤血"}},
       {"水肿",
@@ -316,9 +316,9 @@ TEST(KnowledgeAbsorber, RankingOfAFixtureFollowsTheRules) {
         "b1 0.5000 local 命中「水肿」等医学核心特征 心力衰竭 > 临床表现：水肿、呼吸困难"}},
       {"大量蛋白尿",
        {},
-       {"a1 0.9900 local 命中「大量蛋白尿、大量、大量蛋」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
-        "a11 0.7800 local 命中「大量蛋白尿、大量、大量蛋」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 低白蛋白血症",
-        "a12 0.6560 local 命中「大量蛋白尿、大量、大量蛋」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
+       {"a1 0.9900 local 命中「大量蛋白尿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿",
+        "a11 0.7800 local 命中「大量蛋白尿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 低白蛋白血症",
+        "a12 0.6560 local 命中「大量蛋白尿」等医学核心特征 肾病综合征 > 病理生理：大量蛋白尿 > 水肿"}},
       {"治疗",
        {},
        {"a3 0.9900 local 命中「治疗」等医学核心特征 肾病综合征 > 治疗（激素）"}},
@@ -337,3 +337,16 @@ TEST(KnowledgeAbsorber, RankingOfAFixtureFollowsTheRules) {
     EXPECT_EQ(got, c.expected) << got.join("\n").toStdString();
   }
 }
+
+// A reason names whole words: no 2- or 3-character piece cut out of a longer word ("性黄").
+TEST(KnowledgeAbsorber, AReasonNamesWholeWordsOnly) {
+  const RavelNode liver = node("j0", "黄疸", {node("j1", "溶血性黄疸", {}, "间接胆红素升高"), node("j2", "梗阻性黄疸")});
+  const std::vector<AbsorberNote> notes =
+      absorber::notesFromListing({{"内科学", "消化系统", "黄疸", Json{{"ravel", Json{{"rootNode", liver.toJson()}}.dump()}}}});
+  const auto found = absorber::match(QStringLiteral("新生儿病理性黄疸伴胆红素升高"), notes, {});
+  ASSERT_FALSE(found.empty());
+  for (const KnowledgeCandidate& k : found)
+    for (const char* piece : {"性黄", "理性", "病理性黄", "红素升"})
+      EXPECT_FALSE(k.reason.contains(QString::fromUtf8(piece))) << k.reason.toStdString();
+}
+

@@ -5,6 +5,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QImage>
+#include <QLabel>
+
+#include "kit/core/app_theme.h"
+#include "kit/core/theme_color_source.h"
+#include "kit/ui/widget_style.h"
+#include "support/pixel_contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -59,5 +66,30 @@ TEST(ReviewDialog, AContactIsRequiredAndTheAnswerDecidesTheMessage) {
       EXPECT_EQ(sentRemark, QStringLiteral("很好用"));
       EXPECT_EQ(sentId, skill.id);
     }
+  }
+}
+
+// The dialog stands on its own card in either theme, so its words read over the barrier.
+TEST(ReviewDialog, StandsOnItsCardInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QWidget host;
+    hz::kit::setThemeIsDark(&host, dark);
+    host.setPalette(hz::kit::buildAppTheme(hz::kit::themeSeed(nullptr, dark), dark).palette());
+    ExtensionItem skill;
+    skill.name = QStringLiteral("儿科查房");
+    auto* dialog = new ReviewSubmissionDialog(skill, {}, &host);
+    dialog->resize(440, dialog->sizeHint().height());
+    host.resize(dialog->size());
+    QImage shot(host.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor(0x20, 0x20, 0x20));  // the barrier behind it
+    dialog->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor card = hz::kit::styleFor(dialog).colors.card;
+    EXPECT_TRUE(hz::test::nearColor(card, shot.pixel(shot.width() / 2, 6), 3)) << "the card is drawn";
+    QLabel* title = nullptr;
+    for (auto* l : dialog->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("提交优秀方案收编")) title = l;
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(hz::test::textContrast(shot, QRect(title->mapTo(dialog, QPoint()), title->size())), 4.5);
   }
 }

@@ -4,6 +4,7 @@
 #include "support/pixel_contrast.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,24 @@ TEST(BoxLook, ATintedChipsTextReadsInBothThemes) {
     QCoreApplication::processEvents();
     const QImage shot = host.grab().toImage();
     EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(chip, chip->rect().adjusted(10, 4, -10, -4))), 4.5)
+        << (dark ? "dark" : "light");
+  }
+}
+
+// A plain push button in the theme's palette: its primary-coloured text reads on the fill the
+// style draws for it, lighter than the palette's button colour in the dark theme.
+TEST(ThemePalette, APlainButtonsTextReadsOnItsDrawnFillInBothThemes) {
+  for (bool dark : {false, true}) {
+    Host host(dark, QSize(320, 120));
+    ASSERT_TRUE(host.exposed);
+    auto* button = new QPushButton(QStringLiteral("▶ 开始做题 ████"), &host);
+    button->setFont(kitFont(FontSpec{14, 400}));
+    button->move(20, 30);
+    button->resize(260, 44);
+    button->show();
+    QCoreApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(button, button->rect().adjusted(12, 8, -12, -8))), 4.5)
         << (dark ? "dark" : "light");
   }
 }

@@ -163,9 +163,9 @@ TEST(GlassDialogTest, NonDismissibleStackedActionsAndTallContentScrolls) {
   ASSERT_EQ(actions.size(), 3);
   EXPECT_LT(actions[0]->y(), actions[1]->y()) << "three actions are stacked";
   EXPECT_EQ(actions[0]->width(), actions[1]->width());
-  auto* scroll = route->findChild<QScrollArea*>();
-  ASSERT_NE(scroll, nullptr);
-  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "content taller than the window scrolls";
+  bool scrolls = false;
+  for (auto* area : route->findChildren<QScrollArea*>()) scrolls = scrolls || area->verticalScrollBar()->maximum() > 0;
+  EXPECT_TRUE(scrolls) << "content taller than the window scrolls";
   QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
   QTest::qWait(400);
   EXPECT_FALSE(route->isClosing()) << "a tap outside a non-dismissible dialog does nothing";
@@ -177,21 +177,32 @@ TEST(GlassDialogTest, NonDismissibleStackedActionsAndTallContentScrolls) {
   EXPECT_EQ(answer.result(), QVariant(2));
 }
 
+// Opens a dialog holding a form of fields `height` high (fixed, or at least that high) and
+// finds the scroll area it scrolls in.
+bool openTallForm(Host& host, int height, bool fixed, QWidget*& form, QScrollArea*& area) {
+  GlassDialogRoute* route = openAppGlassDialog(&host, [&form, height, fixed](GlassDialogRoute&) -> QWidget* {
+    form = new QWidget;
+    auto* v = new QVBoxLayout(form);
+    auto* fields = new QWidget(form);
+    if (fixed) fields->setFixedHeight(height);
+    else fields->setMinimumHeight(height);
+    v->addWidget(fields);
+    return form;
+  });
+  if (!routeOpen(route)) return false;
+  area = nullptr;
+  for (QWidget* w = form->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+  return area != nullptr;
+}
+
 // A form taller than the window scrolls when the wheel turns over it (a wheel its fields do
 // not take reaches the form), as it does beside it on the barrier.
 TEST(GlassDialogTest, TheWheelOverATallFormScrollsTheDialog) {
   Host host(false, QSize(700, 300));
   QWidget* form = nullptr;
-  GlassDialogRoute* route = openAppGlassDialog(&host, [&form](GlassDialogRoute&) -> QWidget* {
-    form = new QWidget;
-    auto* v = new QVBoxLayout(form);
-    auto* fields = new QWidget(form);
-    fields->setFixedHeight(900);
-    v->addWidget(fields);
-    return form;
-  });
-  ASSERT_TRUE(routeOpen(route));
-  auto* bar = route->findChild<QScrollArea*>()->verticalScrollBar();
+  QScrollArea* area = nullptr;
+  ASSERT_TRUE(openTallForm(host, 900, true, form, area));
+  auto* bar = area->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   ASSERT_EQ(bar->value(), 0);
   const QPointF at(20, 20);
@@ -205,6 +216,25 @@ TEST(GlassDialogTest, TheWheelOverATallFormScrollsTheDialog) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(form, &further);
   EXPECT_EQ(bar->value(), bar->maximum()) << "at the end it stays";
+}
+
+// A form that cannot shrink to the window's height is shown in a card as high as the window
+// allows and scrolls inside it: the dialog never reaches past the window.
+TEST(GlassDialogTest, AFormTallerThanTheWindowFitsItAndScrollsInside) {
+  Host host(false, QSize(900, 840));
+  QWidget* form = nullptr;
+  QScrollArea* area = nullptr;
+  ASSERT_TRUE(openTallForm(host, 1200, false, form, area));
+  GlassDialogRoute* route = qobject_cast<GlassDialogRoute*>(GlassRoute::topRoute(&host));
+  ASSERT_NE(route, nullptr);
+  const QRect card(area->mapTo(&host, QPoint()), area->size());
+  EXPECT_TRUE(QRect(QPoint(), host.size()).contains(card)) << "the card lies inside the window";
+  EXPECT_LT(card.height(), 840);
+  EXPECT_GE(form->height(), 1200) << "the form keeps its height and scrolls";
+  EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+  QScrollArea* page = route->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "the page itself does not scroll";
 }
 
 // In an 840-px window a card taller than the window keeps its title and actions in view and

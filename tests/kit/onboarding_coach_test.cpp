@@ -1,6 +1,7 @@
 // The onboarding coach over a window with real controls: one tour at a time, each shown
 // once, the steps, and what ends a tour.
 #include "kit/kit_test_host.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/onboarding_coach.h"
 #include "platform/preference_store.h"
 
@@ -134,6 +135,25 @@ TEST_F(CoachFixture, OneTourAtATime) {
   ASSERT_TRUE(c->wait());
   EXPECT_FALSE(c->result());
   EXPECT_TRUE(shown(QStringLiteral("c")));
+}
+
+// One overlay at a time: a tour asked for while a dialog (a celebration) is open waits until it
+// has closed, then starts.
+TEST_F(CoachFixture, ATourWaitsForAnOpenDialogToClose) {
+  GlassDialogRoute* celebration = openAppGlassDialog(&host, [](GlassDialogRoute& r) -> QWidget* {
+    auto* go = new AppGlassDialogAction(QStringLiteral("继续学习"), [&r] { r.close(); }, true);
+    return new AppGlassAlertDialog(QStringLiteral("今日打卡成功"), QStringLiteral("明天继续"), {go});
+  });
+  ASSERT_TRUE(routeOpen(celebration));
+  Running<bool>* run = start(QStringLiteral("study_workspace"));
+  // The tour waits for the dialog, not on top of it.
+  ASSERT_TRUE(waitUntil([&] { return AppOnboardingManager::of(&host).waitingFeature() == QStringLiteral("study_workspace"); }));
+  EXPECT_EQ(route(), nullptr) << "no tour over the open dialog";
+  EXPECT_FALSE(run->done());
+  ASSERT_TRUE(hz::kit::test::pressAction(&host, QStringLiteral("继续学习")));
+  ASSERT_TRUE(opened()) << "the tour starts once the dialog has closed";
+  QTest::mouseClick(route()->overlay()->card()->skipLink(), Qt::LeftButton);
+  ASSERT_TRUE(run->wait());
 }
 
 TEST_F(CoachFixture, AFirstTargetOffScreenPreventsTheTourAndStoresNothing) {

@@ -129,6 +129,122 @@ void writeWav(const QString& path, int ms, int rate = 8000) {
   f.write(out);
 }
 
+// The media framework as a script: the test says which status and playback state it is in
+// and sends the signals in the order a backend would.
+class ScriptedBackend : public MediaBackend {
+ public:
+  void setSource(const QUrl& source) override {
+    calls << QStringLiteral("source ") + source.fileName();
+    status = QMediaPlayer::LoadingMedia;
+  }
+  // As QMediaPlayer: play while playing and stop while stopped do nothing.
+  void play() override {
+    calls << QStringLiteral("play");
+    if (playback == QMediaPlayer::PlayingState) return;
+    playback = QMediaPlayer::PlayingState;
+    Q_EMIT playbackStateChanged();
+  }
+  void pause() override {
+    calls << QStringLiteral("pause");
+    playback = QMediaPlayer::PausedState;
+    Q_EMIT playbackStateChanged();
+  }
+  void stop() override {
+    if (playback == QMediaPlayer::StoppedState) return;
+    playback = QMediaPlayer::StoppedState;
+    Q_EMIT playbackStateChanged();
+  }
+  void setPosition(qint64 ms) override { calls << QStringLiteral("seek %1").arg(ms); }
+  void setPlaybackRate(double) override {}
+  QMediaPlayer::MediaStatus mediaStatus() const override { return status; }
+  QMediaPlayer::PlaybackState playbackState() const override { return playback; }
+  qint64 duration() const override { return 8000; }
+
+  void loaded() {
+    status = QMediaPlayer::LoadedMedia;
+    Q_EMIT mediaStatusChanged();
+  }
+  // The clip's end: the framework stops and says the media ended, in either order.
+  void reachEnd(bool stoppedFirst) {
+    if (stoppedFirst) {
+      playback = QMediaPlayer::StoppedState;
+      Q_EMIT playbackStateChanged();
+      status = QMediaPlayer::EndOfMedia;
+      Q_EMIT mediaStatusChanged();
+    } else {
+      const qsizetype before = calls.size();
+      status = QMediaPlayer::EndOfMedia;
+      Q_EMIT mediaStatusChanged();
+      if (calls.size() != before) return;  // the player restarted it: no stop of its own follows
+      playback = QMediaPlayer::StoppedState;
+      Q_EMIT playbackStateChanged();
+    }
+  }
+
+  QMediaPlayer::MediaStatus status = QMediaPlayer::NoMedia;
+  QMediaPlayer::PlaybackState playback = QMediaPlayer::StoppedState;
+  QStringList calls;
+};
+
+TEST(QtAudioPlayer, TheLoopGoesRoundAndTheEndIsReachedWhicheverSignalComesFirst) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("murmur.wav"));
+  writeWav(path, 50);
+  for (bool stoppedFirst : {false, true})
+    for (bool loop : {true, false}) {
+      SCOPED_TRACE(std::string(stoppedFirst ? "stopped first" : "end of media first") + (loop ? ", looping" : ", once"));
+      auto owned = std::make_unique<ScriptedBackend>();
+      ScriptedBackend* backend = owned.get();
+      QtAudioPlayer player(std::move(owned));
+      QSignalSpy ended(&player, &AudioPlayer::ended);
+      player.setLoop(loop);
+      player.load(QUrl::fromLocalFile(path));
+      player.play();
+      backend->loaded();
+      ASSERT_EQ(player.state(), State::playing);
+      backend->calls.clear();
+      for (int round = 1; round <= 3; ++round) {
+        backend->reachEnd(stoppedFirst);
+        EXPECT_EQ(ended.size(), loop ? round : 1);
+        if (!loop) break;
+        EXPECT_EQ(player.state(), State::playing) << "round " << round;
+        EXPECT_EQ(backend->playback, QMediaPlayer::PlayingState) << "round " << round << ": the framework plays on";
+        EXPECT_EQ(player.position(), 0);
+      }
+      if (loop) {
+        EXPECT_EQ(backend->calls.count(QStringLiteral("play")), 3);
+        player.stop();
+        EXPECT_EQ(player.state(), State::stopped);
+      } else {
+        EXPECT_EQ(player.state(), State::completed);
+        EXPECT_EQ(player.position(), player.duration());
+        EXPECT_FALSE(backend->calls.contains(QStringLiteral("play")));
+      }
+    }
+}
+
+TEST(QtAudioPlayer, AStopOrPauseAskedForIsNotTakenForTheEnd) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("breath.wav"));
+  writeWav(path, 50);
+  auto owned = std::make_unique<ScriptedBackend>();
+  ScriptedBackend* backend = owned.get();
+  QtAudioPlayer player(std::move(owned));
+  QSignalSpy ended(&player, &AudioPlayer::ended);
+  player.setLoop(true);
+  player.load(QUrl::fromLocalFile(path));
+  backend->loaded();
+  player.play();
+  player.pause();
+  EXPECT_EQ(player.state(), State::paused);
+  player.stop();
+  EXPECT_EQ(player.state(), State::stopped);
+  backend->status = QMediaPlayer::EndOfMedia;  // a late status of the stopped clip
+  Q_EMIT backend->mediaStatusChanged();
+  EXPECT_EQ(player.state(), State::stopped);
+  EXPECT_EQ(ended.size(), 0);
+}
+
 TEST(QtAudioPlayer, RefusesWhatIsNotALocalFileOrAResource) {
   QtAudioPlayer player;
   QSignalSpy failed(&player, &AudioPlayer::failed);

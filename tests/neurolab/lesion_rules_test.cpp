@@ -31,7 +31,7 @@ struct SiteCase {
 const SiteCase kSites[] = {
     {"internal_capsule_posterior_limb", 3, 4, 1, 1, 0, {fR, uR, lR}, {fR, uR, tR, lR}, {uR, lR}, false,
      "内囊三偏综合征 (对侧偏瘫、对侧偏身感觉障碍、对侧同向偏盲)"},
-    {"midbrain_crus_cerebri", 3, 2, 0, 3, 0, {uR, lR}, {}, {}, false, "Weber 综合征 (中脑腹侧综合征 / 动眼神经交叉瘫)"},
+    {"midbrain_crus_cerebri", 3, 2, 0, 3, 0, {fR, uR, lR}, {}, {}, false, "Weber 综合征 (中脑腹侧综合征 / 动眼神经交叉瘫)"},
     {"pons_basis_lateral", 3, 1, 0, 2, 0, {fL, uR, lR}, {}, {}, false, "Millard-Gubler 综合征 (脑桥腹外侧综合征)"},
     {"medulla_lateral_wallenberg", 6, 1, 3, 2, 1, {}, {fL, tR, uR, lR}, {}, false, "Wallenberg 综合征 (延髓背外侧综合征 / 小脑后下动脉闭塞)"},
     {"spinal_lateral_corticospinal", 3, 2, 2, 0, 0, {lL}, {lR}, {lL}, false, "Brown-Séquard 综合征 (脊髓半切综合征)"},
@@ -234,3 +234,20 @@ TEST(StructureTable, HoldsFiftyUniqueRowsByRegion) {
 }
 
 }  // namespace
+
+// What the texts say is weak is what the body map colours: a facial palsy the motor or
+// cranial signs name lies on the face of the side they name.
+TEST(LesionRules, EveryFacialPalsyTheSignsNameColoursThatSideOfTheFace) {
+  for (const QString& id : lesionSiteIds())
+    for (const char* side : {"left", "right"}) {
+      const LesionSimulationResult r = simulateLesion(QString::fromLatin1(side), id);
+      for (const QString& sign : r.motorDeficits + r.cranialNerveDeficits) {
+        if (!sign.contains(QStringLiteral("面瘫")) && !sign.contains(QStringLiteral("面下部瘫")) && !sign.contains(QStringLiteral("面舌瘫")))
+          continue;
+        const bool left = sign.startsWith(QStringLiteral("左侧")) || sign.contains(QStringLiteral("(左侧)"));
+        const bool right = sign.startsWith(QStringLiteral("右侧")) || sign.contains(QStringLiteral("(右侧)"));
+        if (left) EXPECT_TRUE(r.motorRegions.contains(BodyRegion::faceLeft)) << id.toStdString() << " " << side << ": " << sign.toStdString();
+        if (right) EXPECT_TRUE(r.motorRegions.contains(BodyRegion::faceRight)) << id.toStdString() << " " << side << ": " << sign.toStdString();
+      }
+    }
+}

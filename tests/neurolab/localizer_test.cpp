@@ -110,7 +110,7 @@ TEST(LocalizerSession, WalksChoosesSubmitsAndResets) {
     s.choose(2, QStringLiteral("双侧"));
     EXPECT_EQ(s.choice(2), std::optional<QString>(QString::fromUtf8(r.side))) << "the tree is locked after submission";
   }
-  EXPECT_EQ(s.conclusionText(), QStringLiteral("标准定位结论：左侧 左侧内囊后肢"));
+  EXPECT_EQ(s.conclusionText(), QStringLiteral("标准定位结论：左侧内囊后肢")) << "the side is said once";
 
   s.goForward();
   s.choose(2, QStringLiteral("左侧"));

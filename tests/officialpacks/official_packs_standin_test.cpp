@@ -4,6 +4,9 @@
 // installs each one; every trainer then reads its pack.
 #include "backend/standin_fixture.h"
 #include "extensions/core/content_pack_installer.h"
+#include "extensions/core/extension_manager.h"
+#include "extensions/core/hot_update_service.h"
+#include "net/http_transport.h"
 #include "extensions/core/official_catalogue.h"
 #include "neurolab/core/neurolab_service.h"
 #include "officialpacks/official_packs.h"
@@ -216,4 +219,44 @@ TEST_F(OfficialPacksAsRun, WithoutThePrintedKeyNoPackIsTaken) {
   EXPECT_FALSE(packs.isInstalled(QStringLiteral("official.plugin.heart_sound")));
 }
 
+// The documented set-up answers the extension centre's refresh: the tool publishes the content
+// hot-update manifest beside the packs, the stand-in signs it with the key it prints, and the
+// program, trusting that key for a backend on this computer, applies it once and then finds
+// itself up to date.
+TEST_F(OfficialPacksAsRun, TheHotUpdateManifestIsPublishedSignedAndApplied) {
+  qputenv("HZ_PACKAGE_TRUST_KEY", printedKey);
+  extensions::ExtensionManager::Services s;
+  s.nowMillis = [] { return qint64(1); };
+  s.hotUpdateCachePath = folders.filePath("hot_updates/hot_update_extensions.json");
+  extensions::ExtensionManager manager(extensions::ExtensionStorageService(*prefs, QStringLiteral("u1")), std::move(s));
+  manager.init();
+  net::QtHttpTransport transport;
+  extensions::HotUpdateService::Ports p;
+  const QString base = server.baseUrl();
+  p.fetch = [&transport, base](QString path) -> base::Task<extensions::HotUpdateService::Reply> {
+    net::HttpRequest r;
+    r.url = QUrl(base + path);
+    auto sending = transport.send(std::move(r));
+    const net::HttpResponse res = co_await sending;
+    co_return extensions::HotUpdateService::Reply{res.status, res.body};
+  };
+  p.trustedKey = extensions::ContentPackInstaller::trustedKeyFor(true);
+  p.folder = folders.filePath("hot_updates");
+  extensions::HotUpdateService hot(manager, p);
+  const extensions::HotUpdateResult first = awaitTask(hot.checkAndApplyUpdates());
+  ASSERT_TRUE(first.success) << first.message.toStdString();
+  EXPECT_EQ(first.message, QStringLiteral("内容已更新：同步了 %1 个专项工具、0 个技能、0 个自动化、0 篇精选笔记。")
+                               .arg(extensions::officialPlugins().size()));
+  const extensions::HotUpdateResult again = awaitTask(hot.checkAndApplyUpdates());
+  EXPECT_TRUE(again.success);
+  EXPECT_EQ(again.message, QStringLiteral("内容已是最新（") + hot.currentVersion() + QStringLiteral("）"));
+  // The manifest names each pack at the version its package now carries.
+  const auto manifest = base::parseJson(officialpacks::hotUpdateManifest(officialpacks::officialPacks()));
+  ASSERT_TRUE(manifest);
+  for (const auto& plugin : manifest->at("plugins"))
+    EXPECT_EQ(QString::fromStdString(plugin.at("version").get<std::string>()),
+              officialpacks::officialPack(QString::fromStdString(plugin.at("id").get<std::string>())).version);
+}
+
 }  // namespace
+

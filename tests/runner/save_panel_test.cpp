@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QAbstractFileIconProvider>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -221,6 +224,31 @@ TEST(FontFallbackLanguage, FollowsTheApplicationsLanguageUnlessTheUserSetOne) {
   else qunsetenv("FC_LANG");
 }
 
+// The file dialog's dates follow the application's language unless the user set theirs.
+TEST(DateLanguage, FollowsTheApplicationsLanguageUnlessTheUserSetOne) {
+  const QByteArray wasAll = qgetenv("LC_ALL"), wasTime = qgetenv("LC_TIME");
+  const bool allSet = qEnvironmentVariableIsSet("LC_ALL"), timeSet = qEnvironmentVariableIsSet("LC_TIME");
+  struct Case {
+    const char* all;   // nullptr: not set
+    const char* time;  // nullptr: not set
+    const char* expected;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, "zh_CN.UTF-8"}, Case{nullptr, "en_GB.UTF-8", "en_GB.UTF-8"},
+                        Case{"de_DE.UTF-8", nullptr, nullptr}}) {
+    if (c.all) qputenv("LC_ALL", c.all);
+    else qunsetenv("LC_ALL");
+    if (c.time) qputenv("LC_TIME", c.time);
+    else qunsetenv("LC_TIME");
+    setDateLanguage();
+    EXPECT_EQ(qEnvironmentVariableIsSet("LC_TIME"), c.expected != nullptr);
+    if (c.expected) EXPECT_EQ(qgetenv("LC_TIME"), QByteArray(c.expected));
+  }
+  if (allSet) qputenv("LC_ALL", wasAll);
+  else qunsetenv("LC_ALL");
+  if (timeSet) qputenv("LC_TIME", wasTime);
+  else qunsetenv("LC_TIME");
+}
+
 // Qt's own texts of the dialog read in Chinese once the host loaded Qt's translations; the
 // saved picture (HZ_SHOTS_DIR) shows the whole dialog.
 TEST_F(SavePanelDialog, QtsOwnTextsAreChinese) {
@@ -249,6 +277,13 @@ TEST_F(SavePanelDialog, QtsOwnTextsAreChinese) {
   ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
   EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
   EXPECT_TRUE(texts.contains(QStringLiteral("存储"))) << texts.join('|').toStdString();
+  // The file list's type column: a folder is named through the icon provider, which Qt's
+  // catalogue leaves in English.
+  const QAbstractFileIconProvider icons;
+  EXPECT_EQ(icons.type(QFileInfo(dir.path())), QStringLiteral("文件夹"));
+  const QString link = dir.filePath(QStringLiteral("链接"));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("缺失")), link));
+  EXPECT_EQ(icons.type(QFileInfo(link)), QStringLiteral("快捷方式"));
   if (const QByteArray shots = qgetenv("HZ_SHOTS_DIR"); !shots.isEmpty()) {
     QTest::qWait(200);
     p->dialog()->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/save_dialog_zh.png"));

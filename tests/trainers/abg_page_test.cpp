@@ -1,6 +1,7 @@
 // The blood-gas trainer page driven as a learner would: answering, the lab report's settings,
 // the modes, an empty bank installed only on request, and the mentor.
 #include "base/await.h"
+#include "support/pixel_contrast.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
 #include "trainers/core/abg_case_generator.h"
@@ -120,6 +121,50 @@ TEST_F(AbgPage, AnsweringRevealsTheAnalysisAndTheReportFollowsItsSettings) {
   EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 1/2 题"));
   click(child<QWidget>(p.get(), "abgTab_all"));
   EXPECT_EQ(child<QLabel>(p.get(), "abgCounter")->text(), QStringLiteral("第 2/%1 题").arg(generateAbgCases().size()));
+}
+
+// The report's values and ranges stand in one column each down the whole report, the rows
+// without a flag (血糖 and the other extra labs) included.
+TEST_F(AbgPage, TheReportsColumnsLineUpDownEveryBlock) {
+  writePack();
+  auto p = page();
+  bool sawExtra = false;
+  for (int i = 0; i < 13; ++i) {
+    QCoreApplication::processEvents();
+    auto* report = child<QWidget>(p.get(), "abgLab");
+    ASSERT_NE(report, nullptr);
+    QSet<int> valueX, rangeX;
+    for (auto* l : report->findChildren<QLabel*>("abgLabValue")) valueX.insert(l->mapTo(report, QPoint()).x());
+    for (auto* l : report->findChildren<QLabel*>("abgLabRange")) {
+      rangeX.insert(l->mapTo(report, QPoint()).x());
+      sawExtra = sawExtra || l->text() == QStringLiteral("-");
+    }
+    EXPECT_EQ(valueX.size(), 1) << "case " << i;
+    EXPECT_EQ(rangeX.size(), 1) << "case " << i;
+    if (!p->state().canGoForward()) break;
+    click(child<QWidget>(p.get(), "abgNext"));
+  }
+  EXPECT_TRUE(sawExtra) << "a case with an extra lab row was shown";
+}
+
+// The two modes show which is chosen: only the chosen one is checked and filled.
+TEST_F(AbgPage, TheChosenModeShows) {
+  writePack();
+  auto p = page();
+  auto* quiz = child<QPushButton>(p.get(), "abgModeQuiz");
+  auto* browse = child<QPushButton>(p.get(), "abgModeBrowse");
+  ASSERT_TRUE(quiz && browse);
+  for (QPushButton* chosen : {browse, quiz}) {
+    click(chosen);
+    QCoreApplication::processEvents();
+    QPushButton* other = chosen == quiz ? browse : quiz;
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_FALSE(other->isChecked());
+    const QImage shot = p->grab().toImage();
+    const QColor on = hz::test::background(shot, QRect(chosen->mapTo(p.get(), QPoint(5, 5)), chosen->size() - QSize(10, 10)));
+    const QColor off = hz::test::background(shot, QRect(other->mapTo(p.get(), QPoint(5, 5)), other->size() - QSize(10, 10)));
+    EXPECT_GT(hz::test::contrast(on, off), 2.0);
+  }
 }
 
 TEST_F(AbgPage, AnEmptyBankOffersTheDownloadAndLoadsAfterIt) {

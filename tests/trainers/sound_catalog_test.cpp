@@ -13,7 +13,7 @@ TEST(SoundCatalog, CountsGatheringAndTitles) {
                            R"({"topics":[{"topicId":"t3","displayName":"三","questions":[{"id":"d"},{"id":"e"}]}]})"})
     systems.push_back(AuscultationSystem::fromJson(hz::base::Json::parse(json)));
   EXPECT_EQ(totalDeclared(systems), 15);
-  EXPECT_EQ(startLabel(systems, {}, true), QStringLiteral("请选择左侧专题 (当前共15题)"));
+  EXPECT_EQ(startLabel(systems, {}, true), QStringLiteral("请选择上方专题 (当前共15题)"));
   const QSet<QString> ticked{"t3", "t1"};
   EXPECT_EQ(selectedDeclared(systems, ticked), 14);  // declared counts
   EXPECT_EQ(startLabel(systems, ticked, false), QStringLiteral("开始呼吸音训练 (已选 2 专题 · 14 题)"));

@@ -13,6 +13,8 @@
 #include "trainers/ui/stethoscope_view.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/kit_test_host.h"
+#include "support/pixel_contrast.h"
 
 #include <QVBoxLayout>
 
@@ -178,6 +180,36 @@ TEST_F(SoundPage, AnsweringRevealsAndTheReadingIsAskedOnce) {
   EXPECT_EQ(study->findChild<QWidget*>("soundOption_A"), nullptr);
 }
 
+// The self-test hides what names the answer (the sound's title, its timing and character)
+// until the learner has answered; the question and the options stay.
+TEST_F(SoundPage, TheSelfTestShowsNothingThatNamesTheAnswerBeforeItIsAnswered) {
+  auto p = page();
+  for (int item = 0; item < 2; ++item) {
+    if (item == 1) click(p->findChild<QPushButton*>("soundNext"));
+    QCoreApplication::processEvents();
+    const AuscultationQuestion q = *p->run().current();
+    QStringList secrets{q.title, q.quality.value_or(QString()), q.timing.value_or(QString())};
+    secrets.removeAll(QString());
+    ASSERT_FALSE(secrets.isEmpty());
+    auto shown = [&p] {
+      QStringList texts;
+      for (const QLabel* l : p->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(p.get()) || l->objectName() == QStringLiteral("soundStem")) continue;
+        bool inOption = false;
+        for (const QObject* o = l; o; o = o->parent()) inOption = inOption || o->objectName().startsWith(QStringLiteral("soundOption_"));
+        if (!inOption) texts << l->text();
+      }
+      return texts.join(QLatin1Char('\n'));
+    };
+    for (const QString& secret : secrets)
+      EXPECT_FALSE(shown().contains(secret)) << q.id.toStdString() << " shows " << secret.toStdString() << " before the answer";
+    click(p->findChild<QWidget*>("soundOption_" + q.correctOptionLabel()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->findChild<QLabel*>("soundTag")->text(), q.title) << "answered: the title is shown";
+    EXPECT_TRUE(p->findChild<QLabel*>("stethoscopeDetail")->text().contains(q.quality.value_or(QStringLiteral("听诊杂音"))));
+  }
+}
+
 TEST_F(SoundPage, ScreenshotsLightAndDark) {
   const QString out = qEnvironmentVariable("HZ_SHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
@@ -208,6 +240,39 @@ TEST_F(SoundPage, ScreenshotsLightAndDark) {
     QTest::qWait(300);
     host.grab().save(out + (dark ? "/sound_dark.png" : "/sound_light.png"));
     player.stop();
+  }
+}
+
+// The catalogue's two modes show which is chosen: the chosen one filled, the other tinted,
+// in both themes.
+TEST_F(SoundPage, TheCatalogsChosenModeShows) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    hz::kit::test::Host host(dark, QSize(600, 1200));
+    SoundCatalogPage::Deps d;
+    d.bank = bank.get();
+    auto* catalog = new SoundCatalogPage(std::move(d), &host);
+    auto* v = new QVBoxLayout(&host);
+    v->addWidget(catalog);
+    QCoreApplication::processEvents();
+    auto* browse = catalog->findChild<QPushButton*>("catalogModeBrowse");
+    auto* quiz = catalog->findChild<QPushButton*>("catalogModeQuiz");
+    ASSERT_TRUE(browse && quiz);
+    auto fillOf = [&](QPushButton* b) {
+      const QImage shot = host.grab().toImage();
+      return hz::test::background(shot, hz::test::inWindow(b, b->rect().adjusted(5, 5, -5, -5)));
+    };
+    for (QPushButton* chosen : {quiz, browse}) {
+      chosen->click();
+      QCoreApplication::processEvents();
+      QPushButton* other = chosen == quiz ? browse : quiz;
+      EXPECT_TRUE(chosen->isChecked());
+      EXPECT_FALSE(other->isChecked());
+      EXPECT_GT(hz::test::contrast(fillOf(chosen), fillOf(other)), 2.0) << "the chosen mode stands out";
+      const QImage shot = host.grab().toImage();
+      EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(chosen, chosen->rect().adjusted(4, 4, -4, -4))), 4.5);
+      EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(other, other->rect().adjusted(4, 4, -4, -4))), 4.5);
+    }
   }
 }
 

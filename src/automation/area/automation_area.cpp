@@ -59,7 +59,7 @@ base::Task<NoticeOutcome> showNotice(notify::NotificationService* notices, QStri
   auto show = notices->showNotification(std::move(body), notify::NotificationCategory::DailyReview, std::move(title),
                                         std::move(payload));
   const bool shown = co_await std::move(show);
-  co_return shown ? NoticeOutcome::shown : NoticeOutcome::refused;
+  co_return shown ? NoticeOutcome::shown : NoticeOutcome::unavailable;
 }
 
 }  // namespace

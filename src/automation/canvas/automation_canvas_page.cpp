@@ -392,7 +392,7 @@ void AutomationCanvasPage::registerCommands() {
   add("zoom_in", QStringLiteral("放大"), {key(Qt::CTRL | Qt::Key_Equal), key(Qt::CTRL | Qt::Key_Plus)}, [this] { zoomIn(); });
   add("zoom_out", QStringLiteral("缩小"), {key(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomOut(); });
   add("zoom_reset", QStringLiteral("视野复位"), {key(Qt::CTRL | Qt::Key_0)}, [this] { resetZoom(true); });
-  add("automation_layout", QStringLiteral("DAG 自动拓扑整齐排版"), {key(Qt::CTRL | Qt::Key_L)}, [this] {
+  add("automation_layout", QStringLiteral("自动整理排版"), {key(Qt::CTRL | Qt::Key_L)}, [this] {
     toast(graph_.autoLayout());
     refresh();
   });
@@ -562,7 +562,17 @@ void AutomationCanvasPage::toggleOfficialTemplates() {
 }
 
 void AutomationCanvasPage::addBlock(const WorkflowNode& block, std::optional<QString> connectFrom) {
-  toast(graph_.addBlock(block, connectFrom));
+  // What the user sees of the canvas, less the docked library where it lies over the view.
+  QRect seen = view_->rect();
+  if (docked_ && docked_->isVisible()) {
+    const QRect panel(view_->mapFromGlobal(docked_->mapToGlobal(QPoint())), docked_->size());
+    if (panel.intersects(seen)) {
+      if (panel.center().x() > seen.center().x()) seen.setRight(panel.left() - 1);
+      else seen.setLeft(panel.right() + 1);
+    }
+  }
+  const QRectF visible(view_->toCanvas(seen.topLeft()), view_->toCanvas(seen.bottomRight()));
+  toast(graph_.addBlock(block, connectFrom, visible));
   refresh();
 }
 
@@ -697,7 +707,7 @@ void AutomationCanvasPage::showShortcutHelp() {
       {{"paste"}, "粘贴组块至画布"},
       {{"delete"}, "删除选中组块"},
       {{"save_file"}, "保存工作流到能力中心"},
-      {{"automation_layout"}, "DAG 自动拓扑整齐排版"},
+      {{"automation_layout"}, "自动整理排版"},
       {{"automation_run"}, "开始学习流程"},
       {{"zoom_reset"}, "视野居中复位 (100%)"},
       {{"zoom_in", "zoom_out"}, "放大 / 缩小画布视野"},

@@ -89,6 +89,11 @@ void SheetEntry::mouseReleaseEvent(QMouseEvent* e) {
   QAbstractButton::mouseReleaseEvent(e);
 }
 
+double SheetEntry::textRight() const {
+  // The card's inner right edge, less the drag handle and the entry's own buttons.
+  return width() - 1 - 12 - (reorderable_ ? 26 : 0) - reservedRight_;
+}
+
 void SheetEntry::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -117,7 +122,7 @@ void SheetEntry::paintEvent(QPaintEvent*) {
   const QFontMetricsF sfm(small);
   const double badgeW = badge_.isEmpty() ? 0 : sfm.horizontalAdvance(badge_) + 14;
   const double textX = tile.right() + 12;
-  const double handleW = reorderable_ ? 26 : 0;
+  const double handleW = r.right() - textRight() - 12;
   const double titleMax = r.right() - 12 - textX - badgeW - 6 - handleW;
   const QString title = bfm.elidedText(text(), Qt::ElideRight, titleMax);
   p.drawText(QPointF(textX, r.y() + 30), title);
@@ -385,6 +390,10 @@ void NodeLibrarySheet::refresh() {
       del->setAutoRaise(true);
       connect(del, &QToolButton::clicked, this, [this, b] { confirmDelete(b); });
       actions->addWidget(del, 0, Qt::AlignBottom);
+      // The texts end before the buttons.
+      int room = 4;
+      for (QToolButton* t : entry->findChildren<QToolButton*>()) room += t->sizeHint().width() + actions->spacing();
+      entry->setReservedRight(room);
     }
     shownIds_ << b.id;
     list_->insertWidget(at++, entry);

@@ -42,6 +42,13 @@ class SheetEntry : public QAbstractButton {
   QSize sizeHint() const override { return {320, 76}; }
   // A drag handle on the right edge; dragging it reports where it was let go.
   void setReorderable(bool on) { reorderable_ = on; }
+  // Room kept free at the right for buttons of the entry's own (the texts end before it).
+  void setReservedRight(int px) {
+    reservedRight_ = px;
+    update();
+  }
+  // Where the title and the detail are drawn.
+  double textRight() const;
 
  Q_SIGNALS:
   void handleReleased(QPoint globalPos);
@@ -57,6 +64,7 @@ class SheetEntry : public QAbstractButton {
   QColor accent_;
   bool reorderable_ = false;
   bool dragging_ = false;
+  int reservedRight_ = 0;
 };
 
 // The frame both sheets share: title row with a close button, a search field, the list.

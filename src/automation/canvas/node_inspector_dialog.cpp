@@ -1,5 +1,7 @@
 #include "automation/canvas/node_inspector_dialog.h"
 
+#include "automation/core/official_automations.h"
+
 #include "automation/canvas/canvas_painters.h"
 #include "automation/core/custom_block.h"
 #include "kit/ui/glass_pickers.h"
@@ -160,8 +162,10 @@ NodeInspectorDialog::NodeInspectorDialog(WorkflowNode node, QWidget* parent)
   auto* title = caption(QStringLiteral("配置组块属性 · ") + node_.name, this, 15, true);
   title->setObjectName(QStringLiteral("inspectorTitle"));
   titles->addWidget(title);
-  auto* type = caption(QStringLiteral("类型: ") + node_.type + QStringLiteral(" (") + categoryLabel(node_.category) +
-                           QStringLiteral(")"),
+  // The kind of block in words: a custom block is its own kind; the catalogue names the rest.
+  const bool custom = node_.params.is_object() && node_.params.value("isCustom", false) == true;
+  const QString kind = custom ? QStringLiteral("自定义组块") : OfficialAutomations::nameOfType(node_.type);
+  auto* type = caption(QStringLiteral("类型: ") + kind + QStringLiteral(" (") + categoryLabel(node_.category) + QStringLiteral(")"),
                        this, 12, false);
   type->setObjectName(QStringLiteral("inspectorType"));
   kit::followTextColor(type, [](const kit::KitStyle& s) { return s.colors.textCaption; });

@@ -212,7 +212,37 @@ void AutomationGraph::dropDanglingRefs() {
   if (moving_ && !find(*moving_)) moving_.reset();
 }
 
-GraphMessage AutomationGraph::addBlock(const WorkflowNode& templateBlock, const std::optional<QString>& connectFrom) {
+namespace {
+
+// The free place for a card nearest to `wanted` inside `visible`, clear of `cards` by a gap;
+// `wanted` held inside `visible` when no place is free.
+QPointF freePlace(QPointF wanted, const QRectF& visible, const std::vector<QRectF>& cards) {
+  const double w = AutomationGraph::kCardWidth, h = AutomationGraph::kCardHeight, gap = 24, margin = 16;
+  const QRectF room = visible.adjusted(margin, margin, -margin - w, -margin - h);
+  if (room.width() < 0 || room.height() < 0) return wanted;
+  const QPointF held(std::clamp(wanted.x(), room.left(), room.right()), std::clamp(wanted.y(), room.top(), room.bottom()));
+  auto isFree = [&](QPointF at) {
+    const QRectF r = QRectF(at, QSizeF(w, h)).adjusted(-gap, -gap, gap, gap);
+    return std::none_of(cards.begin(), cards.end(), [&](const QRectF& c) { return c.intersects(r); });
+  };
+  if (isFree(held)) return held;
+  std::vector<QPointF> places;
+  const double stepX = (w + gap) / 2, stepY = (h + gap) / 2;
+  for (double y = room.top(); y <= room.bottom() + 0.5; y += stepY)
+    for (double x = room.left(); x <= room.right() + 0.5; x += stepX) places.emplace_back(x, y);
+  std::stable_sort(places.begin(), places.end(), [&](QPointF a, QPointF b) {
+    const QPointF da = a - held, db = b - held;
+    return QPointF::dotProduct(da, da) < QPointF::dotProduct(db, db);
+  });
+  for (const QPointF& p : places)
+    if (isFree(p)) return p;
+  return held;
+}
+
+}  // namespace
+
+GraphMessage AutomationGraph::addBlock(const WorkflowNode& templateBlock, const std::optional<QString>& connectFrom,
+                                       const std::optional<QRectF>& visible) {
   endMove();
   const WorkflowNode* source = connectFrom ? find(*connectFrom) : nullptr;
   double x = 100, y = 160;
@@ -222,6 +252,13 @@ GraphMessage AutomationGraph::addBlock(const WorkflowNode& templateBlock, const 
   } else if (!doc_.nodes.empty()) {
     x = doc_.nodes.back().x + 40;
     y = doc_.nodes.back().y + 60;
+  }
+  if (visible) {
+    std::vector<QRectF> cards;
+    for (const WorkflowNode& n : doc_.nodes) cards.emplace_back(n.x, n.y, kCardWidth, kCardHeight);
+    const QPointF at = freePlace(QPointF(x, y), *visible, cards);
+    x = at.x();
+    y = at.y();
   }
   WorkflowNode node = templateBlock.copyWith({.id = newNodeId(), .x = x, .y = y});
   if (source) doc_.connections.push_back({source->id, node.id});

@@ -4,6 +4,7 @@
 #include "extensions/core/extension_item.h"
 #include "workflow/workflow_definition.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -80,7 +81,10 @@ class AutomationGraph {
   // ---- Edits (each records one undo step unless it changes nothing)
   // A copy of a library block with a new id, placed after the last one or right of
   // `connectFrom` and linked from it (a source no longer on the canvas is ignored).
-  GraphMessage addBlock(const WorkflowNode& templateBlock, const std::optional<QString>& connectFrom);
+  // With `visible` (the canvas area the user sees, in canvas units) the card goes to the free
+  // place nearest to that one inside it, clear of the other cards.
+  GraphMessage addBlock(const WorkflowNode& templateBlock, const std::optional<QString>& connectFrom,
+                        const std::optional<QRectF>& visible = std::nullopt);
   // A drag: the block follows the pointer at any zoom; one undo step when the drag ends.
   void moveBy(const QString& id, double dx, double dy, double scale);
   void endMove();

@@ -51,7 +51,7 @@ const std::vector<BlockSlotGroup>& slotGroups() {
 const std::vector<BlockCapabilitySlot>& blockCapabilitySlots() {
   using G = BlockSlotGroup;
   static const std::vector<BlockCapabilitySlot> slots{
-      {"bind_mistakes", "我的错题", "track_changes", "题库里答错的题，带正确答案和解析", QColor(0xEF4444), G::myData},
+      {"bind_mistakes", "我的错题", "track_changes", "错题本里答错的题（题库与各训练模块），带正确答案和解析", QColor(0xEF4444), G::myData},
       {"bind_flashcards", "到期闪卡", "style", "今天到期要复习的闪卡正反面", QColor(0xF59E0B), G::myData},
       {"bind_weakness_diagnosis", "薄弱知识点", "insights", "近 30 天错得最多的知识点和近 7 天正确率", QColor(0xDC2626), G::myData},
       {"bind_chat", "芮可对话", "forum", "最近几次和芮可的问答", QColor(0x8B5CF6), G::myData},
@@ -359,7 +359,38 @@ base::Task<WorkflowNode> CustomBlockService::generateBlockWithAi(WorkflowEngine&
   const QString system = QStringLiteral("你负责把用户的口语描述整理成结构化配置，只输出 JSON。");
   auto call = engine.generate(prompt, system);
   const QString reply = co_await std::move(call);
-  co_return blockFromReply(reply, engine.now().toMSecsSinceEpoch());
+  WorkflowNode block = blockFromReply(reply, engine.now().toMSecsSinceEpoch());
+  pinNamedBanks(block, wanted);
+  co_return block;
+}
+
+void CustomBlockService::pinNamedBanks(WorkflowNode& block, const QString& description) {
+  struct Named {
+    const char* slot;
+    std::initializer_list<const char*> words;
+  };
+  static const Named kBanks[] = {{"bind_ecg", {"心电图", "心电", "ECG", "ecg"}},
+                                 {"bind_pathology", {"病理"}},
+                                 {"bind_atlas", {"解剖", "影像", "图谱"}},
+                                 {"bind_auscultation", {"听诊", "心音", "肺音", "呼吸音"}}};
+  QStringList named;
+  for (const Named& b : kBanks)
+    for (const char* w : b.words)
+      if (description.contains(QString::fromUtf8(w), Qt::CaseInsensitive)) {
+        named << QString::fromLatin1(b.slot);
+        break;
+      }
+  // "病理图谱" names the pathology bank, not the atlas.
+  if (named.contains(QStringLiteral("bind_atlas")) && named.contains(QStringLiteral("bind_pathology")) &&
+      !description.contains(QStringLiteral("解剖")) && !description.contains(QStringLiteral("影像")))
+    named.removeAll(QStringLiteral("bind_atlas"));
+  if (named.isEmpty()) return;
+  QStringList slots = named;
+  for (const QString& s : normalizeSlots(block.params.value("capabilitySlots", Json())))
+    if (!slots.contains(s) && s != QStringLiteral("bind_mistakes")) slots << s;
+  Json list = Json::array();
+  for (const QString& s : slots.mid(0, 4)) list.push_back(toStd(s));
+  block.params["capabilitySlots"] = list;
 }
 
 }  // namespace hz::automation

@@ -103,6 +103,9 @@ class CustomBlockService : public QObject {
   static QString generationPrompt(const QString& description);
   // The block the AI's reply describes, made at `nowMillis`; throws CustomBlockError.
   static WorkflowNode blockFromReply(const QString& reply, qint64 nowMillis);
+  // The picture and sound banks the user's words name come first among the block's sources,
+  // in place of the whole mistake book (a bank's own source reads its wrong items first).
+  static void pinNamedBanks(WorkflowNode& block, const QString& description);
 
  Q_SIGNALS:
   void blocksChanged();

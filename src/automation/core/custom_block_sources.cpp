@@ -69,10 +69,13 @@ Json subjectArguments(const CustomBlockRequest& request) {
 
 base::Task<SlotSection> fetchMistakes(WorkflowEngine& engine, CustomBlockRequest request) {
   const QString key = QStringLiteral("bind_mistakes");
-  if (!has(engine, "quiz.wrongQuestions")) co_return unsupported(key);
-  auto read = engine.call(QStringLiteral("quiz.wrongQuestions"), Json::object());
+  // The whole mistake book: the question bank's and every trainer's folder.
+  if (!has(engine, "mistakes.all")) co_return unsupported(key);
+  auto read = engine.call(QStringLiteral("mistakes.all"), Json::object());
   const Json reply = co_await std::move(read);
-  const std::vector<Json> all = listOf(reply, "questions");
+  std::vector<Json> all;
+  for (const Json& a : listOf(reply, "answers"))
+    if (a.is_object() && a.contains("question") && a.at("question").is_object()) all.push_back(a.at("question"));
   std::vector<Json> bySubject, byTopic;
   for (const Json& q : all)
     if (request.matchesSubject(str(q, "bookTitle"))) bySubject.push_back(q);

@@ -231,6 +231,12 @@ const std::vector<extensions::ExtensionItem>& OfficialAutomations::all() {
   return items;
 }
 
+QString OfficialAutomations::nameOfType(const QString& type) {
+  for (const WorkflowNode& block : availableBuildingBlocks())
+    if (block.type == type) return block.name;
+  return QStringLiteral("学习步骤");
+}
+
 std::optional<WorkflowNodeCategory> OfficialAutomations::categoryOfType(const QString& type) {
   for (const WorkflowNode& block : availableBuildingBlocks())
     if (block.type == type) return block.category;

@@ -15,6 +15,9 @@ struct OfficialAutomations {
   static const std::vector<extensions::ExtensionItem>& all();
   // The catalogue's category of a block type; none for a type outside the catalogue.
   static std::optional<WorkflowNodeCategory> categoryOfType(const QString& type);
+  // The catalogue's name of a block type ("题目生成" for learning_quiz_generate): what the
+  // screen says of a step, never its id; "学习步骤" for a type outside the catalogue.
+  static QString nameOfType(const QString& type);
 };
 
 }  // namespace hz::automation

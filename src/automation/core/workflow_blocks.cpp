@@ -282,7 +282,8 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
   Json answers;
   QString readFailure;
   try {
-    auto read = engine.call(QStringLiteral("quiz.wrongAnswersWithTime"), Json::object());
+    // The whole mistake book: the question bank's and every trainer's folder.
+    auto read = engine.call(QStringLiteral("mistakes.all"), Json::object());
     Json reply = co_await std::move(read);
     answers = reply.value("answers", Json::array());
   } catch (...) {
@@ -300,12 +301,22 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
   if (pool.empty()) co_return success(QStringLiteral("【错题追踪】[%1] 错题本里没有错题").arg(subject), none);
   const QDate today = engine.now().date();
   std::vector<std::pair<Json, QString>> picked;
+  QSet<QString> elsewhere;  // picked ids that only their trainer can ask again (a picture, a sound)
   for (const Json& a : pool) {
-    const QDate wrongDay = QDateTime::fromMSecsSinceEpoch(base::jsonInt(a, "wrongAt")).toTimeZone(engine.now().timeZone()).date();
-    const char* s = stageOf(wrongDay.daysTo(today));
+    // A trainer keeps no moment of a wrong answer: it stays to be gone over each day until
+    // answered right.
+    const Json* at = find(a, "wrongAt");
+    const char* s = "day0";
+    if (at && at->is_number()) {
+      const QDate wrongDay = QDateTime::fromMSecsSinceEpoch(at->get<qint64>()).toTimeZone(engine.now().timeZone()).date();
+      s = stageOf(wrongDay.daysTo(today));
+    }
     if (!s) continue;
     if (stage != QStringLiteral("smart_stage") && stage != QLatin1String(s)) continue;
-    picked.emplace_back(a.value("question", Json::object()), QString::fromLatin1(s));
+    const Json q = a.value("question", Json::object());
+    const Json* replayable = find(a, "replayable");
+    if (replayable && replayable->is_boolean() && !replayable->get<bool>()) elsewhere.insert(base::jsonString(q, "id"));
+    picked.emplace_back(q, QString::fromLatin1(s));
     if (int(picked.size()) >= limit) break;
   }
   if (picked.empty()) {
@@ -329,7 +340,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
     if (s == QStringLiteral("day7_case")) caseSet.push_back(q);
     else if (s == QStringLiteral("day3_variant") || includeVariant) variantSet.push_back(q);
   }
-  QStringList notes;
+  QStringList notes, failed;  // what was made and saved; what could not be made, with why
   int generated = 0;
   Json generatedMaps = Json::array();
   struct Kind {
@@ -351,15 +362,15 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
     for (const Json& q : *k.set) described << describeQuestion(q);
     const int n = std::clamp(int(k.set->size()) * 2, 1, 6);
     std::vector<Json> made;
-    bool aiFailed = false;
+    QString aiFailure;
     try {
       auto ask = engine.generateQuestions(described.join(QStringLiteral("\n\n")), n, k.instruction, nodeTitle);
       made = co_await std::move(ask);
     } catch (...) {
-      aiFailed = true;
+      aiFailure = errorOf(std::current_exception());
     }
-    if (aiFailed) {
-      notes << k.kind + QStringLiteral("未生成（AI 出题失败）");
+    if (!aiFailure.isEmpty()) {
+      failed << k.kind + QStringLiteral("未生成（AI 出题失败：") + aiFailure + QStringLiteral("）");
       continue;
     }
     auto save = engine.saveGeneratedQuiz(std::move(made), QStringLiteral("错题") + k.kind, k.instruction,
@@ -367,7 +378,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
                                          all ? base::jsonString(firstQ, "bookTitle") : subject);
     ActionResult saved = co_await std::move(save);
     if (!saved.isSuccess) {
-      notes << k.kind + QStringLiteral("未生成（") + saved.message + QStringLiteral("）");
+      failed << k.kind + QStringLiteral("未生成（") + saved.message + QStringLiteral("）");
       continue;
     }
     const int c = int(base::jsonInt(saved.data, "count"));
@@ -378,7 +389,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
   Json study = Json::array();
   QStringList wrongTexts;
   for (const auto& [q, s] : picked) {
-    study.push_back(q);
+    if (!elsewhere.contains(base::jsonString(q, "id"))) study.push_back(q);
     wrongTexts << base::jsonString(q, "questionText");
   }
   for (const Json& m : generatedMaps) study.push_back(m);
@@ -386,6 +397,9 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
                         .arg(picked.size())
                         .arg(subject, summary.join(QStringLiteral("、")));
   if (!notes.isEmpty()) message += QStringLiteral("；") + notes.join(QStringLiteral("、")) + QStringLiteral("已存入题库");
+  if (!failed.isEmpty()) message += QStringLiteral("；") + failed.join(QStringLiteral("；"));
+  if (!elsewhere.isEmpty())
+    message += QStringLiteral("；其中 %1 道要看图或听音，请到错题本里重做").arg(elsewhere.size());
   co_return success(message, Json{{"studyQuestions", study},
                                   {"wrongCount", int(picked.size())},
                                   {"wrongQuestions", jsonList(wrongTexts)},
@@ -442,6 +456,10 @@ base::Task<ActionResult> caseBlock(WorkflowEngine& engine, Json params) {
     aiFailure = errorOf(std::current_exception());
   }
   if (!aiFailure.isEmpty()) co_return failure(QStringLiteral("【病例思考】AI 生成失败：") + aiFailure);
+  // Three tries that all break the layout are a failed generation, not a case to study.
+  if (const QStringList left = caseFormatProblems(reply); !left.isEmpty())
+    co_return failure(QStringLiteral("【病例思考】AI 生成失败：三次生成的病例都不符合病历书写格式（") + left.front() +
+                      (left.size() > 1 ? QStringLiteral(" 等 %1 处）").arg(left.size()) : QStringLiteral("）")));
   ActionResult r = success(QStringLiteral("【病例思考】已生成 %1 个 [%2] 教学病例（%3）").arg(n).arg(department, modeText),
                            Json{{"department", toStd(department)}});
   r.output = WorkflowOutput{QStringLiteral("病例思考 · ") + department, reply};
@@ -774,7 +792,7 @@ base::Task<ActionResult> notificationBlock(WorkflowEngine& engine, Json params) 
                       Json{{"title", toStd(title)}, {"content", toStd(body)}, {"payload", toStd(kPayload)}, {"deliverAt", at}});
   }
   if (!engine.services().notificationSender) co_return failure(QStringLiteral("【系统通知】发送失败：通知服务不可用"));
-  NoticeOutcome outcome = NoticeOutcome::refused;
+  NoticeOutcome outcome = NoticeOutcome::unavailable;
   QString problem;
   try {
     auto send = engine.services().notificationSender(title, body, kPayload);
@@ -787,8 +805,10 @@ base::Task<ActionResult> notificationBlock(WorkflowEngine& engine, Json params) 
   // Notices switched off in the settings are the user's choice: the run did what was asked.
   if (outcome == NoticeOutcome::offByChoice)
     co_return success(QStringLiteral("【系统通知】未发出：已在设置中关闭通知"), data);
-  if (outcome == NoticeOutcome::refused)
-    co_return failure(QStringLiteral("【系统通知】未发出：已在设置中关闭通知或系统未授权"));
+  // A computer without a notification service is no fault of the run, nor of a setting: the
+  // notice's words stay in the run's record.
+  if (outcome == NoticeOutcome::unavailable)
+    co_return success(QStringLiteral("【系统通知】未弹出：这台电脑的桌面通知服务没有响应，提醒内容已记在本次运行记录里"), data);
   co_return success(QStringLiteral("【系统通知】已推送通知：") + quoted, data);
 }
 

@@ -29,7 +29,9 @@ namespace hz::automation {
 class WorkflowRunStore;
 
 // What showing a notice came to. Notices the user switched off are a choice, not a failure.
-enum class NoticeOutcome { shown, offByChoice, refused };
+// What became of a desktop notice: shown, switched off by the user, or not taken by this
+// computer's notification service (none runs, or it did not answer).
+enum class NoticeOutcome { shown, offByChoice, unavailable };
 
 using AiCaller = std::function<base::Task<QString>(QString prompt, std::optional<QString> systemPrompt)>;
 using QuizCaller =

@@ -1,5 +1,7 @@
 #include "automation/ui/automation_run_pages.h"
 
+#include "kit/ui/box_look.h"
+
 #include "automation/core/workflow_engine.h"
 #include "automation/core/workflow_run_store.h"
 #include "automation/ui/automation_widgets.h"
@@ -186,7 +188,8 @@ AutomationRunDetailPage::AutomationRunDetailPage(RecordPtr record, Deps deps, QW
   body->addWidget(study_);
   continue_ = new QPushButton(QStringLiteral("▶ 继续学习流程"), this);
   continue_->setObjectName(QStringLiteral("runContinue"));
-  continue_->setCursor(Qt::PointingHandCursor);
+  continue_->setMinimumHeight(36);
+  kit::useFilledButton(continue_, [](const kit::KitStyle& s) { return s.colors.primary; }, 10, QMargins(18, 6, 18, 6));
   connect(continue_, &QPushButton::clicked, this, [this] { continueStudy(); });
   auto* buttonRow = new QHBoxLayout();
   buttonRow->addWidget(continue_);

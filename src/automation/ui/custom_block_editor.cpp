@@ -1,5 +1,7 @@
 #include "automation/ui/custom_block_editor.h"
 
+#include "kit/ui/flow_layout.h"
+
 #include "automation/core/workflow_engine.h"
 #include "automation/ui/automation_widgets.h"
 #include "base/json.h"
@@ -169,7 +171,8 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   connect(generate_, &QPushButton::clicked, this, [this] { scope_.spawn(generate(aiInput_->text()), this); });
   aiRow->addWidget(generate_);
   av->addLayout(aiRow);
-  auto* presets = new QHBoxLayout();
+  // The examples wrap onto further rows: none is ever cut.
+  auto* presets = new kit::FlowLayout(nullptr, 8, 6);
   for (const QString& p : kPresets) {
     auto* b = new QPushButton(p, ai);
     b->setObjectName(QStringLiteral("editorPreset"));
@@ -181,7 +184,6 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
     });
     presets->addWidget(b);
   }
-  presets->addStretch(1);
   av->addLayout(presets);
   v->addWidget(ai);
 

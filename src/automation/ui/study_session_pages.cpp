@@ -1,5 +1,8 @@
 #include "automation/ui/study_session_pages.h"
 
+#include "kit/ui/box_look.h"
+
+#include "automation/core/official_automations.h"
 #include "automation/core/workflow_run_store.h"
 #include "automation/ui/automation_widgets.h"
 #include "base/await.h"
@@ -37,11 +40,12 @@ void leave(QWidget* page) {
   if (!engine::ui::Navigator::popIfTop(page)) page->deleteLater();
 }
 
+// The kit's filled button in the theme colour: dimmed while it cannot be pressed.
 QPushButton* filledButton(const QString& text, QWidget* parent, const char* name) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
-  b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(34);
+  kit::useFilledButton(b, [](const kit::KitStyle& s) { return s.colors.primary; }, 10, QMargins(16, 6, 16, 6));
   return b;
 }
 
@@ -477,7 +481,7 @@ base::Task<> WorkflowStudySessionPage::runSession() {
       };
       o.onStepStart = [this](const WorkflowActionItem& step) {
         QString name = base::jsonString(step.params, "_nodeName");
-        if (name.isEmpty()) name = step.actionId;
+        if (name.isEmpty()) name = OfficialAutomations::nameOfType(step.actionId);
         status_ = QStringLiteral("正在准备：") + name;
         refresh();
         if (callbacks_.onStepStart) callbacks_.onStepStart(step);

@@ -35,7 +35,7 @@ BankTraits ecgTraits() {
   t.itemDefaultQuestion = QStringLiteral("结合该心电图表现，最明确的诊断是？");
   t.itemDefaultOptionsAfterDiagnosis = {QStringLiteral("正常窦性心律"), QStringLiteral("非特异性ST-T改变"),
                                         QStringLiteral("窦性心动过速")};
-  t.mergeStyle = MergeStyle::ByKeyDropping;
+  t.mergeStyle = MergeStyle::ByKeyPrepending;
   t.archiverTitlePattern = QStringLiteral("🫀 我的自建心电图切片研读 (%1张)");
   return t;
 }

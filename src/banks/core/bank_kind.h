@@ -15,7 +15,7 @@ inline constexpr std::array<BankKind, 3> kAllBanks = {BankKind::Ecg, BankKind::A
 // How a bank's user items join its catalog.
 enum class MergeStyle {
   ByDisplayName,  // imaging: system by display name, unmatched to the first system
-  ByKeyDropping,  // ECG: system by key, unmatched items left out
+  ByKeyPrepending,  // ECG: system by key, items ahead of the bank's; unmatched keys become new systems
   ByKeyAppending  // pathology: system by key, unmatched keys become new systems
 };
 

@@ -66,8 +66,17 @@ std::vector<BankCategory> mergeByDisplayName(std::vector<BankCategory> systems, 
     if (fresh) lists.push_back(std::move(systems[i].topics));
     listOf[i] = it->second;
   }
+  if (systems.empty() && !items.empty()) {
+    // A bank without systems still shows the user's items.
+    BankCategory c;
+    c.kind = BankKind::Atlas;
+    c.systemKey = kUncategorizedKey;
+    c.systemDisplayName = kUncategorizedName;
+    systems.push_back(std::move(c));
+    listOf.push_back(lists.size());
+    lists.emplace_back();
+  }
   for (const UserItem& item : items) {
-    if (systems.empty()) break;
     auto named = byName.find(item.systemDisplayName);
     std::vector<BankTopic>& topics = lists[named == byName.end() ? listOf[0] : named->second];
     BankQuestion q = item.toQuestion();
@@ -157,16 +166,21 @@ std::vector<BankCategory> mergeByKey(BankKind kind, std::vector<BankCategory> sy
       c.topics.push_back(topicOf(topicId(system.systemKey, name), name, std::move(lists.questions[name])));
     out.push_back(std::move(c));
   }
-  if (!append) return out;
+  // A chapter the bank does not have is made for its items: a user's item is never left out.
   for (const QString& key : keyOrder) {
     if (knownKeys.contains(key)) continue;
     const auto& group = groups[key];
     NamedLists lists;
-    for (const UserItem* item : group) lists.at(item->topicName).push_back(item->toQuestion());
+    for (const UserItem* item : group) {
+      auto& list = lists.at(item->topicName);
+      if (append) list.push_back(item->toQuestion());
+      else list.insert(list.begin(), item->toQuestion());
+    }
     BankCategory c;
     c.kind = kind;
-    c.systemKey = key;
-    c.systemDisplayName = group.front()->systemDisplayName;
+    c.systemKey = key.trimmed().isEmpty() ? kUncategorizedKey : key;
+    c.systemDisplayName = group.front()->systemDisplayName.trimmed();
+    if (c.systemDisplayName.isEmpty()) c.systemDisplayName = kUncategorizedName;
     for (const QString& name : lists.order)
       c.topics.push_back(topicOf(topicId(key, name), name, std::move(lists.questions[name])));
     out.push_back(std::move(c));
@@ -250,7 +264,7 @@ std::vector<BankCategory> mergeUserItems(BankKind kind, std::vector<BankCategory
   if (items.empty()) return systems;
   switch (traitsOf(kind).mergeStyle) {
     case MergeStyle::ByDisplayName: return mergeByDisplayName(std::move(systems), items);
-    case MergeStyle::ByKeyDropping: return mergeByKey(kind, std::move(systems), items, false);
+    case MergeStyle::ByKeyPrepending: return mergeByKey(kind, std::move(systems), items, false);
     case MergeStyle::ByKeyAppending: return mergeByKey(kind, std::move(systems), items, true);
   }
   return systems;

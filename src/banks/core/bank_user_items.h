@@ -50,7 +50,12 @@ struct UserItemFields {
   QString userNotes;
 };
 
+// The system of items that name none the bank has and carry no name of their own.
+inline const QString kUncategorizedKey = QStringLiteral("uncategorized");
+inline const QString kUncategorizedName = QStringLiteral("未归类");
+
 // Joins the items (newest first) into the systems (taken over: pass a copy to keep them).
+// No item is left out: one of a system the bank lacks gets a system of its own.
 std::vector<BankCategory> mergeUserItems(BankKind kind, std::vector<BankCategory> systems,
                                          const std::vector<UserItem>& items);
 

@@ -1,5 +1,7 @@
 #include "banks/ui/bank_catalog_page.h"
 
+#include "kit/ui/box_look.h"
+
 #include "banks/core/bank_library.h"
 #include "banks/ui/catalog_topic_list.h"
 #include "banks/ui/media_pack_ui.h"
@@ -331,8 +333,7 @@ BankCatalogPage::BankCatalogPage(BankKind kind, Deps deps, QWidget* parent)
   quizMode_ = new QPushButton(QStringLiteral("✍️ 练习模式"), bottom_);
   quizMode_->setObjectName(QStringLiteral("catalogModeQuiz"));
   for (QPushButton* b : {browseMode_, quizMode_}) {
-    b->setCheckable(true);
-    b->setFlat(true);
+    kit::useChoiceButton(b, [](const kit::KitStyle& st) { return st.colors.primary; });
     modes->addWidget(b);
   }
   connect(browseMode_, &QPushButton::clicked, this, [this] { setMode(StudyMode::Browse); });
@@ -532,14 +533,9 @@ void BankCatalogPage::refresh() {
     for (const Row& row : card.rows) card.body->setTicked(row.topic, selection_.isTicked(row.topicId));
   }
 
+  // The chosen mode is filled, the other tinted (their look is set once, in the constructor).
   browseMode_->setChecked(mode_ == StudyMode::Browse);
   quizMode_->setChecked(mode_ == StudyMode::Quiz);
-  for (QPushButton* b : {browseMode_, quizMode_}) {
-    QFont f = b->font();
-    f.setBold(b->isChecked());
-    b->setFont(f);
-    tintButton(b, b->isChecked() ? c.primary : c.textSecondary);
-  }
   shuffle_->setChecked(shuffleOn_);
   tintButton(shuffle_, shuffleOn_ ? c.primary : c.textCaption);
 

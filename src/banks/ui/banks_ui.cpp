@@ -154,6 +154,27 @@ void openImageArchiver(engine::Engine& e, engine::ui::WindowUi& wu, QWidget* con
 
 QString catalogPageName(BankKind kind) { return traitsOf(kind).word + QStringLiteral("_catalog"); }
 
+// The folder's title in the mistake book.
+QString mistakeFolderTitle(BankKind kind) {
+  switch (kind) {
+    case BankKind::Ecg: return QStringLiteral("心电图");
+    case BankKind::Atlas: return QStringLiteral("影像学图谱");
+    case BankKind::Pathology: return QStringLiteral("病理学图谱");
+  }
+  return {};
+}
+
+// A wrong picture in words: what it asks, its options and answer, and what it shows.
+base::Json mistakeQuestionOf(BankKind kind, const QString& group, const BankQuestion& q) {
+  std::vector<std::pair<QString, QString>> options;
+  for (const BankOption& o : q.options) options.emplace_back(o.label, o.text);
+  const QString question = q.question.trimmed().isEmpty() ? traitsOf(kind).defaultQuestion : q.question;
+  const QString explanation = !q.features.trimmed().isEmpty() ? q.features : q.reviewNote.value_or(QString());
+  return engine::mistakeQuestion(q.id, mistakeFolderTitle(kind), group, q.featureName,
+                                 QStringLiteral("【%1】").arg(mistakeFolderTitle(kind)) + question, options,
+                                 q.correctOptionLabel(), explanation);
+}
+
 QString moduleId(BankKind kind) {
   switch (kind) {
     case BankKind::Ecg: return seams::trainer_modules::kEcg;
@@ -227,14 +248,17 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
 
     engine::ui::TrainerFolderEntry folder;
     engine::Engine* e = &engine;
-    folder.wrongGroups = [e, kind]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
-      BankService& service = e->get<BankLibrary>().service(kind);
-      service.loadCatalog();
-      std::vector<engine::ui::TrainerMistakeGroup> groups;
-      for (const WrongGroup& g : service.wrongGroups())
-        groups.push_back({g.title, std::vector<QString>(g.questionIds.begin(), g.questionIds.end())});
-      co_return groups;
-    };
+    auto& sources = engine.get<engine::MistakeSourceRegistry>();
+    sources.add({moduleId(kind), mistakeFolderTitle(kind), [e, kind]() -> base::Task<std::vector<engine::MistakeEntry>> {
+                   BankService& service = e->get<BankLibrary>().service(kind);
+                   service.loadCatalog();
+                   std::vector<engine::MistakeEntry> entries;
+                   for (const WrongGroup& g : service.wrongGroups())
+                     for (const BankQuestion& q : service.resolveQuestions(g.questionIds))
+                       entries.push_back({g.title, mistakeQuestionOf(kind, g.title, q), false});
+                   co_return entries;
+                 }});
+    folder.wrongGroups = engine::ui::wrongGroupsFrom(&sources, moduleId(kind));
     folder.openPractice = [w, kind](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
       PlayerRequest r;
       r.kind = kind;

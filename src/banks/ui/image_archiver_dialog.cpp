@@ -112,6 +112,29 @@ UserItemFields fieldsFrom(const VisionResult& r, const ArchiveChapter& chapter, 
 
 }  // namespace
 
+// The chapter of the bank's catalog that holds an item, and whether only the user's own
+// items are in it (a chapter the bank did not have, made for them).
+struct Placement {
+  QString chapter;
+  bool created = false;
+};
+
+Placement placementOf(BankLibrary& banks, BankKind bank, const QString& id) {
+  const auto catalog = banks.service(bank).loadCatalog();
+  QSet<QString> own;
+  for (const UserItem& item : banks.userItems(bank).loadItems()) own.insert(item.id);
+  for (const BankCategory& system : catalog->systems)
+    for (const BankTopic& topic : system.topics)
+      for (const BankQuestion& q : topic.questions)
+        if (q.id == id) {
+          bool onlyOwn = true;
+          for (const BankTopic& t : system.topics)
+            for (const BankQuestion& other : t.questions) onlyOwn = onlyOwn && own.contains(other.id);
+          return {system.systemDisplayName, onlyOwn};
+        }
+  return {};
+}
+
 const std::vector<ArchiveChapter>& archiveChapters(BankKind bank) {
   static const std::vector<ArchiveChapter> atlas = {
       {"neuro_system", "中枢神经系统"},       {"head_neck_system", "头颈部"},
@@ -547,12 +570,13 @@ base::Task<> ImageArchiverDialog::saveAndArchive() {
   const UserItemFields fields = fieldsFrom(r, chapter_, topic, orResult(diagnosis_->text(), r.diagnosis),
                                            orResult(features_->text(), r.features), notes_->toPlainText().trimmed());
   const BankKind bank = target_;
-  const ArchiveChapter chapter = chapter_;
   saving_ = true;
   rebuild();
+  Placement where;
   try {
-    deps_.banks->userItems(bank).addItem(fields, *picked_);
+    const UserItem added = deps_.banks->userItems(bank).addItem(fields, *picked_);
     deps_.banks->service(bank).invalidateCache();
+    where = placementOf(*deps_.banks, bank, added.id);
   } catch (const std::exception& e) {
     saving_ = false;
     rebuild();
@@ -572,12 +596,18 @@ base::Task<> ImageArchiverDialog::saveAndArchive() {
   auto loading = loadCustomItems();
   co_await std::move(loading);
   if (!self) co_return;
-  if (bank == BankKind::Ecg)
-    toast(QStringLiteral("切片已成功归档至【心电图谱 · %1 · %2】！").arg(chapter.name, topic), kit::ToastKind::Success);
-  else if (bank == BankKind::Pathology)
-    toast(QStringLiteral("切片已成功归档至【病理图谱 · %1 · %2】！").arg(chapter.name, topic), kit::ToastKind::Success);
-  else
-    toast(QStringLiteral("切片已成功归档至【%1 · %2】！").arg(chapter.name, topic), kit::ToastKind::Success);
+  // Where the bank shows it: the chapter it landed in, and whether that chapter is new.
+  if (where.chapter.isEmpty()) {
+    toast(QStringLiteral("切片已保存，但题库里没能找到它，请在「已归档切片库」中查看"), kit::ToastKind::Warning);
+  } else {
+    const QString place = where.created ? where.chapter + QStringLiteral("（新建章节）") : where.chapter;
+    if (bank == BankKind::Ecg)
+      toast(QStringLiteral("切片已成功归档至【心电图谱 · %1 · %2】！").arg(place, topic), kit::ToastKind::Success);
+    else if (bank == BankKind::Pathology)
+      toast(QStringLiteral("切片已成功归档至【病理图谱 · %1 · %2】！").arg(place, topic), kit::ToastKind::Success);
+    else
+      toast(QStringLiteral("切片已成功归档至【%1 · %2】！").arg(place, topic), kit::ToastKind::Success);
+  }
   showTab(1);
 }
 

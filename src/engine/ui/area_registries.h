@@ -5,11 +5,13 @@
 // as is a document kind). An entry no area registered is "not available".
 #include "base/json.h"
 #include "base/task.h"
+#include "engine/mistake_sources.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -62,6 +64,24 @@ using TrainerFolderRegistry = KeyedRegistry<TrainerFolderEntry>;
 // pack's manifest before it is installed: the storage page's descriptions, by the folder's
 // name ("atlas_images", "heart_sound_audios").
 using CacheContentRegistry = KeyedRegistry<std::function<QString()>>;
+
+// A trainer folder's groups as the module's registered mistake source gives them (the book
+// and the automations read the same list).
+inline std::function<base::Task<std::vector<TrainerMistakeGroup>>()> wrongGroupsFrom(const MistakeSourceRegistry* sources,
+                                                                                     QString module) {
+  return [sources, module]() -> base::Task<std::vector<TrainerMistakeGroup>> {
+    std::vector<TrainerMistakeGroup> groups;
+    const MistakeSource* source = sources ? sources->find(module) : nullptr;
+    if (!source || !source->read) co_return groups;
+    for (const MistakeEntry& entry : co_await source->read()) {
+      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.title == entry.group; });
+      if (it == groups.end()) it = groups.insert(groups.end(), {entry.group, {}});
+      const QString id = base::jsonString(entry.question, "id");
+      if (std::find(it->questionIds.begin(), it->questionIds.end(), id) == it->questionIds.end()) it->questionIds.push_back(id);
+    }
+    co_return groups;
+  };
+}
 
 // The registries of one window.
 struct AreaRegistries {

@@ -241,6 +241,17 @@ class Needles {
       if (mask.covers(list_[i].mask) && text.contains(*list_[i].text)) bits[i / 64] |= quint64(1) << (i % 64);
   }
   static bool has(const quint64* bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
+  // Whether a hit of this needle may be named in a reason: a whole token, a mechanism word or
+  // a word of the expansion table; a 2- or 3-character piece cut from a token ("性黄") is not.
+  bool isWord(size_t i) const {
+    if (i < entities_ || i >= mechanismFrom()) return true;
+    const QString& t = *list_[i].text;
+    for (size_t e = 0; e < entities_; ++e)
+      if (*list_[e].text == t) return true;
+    for (const auto& [key, more] : expansions())
+      if (key == t || more.contains(t)) return true;
+    return false;
+  }
 
  private:
   struct Needle {
@@ -312,9 +323,10 @@ std::optional<LocalHit> scoreLocally(const LocalQuery& q, const FlatItem& item, 
     else if (head.size() >= 2 && q.fragment.contains(head)) total += 10, hits.add(head);
   }
   for (size_t w = n.entities(); w < n.mechanismFrom(); ++w) {
-    if (Needles::has(text, w)) total += 2.5, hits.add(n.text(w));
-    else if (Needles::has(content, w)) total += 1.5, hits.add(n.text(w));
-    else if (Needles::has(path, w)) total += 0.8, hits.add(n.text(w));
+    const bool named = n.isWord(w);
+    if (Needles::has(text, w)) total += 2.5, named ? hits.add(n.text(w)) : void();
+    else if (Needles::has(content, w)) total += 1.5, named ? hits.add(n.text(w)) : void();
+    else if (Needles::has(path, w)) total += 0.8, named ? hits.add(n.text(w)) : void();
   }
   if (titleWord) total += 1.2, hits.add(*titleWord);
   if (q.causal && entityInPath) {

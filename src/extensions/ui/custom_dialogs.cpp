@@ -117,7 +117,7 @@ CustomSkillEditor::CustomSkillEditor(ExtensionManager& manager, std::optional<Ex
 
   name_ = new QLineEdit();
   name_->setObjectName(QStringLiteral("customSkillName"));
-  name_->setPlaceholderText(QStringLiteral("如：儿科接诊SOP、循证辨析"));
+  name_->setPlaceholderText(QStringLiteral("如：儿科接诊流程、循证辨析"));
   summary_ = new QLineEdit();
   summary_->setObjectName(QStringLiteral("customSkillSummary"));
   summary_->setPlaceholderText(QStringLiteral("如：按专科特征问诊与体格检查规范梳理病案"));
@@ -140,7 +140,7 @@ CustomSkillEditor::CustomSkillEditor(ExtensionManager& manager, std::optional<Ex
   v->addWidget(editorField(QStringLiteral("技能名称"), name_, this));
   v->addWidget(editorField(QStringLiteral("一句话简介"), summary_, this));
   v->addWidget(editorField(QStringLiteral("标签 (空格分隔)"), tags_, this));
-  v->addWidget(editorField(QStringLiteral("标准化回复引导指令 (Prompt)"), prompt_, this));
+  v->addWidget(editorField(QStringLiteral("标准化回复引导指令"), prompt_, this));
 
   auto* buttons = new QHBoxLayout();
   auto* cancel = new QPushButton(QStringLiteral("取消"), this);
@@ -262,7 +262,7 @@ void CreateCustomDialog::applyType() {
   automationChip_->setChecked(!skill);
   skillChip_->update();
   automationChip_->update();
-  body_->setPlaceholderText(skill ? QStringLiteral("输入 System Prompt 指令规则...") : QStringLiteral("输入自动化流程备注与执行目标说明..."));
+  body_->setPlaceholderText(skill ? QStringLiteral("输入系统指令与规则...") : QStringLiteral("输入自动化流程备注与执行目标说明..."));
   if (canvas_) canvas_->setVisible(!skill);
 }
 

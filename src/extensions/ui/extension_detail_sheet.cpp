@@ -190,7 +190,7 @@ void ExtensionDetailSheet::rebuild() {
     body_->addWidget(b);
   }
   if (item_.category == ExtensionCategory::skill && isOwnItem(item_) && actions_.editPrompt) {
-    auto* b = sheetButton(QStringLiteral("编辑此技能 Prompt 与规则 (同步芮可)"), accent, inner_, "detailEditPrompt");
+    auto* b = sheetButton(QStringLiteral("编辑此技能的指令与规则（同步芮可）"), accent, inner_, "detailEditPrompt");
     connect(b, &QPushButton::clicked, this, [this] { leaveFor(actions_.editPrompt); });
     body_->addWidget(b);
   }

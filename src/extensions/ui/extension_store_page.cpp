@@ -277,8 +277,16 @@ QWidget* ExtensionStorePage::itemCard(const ExtensionItem& item) {
   kit::followTextColor(kind, [accent](const kit::KitStyle& s) { return kit::readableOn(accent, s.colors.card); });
   chips->addWidget(kind);
   if (isOwnItem(item)) chips->addWidget(extensionCaption(QStringLiteral("自建私有"), 11, card, "extensionOwn"));
+  // A template and the user's saved version of it share a name: the cards say which is which.
+  if (item.category == ExtensionCategory::automation && deps_.manager) {
+    const QString basedOn = base::jsonString(item.localConfig, "basedOn");
+    if (!item.isOfficial && basedOn.startsWith(QStringLiteral("official.automation.")))
+      chips->addWidget(extensionCaption(QStringLiteral("我的修改版"), 11, card, "extensionUserVersion"));
+    else if (item.isOfficial && deps_.manager->userCopyOf(item.id))
+      chips->addWidget(extensionCaption(QStringLiteral("官方原版 · 已由我的修改版替代"), 11, card, "extensionReplaced"));
+  }
   if (isOwnItem(item) && item.category == ExtensionCategory::skill) {
-    auto* edit = storePill(QStringLiteral("编辑Prompt"), accent, card, "extensionEditPrompt");
+    auto* edit = storePill(QStringLiteral("编辑指令"), accent, card, "extensionEditPrompt");
     const ExtensionItem copy = item;
     connect(edit, &QPushButton::clicked, this, [this, copy] { openSkillEditor(copy); });
     chips->addWidget(edit);
@@ -330,14 +338,14 @@ QWidget* ExtensionStorePage::banner(int tab) {
   const QColor white(0xF8, 0xFA, 0xFC), soft(0xCB, 0xD5, 0xE1);
   auto* head = new QHBoxLayout();
   head->addWidget(storeBannerLabel(automations ? QStringLiteral("⟳") : QStringLiteral("✦"), 22, true, accent.lighter(140), box));
-  head->addWidget(storeBannerLabel(automations ? QStringLiteral("医学自动化拼图工坊") : QStringLiteral("芮可专业技能 SOP 工坊"), 17, true, white, box), 1);
+  head->addWidget(storeBannerLabel(automations ? QStringLiteral("医学自动化拼图工坊") : QStringLiteral("芮可专业技能工坊"), 17, true, white, box), 1);
   v->addLayout(head);
   v->addWidget(storeBannerLabel(automations ? QStringLiteral("闪卡复习 · 题目生成 · 错题追踪 · 病例思考自由拼接")
                                        : QStringLiteral("机制剖析 · 考点提炼 · 考官对练 · 病例推演 · 支持自建"),
                            12, true, accent.lighter(150), box));
   v->addWidget(storeBannerLabel(
       automations ? QStringLiteral("支持点阵画布、三次贝塞尔连线、流光试运行与细粒度参数调节，已全量植入官方 12 项经典流程模板。")
-                  : QStringLiteral("支持自定义标准化回复引导指令 (Prompt)。在此新建的技能将自动与芮可工作台及输入「@」快捷菜单无缝同步！"),
+                  : QStringLiteral("支持自定义标准化回复引导指令。在此新建的技能将自动与芮可工作台及输入「@」快捷菜单无缝同步！"),
       12, false, soft, box));
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
@@ -353,7 +361,7 @@ QWidget* ExtensionStorePage::banner(int tab) {
       buttons->addWidget(runs);
     }
   } else if (deps_.manager) {
-    auto* add = bannerButton(QStringLiteral("新增芮可技能 (Skill)"), accent.lighter(150), box, "extensionNewSkill");
+    auto* add = bannerButton(QStringLiteral("新增芮可技能"), accent.lighter(150), box, "extensionNewSkill");
     connect(add, &QAbstractButton::clicked, this, [this] { openSkillEditor(std::nullopt); });
     buttons->addWidget(add);
   }
@@ -491,6 +499,12 @@ base::Task<> ExtensionStorePage::refresh() {
     result = co_await checking;
   }
   if (!self) co_return;
+  // The packs too: one whose server copy changed is fetched again (its failures are logged).
+  if (deps_.checkPacks) {
+    auto packs = deps_.checkPacks();
+    co_await packs;
+  }
+  if (!self) co_return;
   loadCatalog();
   // A failed update is said as such: the catalogue stays as it was.
   if (!deps_.toast) co_return;
@@ -582,8 +596,10 @@ ExtensionDetailSheet* ExtensionStorePage::detailSheet() const { return sheetCont
 base::Task<> ExtensionStorePage::run(ExtensionItem item) {
   QPointer<ExtensionStorePage> self(this);
   if (deps_.toast) deps_.toast(QStringLiteral("正在运行「") + item.name + QStringLiteral("」，含 AI 生成的步骤需要几十秒…"), false);
-  QWidget* from = sheetContent_ ? static_cast<QWidget*>(sheetContent_) : this;
-  auto running = deps_.runAutomation(from, std::move(item));
+  // The sheet is an overlay above the pages: the run's pages open where this page is, so it
+  // goes first (a page pushed under it would stay hidden behind it).
+  if (sheet_) sheet_->close();
+  auto running = deps_.runAutomation(this, std::move(item));
   const std::optional<QString> failure = co_await running;
   if (!self) co_return;
   if (failure && deps_.toast) deps_.toast(*failure, true);

@@ -49,6 +49,9 @@ class ExtensionStorePage : public QWidget {
     // The content update of the catalogue (the refresh button); none: the catalogue is only
     // read again.
     std::function<base::Task<HotUpdateResult>()> checkUpdates;
+    // The installed content packs checked against the server's current ones (the refresh
+    // button, after the content update); none: not checked.
+    std::function<base::Task<>()> checkPacks;
     // Opens an address in the system's browser; false when it could not. None: no link.
     std::function<bool(const QUrl& url)> openUrl;
     QString siteBase;  // the maker's web site

@@ -296,6 +296,8 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     auto from = std::make_shared<QPointer<QWidget>>();
     auto* hot = &e.get<HotUpdateService>();
     d.checkUpdates = [hot]() { return hot->checkAndApplyUpdates(false); };
+    ExtensionManager* manager = &e.get<ExtensionManager>();
+    d.checkPacks = [manager]() { return manager->syncCloudContent(); };
     d.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     d.siteBase = e.get<net::BackendClient>().config().baseUrl;  // the maker's site, as the content update uses it
     if (window->hasPage(seams::pages::kAutomationRunHistory)) {

@@ -185,6 +185,15 @@ QString KnowledgeAbsorberDialog::subtitleOf(const QString& tag) {
   return QStringLiteral("分配到「联」知识框");
 }
 
+QString KnowledgeAbsorberDialog::hintOf(const QString& tag) {
+  if (tag == absorber::kTagMnemonic)
+    return QStringLiteral("「散」知识框是导图节点上的发散记忆批注：口诀会记在所选节点的「散」里，复习时与节点一同出现。");
+  if (tag == absorber::kTagHighlight) return QStringLiteral("老师划的重点会作为所选节点的一个新子节点加进导图。");
+  return QStringLiteral("「联」知识框是导图节点上的关联延展批注：归纳的知识点会记在所选节点的「联」里，复习时与节点一同出现。");
+}
+
+QString KnowledgeAbsorberDialog::hintText() const { return hint_->text(); }
+
 QColor KnowledgeAbsorberDialog::colorOf(const QString& tag) {
   if (tag == absorber::kTagMnemonic) return QColor(0xF5, 0x9E, 0x0B);
   if (tag == absorber::kTagHighlight) return QColor(0x8B, 0x5C, 0xF6);
@@ -227,6 +236,9 @@ KnowledgeAbsorberDialog::KnowledgeAbsorberDialog(Deps deps, QWidget* parent)
     chips->addWidget(chip);
   }
   v->addLayout(chips);
+  hint_ = absorberLabel(QString(), 12, false, this, "absorberTagHint");
+  kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
+  v->addWidget(hint_);
 
   field_ = new QPlainTextEdit(this);
   field_->setObjectName(QStringLiteral("absorberField"));
@@ -251,7 +263,7 @@ KnowledgeAbsorberDialog::KnowledgeAbsorberDialog(Deps deps, QWidget* parent)
   rv->setContentsMargins(0, 0, 0, 0);
   auto* rh = new QHBoxLayout();
   rh->addWidget(absorberLabel(QStringLiteral("推荐归属导图节点"), 13, true, results_));
-  auto* badge = absorberLabel(QStringLiteral("云端已存RAG + 本地导图"), 11, false, results_);
+  auto* badge = absorberLabel(QStringLiteral("云端资料检索 + 本地导图"), 11, false, results_);
   badge->setWordWrap(false);
   rh->addWidget(badge);
   rh->addStretch(1);
@@ -279,6 +291,7 @@ void KnowledgeAbsorberDialog::selectTag(const QString& tag) {
     chips_[i]->update();
   }
   kit::useTintedPill(search_, colorOf(tag));
+  hint_->setText(hintOf(tag));
   if (searched_) showResults();  // the list stays; its colours follow the mode
 }
 

@@ -33,6 +33,9 @@ class KnowledgeAbsorberDialog : public QWidget {
 
   static QStringList tags();
   static QString subtitleOf(const QString& tag);
+  // What the chosen target is, in a line under the chips: 「联」 and 「散」 said in words.
+  static QString hintOf(const QString& tag);
+  QString hintText() const;
   static QColor colorOf(const QString& tag);
   static QString scoreText(double score);
 
@@ -69,6 +72,7 @@ class KnowledgeAbsorberDialog : public QWidget {
   QPushButton* search_ = nullptr;
   QWidget* results_ = nullptr;
   QLabel* count_ = nullptr;
+  QLabel* hint_ = nullptr;
   QVBoxLayout* list_ = nullptr;
 };
 

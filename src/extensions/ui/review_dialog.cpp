@@ -1,18 +1,25 @@
 #include "extensions/ui/review_dialog.h"
 
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace hz::extensions {
+
+void ReviewSubmissionDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, 20);
+}
 
 ReviewSubmissionDialog::ReviewSubmissionDialog(ExtensionItem item, Deps deps, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), deps_(std::move(deps)) {

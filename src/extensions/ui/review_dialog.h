@@ -32,6 +32,10 @@ class ReviewSubmissionDialog : public QWidget {
   bool isSubmitting() const { return submitting_; }
   base::Task<> submit();
 
+ protected:
+  // Its own card: the dialog route draws only the barrier.
+  void paintEvent(QPaintEvent*) override;
+
  private:
   ExtensionItem item_;
   Deps deps_;

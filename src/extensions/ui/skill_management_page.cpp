@@ -273,7 +273,7 @@ QWidget* SkillManagementPage::card(const ExtensionItem& item, bool custom) {
   v->addLayout(lower);
 
   if (open) {
-    v->addWidget(skillLabel(QStringLiteral("标准回复引导指令 (Prompt 规范)："), 12, true, frame));
+    v->addWidget(skillLabel(QStringLiteral("标准回复引导指令："), 12, true, frame));
     auto* prompt = skillLabel(item.skillDefinition ? item.skillDefinition->systemPromptTemplate : QStringLiteral("暂无指令详情"), 12,
                               false, frame, "skillPrompt");
     prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -304,7 +304,7 @@ void SkillManagementPage::rebuild() {
       ev->setContentsMargins(0, 32, 0, 0);
       auto* title = skillLabel(QStringLiteral("暂无自建 Skill"), 16, true, empty);
       title->setAlignment(Qt::AlignCenter);
-      auto* line = captionLabel(QStringLiteral("您可以创建专属于自己科室、复习节奏或答题风格的标准化流程 Prompt。"), empty);
+      auto* line = captionLabel(QStringLiteral("您可以创建专属于自己科室、复习节奏或答题风格的标准化流程指令。"), empty);
       line->setAlignment(Qt::AlignCenter);
       ev->addWidget(title);
       ev->addWidget(line);

@@ -4,6 +4,8 @@
 #include "kit/core/kit_style.h"
 #include "kit/core/theme_color_source.h"
 
+#include <algorithm>
+
 namespace hz::kit {
 
 AppTheme buildAppTheme(const QColor& seed, bool dark) {
@@ -31,7 +33,12 @@ AppTheme buildAppTheme(const QColor& seed, bool dark) {
 QPalette AppTheme::palette() const {
   // Text in the primary colour (plain and flat buttons, links) lies on the page and on a
   // button's fill: where the seed would not read on them it is deepened or lightened.
-  const QColor primaryText = readableOn(readableOn(primary, pageBackground), surfaceContainerHighest);
+  // The style draws a button lighter than its palette colour, the more so the darker it is,
+  // with a gradient up to a quarter lighter still: the text reads on that top as well.
+  const int grey = qGray(surfaceContainerHighest.rgb());
+  const QColor drawnButton = surfaceContainerHighest.lighter(100 + std::max(1, (180 - grey) / 6)).lighter(124);
+  const QColor primaryText =
+      readableOn(readableOn(readableOn(primary, pageBackground), surfaceContainerHighest), drawnButton);
   QPalette p;
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     p.setColor(group, QPalette::Window, pageBackground);

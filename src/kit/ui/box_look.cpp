@@ -268,6 +268,23 @@ void useFilledButton(QWidget* button, ColorPick fill, double radius, QMargins pa
   useBoxLook(button, look);
 }
 
+void useChoiceButton(QWidget* button, ColorPick color, double radius, QMargins padding) {
+  if (auto* b = qobject_cast<QAbstractButton*>(button)) b->setCheckable(true);
+  button->setCursor(Qt::PointingHandCursor);
+  BoxLook look;
+  look.fill = [color](const KitStyle& st) { return withAlpha(color(st), 0.10); };
+  look.text = color;
+  look.radius = radius;
+  look.padding = padding;
+  look.pressedFill = [color](const KitStyle& st) { return withAlpha(color(st), 0.20); };
+  // Filled with the colour, deepened where white would not read on it at 4.5:1.
+  const ColorPick filled = [color](const KitStyle& st) { return readableOn(color(st), QColor(Qt::white)); };
+  look.checkedFill = filled;
+  look.checkedBorder = filled;
+  look.checkedText = fixedColor(Qt::white);
+  useBoxLook(button, look);
+}
+
 void useReadableText(QWidget* w, ColorPick color) {
   followTextColor(w, [w, color = std::move(color)](const KitStyle& st) { return readableTextOn(w, color(st)); });
 }

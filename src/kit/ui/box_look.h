@@ -61,6 +61,10 @@ void useFlatTextButton(QWidget* button, ColorPick text = {}, bool textAsGiven = 
 // rounded by `radius`, dimmed while disabled.
 void useFilledButton(QWidget* button, ColorPick fill, double radius, QMargins padding = {}, ColorPick text = {});
 
+// One of a set of choices (a mode): checkable; tinted with `color` when not chosen, filled
+// with it (its text in the colour on primary) while chosen, so which one is chosen shows.
+void useChoiceButton(QWidget* button, ColorPick color, double radius = 15, QMargins padding = QMargins(12, 6, 12, 6));
+
 // The text of a label-like widget in `color`, made to read on the surfaces below it in
 // either theme, now and after every theme change.
 void useReadableText(QWidget* w, ColorPick color);

@@ -89,9 +89,12 @@ bool GlassDialogRoute::eventFilter(QObject* watched, QEvent* e) {
   if (watched == content_ && e->type() == QEvent::LayoutRequest) layoutContent();
   // The content stops mouse events from reaching the barrier, and with them the wheel: a
   // form taller than the window scrolls when the wheel turns over it, not only beside it.
-  if (watched == content_ && e->type() == QEvent::Wheel && scroll_->verticalScrollBar()->maximum() > 0) {
-    QCoreApplication::sendEvent(scroll_->verticalScrollBar(), e);
-    if (e->isAccepted()) return true;
+  if (watched == content_ && e->type() == QEvent::Wheel) {
+    QScrollArea* area = inner_ ? inner_ : scroll_;
+    if (area->verticalScrollBar()->maximum() > 0) {
+      QCoreApplication::sendEvent(area->verticalScrollBar(), e);
+      if (e->isAccepted()) return true;
+    }
   }
   return GlassRoute::eventFilter(watched, e);
 }
@@ -108,7 +111,27 @@ void GlassDialogRoute::layoutContent() {
   const int preferred = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
   // Within the window's height when the content can shrink that far.
   const int room = std::max(0, height() - 2 * m.windowMargin);
-  const int h = std::max(std::min({preferred, room, content_->maximumHeight()}), content_->minimumSizeHint().height());
+  const int least = content_->minimumSizeHint().height();
+  if (!inner_ && room > 0 && least > room) {
+    inner_ = new QScrollArea(holder_);
+    inner_->setFrameShape(QFrame::NoFrame);
+    inner_->setWidgetResizable(false);
+    inner_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useThinScrollBars(inner_);
+    inner_->setAutoFillBackground(false);
+    inner_->viewport()->setAutoFillBackground(false);
+    inner_->setWidget(content_);
+    inner_->show();
+  }
+  if (inner_) {
+    const int natural = std::max({preferred, least, 0});
+    const int h = std::min(natural, std::max(room, 0));
+    holder_->resize(viewW, height());
+    inner_->setGeometry((viewW - w) / 2, (height() - h) / 2, w, h);
+    content_->resize(w, natural);
+    return;
+  }
+  const int h = std::max(std::min({preferred, room, content_->maximumHeight()}), least);
   const int holderH = std::max(height(), h);
   holder_->resize(viewW, holderH);
   content_->setGeometry((viewW - w) / 2, (holderH - h) / 2, w, h);
@@ -116,6 +139,7 @@ void GlassDialogRoute::layoutContent() {
 
 QRect GlassDialogRoute::contentRect() const {
   if (!content_) return {};
+  if (inner_) return QRect(inner_->mapTo(this, QPoint(0, 0)), inner_->size());
   return QRect(content_->mapTo(this, QPoint(0, 0)), content_->size());
 }
 

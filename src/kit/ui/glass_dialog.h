@@ -47,8 +47,8 @@ base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, Gla
 
 // The dialog route: a black barrier at 0.45, content centred in a scroll view; 300 ms
 // fade with a scale from 0.85 along ease-out-back. Content that can shrink (the alert card
-// scrolls its body) is kept inside the window; only what cannot shrink further scrolls
-// the page as a whole.
+// scrolls its body) is kept inside the window; what cannot shrink that far scrolls inside a
+// card as high as the window allows, so a dialog is never taller than its window.
 class GlassDialogRoute : public GlassRoute {
   Q_OBJECT
  public:
@@ -68,6 +68,8 @@ class GlassDialogRoute : public GlassRoute {
   QScrollArea* scroll_ = nullptr;
   QWidget* holder_ = nullptr;
   QWidget* content_ = nullptr;
+  // Content taller than the window even at its smallest scrolls inside a window-high card.
+  QScrollArea* inner_ = nullptr;
   std::optional<int> maxWidth_;
   std::optional<double> shadowRadius_;
 };

@@ -261,6 +261,21 @@ base::Task<bool> showFeatureOnboardingIfNeeded(QWidget* context, platform::Prefe
   }
   co_await base::sleepFor(std::chrono::milliseconds(timing.settleMs));
   if (!ctx || !manager) co_return false;
+  // One overlay at a time: a dialog or a celebration open over the context's screen is let
+  // finish before the tour starts.
+  for (;;) {
+    const QList<GlassRoute*> routes = GlassRoute::routesOf(ctx);
+    const qsizetype below = routes.indexOf(enclosingRoute(ctx));
+    QPointer<GlassRoute> over;
+    for (qsizetype i = below + 1; i < routes.size() && !over; ++i)
+      if (!routes[i]->isClosing()) over = routes[i];
+    if (!over) break;
+    manager->setWaiting(featureKey);
+    auto closing = over->result();
+    co_await std::move(closing);
+    if (!ctx || !manager) co_return false;
+    manager->setWaiting(QString());
+  }
 
   // The first target, when it exists, must be laid out with a size and reach into the window.
   if (QWidget* first = steps.first().target) {

@@ -43,11 +43,15 @@ class AppOnboardingManager : public QObject {
 
   void record(CoachRoute* route, const QString& feature);
   void forget(CoachRoute* route);
+  // The tour that waits for an open dialog to close before it starts (empty: none).
+  const QString& waitingFeature() const { return waiting_; }
+  void setWaiting(const QString& feature) { waiting_ = feature; }
 
  private:
   using QObject::QObject;
   QPointer<CoachRoute> route_;
   QString feature_;
+  QString waiting_;
 };
 
 // Shows the tour of `featureKey` over the context's window unless it was shown before

@@ -244,8 +244,10 @@ WorkspacePage::WorkspacePage(Deps deps, QWidget* parent) : QWidget(parent), deps
   if (deps_.absorber) {
     absorber_ = new QToolButton(column);
     absorber_->setObjectName(QStringLiteral("WorkspaceAbsorber"));
-    absorber_->setText(QStringLiteral("📎"));
+    // A plug-in tool says what it is beside its glyph, at the size of the bar's words.
+    absorber_->setText(QStringLiteral("📎 知识碎片吸附器"));
     absorber_->setToolTip(QStringLiteral("知识碎片吸附器"));
+    absorber_->setFont(kit::kitFont(14, 600));
     absorber_->setAutoRaise(true);
     absorber_->setCursor(Qt::PointingHandCursor);
     connect(absorber_, &QToolButton::clicked, this, [this] {
@@ -457,10 +459,9 @@ void WorkspacePage::rebuildTools() {
     b->setObjectName(QStringLiteral("workspaceTool_") + tool.id);
     b->setToolTip(tool.label);
     b->setAccessibleName(tool.label);
-    b->setText(QStringLiteral("🔬"));
-    QFont glyph = b->font();
-    glyph.setPixelSize(18);
-    b->setFont(glyph);
+    b->setText(QStringLiteral("🔬 ") + tool.label);
+    b->setFont(kit::kitFont(14, 600));
+    b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     const QString id = tool.id;
     connect(b, &QToolButton::clicked, this, [this, id] {

@@ -3,40 +3,71 @@
 #include "base/log.h"
 
 #include <QAudioOutput>
-#include <QMediaPlayer>
 
 namespace hz::media {
 
 namespace {
 const QString kTag = QStringLiteral("AudioPlayer");
-}
 
-QtAudioPlayer::QtAudioPlayer(QObject* parent)
-    : AudioPlayer(parent), output_(std::make_unique<QAudioOutput>()), player_(std::make_unique<QMediaPlayer>()) {
-  player_->setAudioOutput(output_.get());
-  connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
-  connect(player_.get(), &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::onPlayback);
-  connect(player_.get(), &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+class QtMediaBackend : public MediaBackend {
+ public:
+  QtMediaBackend() {
+    player_.setAudioOutput(&output_);
+    connect(&player_, &QMediaPlayer::mediaStatusChanged, this, &MediaBackend::mediaStatusChanged);
+    connect(&player_, &QMediaPlayer::playbackStateChanged, this, &MediaBackend::playbackStateChanged);
+    connect(&player_, &QMediaPlayer::positionChanged, this, &MediaBackend::positionChanged);
+    connect(&player_, &QMediaPlayer::durationChanged, this, &MediaBackend::durationChanged);
+    connect(&player_, &QMediaPlayer::errorOccurred, this, &MediaBackend::errorOccurred);
+  }
+  ~QtMediaBackend() override {
+    // The backend's late signals must not reach a half-destroyed player.
+    player_.disconnect(this);
+    player_.stop();
+  }
+  void setSource(const QUrl& source) override { player_.setSource(source); }
+  void play() override { player_.play(); }
+  void pause() override { player_.pause(); }
+  void stop() override { player_.stop(); }
+  void setPosition(qint64 positionMs) override { player_.setPosition(positionMs); }
+  void setPlaybackRate(double rate) override { player_.setPlaybackRate(rate); }
+  QMediaPlayer::MediaStatus mediaStatus() const override { return player_.mediaStatus(); }
+  QMediaPlayer::PlaybackState playbackState() const override { return player_.playbackState(); }
+  qint64 duration() const override { return player_.duration(); }
+
+ private:
+  QAudioOutput output_;
+  QMediaPlayer player_;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaBackend> makeQtMediaBackend() { return std::make_unique<QtMediaBackend>(); }
+
+QtAudioPlayer::QtAudioPlayer(QObject* parent) : QtAudioPlayer(makeQtMediaBackend(), parent) {}
+
+QtAudioPlayer::QtAudioPlayer(std::unique_ptr<MediaBackend> backend, QObject* parent)
+    : AudioPlayer(parent), player_(std::move(backend)) {
+  connect(player_.get(), &MediaBackend::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
+  connect(player_.get(), &MediaBackend::playbackStateChanged, this, &QtAudioPlayer::onPlayback);
+  connect(player_.get(), &MediaBackend::positionChanged, this, [this](qint64 ms) {
     if (state() == State::completed) return;  // the backend rewinds after the end
     setPosition(ms);
   });
-  connect(player_.get(), &QMediaPlayer::durationChanged, this, [this](qint64 ms) { setDuration(ms); });
-  connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+  connect(player_.get(), &MediaBackend::durationChanged, this, [this](qint64 ms) { setDuration(ms); });
+  connect(player_.get(), &MediaBackend::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
     if (error == QMediaPlayer::NoError) return;
     base::logLine(kTag, QStringLiteral("cannot play: ") + text);
     wantPlaying_ = false;
+    running_ = false;
     fail(text.isEmpty() ? QStringLiteral("无法播放音频") : text);
   });
 }
 
-QtAudioPlayer::~QtAudioPlayer() {
-  // The backend's late signals must not reach a half-destroyed player.
-  player_->disconnect(this);
-  player_->stop();
-}
+QtAudioPlayer::~QtAudioPlayer() { player_->disconnect(this); }
 
 void QtAudioPlayer::load(const QUrl& source) {
   wantPlaying_ = false;
+  running_ = false;
   pendingSeek_.reset();
   player_->stop();
   setSource(source);
@@ -68,16 +99,19 @@ void QtAudioPlayer::play() {
     default:
       break;
   }
+  running_ = true;
   player_->play();
 }
 
 void QtAudioPlayer::pause() {
   wantPlaying_ = false;
+  running_ = false;
   if (state() == State::playing) player_->pause();
 }
 
 void QtAudioPlayer::stop() {
   wantPlaying_ = false;
+  running_ = false;
   pendingSeek_.reset();
   if (state() == State::empty || state() == State::failed || state() == State::loading) return;
   player_->stop();
@@ -121,22 +155,29 @@ void QtAudioPlayer::onStatus() {
       }
       if (wantPlaying_) {
         wantPlaying_ = false;
+        running_ = true;
         player_->play();
       }
       return;
     case QMediaPlayer::EndOfMedia:
-      if (state() != State::playing) return;
+      // The backend may have said it stopped before it says why; the status alone decides.
+      if (!running_) return;
+      if (state() != State::playing) setState(State::playing);
       if (loops()) {
         reachEnd();
+        // The framework may still count itself as playing, and a play then does nothing.
+        player_->stop();
         player_->setPosition(0);
         setPosition(0);
         player_->play();
       } else {
+        running_ = false;
         reachEnd();
       }
       return;
     case QMediaPlayer::InvalidMedia:
       wantPlaying_ = false;
+      running_ = false;
       if (state() != State::failed) fail(QStringLiteral("无法播放音频"));
       return;
     default:
@@ -154,7 +195,9 @@ void QtAudioPlayer::onPlayback() {
       setState(State::paused);
       return;
     case QMediaPlayer::StoppedState:
-      // At the end the status says completed; a stop asked for is set by stop().
+      // A stop asked for is set by stop(); one while playing is the clip's end, which its
+      // status tells (it may come after this).
+      if (running_) return;
       if (state() == State::playing || state() == State::paused) {
         if (player_->mediaStatus() != QMediaPlayer::EndOfMedia) setState(State::stopped);
       }

@@ -17,9 +17,13 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace hz::kit {
+class FlowLayout;
+}
+
 namespace hz::mindmap {
 
-class FlowLayout;
+using FlowLayout = kit::FlowLayout;
 class PanelButton;
 class TagChip;
 

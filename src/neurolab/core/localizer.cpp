@@ -191,7 +191,10 @@ void LocalizerSession::reset() {
 }
 
 QString LocalizerSession::conclusionText() const {
-  return QStringLiteral("标准定位结论：") + currentCase().answerSide + QLatin1Char(' ') + currentCase().answerSiteName;
+  const NeuroLocalizerQuestion& q = currentCase();
+  // A site name that already says its side ("左侧内囊后肢") does not get it twice.
+  if (q.answerSiteName.contains(q.answerSide)) return QStringLiteral("标准定位结论：") + q.answerSiteName;
+  return QStringLiteral("标准定位结论：") + q.answerSide + QLatin1Char(' ') + q.answerSiteName;
 }
 
 }  // namespace hz::neurolab

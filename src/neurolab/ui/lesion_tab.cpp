@@ -179,9 +179,9 @@ void LesionSimulatorTab::rebuildDetails() {
     details_->addWidget(new SectionBox(QColor(0x0D, 0x94, 0x88), QStringLiteral("✔ 符合综合征：") + result_.syndromes.join(QStringLiteral("、")), {}, detailsCard_));
   details_->addWidget(new SectionBox(accent, QStringLiteral("受累神经通路与核团"), bullets(result_.affectedPathways), detailsCard_));
   const std::tuple<const char*, const QStringList*, QColor> sections[] = {
-      {"运动功能障碍 (Motor Signs)", &result_.motorDeficits, QColor(0xEF, 0x44, 0x44)},
-      {"感觉功能障碍 (Sensory Signs)", &result_.sensoryDeficits, QColor(0x8B, 0x5C, 0xF6)},
-      {"颅神经受累 (Cranial Nerve Signs)", &result_.cranialNerveDeficits, QColor(0xF5, 0x9E, 0x0B)},
+      {"运动功能障碍", &result_.motorDeficits, QColor(0xEF, 0x44, 0x44)},
+      {"感觉功能障碍", &result_.sensoryDeficits, QColor(0x8B, 0x5C, 0xF6)},
+      {"颅神经受累", &result_.cranialNerveDeficits, QColor(0xF5, 0x9E, 0x0B)},
       {"自主神经系统", &result_.autonomicDeficits, QColor(0x64, 0x74, 0x8B)},
   };
   for (const auto& [title, items, color] : sections)

@@ -69,18 +69,24 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine::Engine* eng = &engine;
   engine::ui::WindowUi* win = &ui;
   engine::ui::TrainerFolderEntry folder;
-  folder.wrongGroups = [eng]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
-    std::vector<engine::ui::TrainerMistakeGroup> groups;
+  auto& mistakes = engine.get<engine::MistakeSourceRegistry>();
+  mistakes.add({seams::trainer_modules::kNeuroLab, QStringLiteral("神经系统"), [eng]() -> base::Task<std::vector<engine::MistakeEntry>> {
+    std::vector<engine::MistakeEntry> entries;
     if (auto* service = eng->find<NeuroLabService>()) {
       const int revision = revisionOf(*eng)();
       for (const NeuroLabPracticeQuestion& q : service->wrongPracticeQuestions(revision)) {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.title == q.groupName; });
-        if (it == groups.end()) it = groups.insert(groups.end(), {q.groupName, {}});
-        it->questionIds.push_back(q.id);
+        std::vector<std::pair<QString, QString>> options;
+        for (int i = 0; i < q.options.size(); ++i) options.emplace_back(QString(QChar(u'A' + i)), q.options[i]);
+        entries.push_back({q.groupName,
+                           engine::mistakeQuestion(q.id, QStringLiteral("神经系统"), q.groupName, q.topicName,
+                                                   QStringLiteral("【神经系统】") + q.stem, options,
+                                                   QString(QChar(u'A' + q.correctIndex)), q.explanation),
+                           true});
       }
     }
-    co_return groups;
-  };
+    co_return entries;
+  }});
+  folder.wrongGroups = engine::ui::wrongGroupsFrom(&mistakes, seams::trainer_modules::kNeuroLab);
   folder.openPractice = [eng, win](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
     auto* service = eng->find<NeuroLabService>();
     if (!service) return nullptr;

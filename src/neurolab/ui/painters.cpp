@@ -143,7 +143,23 @@ void paintBodyMap(QPainter& p, QSizeF size, const BodyMapInput& in) {
     p.setPen(outline);
     p.drawPath(rounded(g.regions[static_cast<int>(r)], 7));
   }
+  // The figure's halves are the patient's own sides: say so beside them.
+  QFont font = p.font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::Bold);
+  p.setFont(font);
+  p.setPen(in.isDark ? QColor(0xCB, 0xD5, 0xE1) : QColor(0x47, 0x55, 0x69));
+  for (const BodyMapSideMark& m : bodyMapSideMarks(size)) p.drawText(m.box, Qt::AlignCenter, m.text);
   p.restore();
+}
+
+std::vector<BodyMapSideMark> bodyMapSideMarks(QSizeF size) {
+  const BodyMapGeometry g = bodyMapGeometry(size);
+  const QRectF left = g.regions[static_cast<int>(BodyRegion::upperLimbLeft)];
+  const QRectF right = g.regions[static_cast<int>(BodyRegion::upperLimbRight)];
+  const double w = 44, h = 18, y = g.head.center().y() - h / 2;
+  return {{QRectF(std::max(0.0, left.left() - w - 6), y, w, h), QStringLiteral("左 (L)")},
+          {QRectF(std::min(size.width() - w, right.right() + 6), y, w, h), QStringLiteral("右 (R)")}};
 }
 
 std::vector<bool> flowCrossedStates(const NeuroPathway& pathway) {
@@ -159,9 +175,95 @@ std::vector<bool> flowCrossedStates(const NeuroPathway& pathway) {
   return out;
 }
 
+namespace {
+
+bool isVisualChain(const NeuroPathway& pathway) {
+  return pathway.type == PathwayType::visualPathway && pathway.segments.size() == 8;
+}
+
+// The visual pathway as both eyes' fibres run, the patient's left on the viewer's left: the
+// left eye's nasal fibres cross at the chiasm into the right tract, its temporal fibres pass
+// the lateral chiasm into the left tract; the right eye's fibres and the left tract's stations
+// are drawn faint beside the eight stations that can be cut.
+constexpr double kVisualAt[8][2] = {{0.22, 0.92}, {0.50, 0.76}, {0.34, 0.73}, {0.70, 0.60},
+                                    {0.74, 0.46}, {0.90, 0.33}, {0.60, 0.24}, {0.76, 0.09}};
+// Which side of its node each station's label stands on.
+constexpr bool kVisualLabelLeft[8] = {true, false, true, false, false, false, true, false};
+struct Ghost {
+  const char* label;
+  double x, y;
+};
+constexpr Ghost kVisualGhosts[] = {{"右侧视神经", 0.78, 0.92}, {"左侧视束", 0.30, 0.60}, {"左侧外侧膝状体", 0.26, 0.46},
+                                   {"左侧枕叶视皮层", 0.24, 0.09}};
+constexpr int kGhost = 100;  // ghost i is node kGhost + i
+// From, to, and whether the fibres on it have crossed.
+constexpr int kVisualEdges[][3] = {{0, 1, 1}, {0, 2, 0}, {1, 3, 1}, {3, 4, 1}, {4, 5, 1}, {4, 6, 1}, {5, 7, 1}, {6, 7, 1}};
+constexpr int kVisualGhostEdges[][3] = {{kGhost + 0, 3, 0}, {kGhost + 0, 1, 1},         {1, kGhost + 1, 1},
+                                        {2, kGhost + 1, 0}, {kGhost + 1, kGhost + 2, 0}, {kGhost + 2, kGhost + 3, 0}};
+constexpr int kVisualRoute[] = {0, 1, 3, 4, 5, 7};
+
+QPointF visualAt(int node, QSizeF size) {
+  if (node >= kGhost) return QPointF(kVisualGhosts[node - kGhost].x * size.width(), kVisualGhosts[node - kGhost].y * size.height());
+  return QPointF(kVisualAt[node][0] * size.width(), kVisualAt[node][1] * size.height());
+}
+
+struct FlowEdge {
+  int from, to;
+  bool crossed;
+};
+
+std::vector<FlowEdge> flowEdges(const NeuroPathway& pathway) {
+  std::vector<FlowEdge> out;
+  if (isVisualChain(pathway)) {
+    for (const auto& e : kVisualEdges) out.push_back({e[0], e[1], e[2] != 0});
+    return out;
+  }
+  const auto crossed = flowCrossedStates(pathway);
+  for (size_t j = 0; j + 1 < pathway.segments.size(); ++j) out.push_back({int(j), int(j + 1), bool(crossed[j + 1])});
+  return out;
+}
+
+std::vector<int> flowRoute(const NeuroPathway& pathway) {
+  if (isVisualChain(pathway)) return std::vector<int>(std::begin(kVisualRoute), std::end(kVisualRoute));
+  std::vector<int> out;
+  for (size_t i = 0; i < pathway.segments.size(); ++i) out.push_back(int(i));
+  return out;
+}
+
+// The stations the impulse no longer reaches from the first one with the cut station out.
+std::vector<bool> flowLost(const NeuroPathway& pathway, std::optional<int> lesionLevel) {
+  const size_t n = pathway.segments.size();
+  std::vector<bool> lost(n, false);
+  if (!lesionLevel || n == 0) return lost;
+  std::vector<bool> reached(n, false);
+  std::vector<int> todo;
+  if (pathway.segments[0].level != *lesionLevel) {
+    reached[0] = true;
+    todo.push_back(0);
+  }
+  const auto edges = flowEdges(pathway);
+  while (!todo.empty()) {
+    const int at = todo.back();
+    todo.pop_back();
+    for (const FlowEdge& e : edges)
+      if (e.from == at && !reached[size_t(e.to)] && pathway.segments[size_t(e.to)].level != *lesionLevel) {
+        reached[size_t(e.to)] = true;
+        todo.push_back(e.to);
+      }
+  }
+  for (size_t i = 0; i < n; ++i) lost[i] = !reached[i] && pathway.segments[i].level != *lesionLevel;
+  return lost;
+}
+
+}  // namespace
+
 std::vector<QPointF> flowNodePositions(const NeuroPathway& pathway, QSizeF size) {
   std::vector<QPointF> out;
   const int n = static_cast<int>(pathway.segments.size());
+  if (isVisualChain(pathway)) {
+    for (int i = 0; i < n; ++i) out.push_back(visualAt(i, size));
+    return out;
+  }
   const bool up = pathway.type == PathwayType::sensoryAscending || pathway.type == PathwayType::visualPathway;
   for (int i = 0; i < n; ++i) {
     double y = size.height() / (n + 1) * (i + 1);
@@ -182,16 +284,31 @@ QString flowLabelText(const QString& segmentName) {
   return t.trimmed();
 }
 
+QString flowNodeLabel(const NeuroPathway& pathway, size_t index) {
+  const PathwaySegment& s = pathway.segments[index];
+  QString text = flowLabelText(s.name);
+  // In the binocular drawing every station says which side it is on.
+  if (isVisualChain(pathway) && s.side != QLatin1String("crossing") && !text.startsWith(QStringLiteral("左")) &&
+      !text.startsWith(QStringLiteral("右")))
+    text.prepend(s.side == QLatin1String("right") ? QStringLiteral("右侧") : QStringLiteral("左侧"));
+  return text;
+}
+
 std::optional<QPointF> flowImpulseCentre(const FlowInput& in, QSizeF size) {
   if (!in.pathway) return std::nullopt;
-  const int n = static_cast<int>(in.pathway->segments.size());
+  const std::vector<int> route = flowRoute(*in.pathway);
+  const int n = static_cast<int>(route.size());
   if (n < 2) return std::nullopt;
   const double b = std::clamp(in.progress, 0.0, 1.0) * (n - 1);
   const int k = std::clamp(static_cast<int>(b), 0, n - 2);
-  if (in.lesionLevel && k >= *in.lesionLevel - 1) return std::nullopt;
+  const auto lost = flowLost(*in.pathway, in.lesionLevel);
+  const auto& segs = in.pathway->segments;
+  const size_t from = size_t(route[size_t(k)]), to = size_t(route[size_t(k + 1)]);
+  // Hidden from the cut on: the run ends at the station that was cut.
+  if (in.lesionLevel && (lost[from] || segs[from].level == *in.lesionLevel)) return std::nullopt;
   const auto pos = flowNodePositions(*in.pathway, size);
   const double f = b - k;
-  return pos[static_cast<size_t>(k)] + (pos[static_cast<size_t>(k + 1)] - pos[static_cast<size_t>(k)]) * f;
+  return pos[from] + (pos[to] - pos[from]) * f;
 }
 
 void paintFlowLines(QPainter& p, QSizeF size, const FlowInput& in) {
@@ -199,14 +316,25 @@ void paintFlowLines(QPainter& p, QSizeF size, const FlowInput& in) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   const auto pos = flowNodePositions(*in.pathway, size);
-  const auto crossed = flowCrossedStates(*in.pathway);
-  for (size_t j = 0; j + 1 < pos.size(); ++j) {
-    const bool lost = in.lesionLevel && static_cast<int>(j) >= *in.lesionLevel - 1;
-    if (lost)
-      p.setPen(QPen(in.isDark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1), 2, Qt::SolidLine, Qt::RoundCap));
+  const auto lost = flowLost(*in.pathway, in.lesionLevel);
+  const auto& segs = in.pathway->segments;
+  const QColor grey = in.isDark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1);
+  if (isVisualChain(*in.pathway)) {
+    for (const auto& e : kVisualGhostEdges) {
+      QColor c = e[2] ? flow_colors::kCrossed : flow_colors::kUncrossed;
+      c.setAlphaF(0.35f);
+      p.setPen(QPen(c, 2, Qt::DashLine, Qt::RoundCap));
+      p.drawLine(visualAt(e[0], size), visualAt(e[1], size));
+    }
+  }
+  for (const FlowEdge& e : flowEdges(*in.pathway)) {
+    const size_t a = size_t(e.from), b = size_t(e.to);
+    const bool gone = in.lesionLevel && (lost[a] || segs[a].level == *in.lesionLevel);
+    if (gone)
+      p.setPen(QPen(grey, 2, Qt::SolidLine, Qt::RoundCap));
     else
-      p.setPen(QPen(crossed[j + 1] ? flow_colors::kCrossed : flow_colors::kUncrossed, 3.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(pos[j], pos[j + 1]);
+      p.setPen(QPen(e.crossed ? flow_colors::kCrossed : flow_colors::kUncrossed, 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(pos[a], pos[b]);
   }
   p.restore();
 }
@@ -214,9 +342,12 @@ void paintFlowLines(QPainter& p, QSizeF size, const FlowInput& in) {
 void paintFlowImpulse(QPainter& p, QSizeF size, const FlowInput& in) {
   const auto centre = flowImpulseCentre(in, size);
   if (!centre) return;
-  const int n = static_cast<int>(in.pathway->segments.size());
+  const std::vector<int> route = flowRoute(*in.pathway);
+  const int n = static_cast<int>(route.size());
   const int k = std::clamp(static_cast<int>(std::clamp(in.progress, 0.0, 1.0) * (n - 1)), 0, n - 2);
-  const bool pink = flowCrossedStates(*in.pathway)[static_cast<size_t>(k + 1)];
+  bool pink = false;
+  for (const FlowEdge& e : flowEdges(*in.pathway))
+    if (e.from == route[size_t(k)] && e.to == route[size_t(k + 1)]) pink = e.crossed;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
@@ -227,6 +358,45 @@ void paintFlowImpulse(QPainter& p, QSizeF size, const FlowInput& in) {
   p.restore();
 }
 
+namespace {
+
+// A station's label in its box beside the node, kept inside the canvas.
+void drawFlowLabel(QPainter& p, QSizeF size, QPointF c, double radius, const QString& text, bool preferLeft, bool cut,
+                   const QColor& hue, const QColor& textColor, bool isDark) {
+  const double W = size.width(), H = size.height();
+  const QColor redAccent(0xFF, 0x52, 0x52);
+  QFont font = p.font();
+  font.setPixelSize(11);
+  font.setWeight(cut ? QFont::Bold : QFont::DemiBold);
+  bool left = preferLeft;
+  const double roomLeft = c.x() - 32, roomRight = W - c.x() - 32;
+  const double oneLine = QFontMetricsF(font).horizontalAdvance(text);
+  const double room = left ? roomLeft : roomRight, other = left ? roomRight : roomLeft;
+  if (oneLine > room && room < 56 && other > room) left = !left;
+  const double maxW = std::max(24.0, left ? roomLeft : roomRight);
+  QSizeF t;
+  drawLabelText(p, text, font, maxW, 3, QPointF(-1e9, 0), textColor, &t);
+  const double bw = t.width() + 14, bh = t.height() + 6;
+  double bx = left ? c.x() - bw - 14 : c.x() + 14;
+  bx = std::clamp(bx, 4.0, std::max(4.0, W - bw - 4));
+  const double by = std::clamp(c.y() - bh / 2, 4.0, std::max(4.0, H - bh - 4));
+  const QRectF box(bx, by, bw, bh);
+  p.setPen(Qt::NoPen);
+  p.setBrush(cut ? alpha(flow_colors::kCut, isDark ? 0.25 : 0.12) : alpha(isDark ? QColor(0x1E, 0x29, 0x3B) : QColor(Qt::white), 0.95));
+  p.drawRoundedRect(box, 5, 5);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(cut ? QPen(redAccent, 1.4) : QPen(hue, 0.9));
+  p.drawRoundedRect(box, 5, 5);
+  p.setPen(QPen(cut ? redAccent : (isDark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8)), 1));
+  if (left)
+    p.drawLine(QPointF(c.x() - radius, c.y()), QPointF(box.right(), c.y()));
+  else
+    p.drawLine(QPointF(c.x() + radius, c.y()), QPointF(box.left(), c.y()));
+  drawLabelText(p, text, font, maxW, 3, QPointF(box.left() + 7, box.top() + 3), textColor, nullptr);
+}
+
+}  // namespace
+
 void paintFlowNodes(QPainter& p, QSizeF size, const FlowInput& in) {
   if (!in.pathway || in.pathway->segments.empty()) return;
   p.save();
@@ -234,14 +404,29 @@ void paintFlowNodes(QPainter& p, QSizeF size, const FlowInput& in) {
   const auto& segs = in.pathway->segments;
   const auto pos = flowNodePositions(*in.pathway, size);
   const auto crossed = flowCrossedStates(*in.pathway);
-  const double W = size.width(), H = size.height();
-  const QColor redAccent(0xFF, 0x52, 0x52);
+  const auto lost = flowLost(*in.pathway, in.lesionLevel);
+  const QColor plainText = in.isDark ? QColor(Qt::white) : QColor(0x0F, 0x17, 0x2A);
+  const QColor faintText = in.isDark ? QColor(0xCB, 0xD5, 0xE1) : QColor(0x47, 0x55, 0x69);
+  const QColor faintNode = in.isDark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8);
+  const bool visual = isVisualChain(*in.pathway);
+  if (visual) {
+    for (size_t g = 0; g < std::size(kVisualGhosts); ++g) {
+      const QPointF c = visualAt(kGhost + int(g), size);
+      p.setPen(QPen(faintNode, 1.5, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(c, 7, 7);
+      drawFlowLabel(p, size, c, 7, QString::fromUtf8(kVisualGhosts[g].label), kVisualGhosts[g].x < 0.5, false, faintNode,
+                    faintText, in.isDark);
+    }
+  }
   for (size_t i = 0; i < segs.size(); ++i) {
     const PathwaySegment& s = segs[i];
     const bool cut = in.lesionLevel && s.level == *in.lesionLevel;
-    const bool active = !in.lesionLevel || s.level <= *in.lesionLevel;
+    const bool active = !lost[i];
     const double radius = cut ? 14 : 9;
-    const QColor hue = crossed[i] ? flow_colors::kCrossed : flow_colors::kUncrossed;
+    // In the binocular drawing each station has its own fibres; a chain carries its state on.
+    const bool pink = visual ? s.crossed : bool(crossed[i]);
+    const QColor hue = pink ? flow_colors::kCrossed : flow_colors::kUncrossed;
     const QPointF c = pos[i];
     p.setPen(Qt::NoPen);
     p.setBrush(cut ? flow_colors::kCut : active ? hue : (in.isDark ? QColor(0x47, 0x55, 0x69) : QColor(0x94, 0xA3, 0xB8)));
@@ -258,38 +443,22 @@ void paintFlowNodes(QPainter& p, QSizeF size, const FlowInput& in) {
       p.setBrush(Qt::white);
       p.drawEllipse(c, 4, 4);
     }
-
-    // The label beside the node, kept inside the canvas.
+    const QColor textColor = cut ? (in.isDark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C)) : plainText;
+    const bool left = visual ? kVisualLabelLeft[i]
+                             : s.side == QLatin1String("left") || (s.side != QLatin1String("right") && i % 2 == 0);
+    drawFlowLabel(p, size, c, radius, flowNodeLabel(*in.pathway, i), left, cut, hue, textColor, in.isDark);
+  }
+  if (visual) {
+    // Whose eye each optic nerve comes from.
     QFont font = p.font();
     font.setPixelSize(11);
-    font.setWeight(cut ? QFont::Bold : QFont::DemiBold);
-    const QColor textColor = cut ? (in.isDark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C)) : (in.isDark ? QColor(Qt::white) : QColor(0x0F, 0x17, 0x2A));
-    const QString text = flowLabelText(s.name);
-    bool left = s.side == QLatin1String("left") || (s.side != QLatin1String("right") && i % 2 == 0);
-    const double roomLeft = c.x() - 32, roomRight = W - c.x() - 32;
-    const double oneLine = QFontMetricsF(font).horizontalAdvance(text);
-    const double room = left ? roomLeft : roomRight, other = left ? roomRight : roomLeft;
-    if (oneLine > room && room < 56 && other > room) left = !left;
-    const double maxW = std::max(24.0, left ? roomLeft : roomRight);
-    QSizeF t;
-    drawLabelText(p, text, font, maxW, 3, QPointF(-1e9, 0), textColor, &t);
-    const double bw = t.width() + 14, bh = t.height() + 6;
-    double bx = left ? c.x() - bw - 14 : c.x() + 14;
-    bx = std::clamp(bx, 4.0, std::max(4.0, W - bw - 4));
-    const double by = std::clamp(c.y() - bh / 2, 4.0, std::max(4.0, H - bh - 4));
-    const QRectF box(bx, by, bw, bh);
-    p.setPen(Qt::NoPen);
-    p.setBrush(cut ? alpha(flow_colors::kCut, in.isDark ? 0.25 : 0.12) : alpha(in.isDark ? QColor(0x1E, 0x29, 0x3B) : QColor(Qt::white), 0.95));
-    p.drawRoundedRect(box, 5, 5);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(cut ? QPen(redAccent, 1.4) : QPen(hue, 0.9));
-    p.drawRoundedRect(box, 5, 5);
-    p.setPen(QPen(cut ? redAccent : (in.isDark ? QColor(0x64, 0x74, 0x8B) : QColor(0x94, 0xA3, 0xB8)), 1));
-    if (left)
-      p.drawLine(QPointF(c.x() - radius, c.y()), QPointF(box.right(), c.y()));
-    else
-      p.drawLine(QPointF(c.x() + radius, c.y()), QPointF(box.left(), c.y()));
-    drawLabelText(p, text, font, maxW, 3, QPointF(box.left() + 7, box.top() + 3), textColor, nullptr);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.setPen(faintText);
+    for (const auto& [text, node] : {std::pair{QStringLiteral("左眼 (OS)"), 0}, std::pair{QStringLiteral("右眼 (OD)"), kGhost}}) {
+      const QPointF c = node == 0 ? pos[0] : visualAt(node, size);
+      p.drawText(QRectF(c.x() - 50, c.y() + 10, 100, 16), Qt::AlignCenter, text);
+    }
   }
   p.restore();
 }
@@ -350,7 +519,9 @@ double pupilRadius(QSizeF size, double diameterMm) {
 
 QPointF gazeIrisCentre(QSizeF size, double dx, double dy) {
   const EyeShape e = eyeShape(size);
-  return QPointF(e.cx + 0.22 * e.W * dx, e.cy + 0.2 * e.H * dy);
+  // The eyes stand in the patient's own frame (OS on the viewer's left), so his left is the
+  // screen's left: a positive dx moves the iris leftwards.
+  return QPointF(e.cx - 0.22 * e.W * dx, e.cy + 0.2 * e.H * dy);
 }
 
 void paintPupilEye(QPainter& p, QSizeF size, const PupilEyeInput& in) {

@@ -43,6 +43,12 @@ struct BodyMapGeometry {
 };
 BodyMapGeometry bodyMapGeometry(QSizeF size);
 void paintBodyMap(QPainter& p, QSizeF size, const BodyMapInput& in);
+// Where the figure says which half is the patient's left and which his right.
+struct BodyMapSideMark {
+  QRectF box;
+  QString text;
+};
+std::vector<BodyMapSideMark> bodyMapSideMarks(QSizeF size);
 
 // The flow diagram of one pathway.
 struct FlowInput {
@@ -61,6 +67,8 @@ std::vector<bool> flowCrossedStates(const NeuroPathway& pathway);
 std::vector<QPointF> flowNodePositions(const NeuroPathway& pathway, QSizeF size);
 // A segment's label: without a leading number and without its bracketed gloss.
 QString flowLabelText(const QString& segmentName);
+// The label the diagram shows for a segment (in the binocular visual drawing with its side).
+QString flowNodeLabel(const NeuroPathway& pathway, size_t index);
 // Where the impulse is (nullopt when hidden by the cut or there is no line to run on).
 std::optional<QPointF> flowImpulseCentre(const FlowInput& in, QSizeF size);
 // Everything but the impulse is the still layer; the impulse is drawn between its lines and nodes.
@@ -88,7 +96,8 @@ struct GazeEyeInput {
 };
 // The pupil's drawn radius: the iris stands for 5.5 mm, and no pupil is drawn under 6.
 double pupilRadius(QSizeF size, double diameterMm);
-// Where the iris centre of a gazing eye is drawn.
+// Where the iris centre of a gazing eye is drawn, in the frame the eyes stand in (the
+// patient's own: his left eye and his left on the screen's left).
 QPointF gazeIrisCentre(QSizeF size, double dx, double dy);
 void paintPupilEye(QPainter& p, QSizeF size, const PupilEyeInput& in);
 void paintGazeEye(QPainter& p, QSizeF size, const GazeEyeInput& in);

@@ -187,7 +187,7 @@ void PathwayLabTab::rebuild() {
 
   fields_->setVisible(p.type == PathwayType::visualPathway);
   if (visual_)
-    fields_->setFields(visual_->leftEye, visual_->rightEye, visual_->defectName, visual_->causes);
+    fields_->setFields(visual_->leftEye, visual_->rightEye, withoutEnglishGloss(visual_->defectName), visual_->causes);
   else
     fields_->setFields({}, {}, QStringLiteral("双眼全视野正常 (通路畅通)"),
                        QStringLiteral("点击下方节点切断视神经、视交叉、迈尔袢或枕叶，观察双眼视野盲区动态变化"));
@@ -226,7 +226,7 @@ void PathwayLabTab::rebuild() {
     lines << QString();
   }
   if (visual_) {
-    lines << QStringLiteral("👁️ 视野缺损与临床考点：") << QStringLiteral("  • 诊断：") + visual_->defectName << QStringLiteral("  • 考点：") + visual_->keyPoint
+    lines << QStringLiteral("👁️ 视野缺损与临床考点：") << QStringLiteral("  • 诊断：") + withoutEnglishGloss(visual_->defectName) << QStringLiteral("  • 考点：") + visual_->keyPoint
           << QString();
   }
   lines << QStringLiteral("🧠 为什么出现此侧体征？") << lesionResult_->mechanism.trimmed();

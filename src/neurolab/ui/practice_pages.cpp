@@ -1,5 +1,7 @@
 #include "neurolab/ui/practice_pages.h"
 
+#include "practice/ui/hand_in_ask.h"
+
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -128,7 +130,7 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
   header->addWidget(score_);
   auto* hand = new QPushButton(QStringLiteral("交卷"), this);
   hand->setFlat(true);
-  connect(hand, &QPushButton::clicked, this, [this] { finish(); });
+  connect(hand, &QPushButton::clicked, this, [this] { scope_.spawn(handIn()); });
   header->addWidget(hand);
   v->addLayout(header);
   auto* bar = new ProgressLine(this);
@@ -185,7 +187,8 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
               [this] { return index() > 0; }, [this] { previous(); });
   shell_->add(QStringLiteral("neurolab.practice.next"), QStringLiteral("下一题"), {QKeySequence(Qt::Key_Right)}, [] { return true; },
               [this] { next(); });
-  shell_->add(QStringLiteral("neurolab.practice.finish"), QStringLiteral("交卷"), {}, [] { return true; }, [this] { finish(); });
+  shell_->add(QStringLiteral("neurolab.practice.finish"), QStringLiteral("交卷"), {}, [] { return true; },
+              [this] { scope_.spawn(handIn()); });
   for (int i = 0; i < 4; ++i)
     shell_->add(QStringLiteral("neurolab.practice.option%1").arg(i + 1), QStringLiteral("选择第 %1 项").arg(i + 1),
                 {QKeySequence(Qt::Key_1 + i)}, [this, i] { return count() > 0 && !answered(index()) && i < currentQuestion().options.size(); },
@@ -245,7 +248,7 @@ void PracticePlayerPage::previous() {
 
 void PracticePlayerPage::next() {
   if (!run_->next()) {
-    finish();
+    scope_.spawn(handIn());
     return;
   }
   rebuild();
@@ -258,11 +261,24 @@ void PracticePlayerPage::retry() {
   rebuild();
 }
 
+int PracticePlayerPage::unansweredCount() const { return std::max(0, count() - run_->gradedCount()); }
+
+base::Task<> PracticePlayerPage::handIn() {
+  if (const int left = unansweredCount(); left > 0) {
+    QPointer<PracticePlayerPage> self(this);
+    const QString text = QStringLiteral("您还有 %1 道题尚未作答，未作答的题按答错计分，确定现在交卷吗？").arg(left);
+    const bool confirmed = co_await practice::askHandIn(this, text);
+    if (!self || !confirmed) co_return;
+  }
+  finish();
+}
+
 QWidget* PracticePlayerPage::finish() {
   if (frozenMs_ < 0) frozenMs_ = clock_.isValid() ? clock_.elapsed() : 0;
   clock_.invalidate();
   const int accuracy = practiceAccuracy(rightCount(), count());
-  const QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(rightCount()).arg(count());
+  QString line = QStringLiteral("正确率 (%1 / %2 题)").arg(rightCount()).arg(count());
+  if (const int left = unansweredCount(); left > 0) line += QStringLiteral("，未作答 %1 题").arg(left);
   const QString time = practiceDurationText(frozenMs_ / 1000);
   const QString advice = practiceAdviceText(accuracy);
   QPointer<PracticePlayerPage> self(this);

@@ -51,6 +51,9 @@ class PracticePlayerPage : public QWidget {
   void next();
   // Stops the stopwatch and opens the score dialog; the dialog's route.
   QWidget* finish();
+  // 交卷: with questions left unanswered it asks first (as the mock exam does), then finishes.
+  base::Task<> handIn();
+  int unansweredCount() const;
   void retry();
   QString scoreText() const;
   QString mainButtonText() const;

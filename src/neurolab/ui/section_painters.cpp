@@ -342,6 +342,24 @@ std::optional<SectionCallout> sectionCallout(SectionKind kind, QSizeF size, cons
 
 // ---- the spinal cord ----
 
+QRectF spinalSideMark(QSizeF size, bool left) {
+  // Where "左 (L)" and "右 (R)" stand at the sides, a little wider than their text.
+  const double w = size.width(), h = size.height();
+  return left ? QRectF(8, 0.48 * h - 11, 52, 22) : QRectF(w - 60, 0.48 * h - 11, 52, 22);
+}
+
+QRectF spinalCalloutBox(QSizeF size, bool labelLeft, double atY, QSizeF box) {
+  const double w = size.width(), h = size.height();
+  QRectF r(labelLeft ? 16 : w - 16 - box.width(), atY - box.height() / 2, box.width(), box.height());
+  // The callout never hides which side is the patient's left: it moves below (or above) the mark.
+  const QRectF mark = spinalSideMark(size, labelLeft);
+  if (r.intersects(mark)) {
+    if (mark.bottom() + 4 + r.height() <= h - 24) r.moveTop(mark.bottom() + 4);
+    else r.moveBottom(mark.top() - 4);
+  }
+  return r;
+}
+
 void paintSpinalCordSection(QPainter& p, QSizeF size, const SectionInput& in) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
@@ -469,11 +487,11 @@ void paintSpinalCordSection(QPainter& p, QSizeF size, const SectionInput& in) {
   if (const auto c = sectionCallout(SectionKind::spinalCord, size, in)) {
     anchorDot(p, c->anchor, c->color, true);
     const double m = c->labelLeft ? 24 : w - 24;
-    drawPolyline(p, {c->anchor, c->elbow, QPointF(m, c->elbow.y())}, c->color);
     const CalloutText& text = calloutText(c->title, c->subtitle, 0.55 * w);
     const double bw = text.size.width() + 16;
     const double bh = text.size.height() + 8;
-    const QRectF box(c->labelLeft ? 16 : w - 16 - bw, c->elbow.y() - bh / 2, bw, bh);
+    const QRectF box = spinalCalloutBox(size, c->labelLeft, c->elbow.y(), QSizeF(bw, bh));
+    drawPolyline(p, {c->anchor, QPointF(c->elbow.x(), box.center().y()), QPointF(m, box.center().y())}, c->color);
     drawLabelBox(p, box, text, box.topLeft() + QPointF(8, 4), c->color, 0.92, dark);
   }
 

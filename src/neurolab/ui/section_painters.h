@@ -6,6 +6,7 @@
 // 320 px high). Each lights the parts keyed to the selected structure id and labels some.
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -91,6 +92,10 @@ const NerveTrunk (&cranialTrunks())[7];
 QPointF cranialCentre(QSizeF size);
 
 void paintSpinalCordSection(QPainter& p, QSizeF size, const SectionInput& in);
+// Where the cross-section says which side is left (or right), and where a callout's box of
+// `box` size goes when its line ends at `atY`: clear of that mark.
+QRectF spinalSideMark(QSizeF size, bool left);
+QRectF spinalCalloutBox(QSizeF size, bool labelLeft, double atY, QSizeF box);
 void paintBrainstemSection(QPainter& p, QSizeF size, const SectionInput& in);
 void paintBrainSection(QPainter& p, QSizeF size, const SectionInput& in);
 void paintCranialNervesOverview(QPainter& p, QSizeF size, const SectionInput& in);

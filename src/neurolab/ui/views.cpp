@@ -1,5 +1,7 @@
 #include "neurolab/ui/views.h"
 
+#include <QRegularExpression>
+
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 
@@ -18,7 +20,29 @@ QColor tint(QColor c, double a) {
   return c;
 }
 
+QColor sectionFill(const QColor& accent, bool dark) { return tint(accent, dark ? 0.16 : 0.07); }
+
 }  // namespace
+
+QString withoutEnglishGloss(const QString& name) {
+  static const QRegularExpression kGloss(QStringLiteral("\\s*[(（]([^()（）]*)[)）]"));
+  static const QRegularExpression kCjk(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
+  QString out = name;
+  for (auto m = kGloss.globalMatch(name); m.hasNext();) {
+    const auto g = m.next();
+    if (!g.captured(1).contains(kCjk)) {
+      out.replace(g.captured(0), QString());
+      continue;
+    }
+    // "单眼盲 / Monocular Anopia": the Chinese parts stay.
+    QStringList parts = g.captured(1).split(QLatin1Char('/'));
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const QString& p) { return !p.contains(kCjk); }), parts.end());
+    for (QString& part : parts) part = part.trimmed();
+    const QString open = g.captured(0).trimmed().left(1), close = g.captured(0).right(1);
+    out.replace(g.captured(0).trimmed(), open + parts.join(QStringLiteral(" / ")) + close);
+  }
+  return out.trimmed();
+}
 
 QLabel* makeLabel(const QString& text, double px, int weight, QWidget* parent, bool wrap) {
   auto* l = new QLabel(text, parent);
@@ -29,12 +53,15 @@ QLabel* makeLabel(const QString& text, double px, int weight, QWidget* parent, b
   return l;
 }
 
-QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap) {
+QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap,
+                         std::function<QColor(bool dark)> fill) {
   auto* l = new QLabel(text, parent);
   l->setFont(kit::kitFont(px, weight));
   l->setWordWrap(wrap);
   l->setTextFormat(Qt::PlainText);
-  kit::followTextColor(l, [color](const kit::KitStyle& s) { return kit::readableOn(color, s.colors.card, 3.0); });
+  kit::followTextColor(l, [l, color, fill = std::move(fill)](const kit::KitStyle& s) {
+    return kit::readableTextOn(l, color, fill ? fill(s.colors.dark) : QColor(Qt::transparent));
+  });
   return l;
 }
 
@@ -370,11 +397,14 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
   const QColor accent = accent_.value_or(s.colors.primary);
   p.setPen(QPen(selected_ ? accent : (s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1)), selected_ ? 1.6 : 1));
-  p.setBrush(selected_ ? tint(accent, s.colors.dark ? 0.22 : 0.10) : (underMouse() ? s.colors.subtle : s.colors.card));
+  const QColor fill = selected_ ? kit::blendOver(tint(accent, s.colors.dark ? 0.22 : 0.10), s.colors.card)
+                                : (underMouse() ? s.colors.subtle : s.colors.card);
+  p.setBrush(fill);
   p.drawRoundedRect(r, subtitle_.isEmpty() ? r.height() / 2 : 10, subtitle_.isEmpty() ? r.height() / 2 : 10);
   const QFont titleFont = kit::kitFont(13, selected_ ? 700 : 500);
   const QFontMetricsF fm(titleFont);
-  const QColor textColor = selected_ ? kit::readableOn(accent, s.colors.card, 3.0) : (isEnabled() ? s.colors.text : s.colors.textFaint);
+  // Read on the tinted fill the chip is drawn with, as every text: 4.5:1.
+  const QColor textColor = selected_ ? kit::readableOn(accent, fill) : (isEnabled() ? s.colors.text : s.colors.textFaint);
   p.setFont(titleFont);
   p.setPen(textColor);
   const double top = 7;
@@ -388,13 +418,13 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     p.setBrush(tint(QColor(0xEF, 0x44, 0x44), 0.14));
     p.drawRoundedRect(box, 4, 4);
     p.setFont(bf);
-    p.setPen(kit::readableOn(QColor(0xEF, 0x44, 0x44), s.colors.card, 3.0));
+    p.setPen(kit::readableOn(QColor(0xEF, 0x44, 0x44), kit::blendOver(tint(QColor(0xEF, 0x44, 0x44), 0.14), fill)));
     p.drawText(box, Qt::AlignCenter, badge_);
   }
   if (!subtitle_.isEmpty()) {
     const QFont sf = kit::kitFont(11);
     p.setFont(sf);
-    p.setPen(s.colors.textCaption);
+    p.setPen(kit::readableOn(s.colors.textCaption, fill));
     p.drawText(QPointF(14, top + fm.height() + 2 + QFontMetricsF(sf).ascent()), subtitle_);
   }
 }
@@ -403,7 +433,7 @@ SectionBox::SectionBox(QColor accent, QString title, QString body, QWidget* pare
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(12, 10, 12, 10);
   v->setSpacing(6);
-  title_ = makeColoredLabel(title, 13, 700, accent_, this);
+  title_ = makeColoredLabel(title, 13, 700, accent_, this, true, [a = accent_](bool dark) { return sectionFill(a, dark); });
   v->addWidget(title_);
   body_ = makeLabel(body, 12.5, 400, this);
   body_->setVisible(!body.isEmpty());
@@ -424,7 +454,7 @@ void SectionBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(tint(accent_, dark ? 0.45 : 0.30), 1));
-  p.setBrush(tint(accent_, dark ? 0.16 : 0.07));
+  p.setBrush(sectionFill(accent_, dark));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 

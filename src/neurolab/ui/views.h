@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -180,7 +181,11 @@ void clearLayout(QLayout* l);
 
 // A label in the kit's font at a pixel size and weight, its colour following the theme.
 QLabel* makeLabel(const QString& text, double px, int weight, QWidget* parent, bool wrap = true);
-// The same with a fixed colour.
-QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap = true);
+// A name as shown: without the English glosses in brackets that follow the Chinese name.
+QString withoutEnglishGloss(const QString& name);
+// A label in `color`, deepened or lightened until it reads on what it stands on: the card, or
+// `fill` laid over it in the current theme (a tinted box).
+QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent, bool wrap = true,
+                         std::function<QColor(bool dark)> fill = {});
 
 }  // namespace hz::neurolab::ui

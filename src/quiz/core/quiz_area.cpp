@@ -3,7 +3,9 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
+#include "base/log.h"
 #include "engine/engine.h"
+#include "engine/mistake_sources.h"
 #include "engine/operation_registry.h"
 #include "net/backend_client.h"
 #include "quiz/core/quiz_service.h"
@@ -43,6 +45,36 @@ void registerOperations(engine::Engine& engine) {
              base::Json answers = base::Json::array();
              for (const WrongQuestion& w : e->get<QuizService>().db().getWrongQuestionsWithTime())
                answers.push_back(base::Json{{"question", w.question.toMap()}, {"wrongAt", w.wrongAt}});
+             co_return base::Json{{"answers", std::move(answers)}};
+           }});
+  // The mistake book as a whole: the question bank's wrong answers with their moments, then
+  // every trainer folder's (whose moments are not kept).
+  ops.add({QStringLiteral("mistakes.all"),
+           QStringLiteral("every wrong answer of the mistake book, question bank first (with its moment), then each trainer's"),
+           [e](base::Json) -> base::Task<base::Json> {
+             base::Json answers = base::Json::array();
+             for (const WrongQuestion& w : e->get<QuizService>().db().getWrongQuestionsWithTime())
+               answers.push_back(base::Json{{"question", w.question.toMap()}, {"wrongAt", w.wrongAt}, {"folder", "题库"},
+                                            {"replayable", true}});
+             // Copied: a source's read may let a window register another meanwhile.
+             const std::vector<engine::MistakeSource> sources = e->get<engine::MistakeSourceRegistry>().sources();
+             for (const engine::MistakeSource& source : sources) {
+               if (!source.read) continue;
+               std::vector<engine::MistakeEntry> entries;
+               try {
+                 auto reading = source.read();
+                 entries = co_await std::move(reading);
+               } catch (const std::exception& ex) {
+                 // One unreadable folder leaves the others readable.
+                 base::logLine(QStringLiteral("MistakeBook"), source.folder + QStringLiteral(" 错题读取失败: ") + QString::fromUtf8(ex.what()));
+               }
+               for (const engine::MistakeEntry& entry : entries)
+                 answers.push_back(base::Json{{"question", entry.question},
+                                              {"wrongAt", nullptr},
+                                              {"folder", base::toStd(source.folder)},
+                                              {"group", base::toStd(entry.group)},
+                                              {"replayable", entry.replayable}});
+             }
              co_return base::Json{{"answers", std::move(answers)}};
            }});
   ops.add({QStringLiteral("quiz.wrongCountByPoint"), QStringLiteral("wrong answers since a moment, per knowledge point"),

@@ -159,7 +159,13 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
   column->addWidget(advice);
 
   if (!in_.wrongQuestions.empty() && in_.onReviewWrong) {
-    auto* onlyWrong = reportButton(QStringLiteral("ⓧ 只看错题 (%1 题)").arg(in_.wrongQuestions.size()),
+    // The list holds the unanswered questions too (they can be answered there): say so.
+    const qsizetype listed = qsizetype(in_.wrongQuestions.size());
+    const int unanswered = std::clamp<int>(in_.unanswered, 0, int(listed));
+    const QString label = unanswered == 0
+                              ? QStringLiteral("ⓧ 只看错题 (%1 题)").arg(listed)
+                              : QStringLiteral("ⓧ 只看错题与未答 (错 %1 题 · 未答 %2 题)").arg(listed - unanswered).arg(unanswered);
+    auto* onlyWrong = reportButton(label,
                                    QStringLiteral("examReportOnlyWrong"),
                                    filledLook(kit::fixedColor(kReportRed)), this);
     kit::setFontWeight(onlyWrong, QFont::DemiBold);

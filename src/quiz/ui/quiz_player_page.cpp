@@ -1,5 +1,7 @@
 #include "quiz/ui/quiz_player_page.h"
 
+#include "practice/ui/hand_in_ask.h"
+
 #include "base/json.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
@@ -684,14 +686,8 @@ base::Task<> QuizPlayerPage::submitExam(bool autoSubmit) {
   if (!autoSubmit) {
     const QString text = unanswered == 0 ? QStringLiteral("您已完成全部题目作答，确定现在交卷并查看考官诊断报告吗？")
                                          : QStringLiteral("您还有 %1 道题尚未作答，确定现在提前交卷吗？").arg(unanswered);
-    kit::GlassDialogBuilder builder = [text](kit::GlassDialogRoute& route) -> QWidget* {
-      auto* r = &route;
-      auto* stay = new kit::AppGlassDialogAction(QStringLiteral("继续答题"), [r] { r->close(QVariant(false)); });
-      auto* go = new kit::AppGlassDialogAction(QStringLiteral("确认交卷"), [r] { r->close(QVariant(true)); }, true);
-      return new kit::AppGlassAlertDialog(QStringLiteral("交卷确认"), text, QList<QWidget*>{stay, go});
-    };
-    const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
-    if (!self || !answer || !answer->toBool() || examSubmitted_ || submitting_) co_return;
+    const bool confirmed = co_await practice::askHandIn(this, text);
+    if (!self || !confirmed || examSubmitted_ || submitting_) co_return;
   }
   submitting_ = true;
   stopTimer();

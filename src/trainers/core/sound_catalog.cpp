@@ -48,7 +48,7 @@ QString topicName(const std::vector<AuscultationSystem>& systems, const QString&
 }
 
 QString startLabel(const std::vector<AuscultationSystem>& systems, const QSet<QString>& topics, bool heart) {
-  if (topics.isEmpty()) return QStringLiteral("请选择左侧专题 (当前共") + QString::number(totalDeclared(systems)) + QStringLiteral("题)");
+  if (topics.isEmpty()) return QStringLiteral("请选择上方专题 (当前共") + QString::number(totalDeclared(systems)) + QStringLiteral("题)");
   return SoundCatalogTexts::of(heart).startPrefix + QString::number(topics.size()) + QStringLiteral(" 专题 · ") +
          QString::number(selectedDeclared(systems, topics)) + QStringLiteral(" 题)");
 }

@@ -24,6 +24,9 @@ struct StethoscopeInputs {
   bool loading = false;
   double downloadProgress = 0;  // 0..1
   bool heart = true;
+  // A self-test question not answered yet: what names the answer (the sound's character) is
+  // not shown.
+  bool concealed = false;
 };
 
 class StethoscopeSession : public QObject {

@@ -1,4 +1,6 @@
 #include "trainers/ui/abg_quiz_page.h"
+
+#include "kit/ui/box_look.h"
 #include "trainers/ui/trainer_widgets.h"
 
 #include "base/describe_exception.h"
@@ -279,6 +281,7 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   quizMode_->setObjectName(QStringLiteral("abgModeQuiz"));
   browseMode_ = new QPushButton(QStringLiteral("精读"), this);
   browseMode_->setObjectName(QStringLiteral("abgModeBrowse"));
+  for (QPushButton* b : {quizMode_, browseMode_}) kit::useChoiceButton(b, [](const kit::KitStyle& st) { return st.colors.primary; });
   connect(quizMode_, &QPushButton::clicked, this, [this] {
     state_->setMode(AbgStudyMode::quiz);
     rebuild();
@@ -478,8 +481,9 @@ void AbgQuizPage::rebuild() {
   const AbgQuestion* c = st.currentCase();
   const int count = static_cast<int>(st.visibleCases().size());
   counter_->setText(count > 0 ? QStringLiteral("第 %1/%2 题").arg(st.currentIndex() + 1).arg(count) : QString());
-  kit::useTintedPill(quizMode_, st.mode() == AbgStudyMode::quiz ? s.colors.primary : s.colors.textCaption);
-  kit::useTintedPill(browseMode_, st.mode() == AbgStudyMode::browse ? s.colors.primary : s.colors.textCaption);
+  // The chosen mode is filled, the other tinted.
+  quizMode_->setChecked(st.mode() == AbgStudyMode::quiz);
+  browseMode_->setChecked(st.mode() == AbgStudyMode::browse);
   favorite_->setVisible(c != nullptr);
   favorite_->setText(c && deps_.service->isFavorite(c->id) ? QStringLiteral("★") : QStringLiteral("☆"));
   labSettings_->setVisible(c != nullptr);
@@ -591,13 +595,14 @@ QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
   const bool ranges = state_->showReferenceRanges;
   const bool flags = state_->showAbnormalFlags;
   const kit::KitStyle s = kit::styleFor(this);
+  // One grid for every block (the dividers span it), so each column lines up down the report.
+  auto* grid = new QGridLayout();
+  grid->setHorizontalSpacing(8);
+  int row = 0;
   bool firstBlock = true;
   for (const auto& block : abgLabBlocks(c.lab_values)) {
-    if (!firstBlock) v->addWidget(kit::thinDivider(card));
+    if (!firstBlock) grid->addWidget(kit::thinDivider(card), row++, 0, 1, 4);
     firstBlock = false;
-    auto* grid = new QGridLayout();
-    grid->setHorizontalSpacing(8);
-    int row = 0;
     for (const AbgLabRow& r : block) {
       const bool highlight = flags && r.highlight;
       auto* label = text(r.label, 13, highlight, card, "abgLabLabel");
@@ -613,11 +618,11 @@ QWidget* AbgQuizPage::labReport(const AbgQuestion& c) {
       if (flags && r.flag && r.rangeText != QLatin1String("-")) grid->addWidget(flagBadge(*r.flag, card), row, 3, Qt::AlignRight);
       ++row;
     }
-    grid->setColumnStretch(0, ranges ? 4 : 6);
-    grid->setColumnStretch(1, ranges ? 3 : 4);
-    if (ranges) grid->setColumnStretch(2, 3);
-    v->addLayout(grid);
   }
+  grid->setColumnStretch(0, ranges ? 4 : 6);
+  grid->setColumnStretch(1, ranges ? 3 : 4);
+  if (ranges) grid->setColumnStretch(2, 3);
+  v->addLayout(grid);
   return card;
 }
 

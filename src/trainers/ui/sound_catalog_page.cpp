@@ -1,5 +1,7 @@
 #include "trainers/ui/sound_catalog_page.h"
 
+#include "kit/ui/box_look.h"
+
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/app_toast.h"
@@ -90,6 +92,8 @@ SoundCatalogPage::SoundCatalogPage(Deps deps, QWidget* parent)
   quiz->setObjectName(QStringLiteral("catalogModeQuiz"));
   auto* shuffle = new QCheckBox(QStringLiteral("乱序"), bottom_);
   shuffle->setObjectName(QStringLiteral("catalogShuffle"));
+  const QColor accent = deps_.bank->spec().heart ? QColor(0xB8, 0x6B, 0x77) : QColor(0x02, 0x84, 0xC7);
+  for (QPushButton* b : {reading, quiz}) kit::useChoiceButton(b, kit::fixedColor(accent));
   connect(reading, &QPushButton::clicked, this, [this] { setMode(AuscultationStudyMode::browse); });
   connect(quiz, &QPushButton::clicked, this, [this] { setMode(AuscultationStudyMode::quiz); });
   connect(shuffle, &QCheckBox::toggled, this, [this](bool on) { setShuffle(on); });
@@ -231,7 +235,6 @@ QWidget* SoundCatalogPage::resumeStrip(const QString& title, int index, const QC
 }
 
 void SoundCatalogPage::rebuild() {
-  const kit::KitStyle s = kit::styleFor(this);
   const bool heart = deps_.bank->spec().heart;
   const QColor kind = heart ? QColor(0xB8, 0x6B, 0x77) : QColor(0x02, 0x84, 0xC7);
   kit::clearLayoutLater(body_);
@@ -283,10 +286,10 @@ void SoundCatalogPage::rebuild() {
   body_->addStretch(1);
   startButton_->setText(startText());
   kit::useTintedPill(startButton_, kind);
+  // The chosen mode is filled, the other tinted.
   for (auto* b : bottom_->findChildren<QPushButton*>()) {
     if (b == startButton_) continue;
-    const bool on = (b->objectName() == QLatin1String("catalogModeBrowse")) == (mode_ == AuscultationStudyMode::browse);
-    kit::useTintedPill(b, on ? kind : s.colors.textCaption);
+    b->setChecked((b->objectName() == QLatin1String("catalogModeBrowse")) == (mode_ == AuscultationStudyMode::browse));
   }
   Q_EMIT rebuilt();
 }

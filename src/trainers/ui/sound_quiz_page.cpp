@@ -142,6 +142,10 @@ SoundQuizPage::~SoundQuizPage() {
 
 void SoundQuizPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
 
+bool SoundQuizPage::concealed() const {
+  return run_->mode() == AuscultationStudyMode::quiz && !deps_.args.studyOnly && !run_->revealed();
+}
+
 void SoundQuizPage::pushInputs() {
   StethoscopeInputs in;
   if (const AuscultationQuestion* q = run_->current()) in.item = *q;
@@ -149,6 +153,7 @@ void SoundQuizPage::pushInputs() {
   in.loading = audioLoading_;
   in.downloadProgress = downloadProgress_;
   in.heart = deps_.bank->spec().heart;
+  in.concealed = concealed();
   view_->setInputs(std::move(in));
 }
 
@@ -218,6 +223,7 @@ void SoundQuizPage::rebuild() {
   next_->setEnabled(r.canGoForward());
   reveal_->setVisible(!r.revealed());
 
+  pushInputs();
   QLayout* cv = cards_->layout();
   kit::clearLayoutLater(cv);
   if (!q) return;
@@ -226,8 +232,9 @@ void SoundQuizPage::rebuild() {
     auto* pv = new QVBoxLayout(prompt);
     pv->setContentsMargins(14, 12, 14, 12);
     auto* head = new QHBoxLayout();
-    head->addWidget(label(q->title.isEmpty() ? (heart ? QStringLiteral("临床听诊研判") : QStringLiteral("呼吸音临床判读")) : q->title, 12,
-                          true, prompt, "soundTag"));
+    // The sound's title names the answer: shown once the question is answered.
+    const QString generic = heart ? QStringLiteral("临床听诊研判") : QStringLiteral("呼吸音临床判读");
+    head->addWidget(label(q->title.isEmpty() || concealed() ? generic : q->title, 12, true, prompt, "soundTag"));
     head->addStretch(1);
     head->addWidget(label(QStringLiteral("听诊部位: ") + q->locationName, 12, false, prompt));
     pv->addLayout(head);

@@ -57,6 +57,8 @@ class SoundQuizPage : public QWidget {
   void loadAudio();
   void requestAi();
   void pushInputs();
+  // A self-test question not answered yet.
+  bool concealed() const;
 
   Deps deps_;
   std::unique_ptr<AuscultationRun> run_;

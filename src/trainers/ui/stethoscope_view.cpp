@@ -185,9 +185,9 @@ StethoscopeView::StethoscopeView(media::AudioPlayer& player, StethoscopeInputs i
 }
 
 void StethoscopeView::setInputs(StethoscopeInputs inputs) {
-  const bool sameItem = inputs.item.id == session_->inputs().item.id;
+  const bool sameHeader = inputs.item.id == session_->inputs().item.id && inputs.concealed == session_->inputs().concealed;
   session_->setInputs(std::move(inputs));
-  if (!sameItem) refreshHeader();
+  if (!sameHeader) refreshHeader();
   loadEnvelope();
   refresh();
 }
@@ -214,7 +214,10 @@ void StethoscopeView::refreshHeader() {
   code_->setText(in.item.locationCode);
   kit::setTextColor(code_, kit::readableTextOn(this, kind));
   name_->setText(in.item.locationName);
-  detail_->setText(in.heart ? QStringLiteral("时相: ") + in.item.timing.value_or(QStringLiteral("收缩/舒张期")) + QStringLiteral(" · 性质: ") +
+  if (in.concealed)
+    detail_->setText(in.heart ? QStringLiteral("时相与性质：作答后显示") : QStringLiteral("附加音与时段：作答后显示"));
+  else
+    detail_->setText(in.heart ? QStringLiteral("时相: ") + in.item.timing.value_or(QStringLiteral("收缩/舒张期")) + QStringLiteral(" · 性质: ") +
                                   in.item.quality.value_or(QStringLiteral("听诊杂音"))
                             : QStringLiteral("附加音: ") + in.item.adventitiousType.value_or(QStringLiteral("正常/干湿啰音")) +
                                   QStringLiteral(" · 时段: ") + in.item.phase.value_or(QStringLiteral("双相")));

@@ -123,27 +123,42 @@ std::unique_ptr<QWidget> makeSoundCatalog(engine::Engine& e, engine::ui::WindowU
   return std::make_unique<SoundCatalogPage>(std::move(d));
 }
 
+// A wrong sound in words (it needs its recording to be asked again).
+engine::MistakeEntry soundMistake(const QString& folder, const QString& system, const AuscultationQuestion& q) {
+  std::vector<std::pair<QString, QString>> options;
+  for (const AuscultationOption& o : q.options) options.emplace_back(o.label, o.text);
+  return {system,
+          engine::mistakeQuestion(q.id, folder, system, q.title, QStringLiteral("【%1】").arg(folder) + q.question, options,
+                                  q.correctOptionLabel(), q.features),
+          false};
+}
+
+// The sound bank's wrong questions by body system, in catalog order.
 template <class Bank>
-engine::ui::TrainerFolderEntry soundFolder(engine::Engine& e, engine::ui::WindowUi& w, const char* pageName) {
+void registerSoundMistakes(engine::Engine& e, const QString& module, const QString& folder) {
   engine::Engine* engine = &e;
-  engine::ui::WindowUi* ui = &w;
-  engine::ui::TrainerFolderEntry folder;
-  folder.wrongGroups = [engine]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
+  e.get<engine::MistakeSourceRegistry>().add({module, folder, [engine, folder]() -> base::Task<std::vector<engine::MistakeEntry>> {
     auto& bank = engine->get<Bank>();
     const auto systems = bank.loadCatalog();
-    const auto wrong = bank.getWrongQuestions();
-    std::vector<engine::ui::TrainerMistakeGroup> groups;
-    for (const auto& s : systems) {
-      engine::ui::TrainerMistakeGroup g{s.systemDisplayName, {}};
+    QSet<QString> wrong;
+    for (const auto& q : bank.getWrongQuestions()) wrong.insert(q.id);
+    std::vector<engine::MistakeEntry> entries;
+    QSet<QString> taken;
+    for (const auto& s : systems)
       for (const auto& t : s.topics)
         for (const auto& q : t.questions)
-          if (std::any_of(wrong.begin(), wrong.end(), [&](const auto& x) { return x.id == q.id; }) &&
-              std::find(g.questionIds.begin(), g.questionIds.end(), q.id) == g.questionIds.end())
-            g.questionIds.push_back(q.id);
-      if (!g.questionIds.empty()) groups.push_back(std::move(g));
-    }
-    co_return groups;
-  };
+          if (wrong.contains(q.id) && !taken.contains(q.id)) {
+            taken.insert(q.id);
+            entries.push_back(soundMistake(folder, s.systemDisplayName, q));
+          }
+    co_return entries;
+  }});
+}
+
+engine::ui::TrainerFolderEntry soundFolder(engine::Engine& e, engine::ui::WindowUi& w, const char* pageName, const QString& module) {
+  engine::ui::WindowUi* ui = &w;
+  engine::ui::TrainerFolderEntry folder;
+  folder.wrongGroups = engine::ui::wrongGroupsFrom(&e.get<engine::MistakeSourceRegistry>(), module);
   folder.openPractice = [ui, pageName](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
     base::Json args{{"title", base::toStd(title)}, {"questionIds", base::Json::array()}, {"initialIndex", 0}, {"mode", "quiz"},
                     {"studyOnly", false}};
@@ -195,6 +210,22 @@ std::unique_ptr<QWidget> makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w,
   return page;
 }
 
+// A wrong blood-gas case in words: its history and values are the whole question.
+base::Json abgMistakeQuestion(const AbgQuestion& c) {
+  const AbgLabValues& v = c.lab_values;
+  QStringList labs{QStringLiteral("pH %1").arg(v.pH), QStringLiteral("PaCO₂ %1 mmHg").arg(v.PaCO2),
+                   QStringLiteral("PaO₂ %1 mmHg").arg(v.PaO2), QStringLiteral("HCO₃⁻ %1 mmol/L").arg(v.AB)};
+  const std::pair<const char*, const std::optional<double>*> more[] = {{"BE %1 mmol/L", &v.BE}, {"Na⁺ %1 mmol/L", &v.Na},
+                                                                         {"K⁺ %1 mmol/L", &v.K}, {"Cl⁻ %1 mmol/L", &v.Cl}};
+  for (const auto& [format, value] : more)
+    if (*value) labs << QString::fromUtf8(format).arg(**value);
+  std::vector<std::pair<QString, QString>> options;
+  for (const AbgQuestionOption& o : c.options) options.emplace_back(o.label, o.text);
+  const QString text = QStringLiteral("【血气分析】%1\n%2\n%3").arg(c.case_history, labs.join(QStringLiteral("，")), c.question);
+  return engine::mistakeQuestion(c.id, QStringLiteral("血气分析"), abgCategoryOf(c.category).label, c.diagnosis_name, text,
+                                 options, c.correct_answer, c.clinical_pearl);
+}
+
 }  // namespace
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
@@ -203,17 +234,15 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   engine::Engine* e = &engine;
   engine::ui::WindowUi* w = &ui;
   engine::ui::TrainerFolderEntry folder;
-  folder.wrongGroups = [e]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> {
-    std::vector<engine::ui::TrainerMistakeGroup> groups;
-    for (const AbgQuestion& c : e->get<AbgTrainingService>().getWrongQuestions()) {
-      // The category's code: the mistake book names the group.
-      const QString title = abgCategoryOf(c.category).id;
-      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.title == title; });
-      if (it == groups.end()) it = groups.insert(groups.end(), {title, {}});
-      it->questionIds.push_back(c.id);
-    }
-    co_return groups;
-  };
+  auto& mistakes = engine.get<engine::MistakeSourceRegistry>();
+  mistakes.add({seams::trainer_modules::kBloodGas, QStringLiteral("血气分析"), [e]() -> base::Task<std::vector<engine::MistakeEntry>> {
+    std::vector<engine::MistakeEntry> entries;
+    // The category's code: the mistake book names the group.
+    for (const AbgQuestion& c : e->get<AbgTrainingService>().getWrongQuestions())
+      entries.push_back({abgCategoryOf(c.category).id, abgMistakeQuestion(c), true});
+    co_return entries;
+  }});
+  folder.wrongGroups = engine::ui::wrongGroupsFrom(&mistakes, seams::trainer_modules::kBloodGas);
   folder.openPractice = [w](QWidget* from, QString title, std::vector<QString> ids) -> QWidget* {
     base::Json args{{"title", base::toStd(title)}, {"caseIds", base::Json::array()}};
     for (const QString& id : ids) args["caseIds"].push_back(base::toStd(id));
@@ -249,8 +278,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   ui.registries().cacheContents.add(SoundBankSpec::lungSounds().audioFolder, [e] { return soundCacheLine(e->get<LungSoundService>()); });
   ui.registerPage(QString::fromLatin1(kHeartSoundQuizPage), makeSoundPage<HeartSoundService>);
   ui.registerPage(QString::fromLatin1(kLungSoundQuizPage), makeSoundPage<LungSoundService>);
-  ui.registries().trainerFolders.add(seams::trainer_modules::kHeartSound, soundFolder<HeartSoundService>(engine, ui, kHeartSoundQuizPage));
-  ui.registries().trainerFolders.add(seams::trainer_modules::kLungSound, soundFolder<LungSoundService>(engine, ui, kLungSoundQuizPage));
+  registerSoundMistakes<HeartSoundService>(engine, seams::trainer_modules::kHeartSound, QStringLiteral("心音听诊"));
+  registerSoundMistakes<LungSoundService>(engine, seams::trainer_modules::kLungSound, QStringLiteral("肺音听诊"));
+  ui.registries().trainerFolders.add(seams::trainer_modules::kHeartSound,
+                                     soundFolder(engine, ui, kHeartSoundQuizPage, seams::trainer_modules::kHeartSound));
+  ui.registries().trainerFolders.add(seams::trainer_modules::kLungSound,
+                                     soundFolder(engine, ui, kLungSoundQuizPage, seams::trainer_modules::kLungSound));
 }
 
 }  // namespace hz::trainers

@@ -217,6 +217,26 @@ TEST_F(WorkspacePageTest, TheImportBannerNeverCoversTheTitleAndSubtitle) {
   }
 }
 
+// The plug-in tools on 工作台 say what they are beside their glyphs, at the size of the bar's
+// words, not as bare small icons.
+TEST_F(WorkspacePageTest, ThePluginToolsAreLabelled) {
+  absorber.enabled = true;
+  Q_EMIT absorber.changed();
+  tools = {{QStringLiteral("image_archiver"), QStringLiteral("医学识图与切片智能归档")}};
+  page->refreshTab(false);
+  QCoreApplication::processEvents();
+  auto* absorb = page->findChild<QToolButton*>(QStringLiteral("WorkspaceAbsorber"));
+  auto* archive = page->findChild<QToolButton*>(QStringLiteral("workspaceTool_image_archiver"));
+  ASSERT_TRUE(absorb && archive);
+  EXPECT_TRUE(absorb->text().contains(QStringLiteral("知识碎片吸附器")));
+  EXPECT_TRUE(archive->text().contains(QStringLiteral("医学识图与切片智能归档")));
+  for (QToolButton* b : {absorb, archive}) {
+    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_GE(b->font().pixelSize(), 13) << b->objectName().toStdString();
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << "the label is not cut";
+  }
+}
+
 TEST_F(WorkspacePageTest, ANewMapShowsInTheListOnceSavedAndClosed) {
   ASSERT_TRUE(host.exposed);
   EXPECT_FALSE(cardNames().contains(QStringLiteral("心脏")));

@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include "support/pixel_contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +88,12 @@ TEST_F(NeuroLabPageTest, LesionTabShowsThePresetOnTheBodyAndInTheDetails) {
   EXPECT_EQ(tab->bodyMap()->input().fineTouchRegions, (RegionSet{BodyRegion::upperLimbLeft, BodyRegion::lowerLimbLeft}));
   EXPECT_FALSE(tab->bilateralNoteShown());
   EXPECT_EQ(tab->sectionTitles(), (QStringList{QStringLiteral("✔ 符合综合征：内囊三偏综合征 (对侧偏瘫、对侧偏身感觉障碍、对侧同向偏盲)"),
-                                               QStringLiteral("受累神经通路与核团"), QStringLiteral("运动功能障碍 (Motor Signs)"),
-                                               QStringLiteral("感觉功能障碍 (Sensory Signs)"), QStringLiteral("颅神经受累 (Cranial Nerve Signs)"),
+                                               QStringLiteral("受累神经通路与核团"), QStringLiteral("运动功能障碍"),
+                                               QStringLiteral("感觉功能障碍"), QStringLiteral("颅神经受累"),
                                                QStringLiteral("✦ 规则引擎第一性原理解析")}));
   tab->selectPreset(QStringLiteral("wernicke_area"));
   EXPECT_EQ(tab->sectionTitles().size(), 4) << "of the sign sections only the sensory one";
-  EXPECT_TRUE(tab->sectionTitles().contains(QStringLiteral("感觉功能障碍 (Sensory Signs)")));
+  EXPECT_TRUE(tab->sectionTitles().contains(QStringLiteral("感觉功能障碍")));
   tab->selectPreset(QStringLiteral("spinal_thoracic_transverse"));
   EXPECT_TRUE(tab->bilateralNoteShown());
   const RegionSet before = tab->bodyMap()->input().motorRegions;
@@ -145,12 +148,12 @@ TEST_F(NeuroLabPageTest, PathwayLabCutsSegmentsAndShowsTheFields) {
   EXPECT_TRUE(tab->fields()->isVisible());
   EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("双眼全视野正常 (通路畅通)"));
   tab->toggleLesion(2);
-  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("双颞侧偏盲 (Bitemporal Hemianopia)"));
+  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("双颞侧偏盲")) << "Chinese only on screen";
   EXPECT_TRUE(tab->fields()->leftEye()->field().upperLeftBlind && tab->fields()->rightEye()->field().lowerRightBlind);
   EXPECT_TRUE(tab->fields()->subtitleText().startsWith(QStringLiteral("常见病因：")));
-  EXPECT_TRUE(tab->resultText().contains(QStringLiteral("👁️ 视野缺损与临床考点：\n  • 诊断：双颞侧偏盲 (Bitemporal Hemianopia)")));
+  EXPECT_TRUE(tab->resultText().contains(QStringLiteral("👁️ 视野缺损与临床考点：\n  • 诊断：双颞侧偏盲\n")));
   tab->toggleLesion(4);  // the right optic tract: the left half of both fields
-  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("左侧同向偏盲 (Left Homonymous Hemianopia)"));
+  EXPECT_EQ(tab->fields()->titleText(), QStringLiteral("左侧同向偏盲"));
   for (const auto* eye : {tab->fields()->leftEye(), tab->fields()->rightEye()}) {
     EXPECT_TRUE(eye->field().upperLeftBlind && eye->field().lowerLeftBlind);
     EXPECT_FALSE(eye->field().upperRightBlind || eye->field().lowerRightBlind);
@@ -347,3 +350,67 @@ TEST_F(NeuroLabPageTest, PageHasSixTabsLoadsTheProfileAndOpensTheGuide) {
 }
 
 }  // namespace
+
+// A chosen chip's words read at 4.5:1 on the tint it is filled with, in both themes, whatever
+// accent its tab gives it (the theme colour, the torch's amber and grey, the signs' red and green).
+TEST(NeuroLabNames, TheEnglishGlossesAfterAChineseNameAreNotShown) {
+  using hz::neurolab::ui::withoutEnglishGloss;
+  const std::pair<const char*, const char*> cases[] = {
+      {"左侧同向偏盲 (Left Homonymous Hemianopia)", "左侧同向偏盲"},
+      {"右侧同向上 1/4 象限盲 (Right Superior Quadrantanopia / \"Pie in the sky\")", "右侧同向上 1/4 象限盲"},
+      {"左眼全盲 (单眼盲 / Monocular Anopia)", "左眼全盲 (单眼盲)"},
+      {"双眼全视野正常 (通路畅通)", "双眼全视野正常 (通路畅通)"},
+      {"右侧同向偏盲伴黄斑回避 (Macular Sparing)", "右侧同向偏盲伴黄斑回避"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(withoutEnglishGloss(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST(NeuroLabChips, AChosenChipReadsOnItsTintInBothThemes) {
+  for (bool dark : {false, true}) {
+    hz::kit::test::Host host(dark, QSize(900, 200));
+    auto* row = new QHBoxLayout(&host);
+    std::vector<hz::neurolab::ui::ChoiceChip*> chips;
+    for (std::optional<QColor> accent : {std::optional<QColor>{}, std::optional<QColor>{QColor(0xF5, 0x9E, 0x0B)},
+                                         std::optional<QColor>{QColor(0x64, 0x74, 0x8B)}, std::optional<QColor>{QColor(0xEF, 0x44, 0x44)},
+                                         std::optional<QColor>{QColor(0x10, 0xB9, 0x81)}}) {
+      auto* chip = new hz::neurolab::ui::ChoiceChip(QStringLiteral("全部经典疾病 (25)"), {}, {}, &host);
+      chip->setAccent(accent);
+      chip->setSelected(true);
+      row->addWidget(chip);
+      chips.push_back(chip);
+    }
+    QCoreApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    for (auto* chip : chips) {
+      const QRect inner = hz::test::inWindow(chip, chip->rect().adjusted(6, 4, -6, -4));
+      EXPECT_GE(hz::test::textContrast(shot, inner), 4.5) << (dark ? "dark" : "light");
+    }
+  }
+}
+
+// The lesion's findings stand in tinted boxes under coloured headings, and the side badge on
+// the figure's card: each reads at 4.5:1 in either theme.
+TEST(NeuroLabSections, EveryColouredHeadingReadsInBothThemes) {
+  for (bool dark : {false, true}) {
+    hz::kit::test::Host host(dark, QSize(1000, 2400));
+    auto* tab = new LesionSimulatorTab(&host);
+    auto* v = new QVBoxLayout(&host);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(tab);
+    QCoreApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    std::vector<const QLabel*> headings;
+    for (const SectionBox* box : tab->findChildren<SectionBox*>())
+      if (box->isVisible()) headings.push_back(box->findChild<QLabel*>());
+    ASSERT_GE(headings.size(), 5u) << "Wallenberg's findings: the syndrome, the pathways and three kinds of deficit";
+    for (const QLabel* l : headings) {
+      const QRect r = hz::test::inWindow(l, QRect(0, 0, l->fontMetrics().horizontalAdvance(l->text()), l->height()));
+      EXPECT_GE(hz::test::textContrast(shot, r), 4.5) << (dark ? "dark " : "light ") << l->text().toStdString();
+    }
+    const QLabel* badge = nullptr;
+    for (const QLabel* l : tab->findChildren<QLabel*>())
+      if (l->text() == QStringLiteral("左侧病灶") && l->isVisible()) badge = l;
+    ASSERT_NE(badge, nullptr);
+    EXPECT_GE(hz::test::textContrast(shot, hz::test::inWindow(badge, badge->rect())), 4.5) << (dark ? "dark" : "light");
+  }
+}

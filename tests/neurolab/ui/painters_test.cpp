@@ -100,6 +100,31 @@ TEST(BodyMapPainter, FillsEachRegionWithTheColoursOfItsSets) {
   matchesReference(dark, "body_capsule_right_dark.png");
 }
 
+// The figure stands in the patient's own frame: his left half on the viewer's left, marked so,
+// his right on the right; the marks stay on the canvas and clear of the figure.
+TEST(BodyMapPainter, MarksWhichHalfIsThePatientsLeftAndWhichHisRight) {
+  for (const QSize size : {QSize(300, 320), QSize(520, 320)}) {
+    const BodyMapGeometry g = bodyMapGeometry(size);
+    const auto marks = bodyMapSideMarks(size);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].text, QStringLiteral("左 (L)"));
+    EXPECT_EQ(marks[1].text, QStringLiteral("右 (R)"));
+    EXPECT_LT(marks[0].box.right(), g.regions[static_cast<int>(BodyRegion::upperLimbLeft)].left()) << "beside the left arm";
+    EXPECT_GT(marks[1].box.left(), g.regions[static_cast<int>(BodyRegion::upperLimbRight)].right()) << "beside the right arm";
+    for (const auto& m : marks) EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(m.box));
+    for (bool dark : {false, true}) {
+      const QImage img = render(size, [&](QPainter& p) { paintBodyMap(p, size, BodyMapInput{{}, {}, {}, {}, {}, dark}); });
+      const QColor ink = dark ? QColor(0xCB, 0xD5, 0xE1) : QColor(0x47, 0x55, 0x69);
+      for (const auto& m : marks) {
+        int inked = 0;
+        for (int y = int(m.box.top()); y < int(m.box.bottom()); ++y)
+          for (int x = int(m.box.left()); x < int(m.box.right()); ++x) inked += near(img.pixelColor(x, y), ink, 40) ? 1 : 0;
+        EXPECT_GT(inked, 20) << m.text.toStdString() << " is written";
+      }
+    }
+  }
+}
+
 TEST(EyeFieldPainter, ShadesTheBlindQuadrantsAndTheCentre) {
   const QSize size(100, 100);
   const double r = 44;
@@ -153,8 +178,7 @@ TEST(FlowPainter, PlacesCrossesAndCutsTheChain) {
   EXPECT_EQ(flowCrossedStates(cst), (std::vector<bool>{false, false, false, false, true, true, true}));
   EXPECT_EQ(flowCrossedStates(pathways()[6]), (std::vector<bool>{false, true, true, true, false, false, true})) << "the gaze chain crosses twice";
   const auto vis = flowNodePositions(pathways()[3], size);
-  EXPECT_DOUBLE_EQ(vis.front().y(), 380 - 380.0 / 9);
-  EXPECT_LT(vis.back().y(), vis.front().y());
+  EXPECT_LT(vis.back().y(), vis.front().y()) << "the visual chain runs upwards";
 
   EXPECT_EQ(flowLabelText(QStringLiteral("1. 左侧额叶皮质侧视中枢 (FEF / Brodmann 8区)")), QStringLiteral("左侧额叶皮质侧视中枢"));
   EXPECT_EQ(flowLabelText(QStringLiteral("右侧外侧膝状体 (LGN)")), QStringLiteral("右侧外侧膝状体"));
@@ -199,6 +223,43 @@ TEST(FlowPainter, PlacesCrossesAndCutsTheChain) {
   matchesReference(darkImg, "flow_visual_cut6_dark.png");
 }
 
+// The visual pathway drawn with both eyes' fibres: the left eye's uncrossed temporal fibres
+// leave the lateral chiasm for the left tract, its crossed nasal fibres reach the right tract,
+// and every station and each eye says its side.
+TEST(FlowPainter, TheVisualPathwayDrawsBothTractsAndNamesTheSides) {
+  const QSize size(600, 380);
+  const NeuroPathway& visual = pathways()[3];
+  ASSERT_EQ(visual.segments[2].id, QStringLiteral("vis_seg_3"));
+  const auto pos = flowNodePositions(visual, size);
+  EXPECT_LT(pos[0].x(), 300) << "the left optic nerve stands on the patient's left";
+  EXPECT_LT(pos[2].x(), pos[1].x()) << "the lateral chiasm lies left of its centre";
+  for (size_t i = 3; i < 8; ++i) EXPECT_GT(pos[i].x(), 300) << visual.segments[i].name.toStdString() << " is on the right";
+  EXPECT_EQ(flowNodeLabel(visual, 2), QStringLiteral("左侧视交叉外侧部"));
+  EXPECT_EQ(flowNodeLabel(visual, 1), QStringLiteral("视交叉中线交叉"));
+  EXPECT_EQ(flowNodeLabel(visual, 3), QStringLiteral("右侧视束"));
+
+  // No fibre runs from the lateral chiasm into the right tract: midway between them is empty.
+  FlowInput in{&visual, 0.0, std::nullopt, false};
+  const QImage whole = render(size, [&](QPainter& p) { paintPathwayFlow(p, size, in); });
+  EXPECT_TRUE(near(at(whole, (pos[2] + pos[3]) / 2), Qt::white, 12)) << "the uncrossed fibres stay on the left";
+  EXPECT_TRUE(near(at(whole, (pos[1] + pos[3]) / 2), flow_colors::kCrossed, 20)) << "the crossed fibres reach the right tract";
+  // Both tracts are drawn: the left one beside the lateral chiasm, fed by it.
+  const QPointF leftTract(0.30 * 600, 0.60 * 380);
+  const QPointF towardsLeftTract = (pos[2] + leftTract) / 2;
+  bool fibre = false;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy) fibre = fibre || !near(at(whole, towardsLeftTract + QPointF(dx, dy)), Qt::white, 12);
+  EXPECT_TRUE(fibre) << "a line leads from the lateral chiasm to the left tract";
+  // Cutting the lateral chiasm leaves the right tract's chain alive.
+  in.lesionLevel = 3;
+  const QImage cut = render(size, [&](QPainter& p) { paintPathwayFlow(p, size, in); });
+  EXPECT_TRUE(near(at(cut, pos[3] + QPointF(3, 3)), flow_colors::kCrossed, 10));
+  EXPECT_TRUE(near(at(cut, pos[7] + QPointF(3, 3)), flow_colors::kCrossed, 10));
+  in.lesionLevel = 2;
+  const QImage centre = render(size, [&](QPainter& p) { paintPathwayFlow(p, size, in); });
+  EXPECT_TRUE(near(at(centre, pos[3] + QPointF(3, 3)), QColor(0x94, 0xA3, 0xB8), 10)) << "behind a chiasm cut the tract is grey";
+  EXPECT_TRUE(near(at(centre, pos[2] + QPointF(3, 3)), flow_colors::kUncrossed, 10)) << "the lateral fibres still run";
+}
 
 // ---- the schematic sections ----
 
@@ -293,6 +354,24 @@ TEST(SectionPainters, CalloutsStandWhereThePartsAre) {
   const SectionFrame wide = spinalFrame(QSizeF(1200, 200));
   EXPECT_DOUBLE_EQ(wide.a, 0.95 * 0.46 * 200);
   EXPECT_DOUBLE_EQ(brainstemFrame(QSizeF(1200, 200)).a, 0.42 * 1200);
+}
+
+// A callout of the cord's cross-section never covers the marks of the patient's left and right.
+TEST(SectionPainters, ACalloutLeavesTheSideMarksInSight) {
+  for (const QSizeF size : {QSizeF(600, 320), QSizeF(640, 320), QSizeF(900, 400)})
+    for (const char* part : {"spinal_lateral_corticospinal", "spinal_dorsal_column", "spinal_spinothalamic_tract",
+                             "spinal_anterior_horn", "anterior_white_commissure", "spinal_subacute_combined_degeneration",
+                             "anterior_spinal_artery"}) {
+      const auto c = sectionCallout(SectionKind::spinalCord, size, {id(part), false});
+      ASSERT_TRUE(c) << part;
+      for (const QSizeF box : {QSizeF(260, 40), QSizeF(180, 24)}) {
+        const QRectF r = spinalCalloutBox(size, c->labelLeft, c->elbow.y(), box);
+        EXPECT_FALSE(r.intersects(spinalSideMark(size, true))) << part << " at " << size.width();
+        EXPECT_FALSE(r.intersects(spinalSideMark(size, false))) << part << " at " << size.width();
+        EXPECT_GE(r.top(), 0);
+        EXPECT_LE(r.bottom(), size.height());
+      }
+    }
 }
 
 TEST(SectionPainters, LitPartsTakeTheirColours) {

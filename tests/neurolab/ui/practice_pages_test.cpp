@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -171,6 +172,38 @@ TEST_F(PracticePagesTest, SelectionDrawsARunThePlayerStoresTheAnswers) {
   EXPECT_EQ(player->index(), 0);
   player->selectOption(player->currentQuestion().correctIndex);
   EXPECT_TRUE(service->wrongPracticeQuestions(1).empty()) << "the new right answer replaces the stored wrong one";
+}
+
+// 交卷 with questions left unanswered asks first, as the mock exam does; the score then says how
+// many were not answered.
+TEST_F(PracticePagesTest, HandingInWithUnansweredQuestionsAsksFirst) {
+  service->loadQuiz(1);
+  std::vector<NeuroLabPracticeQuestion> questions(service->bank().allQuestions().begin(), service->bank().allQuestions().begin() + 4);
+  kit::test::Host host(false, QSize(900, 1200));
+  auto* player = new PracticePlayerPage(QStringLiteral("练一练"), questions, service.get(), &windowCommands, &host);
+  auto* v = new QVBoxLayout(&host);
+  v->addWidget(player);
+  QCoreApplication::processEvents();
+  player->selectOption(player->currentQuestion().correctIndex);
+  EXPECT_EQ(player->unansweredCount(), 3);
+  QPushButton* hand = visibleButton(player, QStringLiteral("交卷"));
+  ASSERT_NE(hand, nullptr);
+  QTest::mouseClick(hand, Qt::LeftButton);
+  QLabel* asked = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* l : host.window()->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().contains(QStringLiteral("还有 3 道题尚未作答"))) asked = l;
+    return asked != nullptr;
+  }));
+  ASSERT_TRUE(kit::test::pressAction(host.window(), QStringLiteral("继续答题")));
+  ASSERT_TRUE(test::waitUntil([&] { return kit::test::action(host.window(), QStringLiteral("继续答题")) == nullptr; }));
+  EXPECT_EQ(host.window()->findChild<SectionBox*>(QStringLiteral("practiceScoreBox")), nullptr) << "the run goes on";
+  QTest::mouseClick(hand, Qt::LeftButton);
+  ASSERT_TRUE(kit::test::pressAction(host.window(), QStringLiteral("确认交卷")));
+  SectionBox* box = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (box = host.window()->findChild<SectionBox*>(QStringLiteral("practiceScoreBox"))) != nullptr; }));
+  EXPECT_EQ(box->title(), QStringLiteral("25%"));
+  EXPECT_TRUE(box->body().startsWith(QStringLiteral("正确率 (1 / 4 题)，未作答 3 题"))) << box->body().toStdString();
 }
 
 }  // namespace

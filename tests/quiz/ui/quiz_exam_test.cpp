@@ -157,7 +157,7 @@ TEST_F(QuizExam, FlagsTheSheetAndOneTransactionalSubmission) {
   EXPECT_EQ(reportValue(QStringLiteral("examReportSubtitle"))->text(), QStringLiteral("执业医师综合 · 执考真题水准测评"));
   auto* onlyWrong = w.host.findChild<QPushButton*>(QStringLiteral("examReportOnlyWrong"));
   ASSERT_NE(onlyWrong, nullptr);
-  EXPECT_EQ(onlyWrong->text(), QStringLiteral("ⓧ 只看错题 (3 题)"));
+  EXPECT_EQ(onlyWrong->text(), QStringLiteral("ⓧ 只看错题与未答 (错 1 题 · 未答 2 题)")) << "one wrong, two not answered: not three wrong";
   ASSERT_TRUE(kit::test::routeOpen(kit::GlassRoute::topRoute(&w.host)));
   test::click(onlyWrong);
   ASSERT_EQ(w.page->questions().size(), 3u);
