@@ -161,7 +161,7 @@ int publishAll(const QString& officialRoot) {
     publishPack(officialRoot, p);
     ++n;
   }
-  writeFile(QDir(officialRoot).filePath(QStringLiteral("site/hot_update.json")), hotUpdateManifest(packs));
+  base::writeGeneratedFile(QDir(officialRoot).filePath(QStringLiteral("site/hot_update.json")), hotUpdateManifest(packs));
   return n;
 }
 

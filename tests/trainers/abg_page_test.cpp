@@ -129,7 +129,8 @@ TEST_F(AbgPage, TheReportsColumnsLineUpDownEveryBlock) {
   writePack();
   auto p = page();
   bool sawExtra = false;
-  for (int i = 0; i < 13; ++i) {
+  const int cases = static_cast<int>(generateAbgCases().size());
+  for (int i = 0; i < cases; ++i) {
     QCoreApplication::processEvents();
     auto* report = child<QWidget>(p.get(), "abgLab");
     ASSERT_NE(report, nullptr);
