@@ -174,11 +174,10 @@ TEST_F(Drafts, FlushesAreBoundedAndSaveOnlyWhenAsked) {
   EXPECT_TRUE(QFile::exists(service.snapshotPath("a")));
   EXPECT_EQ(backups.flushes, 0);
 
-  QElapsedTimer clock;
-  clock.start();
+  // A save that never ends holds the flush only for its limit.
+  service.setFlushLimitMs(20);
   awaitTask(service.handleLifecycleChange(hz::engine::AppLifecycleState::Paused));
-  EXPECT_LT(clock.elapsed(), 3500);  // a save that never ends holds the flush for 2 s
-  EXPECT_GE(clock.elapsed(), 1900);
+  EXPECT_TRUE(b.saved.isEmpty());
   EXPECT_EQ(a.saved, QStringList{a.content});
   EXPECT_EQ(backups.flushes, 1);
 }

@@ -288,7 +288,7 @@ base::Task<> DocumentRecoveryService::doEmergencyFlush(bool saveDocuments) {
       }
     }(this, r, saveDocuments));
   }
-  co_await runAllWithin(work_, std::move(tasks), kFlushLimitMs);
+  co_await runAllWithin(work_, std::move(tasks), flushLimitMs_);
   if (saveDocuments) {
     if (seams::MindMapBackupSeam* backups = backups_ ? backups_() : nullptr) {
       std::vector<base::Task<>> flush;
@@ -299,7 +299,7 @@ base::Task<> DocumentRecoveryService::doEmergencyFlush(bool saveDocuments) {
           base::logLine(QStringLiteral("[本地备份] 生命周期刷新未完成: ") + base::describeException(std::current_exception()));
         }
       }(backups));
-      const bool inTime = co_await runAllWithin(work_, std::move(flush), kFlushLimitMs);
+      const bool inTime = co_await runAllWithin(work_, std::move(flush), flushLimitMs_);
       if (!inTime)
         base::logLine(QStringLiteral("[本地备份] 生命周期刷新未完成: 超过 2 秒"));
     }

@@ -90,6 +90,9 @@ class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySe
   // Deletes the drafts folder of an account (the account's purge).
   bool deleteForScope(const QString& scope);
 
+  // How long a flush waits for saves that do not end (tests shorten it).
+  void setFlushLimitMs(int ms) { flushLimitMs_ = ms; }
+
  Q_SIGNALS:
   // Internal: a flush or a deletion has finished.
   void workSettled();
@@ -106,6 +109,7 @@ class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySe
   std::optional<QString> ensureFolder(const QString& scope);
 
   QString root_;
+  int flushLimitMs_ = kFlushLimitMs;
   std::function<QString()> scope_;
   std::function<seams::MindMapBackupSeam*()> backups_;
   QHash<QString, Registered> sessions_;
