@@ -19,8 +19,7 @@ AiService::ConsentAsker answering(bool yes, QStringList* asked) {
 }
 
 // What the consent texts tell a user here: no other platform's rules, and the way to the
-// switch as this application has it ("我的", then the row "隐私与安全"; there is no
-// "设置" level).
+// switch as this application has it (the personal centre's "设置", then its row "隐私与安全").
 TEST(ConsentTexts, NameNoOtherPlatformAndTheWayThatExists) {
   struct Case {
     const char* name;
@@ -36,11 +35,10 @@ TEST(ConsentTexts, NameNoOtherPlatformAndTheWayThatExists) {
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(c.text.contains(QStringLiteral("Apple"), Qt::CaseInsensitive)) << c.name;
-    EXPECT_FALSE(c.text.contains(QStringLiteral("设置"))) << c.name;
     if (c.namesTheWay) {
-      const qsizetype mine = c.text.indexOf(QStringLiteral("「我的」"));
-      EXPECT_GE(mine, 0) << c.name;
-      EXPECT_GT(c.text.indexOf(QStringLiteral("「隐私与安全」")), mine) << c.name;
+      const qsizetype settings = c.text.indexOf(QStringLiteral("设置"));
+      EXPECT_GE(settings, 0) << c.name;
+      EXPECT_GT(c.text.indexOf(QStringLiteral("隐私与安全"), settings), settings) << c.name;
     }
   }
 }

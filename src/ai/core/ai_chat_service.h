@@ -39,10 +39,10 @@ class AiService {
   explicit AiService(Deps deps) : deps_(std::move(deps)) {}
 
   static QString goneConsentText() {
-    return QStringLiteral("系统提示：尚未开启 AI 数据授权。将问题发送至云端大模型前需要您的明确同意。请在「我的」-「隐私与安全」中开启。");
+    return QStringLiteral("系统提示：尚未开启 AI 数据授权。将问题发送至云端大模型前需要您的明确同意。请在「设置」-「隐私与安全」中开启。");
   }
   static QString refusedConsentText() {
-    return QStringLiteral("系统提示：尚未开启 AI 数据授权。将问题发送至云端大模型前需要您的明确同意。您可前往「我的」-「隐私与安全」开启「AI 数据授权」。");
+    return QStringLiteral("系统提示：尚未开启 AI 数据授权。将问题发送至云端大模型前需要您的明确同意。您可前往「设置」-「隐私与安全」开启「AI 数据授权」。");
   }
   static QString notSignedInText() { return QStringLiteral("系统提示：您尚未登录，无法使用 AI 服务。"); }
 

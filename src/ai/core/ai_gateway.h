@@ -38,7 +38,7 @@ class AiPrivacyNotAllowedException : public std::runtime_error {
   explicit AiPrivacyNotAllowedException(const QString& message = defaultText())
       : std::runtime_error(message.toStdString()) {}
   static QString defaultText() {
-    return QStringLiteral("AI 数据授权未开启，已终止云端请求。请在「我的」>「隐私与安全」中开启 AI 数据授权。");
+    return QStringLiteral("AI 数据授权未开启，已终止云端请求。请在「设置 > 隐私与安全」中开启 AI 数据授权。");
   }
 };
 
@@ -108,7 +108,7 @@ class MedicalAiParserService {
 
   static QString defaultSystemPrompt() { return QStringLiteral("你是一个专业的医学知识结构化助手。"); }
   static QString consentMissingText() {
-    return QStringLiteral("AI 数据授权未开启，已终止云端请求。请在「我的」>「隐私与安全」中开启 AI 数据授权。");
+    return QStringLiteral("AI 数据授权未开启，已终止云端请求。请在“设置 > 隐私与安全”中开启 AI 数据授权。");
   }
   static QString notSignedInText() { return QStringLiteral("未登录：请先登录后再使用 AI 功能"); }
 

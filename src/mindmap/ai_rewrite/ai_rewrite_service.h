@@ -39,7 +39,7 @@ using AiRewriteCall = std::function<base::Task<AiRewriteResult>(std::vector<AiRe
 // node JSON it reads and writes. Holds no state.
 struct AiRewriteService {
   static QString consentMissingText() {
-    return QStringLiteral("AI 数据授权未开启，已终止云端节点改写。请在「我的」>「隐私与安全」中开启 AI 数据授权。");
+    return QStringLiteral("AI 数据授权未开启，已终止云端节点改写。请在「设置 > 隐私与安全」中开启 AI 数据授权。");
   }
 
   // Sends the groups with the instruction; the reply's topics land in each group's

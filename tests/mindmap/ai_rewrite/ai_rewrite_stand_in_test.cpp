@@ -117,8 +117,7 @@ TEST_F(RewriteStandIn, NothingLeavesWithoutConsent) {
   }
   EXPECT_EQ(requestCount("/api/rewrite_nodes"), 0);
   // The text names the way to the switch as it is here.
-  EXPECT_TRUE(AiRewriteService::consentMissingText().contains(QStringLiteral("「我的」>「隐私与安全」")));
-  EXPECT_FALSE(AiRewriteService::consentMissingText().contains(QStringLiteral("设置")));
+  EXPECT_TRUE(AiRewriteService::consentMissingText().contains(QStringLiteral("「设置 > 隐私与安全」")));
 }
 
 // A run whose owner goes while the request is under way never comes back.
