@@ -173,44 +173,48 @@ void GlassSheetRoute::paintTransition(QPainter& p, const QPixmap& snapshot, doub
   p.drawPixmap(QPointF(r.left(), r.top() + dy), snapshot);
 }
 
-GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible) {
-  return openAppGlassDialog(context, builder, GlassDialogOptions{barrierDismissible, {}, {}, {}});
+GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible,
+                                     CallSite where) {
+  return openAppGlassDialog(context, builder, GlassDialogOptions{barrierDismissible, {}, {}, {}}, where);
 }
 
 GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder,
-                                     const GlassDialogOptions& options) {
+                                     const GlassDialogOptions& options, CallSite where) {
   if (!context) return nullptr;
   auto* route = new GlassDialogRoute(context, options);
+  route->setOpenedAt(where);
   route->setContent(builder(*route));
   route->open();
   return route;
 }
 
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                       bool barrierDismissible) {
-  GlassDialogRoute* route = openAppGlassDialog(context, builder, barrierDismissible);
+                                                       bool barrierDismissible, CallSite where) {
+  GlassDialogRoute* route = openAppGlassDialog(context, builder, barrierDismissible, where);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }
 
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                       GlassDialogOptions options) {
-  GlassDialogRoute* route = openAppGlassDialog(context, builder, options);
+                                                       GlassDialogOptions options, CallSite where) {
+  GlassDialogRoute* route = openAppGlassDialog(context, builder, options, where);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }
 
-GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder) {
+GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder, CallSite where) {
   if (!context) return nullptr;
   auto* route = new GlassSheetRoute(context);
+  route->setOpenedAt(where);
   route->setGeometry(route->parentWidget()->rect());
   route->setContent(builder(*route));
   route->open();
   return route;
 }
 
-base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder) {
-  GlassSheetRoute* route = openAppGlassModalPopup(context, builder);
+base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder,
+                                                           CallSite where) {
+  GlassSheetRoute* route = openAppGlassModalPopup(context, builder, where);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }

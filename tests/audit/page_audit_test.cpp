@@ -1,0 +1,92 @@
+// The page audit: a main window composed as the application composes it, with a student's
+// sample data, opens every page of its page registry, every settings page and every dialog it
+// can open without a network, at 1280 × 840 and 800 × 600, light, dark and dark with a deep
+// theme colour; each rendering is checked for texts that do not read on the fill beneath them,
+// English words, widgets outside the window, elided chips and buttons, disabled buttons drawn
+// as enabled and dialogs without their panel. A finding names the page, the widget, the theme
+// and the figure, and the page's picture is written beside the test's output.
+#include "audit_checks.h"
+#include "audit_entries.h"
+#include "audited_window.h"
+
+#include "engine/ui/navigator.h"
+#include "kit/ui/glass_route.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace page_audit {
+
+using hz::audit::AuditedWindow;
+using hz::audit::AuditTheme;
+
+const AuditTheme kThemes[] = {
+    {"light", false, 0xFF4C758F},
+    {"dark", true, 0xFF4C758F},
+    // A darker theme colour (风暴深蓝): theme-coloured text on dark cards.
+    {"dark-deep", true, 0xFF4D6277},
+};
+const QSize kSizes[] = {{1280, 840}, {800, 600}};
+
+QString shotsFolder() {
+  const QString given = qEnvironmentVariable("HZ_AUDIT_SHOTS");
+  return given.isEmpty() ? QDir::current().filePath(QStringLiteral("page_audit_shots")) : given;
+}
+
+class PageAudit : public ::testing::TestWithParam<int> {};
+
+TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
+  const AuditTheme& theme = kThemes[GetParam()];
+  AuditedWindow window(theme);
+  ASSERT_TRUE(window.ready());
+  const std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  QStringList audited;
+  int findings = 0;
+  for (const QSize& size : kSizes) {
+    window.root().resize(size);
+    for (const hz::audit::Entry& entry : entries) {
+      SCOPED_TRACE(entry.name.toStdString());
+      hz::audit::Opened opened = entry.open(window);
+      if (!opened.shown) {
+        ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString() << " did not open: "
+                      << opened.why.toStdString();
+        if (opened.close) opened.close();
+        continue;
+      }
+      window.settle();
+      if (opened.present && !opened.present()) {
+        ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString() << " left the screen before it was audited";
+        if (opened.close) opened.close();
+        continue;
+      }
+      const hz::audit::Shot shot{entry.name, QString::fromLatin1(theme.name), size};
+      const std::vector<hz::audit::Finding> found = hz::audit::auditWindow(&window.root());
+      if (!found.empty()) {
+        const QString picture = hz::audit::saveShot(&window.root(), shot, shotsFolder());
+        QStringList lines;
+        for (const auto& f : found) lines << f.say(shot);
+        ADD_FAILURE() << lines.join(QLatin1Char('\n')).toStdString() << "\n  picture: " << picture.toStdString();
+        findings += int(found.size());
+      }
+      if (opened.close) opened.close();
+      window.settle();
+      if (size == kSizes[0]) audited << entry.kind + QLatin1Char(' ') + entry.name;
+    }
+  }
+  std::printf("audited (%s): %d entries, %d findings\n  %s\n", theme.name, int(audited.size()), findings,
+              qPrintable(audited.join(QStringLiteral("\n  "))));
+  EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PageAudit, ::testing::Range(0, int(std::size(kThemes))),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           std::string name = kThemes[i.param].name;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+}  // namespace page_audit
