@@ -2,10 +2,12 @@
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
+#include "kit/core/kit_style.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -207,6 +209,16 @@ bool allowedLatin(const QString& text, QString* word) {
       QRegularExpression::CaseInsensitiveOption);
   QString rest = text;
   for (const QString& phrase : kPartTexts) rest.replace(phrase, QStringLiteral(" "));
+  // Font names in a font picker are the fonts' own.
+  static const QStringList kFonts = [] {
+    QStringList names = QFontDatabase::families();
+    names << kit::kitFontFamilies();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return names;
+  }();
+  if (rest.contains(QLatin1Char(' ')) || rest.size() > 3)
+    for (const QString& font : kFonts)
+      if (font.size() > 3 && rest.contains(font)) rest.replace(font, QStringLiteral(" "));
   rest.replace(kVerbatim, QStringLiteral(" "));
   static const QRegularExpression kWord(QStringLiteral("[A-Za-z]+(-[A-Za-z]+)*"));
   for (auto it = kWord.globalMatch(rest); it.hasNext();) {

@@ -8,13 +8,23 @@
 #include "base/json.h"
 #include "trainers/area/trainers_area.h"
 #include "trainers/ui/trainers_ui.h"
+#include "document/core/docx_document.h"
+#include "document/ui/docx_editor_page.h"
+#include "engine/engine.h"
+#include "engine/ui/document_types.h"
 #include "engine/ui/navigator.h"
+#include "personal/ui/note_map_opening.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/shell_pages.h"
 #include "kit/ui/glass_route.h"
 #include "shell/ui/home_page.h"
+#include "shell/ui/sub_window_app.h"
 #include "support/test_env.h"
 
+#include "materials/sample_pdfs.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -48,8 +58,19 @@ Json bankQuestions(engine::Engine& e) {
   return r.toJson();
 }
 
+// A teaching-sample PDF in the window's folder.
+QString samplePdfFile(AuditedWindow& w) {
+  const QString path = QDir(w.folder()).filePath(QStringLiteral("心衰讲义.pdf"));
+  if (!QFileInfo::exists(path)) hz::test::writeFile(path, hz::test::samplePdf(QStringLiteral("心力衰竭 教学样例"), QSizeF(595, 842), 2));
+  return path;
+}
+
 // The arguments of pages that show one item of the sample data.
-Json argsOf(engine::Engine& e, const QString& page) {
+Json argsOf(AuditedWindow& w, const QString& page) {
+  engine::Engine& e = w.engine();
+  if (page == QLatin1String("pdf_reader") || page == QLatin1String("pdf_page_editor"))
+    return Json{{"title", "心衰讲义"}, {"documentKey", "audit-pdf"}, {"itemId", "audit-pdf"}, {"subject", "内科学"},
+                {"pdfFilePath", base::toStd(samplePdfFile(w))}};
   if (page == QLatin1String(trainers::kHeartSoundQuizPage)) return soundQuestions<trainers::HeartSoundService>(e);
   if (page == QLatin1String(trainers::kLungSoundQuizPage)) return soundQuestions<trainers::LungSoundService>(e);
   if (page == banks::kPlayerPage) return bankQuestions(e);
@@ -90,12 +111,9 @@ void closeRoutes(QWidget* anyWidget) {
   hz::test::waitUntil([anyWidget] { return kit::GlassRoute::routesOf(anyWidget).isEmpty(); }, 3000);
 }
 
-Opened pushPage(AuditedWindow& w, const QString& name) {
-  std::unique_ptr<QWidget> page = w.ui().createPage(name, argsOf(w.engine(), name));
-  if (!page) return {false, QStringLiteral("its factory made no page"), {}};
-  QPointer<QWidget> p = page.get();
-  QPointer<engine::ui::Navigator> nav = w.root().navigator();
-  nav->push(std::move(page));
+// Shows `p` (on the window's navigator) until the entry closes it, with what it opened above it.
+Opened onNavigator(AuditedWindow& w, QPointer<QWidget> p) {
+  QPointer<engine::ui::Navigator> nav = w.navigator();
   QPointer<QWidget> home = w.home();
   return {true, {}, [p, nav, home] {
             closeRoutes(nav);
@@ -111,6 +129,49 @@ Opened pushPage(AuditedWindow& w, const QString& name) {
             if (home) nav->setCurrentWidget(home);
           },
           [p, nav] { return p && nav && nav->top() == p && p->isVisible(); }};
+}
+
+Opened pushPage(AuditedWindow& w, const QString& name) {
+  std::unique_ptr<QWidget> page = w.ui().createPage(name, argsOf(w, name));
+  if (!page) return {false, QStringLiteral("its factory made no page"), {}};
+  QPointer<QWidget> p = page.get();
+  w.navigator()->push(std::move(page));
+  return onNavigator(w, p);
+}
+
+// The sample note's map in the mind-map editor, opened as the personal pages open it.
+Opened openMapEditor(AuditedWindow& w) {
+  engine::ui::Navigator* nav = w.navigator();
+  QWidget* before = nav->top();
+  personal::NoteMapTarget target;
+  target.book = kSampleBook;
+  target.node = kSampleNode;
+  target.title = kSampleNode;
+  w.engine().spawn([](engine::Engine* e, engine::ui::WindowUi* ui, QWidget* from, personal::NoteMapTarget t) -> base::Task<> {
+    co_await personal::openNoteMap(*e, *ui, from, std::move(t));
+  }(&w.engine(), &w.ui(), before, target));
+  if (!hz::test::waitUntil([&] { return nav->top() != before; }, 10000))
+    return {false, QStringLiteral("the editor did not open"), {}};
+  return onNavigator(w, nav->top());
+}
+
+// A Word note in the Word editor, as a stored Word note opens.
+Opened openWordNote(AuditedWindow& w) {
+  const auto* open = w.engine().get<engine::ui::DocumentTypeRegistry>().noteOpener(engine::ui::note_kinds::kWordNote);
+  if (!open) return {false, QStringLiteral("no Word editor"), {}};
+  engine::ui::Navigator* nav = w.navigator();
+  QWidget* before = nav->top();
+  const document::DocxDocument doc(
+      QStringLiteral("心衰讲义"),
+      {document::DocxBlock(QStringLiteral("心力衰竭"), document::DocxBlockType::heading1),
+       document::DocxBlock(QStringLiteral("左心衰以肺淤血为主，右心衰以体循环淤血为主。"), document::DocxBlockType::paragraph)});
+  engine::ui::NoteOpenRequest r;
+  r.bookTitle = document::kWordNotesBook;
+  r.nodeTitle = QStringLiteral("心衰讲义");
+  r.record = Json{{"ravel", doc.toJson().dump()}};
+  r.from = before;
+  if (!(*open)(r) || nav->top() == before) return {false, QStringLiteral("the Word note did not open"), {}};
+  return onNavigator(w, nav->top());
 }
 
 Opened showTab(AuditedWindow& w, int index) {
@@ -136,7 +197,21 @@ std::vector<Entry> auditEntries(AuditedWindow& window) {
     out.push_back({settings.contains(name) ? QStringLiteral("settings") : QStringLiteral("page"), name,
                    [name](AuditedWindow& w) { return pushPage(w, name); }});
   }
+  if (window.home()) {
+    out.push_back({QStringLiteral("editor"), QStringLiteral("mind_map_editor"), openMapEditor});
+    out.push_back({QStringLiteral("editor"), QStringLiteral("word_editor"), openWordNote});
+  }
   return out;
+}
+
+std::vector<Entry> mindMapWindowEntries(AuditedWindow&) {
+  return {{QStringLiteral("window"), QStringLiteral("mind_map_window"), [](AuditedWindow& w) -> Opened {
+             auto* app = w.root().findChild<shell::SubWindowApp*>();
+             if (!app) return {false, QStringLiteral("no mind-map window"), {}};
+             if (!hz::test::waitUntil([&] { return !app->view()->isLoading() && app->view()->editor(); }, 10000))
+               return {false, QStringLiteral("the map did not load in its editor"), {}};
+             return {true, {}, {}};
+           }}};
 }
 
 QStringList missingFromAudit(AuditedWindow& window, const std::vector<Entry>& entries) {

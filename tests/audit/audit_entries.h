@@ -28,6 +28,8 @@ struct Entry {
 };
 
 std::vector<Entry> auditEntries(AuditedWindow& window);
+// A mind-map window: the window as it opened on the sample note.
+std::vector<Entry> mindMapWindowEntries(AuditedWindow& window);
 
 // Registered pages and settings pages that no entry opens (nor the reviewed list of pages
 // opened elsewhere names).

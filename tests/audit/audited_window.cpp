@@ -2,6 +2,9 @@
 
 #include "accounts/core/profile_cache.h"
 #include "app/composition.h"
+#include "channel/method_channel.h"
+#include "mindmap/host/mind_map_edit_lease.h"
+#include "qt_translations.h"
 #include "banks/core/bank_library.h"
 #include "banks/core/media_packs.h"
 #include "base/json.h"
@@ -22,6 +25,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -85,6 +89,8 @@ std::vector<quiz::QuizQuestion> sampleQuestions(const QString& setId) {
 
 hz::test::StandInBackend& auditServer() {
   static hz::test::StandInBackend* server = [] {
+    // Qt's own texts in Chinese, as the host program installs them.
+    runner::installQtTranslations(*QCoreApplication::instance());
     auto* s = new hz::test::StandInBackend();
     const QString official = QDir(s->dataPath()).filePath(QStringLiteral("official"));
     EXPECT_TRUE(runTool(QStringLiteral(HZ_OFFICIAL_PACKS_BIN), official));
@@ -98,19 +104,37 @@ hz::test::StandInBackend& auditServer() {
   return *server;
 }
 
-AuditedWindow::AuditedWindow(const AuditTheme& theme) {
+AuditedWindow::AuditedWindow(const AuditTheme& theme, Kind kind) {
   auditServer();
   engine::Process::Options o;
   o.preferenceStorePath = dir_.filePath(QStringLiteral("prefs.sqlite"));
   o.crashLogPath = dir_.filePath(QStringLiteral("crash.txt"));
   process_ = std::make_unique<engine::Process>(o);
   process_->preferences().setString(kit::ThemeProvider::kKey, theme.dark ? QStringLiteral("dark") : QStringLiteral("light"));
-  engine_ = std::make_unique<engine::Engine>(*process_, engine::parseLaunchArguments({}),
+  QStringList launch;
+  if (kind == Kind::MindMap) {
+    const Json args{{"type", "mind_map"},        {"title", base::toStd(kSampleNode)}, {"bookTitle", base::toStd(kSampleBook)},
+                    {"chapterTitle", ""},        {"nodeTitle", base::toStd(kSampleNode)}};
+    launch = {QStringLiteral("multi_window"), QStringLiteral("2"), QString::fromStdString(args.dump())};
+  }
+  engine_ = std::make_unique<engine::Engine>(*process_, engine::parseLaunchArguments(launch),
                                              std::make_unique<hz::test::ForwardMessenger>(pair_.second()));
+  QPointer<QWidget> host(hostWindow_.get());
+  channel::MethodChannel(pair_.first(), mindmap::kEditLeaseChannel)
+      .setMethodCallHandler([this, host](const channel::MethodCall& call, channel::MethodReply reply) {
+        reply(leases_.handle(call, host.data()));
+      });
   ui_ = std::make_unique<engine::ui::WindowUi>(*engine_);
   app::composeEngine(*engine_, *ui_);
   engine_->get<kit::ThemeColorSource>().setThemeColor(QColor::fromRgba(theme.colour));
   signInAndStoreSamples();
+  if (kind == Kind::MindMap) {
+    subRoot_ = std::make_unique<engine::ui::SubWindowRoot>(*engine_, *ui_);
+    subRoot_->resize(1280, 840);
+    subRoot_->show();
+    ready_ = QTest::qWaitForWindowExposed(subRoot_.get());
+    return;
+  }
   root_ = std::make_unique<engine::ui::RootApplication>(*engine_, *ui_);
   root_->resize(1280, 840);
   root_->show();
@@ -122,6 +146,7 @@ AuditedWindow::AuditedWindow(const AuditTheme& theme) {
 }
 
 AuditedWindow::~AuditedWindow() {
+  subRoot_.reset();
   root_.reset();
   ui_.reset();
   engine_.reset();
@@ -171,8 +196,12 @@ void AuditedWindow::signInAndStoreSamples() {
       awaitTask(packs->installOfficialPlugin(QString::fromLatin1(id), {}));
 }
 
+engine::ui::Navigator* AuditedWindow::navigator() const {
+  return root_ ? root_->navigator() : subRoot_ ? subRoot_->navigator() : nullptr;
+}
+
 void AuditedWindow::settle() {
-  QWidget* w = root_.get();
+  QWidget* w = &root();
   const auto moving = [w] {
     for (auto* card : w->findChildren<kit::ToastCard*>())
       if (card->isVisible()) return true;
@@ -181,13 +210,18 @@ void AuditedWindow::settle() {
     return w->findChild<QWidget*>(QStringLiteral("themeFade")) != nullptr;
   };
   waitUntil([&] { return !moving(); }, 8000);
+  // Work a page queued (a layout, a list that loads, the first frame of an editor) runs
+  // between two renderings; three alike in a row, with the events run between them, is still.
   QImage shot = w->grab().toImage();
+  int alike = 0;
   waitUntil([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (moving()) return alike = 0, false;
     const QImage again = w->grab().toImage();
-    const bool same = again == shot;
+    alike = again == shot ? alike + 1 : 0;
     shot = again;
-    return same;
-  }, 3000);
+    return alike >= 3;
+  }, 5000);
 }
 
 }  // namespace hz::audit

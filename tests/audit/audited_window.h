@@ -4,6 +4,7 @@
 // packages and a signed-in student whose sample data is stored: a note with cards and
 // questions, a question set, installed packs.
 #include "channel/messenger.h"
+#include "edit_lease_registry.h"
 #include "engine/engine.h"
 #include "engine/process.h"
 #include "engine/ui/root_application.h"
@@ -34,12 +35,18 @@ inline const QString kSampleSet = QStringLiteral("心衰练习");
 
 class AuditedWindow {
  public:
-  explicit AuditedWindow(const AuditTheme& theme);
+  // The main window, or a mind-map window on the sample note.
+  enum class Kind { Main, MindMap };
+  explicit AuditedWindow(const AuditTheme& theme, Kind kind = Kind::Main);
   ~AuditedWindow();
 
   engine::Engine& engine() { return *engine_; }
   engine::ui::WindowUi& ui() { return *ui_; }
-  engine::ui::RootApplication& root() { return *root_; }
+  // The window's root: the main window's root application, or the mind-map window's root.
+  QWidget& root() { return root_ ? static_cast<QWidget&>(*root_) : static_cast<QWidget&>(*subRoot_); }
+  engine::ui::Navigator* navigator() const;
+  // A folder of the window's own for files the audit writes (a PDF to read).
+  QString folder() const { return dir_.path(); }
   // The home frame at the bottom of the root navigator.
   QWidget* home() const { return home_; }
   bool ready() const { return ready_; }
@@ -51,10 +58,14 @@ class AuditedWindow {
   void signInAndStoreSamples();
   QTemporaryDir dir_;
   channel::MessengerPair pair_;
+  // The host's side, as the host program answers: the edit leases of the window's documents.
+  runner::EditLeaseRegistry leases_;
+  std::unique_ptr<QWidget> hostWindow_ = std::make_unique<QWidget>();
   std::unique_ptr<engine::Process> process_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::ui::WindowUi> ui_;
   std::unique_ptr<engine::ui::RootApplication> root_;
+  std::unique_ptr<engine::ui::SubWindowRoot> subRoot_;
   QWidget* home_ = nullptr;
   bool ready_ = false;
 };

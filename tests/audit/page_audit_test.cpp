@@ -37,13 +37,9 @@ QString shotsFolder() {
   return given.isEmpty() ? QDir::current().filePath(QStringLiteral("page_audit_shots")) : given;
 }
 
-class PageAudit : public ::testing::TestWithParam<int> {};
-
-TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
-  const AuditTheme& theme = kThemes[GetParam()];
-  AuditedWindow window(theme);
-  ASSERT_TRUE(window.ready());
-  const std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+// Opens each entry at each size, audits what the window shows and closes it again; the names
+// of the entries audited.
+QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>& entries, const AuditTheme& theme) {
   QStringList audited;
   int findings = 0;
   for (const QSize& size : kSizes) {
@@ -51,16 +47,20 @@ TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
     for (const hz::audit::Entry& entry : entries) {
       SCOPED_TRACE(entry.name.toStdString());
       hz::audit::Opened opened = entry.open(window);
+      const auto close = [&] {
+        if (opened.close) opened.close();
+        window.settle();
+      };
       if (!opened.shown) {
         ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString() << " did not open: "
                       << opened.why.toStdString();
-        if (opened.close) opened.close();
+        close();
         continue;
       }
       window.settle();
       if (opened.present && !opened.present()) {
         ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString() << " left the screen before it was audited";
-        if (opened.close) opened.close();
+        close();
         continue;
       }
       const hz::audit::Shot shot{entry.name, QString::fromLatin1(theme.name), size};
@@ -72,21 +72,43 @@ TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
         ADD_FAILURE() << lines.join(QLatin1Char('\n')).toStdString() << "\n  picture: " << picture.toStdString();
         findings += int(found.size());
       }
-      if (opened.close) opened.close();
-      window.settle();
+      close();
       if (size == kSizes[0]) audited << entry.kind + QLatin1Char(' ') + entry.name;
     }
   }
   std::printf("audited (%s): %d entries, %d findings\n  %s\n", theme.name, int(audited.size()), findings,
               qPrintable(audited.join(QStringLiteral("\n  "))));
+  return audited;
+}
+
+class PageAudit : public ::testing::TestWithParam<int> {};
+
+TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
+  const AuditTheme& theme = kThemes[GetParam()];
+  AuditedWindow window(theme);
+  ASSERT_TRUE(window.ready());
+  const std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  auditAll(window, entries, theme);
   EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, PageAudit, ::testing::Range(0, int(std::size(kThemes))),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                           std::string name = kThemes[i.param].name;
-                           std::erase(name, '-');
-                           return name;
-                         });
+class MindMapWindowAudit : public ::testing::TestWithParam<int> {};
+
+TEST_P(MindMapWindowAudit, TheMapAndItsDialogsReadFitAndSpeakChinese) {
+  const AuditTheme& theme = kThemes[GetParam()];
+  AuditedWindow window(theme, AuditedWindow::Kind::MindMap);
+  ASSERT_TRUE(window.ready());
+  auditAll(window, hz::audit::mindMapWindowEntries(window), theme);
+}
+
+std::string themeName(const ::testing::TestParamInfo<int>& i) {
+  std::string name = kThemes[i.param].name;
+  std::erase(name, '-');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PageAudit, ::testing::Range(0, int(std::size(kThemes))), themeName);
+// A mind-map window has the light theme only, whatever the main window's.
+INSTANTIATE_TEST_SUITE_P(Themes, MindMapWindowAudit, ::testing::Values(0), themeName);
 
 }  // namespace page_audit
