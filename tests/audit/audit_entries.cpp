@@ -100,6 +100,8 @@ const QHash<QString, QString>& openedElsewhere() {
   static const QHash<QString, QString> kElsewhere = {
       {engine::ui::pages::kHome, QStringLiteral("the home frame: each tab is an entry")},
       {engine::ui::pages::kSubWindowMindMap, QStringLiteral("the mind-map window's own audit")},
+      // The first page of a window hands over at once, to the home frame or the login page.
+      {engine::ui::pages::kSplash, QStringLiteral("hands over to the home frame or the login page, each audited")},
   };
   return kElsewhere;
 }
@@ -182,6 +184,9 @@ Opened showTab(AuditedWindow& w, int index) {
 }
 
 }  // namespace
+
+Opened openMapEditorEntry(AuditedWindow& window) { return openMapEditor(window); }
+Opened openWordNoteEntry(AuditedWindow& window) { return openWordNote(window); }
 
 std::vector<Entry> auditEntries(AuditedWindow& window) {
   std::vector<Entry> out;

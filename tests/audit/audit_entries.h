@@ -28,6 +28,10 @@ struct Entry {
 };
 
 std::vector<Entry> auditEntries(AuditedWindow& window);
+// The sample note's map in the mind-map editor, and a Word note in the Word editor, shown on
+// the window's navigator.
+Opened openMapEditorEntry(AuditedWindow& window);
+Opened openWordNoteEntry(AuditedWindow& window);
 // A mind-map window: the window as it opened on the sample note.
 std::vector<Entry> mindMapWindowEntries(AuditedWindow& window);
 

@@ -19,6 +19,7 @@
 #include "notes/core/storage_service.h"
 #include "platform/preference_store.h"
 #include "quiz/core/quiz_service.h"
+#include "review/plan/exam_schedule.h"
 #include "seams/core/extension_seam.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
@@ -188,6 +189,16 @@ void AuditedWindow::signInAndStoreSamples() {
   set.count = 3;
   set.createdAt = 1714000000000;
   quizzes.insertQuestions(sampleQuestions(set.id), set);
+
+  // An exam a week ahead, with its review days.
+  review::ExamScheduleForm exam;
+  exam.subject = kSampleBook;
+  exam.examDay = QDate::currentDate().addDays(7);
+  exam.examStart = QTime(9, 0);
+  exam.examEnd = QTime(11, 0);
+  Json examRecord = review::examScheduleRecord(exam, QDate::currentDate(), Json::object());
+  examRecord["location"] = "第一教学楼 203";
+  awaitTask(store.saveExamSchedule(examRecord));
 
   // The picture banks offer their media once; the audit opens that offer as a dialog of its own.
   for (banks::BankKind kind : banks::kAllBanks) engine_->get<banks::MediaPackService>().markPrompted(kind);

@@ -6,6 +6,7 @@
 // as enabled and dialogs without their panel. A finding names the page, the widget, the theme
 // and the figure, and the page's picture is written beside the test's output.
 #include "audit_checks.h"
+#include "audit_dialogs.h"
 #include "audit_entries.h"
 #include "audited_window.h"
 
@@ -13,6 +14,7 @@
 #include "kit/ui/glass_route.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,7 +61,9 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
       }
       window.settle();
       if (opened.present && !opened.present()) {
-        ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString() << " left the screen before it was audited";
+        QWidget* top = window.navigator()->top();
+        ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString()
+                      << " left the screen before it was audited; shown: " << (top ? top->metaObject()->className() : "nothing");
         close();
         continue;
       }
@@ -87,9 +91,33 @@ TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
   const AuditTheme& theme = kThemes[GetParam()];
   AuditedWindow window(theme);
   ASSERT_TRUE(window.ready());
-  const std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  hz::audit::RouteRecorder shown;
+  std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
   auditAll(window, entries, theme);
+  // Every registered page and settings page was opened.
   EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
+
+  // Every place that opens a dialog or sheet was opened, or is on the reviewed list.
+  const std::vector<hz::audit::DialogSite> sites = hz::audit::dialogSites(QStringLiteral(HZ_SOURCE_ROOT));
+  ASSERT_GT(sites.size(), 50u) << "the sources were not found";
+  QSet<QString> opened;
+  for (const QString& at : shown.openedAt())
+    if (const hz::audit::DialogSite* site = hz::audit::siteAt(sites, at)) opened.insert(site->key());
+  QStringList report, missing;
+  QSet<QString> keys;
+  for (const hz::audit::DialogSite& site : sites) {
+    if (keys.contains(site.key())) continue;
+    keys.insert(site.key());
+    const auto elsewhere = hz::audit::dialogsOpenedElsewhere().constFind(site.key());
+    if (opened.contains(site.key())) report << QStringLiteral("opened  ") + site.key();
+    else if (elsewhere != hz::audit::dialogsOpenedElsewhere().constEnd())
+      report << QStringLiteral("not opened (%1)  %2").arg(elsewhere.value(), site.key());
+    else missing << site.key();
+  }
+  std::printf("dialogs (%s): %d places, %d opened\n  %s\n", theme.name, int(keys.size()), int(opened.size()),
+              qPrintable(report.join(QStringLiteral("\n  "))));
+  EXPECT_EQ(missing, QStringList()) << "places that open a dialog the audit neither opened nor lists as opened elsewhere";
 }
 
 class MindMapWindowAudit : public ::testing::TestWithParam<int> {};
