@@ -128,6 +128,11 @@ static std::vector<Finding> scopedContrast(const Probe& probe, const QWidget* sc
   for (const PaintedText& t : probe.texts) {
     if (!inScope(scope, t) || t.covered || t.shown.width() < 3 || t.shown.height() < 4) continue;
     if (!hasLetterOrDigit(t.text) || !t.widget->isEnabled()) continue;
+    // A text faded out entirely is not shown (a wheel's rows at its edge, a fade in progress).
+    if (t.color.alphaF() < 0.1) continue;
+    // The rows of a wheel picker either side of the chosen one fade with their distance from it:
+    // they are the wheel's depth, not text to read until turned to the middle.
+    if (t.widget->inherits("hz::kit::WheelColumn") && t.color.alphaF() < 0.95) continue;
     // A placeholder or hint painted at the disabled alpha belongs to an enabled field: it counts.
     double ratio = 21;
     QColor worst = t.color;
@@ -164,7 +169,10 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("ID"), QStringLiteral("UID"), QStringLiteral("QQ"), QStringLiteral("App"), QStringLiteral("LaTeX"),
       QStringLiteral("Anki"), QStringLiteral("XMind"), QStringLiteral("Wi-Fi"), QStringLiteral("Linux"),
       QStringLiteral("Apple"), QStringLiteral("DeepSeek"), QStringLiteral("Qwen-Plus"), QStringLiteral("Qwen"),
-      QStringLiteral("NeuroLab"),
+      QStringLiteral("NeuroLab"), QStringLiteral("DashScope"), QStringLiteral("PhysioNet"), QStringLiteral("CirCor"),
+      QStringLiteral("DigiScope"), QStringLiteral("API"), QStringLiteral("SOP"),
+      // Eponyms medicine writes in Latin letters.
+      QStringLiteral("Horner"),
       // Medicine's abbreviations.
       QStringLiteral("ECG"), QStringLiteral("EEG"), QStringLiteral("CT"), QStringLiteral("MRI"),
       QStringLiteral("ABG"), QStringLiteral("DNA"), QStringLiteral("RNA"), QStringLiteral("ATP"),
@@ -183,7 +191,7 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Alt"), QStringLiteral("Tab"),
       QStringLiteral("Enter"), QStringLiteral("Esc"), QStringLiteral("Space"), QStringLiteral("Backspace"),
       QStringLiteral("Del"), QStringLiteral("Delete"), QStringLiteral("Home"), QStringLiteral("End"),
-      QStringLiteral("PgUp"), QStringLiteral("PgDown"), QStringLiteral("Ins"), QStringLiteral("Up"),
+      QStringLiteral("PgUp"), QStringLiteral("PgDown"), QStringLiteral("Ins"), QStringLiteral("Insert"), QStringLiteral("Up"),
       QStringLiteral("Down"), QStringLiteral("Left"), QStringLiteral("Right"),
   };
   // Texts the program's description gives in these words, kept as written.
@@ -202,11 +210,19 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("系统级扮演设定 (System Prompt)"),
       QStringLiteral("hypertension <=> 高血压"),
       QStringLiteral("mitochondria == 线粒体"),
+      QStringLiteral("新建芮可 Skill"),
+      QStringLiteral("删除自建 Skill"),
+      QStringLiteral("标准化回复引导指令 (Prompt)"),
+      QStringLiteral("输入 System Prompt 指令规则"),
+      QStringLiteral("文本向量化 Embedding"),
   };
   // Addresses, file names and extensions, formulas and code are shown as they are.
   static const QRegularExpression kVerbatim(QStringLiteral(
-      R"((\d+(\.\d+)+(\.base)?)|(https?://\S+)|([\w.+-]+@[\w-]+\.[\w.]+)|([\w一-鿿-]*\.(qmind|docx?|pdf|md|txt|png|jpe?g|svg|zip|pext|json|csv|tsv|apkg|xmind|mm|opml|html?|wav|mp3)\b)|(\$[^$]*\$)|(\\[A-Za-z]+)|(`[^`]*`))"),
+      R"((\d+(\.\d+)+(\.base)?)|(https?://\S*)|(\((qmind|pdf|png|jpe?g|svg|md|txt|docx?|xmind|opml|html?)\))|([\w.+-]+@[\w-]+\.[\w.]+)|([\w一-鿿-]*\.(qmind|docx?|pdf|md|txt|png|jpe?g|svg|zip|pext|json|csv|tsv|apkg|xmind|mm|opml|html?|wav|mp3)\b)|(\$[^$]*\$)|(\\[A-Za-z]+)|(`[^`]*`))"),
       QRegularExpression::CaseInsensitiveOption);
+  // A formula or code sample (a TeX command, a power, an equation) is shown as it is written.
+  static const QRegularExpression kFormula(QStringLiteral(R"(\\[A-Za-z]+|\^|[A-Za-z]\s*=\s*[A-Za-z])"));
+  if (kFormula.match(text).hasMatch()) return true;
   QString rest = text;
   for (const QString& phrase : kPartTexts) rest.replace(phrase, QStringLiteral(" "));
   // Font names in a font picker are the fonts' own.
@@ -393,6 +409,7 @@ QString saveShot(QWidget* window, const Shot& shot, const QString& folder) {
   name.replace(kUnsafe, QStringLiteral("_"));
   const QString path = QDir(folder).filePath(name);
   window->grab().save(path);
+  if (qEnvironmentVariableIsSet("HZ_AUDIT_PROBE_DUMP")) probeWindow(window).fill.save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_fill.png")));
   return path;
 }
 

@@ -21,6 +21,7 @@
 #include "quiz/core/quiz_service.h"
 #include "review/plan/exam_schedule.h"
 #include "seams/core/extension_seam.h"
+#include "shell/ui/home_page.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
@@ -140,9 +141,9 @@ AuditedWindow::AuditedWindow(const AuditTheme& theme, Kind kind) {
   root_->resize(1280, 840);
   root_->show();
   if (!QTest::qWaitForWindowExposed(root_.get()) || !waitUntil([&] { return root_->isBuilt(); }, 10000)) return;
-  auto page = ui_->createPage(engine::ui::pages::kHome, Json{{"nickname", "林同学"}, {"major", "临床医学"}});
-  home_ = page.get();
-  root_->navigator()->resetTo(std::move(page));
+  // The splash hands the signed-in student over to the home frame, as at every start.
+  if (!waitUntil([&] { return qobject_cast<shell::HomePage*>(root_->navigator()->top()) != nullptr; }, 10000)) return;
+  home_ = root_->navigator()->top();
   ready_ = root_->isDarkTheme() == theme.dark;
 }
 

@@ -58,16 +58,44 @@ class ProbeEngine : public QPaintEngine {
     if (f & DirtyClipEnabled) inner_.setClipping(s.isClipEnabled());
   }
 
-  void drawRects(const QRect* r, int n) override { inner_.drawRects(r, n); }
-  void drawRects(const QRectF* r, int n) override { inner_.drawRects(r, n); }
-  void drawLines(const QLine* l, int n) override { inner_.drawLines(l, n); }
-  void drawLines(const QLineF* l, int n) override { inner_.drawLines(l, n); }
-  void drawEllipse(const QRectF& r) override { inner_.drawEllipse(r); }
-  void drawEllipse(const QRect& r) override { inner_.drawEllipse(r); }
-  void drawPath(const QPainterPath& path) override { inner_.drawPath(path); }
-  void drawPoints(const QPointF* p, int n) override { inner_.drawPoints(p, n); }
-  void drawPoints(const QPoint* p, int n) override { inner_.drawPoints(p, n); }
+  void drawRects(const QRect* r, int n) override {
+    const SystemClipped clipped(*this);
+    inner_.drawRects(r, n);
+  }
+  void drawRects(const QRectF* r, int n) override {
+    const SystemClipped clipped(*this);
+    inner_.drawRects(r, n);
+  }
+  void drawLines(const QLine* l, int n) override {
+    const SystemClipped clipped(*this);
+    inner_.drawLines(l, n);
+  }
+  void drawLines(const QLineF* l, int n) override {
+    const SystemClipped clipped(*this);
+    inner_.drawLines(l, n);
+  }
+  void drawEllipse(const QRectF& r) override {
+    const SystemClipped clipped(*this);
+    inner_.drawEllipse(r);
+  }
+  void drawEllipse(const QRect& r) override {
+    const SystemClipped clipped(*this);
+    inner_.drawEllipse(r);
+  }
+  void drawPath(const QPainterPath& path) override {
+    const SystemClipped clipped(*this);
+    inner_.drawPath(path);
+  }
+  void drawPoints(const QPointF* p, int n) override {
+    const SystemClipped clipped(*this);
+    inner_.drawPoints(p, n);
+  }
+  void drawPoints(const QPoint* p, int n) override {
+    const SystemClipped clipped(*this);
+    inner_.drawPoints(p, n);
+  }
   void drawPolygon(const QPointF* p, int n, PolygonDrawMode mode) override {
+    const SystemClipped clipped(*this);
     switch (mode) {
       case OddEvenMode: inner_.drawPolygon(p, n, Qt::OddEvenFill); break;
       case WindingMode: inner_.drawPolygon(p, n, Qt::WindingFill); break;
@@ -80,14 +108,22 @@ class ProbeEngine : public QPaintEngine {
     for (int i = 0; i < n; ++i) f << QPointF(p[i]);
     drawPolygon(f.constData(), n, mode);
   }
-  void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override { inner_.drawPixmap(r, pm, sr); }
-  void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF& s) override { inner_.drawTiledPixmap(r, pm, s); }
+  void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
+    const SystemClipped clipped(*this);
+    inner_.drawPixmap(r, pm, sr);
+  }
+  void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF& s) override {
+    const SystemClipped clipped(*this);
+    inner_.drawTiledPixmap(r, pm, s);
+  }
   void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags flags) override {
+    const SystemClipped clipped(*this);
     inner_.drawImage(r, image, sr, flags);
   }
 
   void drawTextItem(const QPointF& p, const QTextItem& ti) override {
     if (ti.text().trimmed().isEmpty()) return;
+    const SystemClipped clipped(*this);
     const QTransform t = inner_.transform();
     PaintedText text;
     text.widget = watcher_.current;
@@ -110,6 +146,7 @@ class ProbeEngine : public QPaintEngine {
     text.rect = t.mapRect(box).toAlignedRect();
     text.shown = text.rect;
     if (inner_.hasClipping()) text.shown &= t.mapRect(inner_.clipBoundingRect()).toAlignedRect();
+    if (!systemClip().isEmpty()) text.shown &= systemClip().boundingRect();
     text.shown &= image_.rect();
     text.backdrop = dominantColor(image_, text.shown);
     const QFont font = ti.font();
@@ -120,6 +157,27 @@ class ProbeEngine : public QPaintEngine {
   }
 
  private:
+  // Widgets clip their painting by the engine's system clip (in device pixels, set for each
+  // widget as it paints): each stroke is drawn inside it as well as inside the painter's clip.
+  class SystemClipped {
+   public:
+    explicit SystemClipped(ProbeEngine& e) : p_(e.inner_), on_(!e.systemClip().isEmpty()) {
+      if (!on_) return;
+      p_.save();
+      const QRegion device = e.systemClip();
+      bool invertible = false;
+      const QTransform back = p_.transform().inverted(&invertible);
+      if (invertible) p_.setClipRegion(back.map(device), p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    ~SystemClipped() {
+      if (on_) p_.restore();
+    }
+
+   private:
+    QPainter& p_;
+    bool on_;
+  };
+
   QImage& image_;
   Probe& out_;
   PaintWatcher& watcher_;

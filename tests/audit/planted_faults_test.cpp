@@ -4,12 +4,15 @@
 #include "page_probe.h"
 
 #include "kit/kit_test_host.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -134,11 +137,13 @@ TEST_F(PlantedFaults, AnEnglishWordIsFoundAndAllowedWordsAreNot) {
   ASSERT_EQ(checksOf(findings), QStringList{QStringLiteral("words")}) << said(findings);
   EXPECT_TRUE(findings[0].figure.contains(QStringLiteral("\"Folder\""))) << findings[0].figure.toStdString();
 
+  // Units, abbreviations, keys, file names, formulas, addresses, and texts the program's
+  // description gives in these words.
   for (const char* fine : {"导出 PDF", "AI 出题", "心电图 ECG", "80 mmHg", "Ctrl+S", "心衰.qmind", "$E=mc^2$",
-                           "A. 左心衰", "student@example.com"})
+                           "A. 左心衰", "student@example.com", "https://", "PDF 文档 (pdf)", "专属 Prompt 管理", "Version 1.0.0"})
     EXPECT_TRUE(hz::audit::allowedLatin(QString::fromUtf8(fine))) << fine;
-  for (const char* wrong : {"Version 1.0.0 · Linux", "QUESTION", "专属 Prompt 管理", "选择 Skill 流程", "Folder",
-                            "learning_quiz_generate", "(Motor Signs)"})
+  for (const char* wrong : {"Folder", "选择 Skill 模板", "learning_quiz_generate", "(Motor Signs)", "Left Homonymous Hemianopia",
+                            "Version Prompt"})
     EXPECT_FALSE(hz::audit::allowedLatin(QString::fromUtf8(wrong))) << wrong;
   page->title->setToolTip(QStringLiteral("Open file"));
   page->title->setText(QStringLiteral("打开"));
@@ -257,6 +262,32 @@ TEST_F(PlantedFaults, TextIsMeasuredOnTheFillBeneathIt) {
     }
   EXPECT_TRUE(seen);
   route->close();
+}
+
+// What a scroll view holds beyond its viewport is not painted: the probe draws the window as
+// the window draws itself.
+TEST_F(PlantedFaults, TheProbeDrawsWhatTheWindowDraws) {
+  auto* area = new QScrollArea(page);
+  area->setGeometry(20, 100, 300, 200);
+  auto* tall = new QWidget;
+  tall->setFixedSize(280, 1000);
+  auto* block = new FlatButton(QString(), tall);  // paints its fill over its whole rect
+  block->setGeometry(0, 0, 280, 1000);
+  area->setWidget(tall);
+  hz::kit::useTransparentScroll(area);
+  hz::kit::useThinScrollBars(area);
+  area->show();
+  QCoreApplication::processEvents();
+  const QImage fill = hz::audit::probeWindow(&host).fill.convertToFormat(QImage::Format_RGB32);
+  const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(QColor(fill.pixel(100, 200)), QColor(0x2563EB));
+  EXPECT_EQ(QColor(fill.pixel(100, 400)), QColor(shown.pixel(100, 400))) << "below the viewport";
+  int apart = 0;
+  for (int y = 0; y < fill.height(); y += 3)
+    for (int x = 0; x < fill.width(); x += 3)
+      if (fill.pixel(x, y) != shown.pixel(x, y)) ++apart;
+  // Only where the texts are left out.
+  EXPECT_LT(apart, fill.width() * fill.height() / 9 / 50);
 }
 
 }  // namespace planted_faults

@@ -265,9 +265,9 @@ void CardDocEditorPage::refreshStatus() {
   statusLabel_->setText(isReadOnly() ? QStringLiteral("只读") : mark + cardDocStatusText(s));
   statusLabel_->setToolTip(isReadOnly() ? session_->readOnlyTooltip() : QString());
   const kit::KitStyle style = kit::styleFor(this);
-  kit::setTextColor(statusLabel_, s == CardDocStatus::Editing     ? style.colors.warning
-                                  : s == CardDocStatus::Saved ? style.colors.primary
-                                                              : style.colors.textCaption);
+  kit::setTextColor(statusLabel_, kit::readableTextOn(statusLabel_, s == CardDocStatus::Editing ? style.colors.warning
+                                                                  : s == CardDocStatus::Saved ? style.colors.primary
+                                                                                              : style.colors.textCaption));
 }
 
 void CardDocEditorPage::showSyntaxHelp() {
@@ -290,7 +290,7 @@ void CardDocEditorPage::showSyntaxHelp() {
         {QStringLiteral("4. 大纲层级继承 (# 标题)"), QStringLiteral("# 循环系统 \\n## 冠心病"),
          QStringLiteral("系统自动将上方的大纲标题作为卡片的面包屑路径，复习时一目了然，再也不怕盲猜！")},
     };
-    const QColor accent = kit::styleFor(&route).colors.primary;
+    const QColor accent = kit::styleFor(&route).colors.primaryText;
     for (const Item& item : items) {
       v->addWidget(cardDocText(item.heading, body, 14, true));
       QLabel* example = cardDocText(item.example, body, 13);

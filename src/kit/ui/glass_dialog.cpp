@@ -249,20 +249,20 @@ void AppGlassDialogAction::paintEvent(QPaintEvent*) {
   QColor fill, label;
   if (default_ && destructive_) {
     fill = c.danger;
-    label = c.onPrimary;
+    label = labelOn(fill, c.onPrimary);
   } else if (default_) {
     fill = c.primary;
-    label = c.onPrimary;
+    label = labelOn(fill, c.onPrimary);
   } else if (destructive_) {
     fill = c.dialog.destructiveFill;
-    label = c.danger;
+    label = readableOn(c.danger, blendOver(fill, c.card));
   } else {
     fill = c.dialog.neutralFill;
     label = c.dialog.neutralLabel;
   }
   if (style_.fill) {
     fill = *style_.fill;
-    label = style_.label;
+    label = labelOn(blendOver(fill, c.card), style_.label);
   }
   if (!isEnabled()) {
     fill = c.disabledFill;

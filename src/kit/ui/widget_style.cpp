@@ -91,6 +91,16 @@ QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill) {
   return shown;
 }
 
+QColor readableButtonText(const QWidget* button, const QColor& fg) {
+  const QColor face = button->palette().color(QPalette::Button);
+  const bool dark = styleFor(button).colors.dark;
+  QColor shown = readableTextOn(button, fg);
+  // The style draws a raised face a little lighter (dark theme) and a pressed or checked one
+  // darker than the button colour.
+  for (const QColor& under : {face, dark ? face.lighter(160) : face.darker(120)}) shown = readableOn(shown, under);
+  return shown;
+}
+
 QString linkHtml(const QString& href, const QString& text, const QColor& color) {
   return QStringLiteral("<a href=\"%1\" style=\"color:%3;text-decoration:none\">%2</a>")
       .arg(href.toHtmlEscaped(), text.toHtmlEscaped(), color.name());

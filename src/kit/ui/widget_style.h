@@ -37,6 +37,10 @@ void followTextColor(QWidget* w, std::function<QColor(const KitStyle&)> pick);
 // deepened or lightened until it reads on both.
 QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill = Qt::transparent);
 
+// `fg` as the text of a button the style draws (a plain, flat or checkable one): readable on
+// the window's surfaces and on the faces the style paints for it, raised, pressed or checked.
+QColor readableButtonText(const QWidget* button, const QColor& fg);
+
 // A link inside a rich-text label: `text` in `color`, not underlined; the label reports
 // `href` when it is clicked.
 QString linkHtml(const QString& href, const QString& text, const QColor& color);
