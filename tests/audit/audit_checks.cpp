@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace hz::audit {
@@ -171,8 +172,12 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("Apple"), QStringLiteral("DeepSeek"), QStringLiteral("Qwen-Plus"), QStringLiteral("Qwen"),
       QStringLiteral("NeuroLab"), QStringLiteral("DashScope"), QStringLiteral("PhysioNet"), QStringLiteral("CirCor"),
       QStringLiteral("DigiScope"), QStringLiteral("API"), QStringLiteral("SOP"),
-      // Eponyms medicine writes in Latin letters.
-      QStringLiteral("Horner"),
+      // Eponyms medicine writes in Latin letters (NeuroLab's atlas, syndromes and cases give them so).
+      QStringLiteral("Horner"), QStringLiteral("Brodmann"), QStringLiteral("Wallenberg"), QStringLiteral("Dejerine"),
+      QStringLiteral("Millard-Gubler"), QStringLiteral("Foville"), QStringLiteral("Weber"), QStringLiteral("Babinski"),
+      QStringLiteral("Chaddock"), QStringLiteral("Romberg"), QStringLiteral("Argyll"), QStringLiteral("Robertson"),
+      QStringLiteral("Marcus"), QStringLiteral("Gunn"), QStringLiteral("Broca"), QStringLiteral("Wernicke"),
+      QStringLiteral("Gerstmann"),
       // Medicine's abbreviations.
       QStringLiteral("ECG"), QStringLiteral("EEG"), QStringLiteral("CT"), QStringLiteral("MRI"),
       QStringLiteral("ABG"), QStringLiteral("DNA"), QStringLiteral("RNA"), QStringLiteral("ATP"),
@@ -181,6 +186,8 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("BB"), QStringLiteral("BE"), QStringLiteral("AG"), QStringLiteral("Na"),
       QStringLiteral("Cl"), QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Hb"), QStringLiteral("Glu"),
       QStringLiteral("Lac"), QStringLiteral("BUN"), QStringLiteral("Cr"), QStringLiteral("ACEI"), QStringLiteral("ARB"),
+      QStringLiteral("UMN"), QStringLiteral("LMN"), QStringLiteral("RAPD"), QStringLiteral("OS"), QStringLiteral("OD"),
+      QStringLiteral("PICA"), QStringLiteral("SCD"), QStringLiteral("FEF"),
       // Units.
       QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("kg"), QStringLiteral("mg"),
       QStringLiteral("ml"), QStringLiteral("mL"), QStringLiteral("mmHg"), QStringLiteral("mmol"),
@@ -215,6 +222,12 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("标准化回复引导指令 (Prompt)"),
       QStringLiteral("输入 System Prompt 指令规则"),
       QStringLiteral("文本向量化 Embedding"),
+      // NeuroLab's headings and segments with their English names beside them.
+      QStringLiteral("运动功能障碍 (Motor Signs)"),
+      QStringLiteral("感觉功能障碍 (Sensory Signs)"),
+      QStringLiteral("颅神经受累 (Cranial Nerve Signs)"),
+      QStringLiteral("延髓锥体交叉 (Decussation)"),
+      QStringLiteral("Brown-Séquard"),
   };
   // Addresses, file names and extensions, formulas and code are shown as they are.
   static const QRegularExpression kVerbatim(QStringLiteral(
@@ -390,6 +403,12 @@ std::vector<Finding> panelFindings(QWidget* window) {
 
 std::vector<Finding> auditWindow(QWidget* window) {
   const Probe probe = probeWindow(window);
+  // HZ_AUDIT_TEXTS lists every text the probe saw (while mending a page).
+  if (qEnvironmentVariableIsSet("HZ_AUDIT_TEXTS"))
+    for (const PaintedText& t : probe.texts)
+      std::printf("  text %s «%s» %s on %s, %.0f px%s%s\n", qPrintable(describe(t.widget)), qPrintable(shortText(t.text)),
+                  qPrintable(t.color.name(QColor::HexArgb)), qPrintable(t.backdrop.name()), t.pixelSize,
+                  t.widget && !t.widget->isEnabled() ? ", disabled" : "", t.covered ? ", covered" : "");
   std::vector<Finding> all;
   for (auto* part : {&contrastFindings, &wordFindings, &geometryFindings}) {
     auto more = (*part)(probe, window);

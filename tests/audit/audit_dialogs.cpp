@@ -39,6 +39,12 @@
 #include "notes/core/storage_service.h"
 #include "notes/ui/recovery_conflict_dialog.h"
 #include "quiz/core/quiz_service.h"
+#include "flashcards/ui/review_page.h"
+#include "review/progress/study_events.h"
+#include "review/progress_ui/study_celebrations.h"
+#include "review/progress/study_archives_service.h"
+#include "review/progress_ui/study_archives_page.h"
+#include "seams/core/shell_pages.h"
 #include "quiz/ui/answer_sheet.h"
 #include "quiz/ui/exam_report_dialog.h"
 #include "quiz/ui/mock_exam_dialog.h"
@@ -97,6 +103,7 @@ Opened whenRouteOpens(AuditedWindow& w, int before, std::function<void()> close)
   const bool opened = hz::test::waitUntil(
       [root, before] {
         const auto routes = kit::GlassRoute::routesOf(root);
+        for (kit::GlassRoute* route : routes) finishTransitions(route);
         return routes.size() > before && routes.back()->isOpenFinished();
       },
       4000);
@@ -109,7 +116,11 @@ Opened whenRouteOpens(AuditedWindow& w, int before, std::function<void()> close)
 
 void closeAllRoutes(QWidget* root) {
   for (kit::GlassRoute* route : kit::GlassRoute::routesOf(root)) route->close();
-  hz::test::waitUntil([root] { return kit::GlassRoute::routesOf(root).isEmpty(); }, 3000);
+  hz::test::waitUntil([root] {
+    const auto routes = kit::GlassRoute::routesOf(root);
+    for (kit::GlassRoute* route : routes) finishTransitions(route);
+    return routes.isEmpty();
+  }, 3000);
 }
 
 // A dialog opened over the window's top page by `open`, which is handed that page.
@@ -135,8 +146,8 @@ Entry taskDialog(const QString& name, Make make) {
 // given it.
 template <class Page>
 Entry pageDialog(const QString& name, const QString& pageName, std::function<void(AuditedWindow&, Page*)> open,
-                 base::Json args = base::Json::object()) {
-  return {QStringLiteral("dialog"), name, [=](AuditedWindow& w) -> Opened {
+                 base::Json args = base::Json::object(), bool route = true) {
+  return {route ? QStringLiteral("dialog") : QStringLiteral("state"), name, [=](AuditedWindow& w) -> Opened {
             engine::ui::Navigator* nav = w.navigator();
             std::unique_ptr<QWidget> made = w.ui().createPage(pageName, args);
             auto* page = qobject_cast<Page*>(made.get());
@@ -158,6 +169,7 @@ Entry pageDialog(const QString& name, const QString& pageName, std::function<voi
             };
             const int before = int(kit::GlassRoute::routesOf(root).size());
             open(w, page);
+            if (!route) return {true, {}, close};
             return whenRouteOpens(w, before, close);
           }};
 }
@@ -314,6 +326,11 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
                                                          [](AuditedWindow&, library::LearningToolboxPage* p) { p->showCustomiseDialog(); }));
   out.push_back(pageDialog<neurolab::ui::NeuroLabPage>(QStringLiteral("neurolab_guide"), QStringLiteral("neurolab_main"),
                                                        [](AuditedWindow&, neurolab::ui::NeuroLabPage* p) { p->showGuide(); }));
+  // NeuroLab's other tabs: the page opens on its first.
+  for (int tab = 1; tab < int(neurolab::ui::NeuroLabPage::tabLabels().size()); ++tab)
+    out.push_back(pageDialog<neurolab::ui::NeuroLabPage>(
+        QStringLiteral("neurolab_tab_%1").arg(tab), QStringLiteral("neurolab_main"),
+        [tab](AuditedWindow&, neurolab::ui::NeuroLabPage* p) { p->setCurrentTab(tab); }, base::Json::object(), false));
   out.push_back(pageDialog<trainers::SymptomPage>(QStringLiteral("symptom_editor"), QStringLiteral("symptom_knowledge"),
                                                   [](AuditedWindow&, trainers::SymptomPage* p) { p->openEditor(std::nullopt); }));
   out.push_back(pageDialog<trainers::AbgQuizPage>(QStringLiteral("abg_question_grid"), QStringLiteral("abg_quiz"),
@@ -500,6 +517,37 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
         const auto skills = w.engine().get<extensions::ExtensionManager>().activeSkills();
         if (!skills.empty()) co_await p->confirmDelete(skills.front().id);
       }));
+
+  // The study celebrations (a check-in, a goal, an achievement, a league reached).
+  for (const auto& [name, event] : std::vector<std::pair<const char*, review::StudyEvent>>{
+           {"celebrate_streak", review::StudyEvent::streakExtended(3)},
+           {"celebrate_goal", review::StudyEvent::goalReached(30)},
+           {"celebrate_achievement", review::StudyEvent::achievementUnlocked(QStringLiteral("flashcards_1"))},
+           {"celebrate_freeze", review::StudyEvent::freezeEarned(1)},
+           {"celebrate_league", review::StudyEvent::leaguePromoted(QStringLiteral("gold"))}}) {
+    const review::StudyEvent e = event;
+    out.push_back(taskDialog(QString::fromLatin1(name), [e](AuditedWindow&, QWidget* c) { return review::ui::showCelebration(c, e); }));
+  }
+  // 学习档案 with a student in the gold league: the league card's texts on the gold gradient.
+  {
+    auto shown = std::make_shared<std::unique_ptr<review::StudyArchiveData>>();
+    out.push_back(pageDialog<review::ui::StudyArchivesPage>(
+        QStringLiteral("study_archives_gold"), QStringLiteral("study_archives"),
+        [shown](AuditedWindow& w, review::ui::StudyArchivesPage* p) {
+          *shown = std::make_unique<review::StudyArchiveData>(
+              w.engine().get<review::StudyArchivesService>().applyServerState(650, QStringLiteral("gold")));
+          if (auto* view = p->findChild<review::ui::StudyArchivesView*>()) view->setArchive(shown->get());
+        },
+        base::Json::object(), false));
+  }
+  // The card review with the answer shown: the grade buttons.
+  out.push_back(pageDialog<flashcards::ReviewPage>(
+      QStringLiteral("flashcard_grades"), seams::pages::kFlashcardReview,
+      [](AuditedWindow&, flashcards::ReviewPage* p) {
+        hz::test::waitUntil([p] { return !p->isLoading(); }, 5000);
+        p->flipCard();
+      },
+      base::Json{{"bookTitle", base::toStd(kSampleBook)}, {"chapterTitle", ""}, {"nodeTitle", base::toStd(kSampleNode)}}, false));
 
   // The mind-map editor's dialogs, from its commands.
   for (const auto& [name, command] : std::vector<std::pair<const char*, const char*>>{

@@ -20,12 +20,14 @@
 #include "platform/preference_store.h"
 #include "quiz/core/quiz_service.h"
 #include "review/plan/exam_schedule.h"
+#include "review/progress/study_archives_service.h"
 #include "seams/core/extension_seam.h"
 #include "shell/ui/home_page.h"
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
@@ -48,9 +50,10 @@ bool runTool(const QString& program, const QString& out) {
   return tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// The map of the sample note: a root and three branches.
+// The map of the sample note: a root, an empty topic (its placeholder shows) and three branches.
 const char* const kSampleMap =
-    R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"a","text":"病因","children":[{"id":"a1","text":"心肌损害"}]},)"
+    R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"e","text":""},)"
+    R"({"id":"a","text":"病因","children":[{"id":"a1","text":"心肌损害"}]},)"
     R"({"id":"b","text":"临床表现","children":[{"id":"b1","text":"呼吸困难"},{"id":"b2","text":"水肿"}]},)"
     R"({"id":"c","text":"治疗"}]}})";
 
@@ -189,7 +192,12 @@ void AuditedWindow::signInAndStoreSamples() {
   set.nodeTitle = kSampleNode;
   set.count = 3;
   set.createdAt = 1714000000000;
-  quizzes.insertQuestions(sampleQuestions(set.id), set);
+  const std::vector<quiz::QuizQuestion> questions = sampleQuestions(set.id);
+  quizzes.insertQuestions(questions, set);
+  // One answered wrong: the mistake book holds it.
+  quizzes.answerQuestion(questions[1], QStringLiteral("A"));
+  // A student who has studied a while: the league card shows gold.
+  engine_->get<review::StudyArchivesService>().applyServerState(650, QStringLiteral("gold"));
 
   // An exam a week ahead, with its review days.
   review::ExamScheduleForm exam;
@@ -212,8 +220,22 @@ engine::ui::Navigator* AuditedWindow::navigator() const {
   return root_ ? root_->navigator() : subRoot_ ? subRoot_->navigator() : nullptr;
 }
 
+void finishTransitions(QObject* o) {
+  for (QAbstractAnimation* a : o->findChildren<QAbstractAnimation*>())
+    if (a->state() == QAbstractAnimation::Running && a->totalDuration() > 0 && !a->group()) a->setCurrentTime(a->totalDuration());
+}
+
 void AuditedWindow::settle() {
   QWidget* w = &root();
+  // A dialog opening or closing ends its transition now; a toast's time is up now.
+  const auto hurry = [w] {
+    for (kit::GlassRoute* route : kit::GlassRoute::routesOf(w)) finishTransitions(route);
+    kit::ToastHost* toasts = kit::ToastHost::of(w);
+    if (toasts && toasts->current()) {
+      toasts->expireCurrent();
+      if (toasts->current()) finishTransitions(toasts->current());
+    }
+  };
   const auto moving = [w] {
     for (auto* card : w->findChildren<kit::ToastCard*>())
       if (card->isVisible()) return true;
@@ -221,7 +243,10 @@ void AuditedWindow::settle() {
       if (!route->isOpenFinished()) return true;
     return w->findChild<QWidget*>(QStringLiteral("themeFade")) != nullptr;
   };
-  waitUntil([&] { return !moving(); }, 8000);
+  waitUntil([&] {
+    hurry();
+    return !moving();
+  }, 8000);
   // Work a page queued (a layout, a list that loads, the first frame of an editor) runs
   // between two renderings; three alike in a row, with the events run between them, is still.
   QImage shot = w->grab().toImage();

@@ -33,6 +33,10 @@ inline const QString kSampleBook = QStringLiteral("内科学");
 inline const QString kSampleNode = QStringLiteral("心力衰竭");
 inline const QString kSampleSet = QStringLiteral("心衰练习");
 
+// Plays the running transitions of `o` (a dialog's entrance or exit, a toast's fade) to their
+// end at once: the audit looks at what they end on, and need not wait the time they take.
+void finishTransitions(QObject* o);
+
 class AuditedWindow {
  public:
   // The main window, or a mind-map window on the sample note.

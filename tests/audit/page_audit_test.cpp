@@ -42,11 +42,14 @@ QString shotsFolder() {
 // Opens each entry at each size, audits what the window shows and closes it again; the names
 // of the entries audited.
 QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>& entries, const AuditTheme& theme) {
+  // HZ_AUDIT_ONLY=name,name audits only those entries (while mending one page).
+  const QStringList only = qEnvironmentVariable("HZ_AUDIT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
   QStringList audited;
   int findings = 0;
   for (const QSize& size : kSizes) {
     window.root().resize(size);
     for (const hz::audit::Entry& entry : entries) {
+      if (!only.isEmpty() && !only.contains(entry.name)) continue;
       SCOPED_TRACE(entry.name.toStdString());
       hz::audit::Opened opened = entry.open(window);
       const auto close = [&] {
@@ -75,6 +78,9 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
         for (const auto& f : found) lines << f.say(shot);
         ADD_FAILURE() << lines.join(QLatin1Char('\n')).toStdString() << "\n  picture: " << picture.toStdString();
         findings += int(found.size());
+      } else if (qEnvironmentVariableIsSet("HZ_AUDIT_SHOTS_ALL")) {
+        // Every page's picture, to look at them.
+        hz::audit::saveShot(&window.root(), shot, shotsFolder());
       }
       close();
       if (size == kSizes[0]) audited << entry.kind + QLatin1Char(' ') + entry.name;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontInfo>
+#include <QGraphicsEffect>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace hz::audit {
 
@@ -22,11 +24,20 @@ namespace {
 
 // Which widget is painting: render() sends each widget its paint event before its children's,
 // so the last paint event seen names the widget of every stroke until the next one.
+// A widget under an opacity effect is drawn with the effect turned off and each stroke at the
+// effect's opacity instead.
 class PaintWatcher : public QObject {
  public:
   QPointer<QWidget> current;
+  double fade = 1;
+  QHash<const QWidget*, double> faded;  // the widgets of the effects, and their opacities
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType()) current = static_cast<QWidget*>(o);
+    if (e->type() == QEvent::Paint && o->isWidgetType()) {
+      current = static_cast<QWidget*>(o);
+      fade = 1;
+      for (const QWidget* w = current; w; w = w->parentWidget())
+        if (const auto it = faded.constFind(w); it != faded.constEnd()) fade *= it.value();
+    }
     return false;
   }
 };
@@ -52,7 +63,7 @@ class ProbeEngine : public QPaintEngine {
     if (f & DirtyBackgroundMode) inner_.setBackgroundMode(s.backgroundMode());
     if (f & DirtyHints) inner_.setRenderHints(s.renderHints(), true), inner_.setRenderHints(~s.renderHints(), false);
     if (f & DirtyCompositionMode) inner_.setCompositionMode(s.compositionMode());
-    if (f & DirtyOpacity) inner_.setOpacity(s.opacity());
+    if (f & DirtyOpacity) opacity_ = s.opacity();
     if (f & DirtyClipRegion) inner_.setClipRegion(s.clipRegion(), s.clipOperation());
     if (f & DirtyClipPath) inner_.setClipPath(s.clipPath(), s.clipOperation());
     if (f & DirtyClipEnabled) inner_.setClipping(s.isClipEnabled());
@@ -128,7 +139,7 @@ class ProbeEngine : public QPaintEngine {
     PaintedText text;
     text.widget = watcher_.current;
     text.text = ti.text();
-    const double opacity = inner_.opacity();
+    const double opacity = opacity_ * watcher_.fade;
     const QBrush brush = inner_.pen().brush();
     QColor c = brush.color();
     if (const QGradient* g = brush.gradient()) {
@@ -162,12 +173,16 @@ class ProbeEngine : public QPaintEngine {
   class SystemClipped {
    public:
     explicit SystemClipped(ProbeEngine& e) : p_(e.inner_), on_(!e.systemClip().isEmpty()) {
+      p_.setOpacity(e.opacity_ * e.watcher_.fade);
       if (!on_) return;
       p_.save();
-      const QRegion device = e.systemClip();
-      bool invertible = false;
-      const QTransform back = p_.transform().inverted(&invertible);
-      if (invertible) p_.setClipRegion(back.map(device), p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+      // The clip is set in device pixels, under no transform, so that a rotated stroke does
+      // not turn the region into a staircase of many small rectangles.
+      const QTransform t = p_.transform();
+      const bool clipped = p_.hasClipping();
+      p_.setTransform(QTransform());
+      p_.setClipRegion(e.systemClip(), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+      p_.setTransform(t);
     }
     ~SystemClipped() {
       if (on_) p_.restore();
@@ -182,6 +197,7 @@ class ProbeEngine : public QPaintEngine {
   Probe& out_;
   PaintWatcher& watcher_;
   QPainter inner_;
+  double opacity_ = 1;
 };
 
 class ProbeDevice : public QPaintDevice {
@@ -242,12 +258,23 @@ Probe probeWindow(QWidget* window) {
   out.fill = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
   out.fill.fill(window->palette().color(QPalette::Window));
   PaintWatcher watcher;
+  // An effect paints its widget into a picture of its own, by a painter of its own on the
+  // probe's device, which has one already: the probe turns the effects off while it draws.
+  std::vector<QPointer<QGraphicsEffect>> effects;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (QGraphicsEffect* effect = w->graphicsEffect(); effect && effect->isEnabled()) {
+      if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(effect)) watcher.faded.insert(w, fade->opacity());
+      effects.emplace_back(effect);
+      effect->setEnabled(false);
+    }
   qApp->installEventFilter(&watcher);
   {
     ProbeDevice device(out.fill, out, watcher);
     window->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
   }
   qApp->removeEventFilter(&watcher);
+  for (const QPointer<QGraphicsEffect>& effect : effects)
+    if (effect) effect->setEnabled(true);
   // A box whose fill changed after its text was drawn lies under something painted later.
   for (PaintedText& t : out.texts) {
     if (t.shown.isEmpty()) continue;

@@ -9,6 +9,7 @@
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -140,7 +141,8 @@ TEST_F(PlantedFaults, AnEnglishWordIsFoundAndAllowedWordsAreNot) {
   // Units, abbreviations, keys, file names, formulas, addresses, and texts the program's
   // description gives in these words.
   for (const char* fine : {"导出 PDF", "AI 出题", "心电图 ECG", "80 mmHg", "Ctrl+S", "心衰.qmind", "$E=mc^2$",
-                           "A. 左心衰", "student@example.com", "https://", "PDF 文档 (pdf)", "专属 Prompt 管理", "Version 1.0.0"})
+                           "A. 左心衰", "student@example.com", "https://", "PDF 文档 (pdf)", "专属 Prompt 管理", "Version 1.0.0",
+                           "运动功能障碍 (Motor Signs)", "右侧 Babinski (+)"})
     EXPECT_TRUE(hz::audit::allowedLatin(QString::fromUtf8(fine))) << fine;
   for (const char* wrong : {"Folder", "选择 Skill 模板", "learning_quiz_generate", "(Motor Signs)", "Left Homonymous Hemianopia",
                             "Version Prompt"})
@@ -262,6 +264,21 @@ TEST_F(PlantedFaults, TextIsMeasuredOnTheFillBeneathIt) {
     }
   EXPECT_TRUE(seen);
   route->close();
+}
+
+// A card faded by an opacity effect: its title is read as it shows, at the effect's opacity.
+TEST_F(PlantedFaults, TextUnderAnOpacityEffectIsReadAsItShows) {
+  hz::kit::setTextColor(page->title, QColor(0x4B5563));  // 7.6:1 on white
+  EXPECT_TRUE(hz::audit::auditWindow(&host).empty());
+  auto* fade = new QGraphicsOpacityEffect(page->title);
+  fade->setOpacity(0.55);
+  page->title->setGraphicsEffect(fade);
+  QCoreApplication::processEvents();
+  const auto findings = hz::audit::auditWindow(&host);
+  ASSERT_EQ(checksOf(findings), QStringList{QStringLiteral("contrast")}) << said(findings);
+  EXPECT_EQ(findings[0].text, QStringLiteral("今日复习"));
+  EXPECT_TRUE(findings[0].figure.startsWith(QStringLiteral("2."))) << findings[0].figure.toStdString();
+  EXPECT_TRUE(fade->isEnabled()) << "the effect is given back as it was";
 }
 
 // What a scroll view holds beyond its viewport is not painted: the probe draws the window as

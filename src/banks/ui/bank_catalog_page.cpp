@@ -148,11 +148,7 @@ QLabel* onHero(const QString& t, QWidget* parent, double size, int weight, doubl
   return l;
 }
 
-void tintButton(QAbstractButton* b, const QColor& color) {
-  QPalette pal = b->palette();
-  pal.setColor(QPalette::ButtonText, kit::readableButtonText(b, color));
-  b->setPalette(pal);
-}
+void tintButton(QAbstractButton* b, const QColor& color) { kit::useButtonTextColor(b, color); }
 
 void defaultShuffle(std::vector<QString>& ids) {
   static thread_local std::mt19937 random{std::random_device{}()};

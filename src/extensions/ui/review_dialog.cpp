@@ -1,12 +1,14 @@
 #include "extensions/ui/review_dialog.h"
 
 #include "kit/ui/glass_dialog.h"
+#include "kit/ui/kit_paint.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +50,11 @@ ReviewSubmissionDialog::ReviewSubmissionDialog(ExtensionItem item, Deps deps, QW
   buttons->addWidget(cancel);
   buttons->addWidget(send);
   v->addLayout(buttons);
+}
+
+void ReviewSubmissionDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  kit::paintDialogCard(p, this, 20);
 }
 
 base::Task<> ReviewSubmissionDialog::submit() {

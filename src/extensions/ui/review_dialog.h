@@ -32,6 +32,10 @@ class ReviewSubmissionDialog : public QWidget {
   bool isSubmitting() const { return submitting_; }
   base::Task<> submit();
 
+ protected:
+  // The dialog's own card: its fields and texts read on it, not on the barrier.
+  void paintEvent(QPaintEvent*) override;
+
  private:
   ExtensionItem item_;
   Deps deps_;

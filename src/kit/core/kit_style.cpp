@@ -91,7 +91,7 @@ KitColors buildKitColors(const QColor& primary, bool dark) {
 
   c.text = pick(white, withAlpha(black, 0.87));
   c.textSecondary = ink(0.70, 0.87);
-  c.textCaption = ink(0.54, 0.54);
+  c.textCaption = ink(0.60, 0.58);
   c.textFaint = ink(0.38, 0.38);
   c.pageText = pick(QColor(235, 235, 245), QColor(28, 28, 34));
   c.pageTextSecondary = withAlpha(c.pageText, 0.62);

@@ -62,7 +62,7 @@ struct KitColors {
   // Text and icons on cards, fields, menus and dialogs.
   QColor text;           // white | black 87 %
   QColor textSecondary;  // white 70 % | black 87 %
-  QColor textCaption;    // white 54 % | black 54 %
+  QColor textCaption;    // white 60 % | black 58 %: reads on a card and on the tints over it
   QColor textFaint;      // white 38 % | black 38 %: disabled labels, empty check boxes
   QColor hint;           // a field's hint: the caption colour, made to read on the field
   // Text straight on the page background (the sign-in pages).

@@ -200,6 +200,7 @@ class BoxLookFollower : public QObject {
       const QColor text = from.color(role);
       look.text = [text](const KitStyle&) { return text; };
     }
+    w_->setStyleSheet(sheetFor(w_, look, sel_));
     // A field with a sheet takes no palette from its window: its hint gets the kit's hint
     // colour, made to read on the field's own fill.
     if (w_->inherits("QLineEdit") || w_->inherits("QAbstractScrollArea")) {
@@ -209,7 +210,6 @@ class BoxLookFollower : public QObject {
       pal.setColor(QPalette::PlaceholderText, readableTextOn(w_, st.colors.hint, fill));
       w_->setPalette(pal);
     }
-    w_->setStyleSheet(sheetFor(w_, look, sel_));
     // Qt hands no palette down past a widget with a sheet: the widgets inside it (a label on a
     // card button) are told, so those that follow the theme take it.
     const QList<QWidget*> inside = w_->findChildren<QWidget*>();

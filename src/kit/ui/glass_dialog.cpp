@@ -331,7 +331,21 @@ class DialogBody : public QScrollArea {
   }
 };
 
+// A form's body: it asks for the form's whole height, and its small minimum lets the dialog
+// route shrink it to the window, where it scrolls.
+class FormBody : public DialogBody {
+ public:
+  using DialogBody::DialogBody;
+  QSize sizeHint() const override {
+    const QWidget* c = widget();
+    if (!c) return {};
+    return QSize(c->sizeHint().width(), wantedHeight(width() > 0 ? width() : c->sizeHint().width()));
+  }
+};
+
 }  // namespace
+
+QScrollArea* scrollingDialogForm(QWidget* form) { return new FormBody(form); }
 
 AppGlassAlertDialog::AppGlassAlertDialog(QWidget* title, QWidget* content, QList<QWidget*> actions, QWidget* parent)
     : QWidget(parent), title_(title), content_(content), actions_(std::move(actions)) {

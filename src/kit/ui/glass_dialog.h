@@ -163,6 +163,11 @@ class AppGlassAlertDialog : public QWidget {
   QList<QWidget*> actions_;
 };
 
+// A dialog's form in a scroll view of its own, to stand between the dialog's title and its
+// actions: as tall as the form where the window has room, shorter and scrolling where it has
+// not, so that the dialog stays inside the window with its title and actions in view.
+QScrollArea* scrollingDialogForm(QWidget* form);
+
 // One row of the action sheet: a tap closes the sheet first, then runs the action.
 class AppGlassActionSheetAction : public QAbstractButton {
   Q_OBJECT

@@ -261,7 +261,8 @@ base::Task<bool> showFeatureOnboardingIfNeeded(QWidget* context, platform::Prefe
       co_await base::sleepFor(std::chrono::milliseconds(20));
   }
   co_await base::sleepFor(std::chrono::milliseconds(timing.settleMs));
-  if (!ctx || !manager) co_return false;
+  // A page left meanwhile takes its tour with it.
+  if (!ctx || !manager || !ctx->isVisible()) co_return false;
 
   // The first target, when it exists, must be laid out with a size and reach into the window.
   if (QWidget* first = steps.first().target) {

@@ -34,7 +34,7 @@ QLabel* makeColoredLabel(const QString& text, double px, int weight, const QColo
   l->setFont(kit::kitFont(px, weight));
   l->setWordWrap(wrap);
   l->setTextFormat(Qt::PlainText);
-  kit::followTextColor(l, [color](const kit::KitStyle& s) { return kit::readableOn(color, s.colors.card, 3.0); });
+  kit::followTextColor(l, [l, color](const kit::KitStyle&) { return kit::readableTextOn(l, color); });
   return l;
 }
 
@@ -370,11 +370,12 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
   const QColor accent = accent_.value_or(s.colors.primary);
   p.setPen(QPen(selected_ ? accent : (s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1)), selected_ ? 1.6 : 1));
-  p.setBrush(selected_ ? tint(accent, s.colors.dark ? 0.22 : 0.10) : (underMouse() ? s.colors.subtle : s.colors.card));
+  const QColor fill = selected_ ? tint(accent, s.colors.dark ? 0.22 : 0.10) : (underMouse() ? s.colors.subtle : s.colors.card);
+  p.setBrush(fill);
   p.drawRoundedRect(r, subtitle_.isEmpty() ? r.height() / 2 : 10, subtitle_.isEmpty() ? r.height() / 2 : 10);
   const QFont titleFont = kit::kitFont(13, selected_ ? 700 : 500);
   const QFontMetricsF fm(titleFont);
-  const QColor textColor = selected_ ? kit::readableOn(accent, s.colors.card, 3.0) : (isEnabled() ? s.colors.text : s.colors.textFaint);
+  const QColor textColor = selected_ ? kit::readableTextOn(this, accent, fill) : (isEnabled() ? s.colors.text : s.colors.textFaint);
   p.setFont(titleFont);
   p.setPen(textColor);
   const double top = 7;
@@ -388,7 +389,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     p.setBrush(tint(QColor(0xEF, 0x44, 0x44), 0.14));
     p.drawRoundedRect(box, 4, 4);
     p.setFont(bf);
-    p.setPen(kit::readableOn(QColor(0xEF, 0x44, 0x44), s.colors.card, 3.0));
+    p.setPen(kit::readableTextOn(this, QColor(0xEF, 0x44, 0x44), tint(QColor(0xEF, 0x44, 0x44), 0.14)));
     p.drawText(box, Qt::AlignCenter, badge_);
   }
   if (!subtitle_.isEmpty()) {
@@ -404,6 +405,10 @@ SectionBox::SectionBox(QColor accent, QString title, QString body, QWidget* pare
   v->setContentsMargins(12, 10, 12, 10);
   v->setSpacing(6);
   title_ = makeColoredLabel(title, 13, 700, accent_, this);
+  // On the box's own tint.
+  kit::followTextColor(title_, [this](const kit::KitStyle& s) {
+    return kit::readableTextOn(title_, accent_, tint(accent_, s.colors.dark ? 0.16 : 0.07));
+  });
   v->addWidget(title_);
   body_ = makeLabel(body, 12.5, 400, this);
   body_->setVisible(!body.isEmpty());
