@@ -534,6 +534,8 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
     out.push_back(pageDialog<review::ui::StudyArchivesPage>(
         QStringLiteral("study_archives_gold"), QStringLiteral("study_archives"),
         [shown](AuditedWindow& w, review::ui::StudyArchivesPage* p) {
+          // After the page has shown what it loaded.
+          w.settle();
           *shown = std::make_unique<review::StudyArchiveData>(
               w.engine().get<review::StudyArchivesService>().applyServerState(650, QStringLiteral("gold")));
           if (auto* view = p->findChild<review::ui::StudyArchivesView*>()) view->setArchive(shown->get());
