@@ -10,6 +10,7 @@
 #include "automation/core/official_automations.h"
 #include "base/await.h"
 #include "kit/core/app_theme.h"
+#include "kit/core/kit_style.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_dialog.h"
 #include "engine/command_registry.h"
@@ -640,7 +641,7 @@ TEST_F(CanvasPage, TheShortcutGuideIsAGlassDialogWithElevenRows) {
     bool titled = false;
     for (auto* l : title->titleWidget()->findChildren<QLabel*>()) titled |= l->text() == "自动化画布快捷键速查指南";
     EXPECT_TRUE(titled);
-    // "我知道了" is the canvas's green with a white label, in either theme.
+    // "我知道了" is the canvas's green with a label that reads on it, in either theme.
     auto* ok = guide->findChild<QAbstractButton*>("shortcutOk");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->text(), "我知道了");
@@ -650,9 +651,10 @@ TEST_F(CanvasPage, TheShortcutGuideIsAGlassDialogWithElevenRows) {
       ok->resize(std::max(ok->width(), 160), ok->sizeHint().height());
       const QImage shot = ok->grab().toImage();
       EXPECT_EQ(shot.pixelColor(shot.width() / 10, shot.height() / 2).rgb(), QColor(0x10, 0xB9, 0x81).rgb());
-      bool whiteText = false;
-      for (int x = 0; x < shot.width(); ++x) whiteText |= shot.pixelColor(x, shot.height() / 2).lightness() > 240;
-      EXPECT_TRUE(whiteText);
+      double best = 1;
+      for (int x = 0; x < shot.width(); ++x)
+        best = std::max(best, hz::kit::contrastRatio(shot.pixelColor(x, shot.height() / 2), QColor(0x10, 0xB9, 0x81)));
+      EXPECT_GE(best, 4.5);
     }
     clickShown(guide, "shortcutOk");
     EXPECT_EQ(openRoute(page.get(), "shortcutHelp"), nullptr);

@@ -180,6 +180,22 @@ TEST_F(CoachFixture, AFirstTargetOffScreenPreventsTheTourAndStoresNothing) {
   ASSERT_TRUE(runs.back()->wait());
 }
 
+// A page left while its tour waits for the page to settle takes its tour with it: the tour does
+// not open over the page shown next.
+TEST_F(CoachFixture, APageLeftBeforeItsTourOpensShowsNoTour) {
+  auto* page = new QWidget(&host);
+  page->setGeometry(host.rect());
+  page->show();
+  QList<OnboardingStep> centred;
+  centred << OnboardingStep{nullptr, KitIcon::Star, QStringLiteral("多端同步"), QStringLiteral("【文件】"), QStringLiteral("说明。")};
+  Running<bool> run(showFeatureOnboardingIfNeeded(page, &prefs, QStringLiteral("left"), false, centred));
+  page->hide();
+  ASSERT_TRUE(run.wait());
+  EXPECT_FALSE(run.result());
+  EXPECT_EQ(route(), nullptr);
+  EXPECT_FALSE(shown(QStringLiteral("left")));
+}
+
 // Screenshots for a look (only with HZ_SHOT_DIR set).
 TEST(CoachScreenshots, BelowAndAboveTheirTargets) {
   const QString out = qEnvironmentVariable("HZ_SHOT_DIR");

@@ -65,7 +65,12 @@ TEST(RibbonButton, TooltipSelectionAndLongCaption) {
   s.isSelected = true;
   plain.setSpec(s);
   EXPECT_EQ(plain.toolTip(), QStringLiteral("格式刷"));
-  EXPECT_EQ(plain.foreground(), kit::styleFor(&plain).colors.primary);
+  // The selected button's text: the theme colour, deepened as far as it takes to read on its
+  // own tint.
+  const QColor primary = kit::styleFor(&plain).colors.primary;
+  const QColor tint = kit::blendOver(kit::withAlpha(primary, 0.12), plain.palette().color(QPalette::Window));
+  EXPECT_GE(kit::contrastRatio(plain.foreground(), tint), 4.5);
+  EXPECT_NEAR(plain.foreground().hslHueF(), primary.hslHueF(), 0.03);
   s.label = QStringLiteral("一个非常非常长的按钮说明文字");
   hz::kit::RibbonToolbarButton longOne(s, &host);
   longOne.resize(60, 44);

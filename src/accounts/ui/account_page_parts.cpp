@@ -65,6 +65,8 @@ void PageLabel::applyTone() {
     case Tone::Faint: colour = c.pageTextFaint; break;
     case Tone::Info: colour = c.info; break;
   }
+  // Each tone reads on the page (the faint one at least by 4.5:1).
+  colour = kit::readableTextOn(this, colour);
   if (palette().color(QPalette::WindowText) != colour) kit::setTextColor(this, colour);
 }
 

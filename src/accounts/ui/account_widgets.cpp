@@ -104,7 +104,8 @@ void AccountButton::paintEvent(QPaintEvent*) {
       p.setPen(Qt::NoPen);
       p.setBrush(g);
       p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-      fg = Qt::white;
+      // White where it reads on both ends of the gradient.
+      fg = isEnabled() ? kit::readableOn(kit::labelOn(primary), colors.primarySecond) : QColor(Qt::white);
       font = kit::kitFont(16, 600);
       break;
     }
@@ -113,10 +114,12 @@ void AccountButton::paintEvent(QPaintEvent*) {
       const QColor c = accent_.isValid() ? accent_ : primary;
       const bool tile = !accent_.isValid() && property("tile").toBool();
       p.setPen(QPen(tile ? kit::withAlpha(onSurface, 0.2) : kit::withAlpha(c, 0.8 * fade), 1.5));
-      p.setBrush(accent_.isValid() ? kit::withAlpha(c, 0.14)
-                                   : (underMouse() && isEnabled() ? kit::withAlpha(c, 0.08) : QColor(Qt::transparent)));
+      const QColor tint = accent_.isValid() ? kit::withAlpha(c, 0.14)
+                                            : (underMouse() && isEnabled() ? kit::withAlpha(c, 0.08) : QColor(Qt::transparent));
+      p.setBrush(tint);
       p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
       fg = tile ? kit::withAlpha(onSurface, 0.75) : kit::withAlpha(c, fade);
+      if (isEnabled()) fg = kit::readableTextOn(this, fg, tint);
       font = kit::kitFont(15, 600);
       break;
     }
@@ -128,11 +131,11 @@ void AccountButton::paintEvent(QPaintEvent*) {
       font = kit::kitFont(15, 600);
       break;
     case Style::Link:
-      fg = kit::withAlpha(primary, fade);
+      fg = isEnabled() ? kit::readableTextOn(this, primary) : kit::withAlpha(primary, fade);
       font = kit::kitFont(14, 600);
       break;
     case Style::Plain:
-      fg = kit::withAlpha(onSurface, 0.7 * fade);
+      fg = isEnabled() ? kit::readableTextOn(this, kit::withAlpha(onSurface, 0.7)) : kit::withAlpha(onSurface, 0.7 * fade);
       break;
     case Style::Icon:
       if (accent_.isValid()) {

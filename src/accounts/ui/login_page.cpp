@@ -307,18 +307,18 @@ void LoginPage::applyColours() {
   const kit::KitColors colors = kit::styleFor(this).colors;
   kit::setTextColor(title_, colors.pageText);
   kit::setTextColor(subtitle_, mode_ == AuthMode::SetPassword ? colors.pageText : colors.pageTextSecondary);
-  kit::setTextColor(divider_, colors.pageTextFaint);
+  kit::setTextColor(divider_, kit::readableTextOn(divider_, colors.pageTextFaint));
   kit::setTextColor(appleWaiting_, colors.pageTextSecondary);
   kit::setTextColor(agreed_, colors.pageTextSecondary);
   QPalette pal = agreementText_->palette();
   pal.setColor(QPalette::WindowText, colors.pageTextSecondary);
-  pal.setColor(QPalette::Link, colors.primary);
+  pal.setColor(QPalette::Link, colors.primaryText);
   agreementText_->setPalette(pal);
   agreementText_->setText(
       QStringLiteral("我已阅读并同意 ") +
-      kit::linkHtml(QStringLiteral("/product/solvane/user-agreement"), QStringLiteral("《用户服务协议》"), colors.primary) +
+      kit::linkHtml(QStringLiteral("/product/solvane/user-agreement"), QStringLiteral("《用户服务协议》"), colors.primaryText) +
       QStringLiteral("与") +
-      kit::linkHtml(QStringLiteral("/product/solvane/privacy-policy"), QStringLiteral("《隐私政策》"), colors.primary));
+      kit::linkHtml(QStringLiteral("/product/solvane/privacy-policy"), QStringLiteral("《隐私政策》"), colors.primaryText));
 }
 
 bool LoginPage::canGoBack() const {

@@ -1,5 +1,7 @@
 #include "accounts/ui/phone_verification_dialog.h"
 
+#include "kit/ui/box_look.h"
+
 #include "accounts/core/phone_rules.h"
 #include "accounts/ui/account_page_parts.h"
 #include "accounts/ui/account_widgets.h"
@@ -50,7 +52,7 @@ PhoneVerificationDialog::PhoneVerificationDialog(engine::Engine& engine, engine:
   notice->setObjectName(QStringLiteral("notice"));
   notice->setWordWrap(true);
   notice->setFont(kit::kitFont(kit::FontSpec{13}));
-  kit::setTextColor(notice, kit::styleFor(this).colors.info);
+  kit::useReadableText(notice, [](const kit::KitStyle& s) { return s.colors.info; });
   v->addWidget(notice);
 
   const bool change = mode_ == PhoneVerificationMode::Change;

@@ -69,8 +69,10 @@ class EntryRow : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = palette().color(QPalette::Highlight);
-    p.setPen(marked_ ? QPen(accent, 1.6) : QPen(QColor(0, 0, 0, 24), 1));
-    p.setBrush(QColor(255, 255, 255, 235));
+    const kit::KitColors c = kit::styleFor(this).colors;
+    p.setPen(marked_ ? QPen(accent, 1.6) : QPen(c.dark ? c.cardBorder : QColor(0, 0, 0, 24), 1));
+    // The theme's card: the entry's text is the window's text colour in either theme.
+    p.setBrush(kit::withAlpha(c.card, 235 / 255.0));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {

@@ -131,7 +131,7 @@ void SkillMentionPopup::setContent(const QString& query, std::vector<AssistantSk
   if (!query.isEmpty()) {
     status_->setText(QStringLiteral("筛选: ") + quoted(query) + QStringLiteral(" (") + QString::number(count) +
                      QStringLiteral("项)"));
-    kit::setTextColor(status_, kit::colorsFor(this).primary());
+    kit::setTextColor(status_, kit::readableTextOn(status_, kit::colorsFor(this).primary()));
   } else {
     status_->setText(QStringLiteral("全部 (") + QString::number(count) + QLatin1Char(')'));
     kit::setTextColor(status_, palette().color(QPalette::PlaceholderText));

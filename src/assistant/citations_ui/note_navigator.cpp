@@ -51,7 +51,7 @@ class PickerRow : public QWidget {
     title->setFont(kit::kitFont(14, 700));
     auto* subtitle = new QLabel(QStringLiteral("科目：") + book, this);
     subtitle->setFont(kit::kitFont(12));
-    if (preferred) kit::setTextColor(subtitle, kit::colorsFor(this).primary());
+    if (preferred) kit::setTextColor(subtitle, kit::readableTextOn(subtitle, kit::colorsFor(this).primary()));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     auto* arrow = new QLabel(QStringLiteral("›"), this);

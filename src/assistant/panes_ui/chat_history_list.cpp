@@ -184,6 +184,12 @@ class NewChatPill : public QAbstractButton {
   }
 };
 
+// The current chat's title: the theme colour, deepened as far as it takes to read on the row's
+// tint of it (the theme colour at 14 %).
+QColor currentTitleColour(const QWidget* title) {
+  const QColor primary = kit::colorsFor(title).primary();
+  return kit::readableTextOn(title, primary, kit::withAlpha(primary, 0.14));
+}
 
 }  // namespace
 
@@ -199,7 +205,7 @@ ChatHistoryRow::ChatHistoryRow(ai::ChatSession session, bool pinned, bool curren
     row->setContentsMargins(kPanePadLeft, kPanePadY, kPanePadRight, kPanePadY);
     row->setSpacing(0);
     title_ = new kit::AdaptiveTitleText(session_.title, kPaneTitleSize, current_ ? 600 : 400, 2, 0.8, this);
-    if (current_) kit::setTextColor(title_, kit::colorsFor(this).primary());
+    if (current_) kit::setTextColor(title_, currentTitleColour(title_));
     row->addWidget(title_, 1);
     row->addSpacing(kPaneGap);
     // Pinned: a filled orange pin (it unpins); else an outlined grey one.
@@ -217,7 +223,7 @@ ChatHistoryRow::ChatHistoryRow(ai::ChatSession session, bool pinned, bool curren
   setMinimumHeight(kDrawerMinHeight);
   row->setContentsMargins(kDrawerPadLeft, kDrawerPadY, kDrawerPadRight, kDrawerPadY);
   title_ = new kit::AdaptiveTitleText(session_.title, kDrawerTitleSize, current_ ? 600 : 400, 2, 0.8, this);
-  if (current_) kit::setTextColor(title_, kit::colorsFor(this).primary());
+  if (current_) kit::setTextColor(title_, currentTitleColour(title_));
   row->addWidget(title_, 1);
   // Pin: an outlined pin while pinned (it unpins), a filled one otherwise.
   pinAction_ = new QPushButton(pinned_ ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), this);

@@ -226,7 +226,7 @@ AutomationCanvasPage::AutomationCanvasPage(Deps deps, QWidget* parent)
   statusRow->addStretch(1);
   hint_ = kit::sizedLabel(QStringLiteral("双击卡片配置属性 · 拖拽自由拼装"), 12, false, statusBar);
   hint_->setObjectName(QStringLiteral("canvasHint"));
-  kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.textFaint; });
+  kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.hint; });
   statusRow->addWidget(hint_);
   setSlot(editing::FrameSlot::statusBar, statusBar);
 

@@ -141,7 +141,7 @@ void SheetEntry::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(textX, r.y() + 38, detailW, 32), Qt::TextWordWrap | Qt::AlignTop,
              sfm.elidedText(detail_, Qt::ElideRight, detailW * 1.8));
   if (reorderable_) {
-    p.setPen(s.colors.textFaint);
+    p.setPen(s.colors.hint);
     p.setFont(font());
     p.drawText(QRectF(r.right() - 28, r.y(), 24, r.height()), Qt::AlignCenter, QStringLiteral("⠿"));
   }

@@ -153,11 +153,22 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   title_->setObjectName(QStringLiteral("editorTitle"));
   v->addWidget(title_);
 
+  // The form scrolls between the title and the actions where the window is not tall enough.
+  auto* form = new QWidget(this);
+  auto* f = new QVBoxLayout(form);
+  f->setContentsMargins(0, 0, 0, 0);
+  f->setSpacing(10);
   // One sentence for the AI.
   auto* ai = new RoundedBox(this, [](const kit::KitStyle&) { return kit::withAlpha(QColor(0x8B, 0x5C, 0xF6), 0.10); });
   auto* av = new QVBoxLayout(ai);
   av->setContentsMargins(12, 10, 12, 10);
-  av->addWidget(textLabel(QStringLiteral("✨ 一句话生成"), 14, true, ai, [](const kit::KitStyle&) { return QColor(0x8B, 0x5C, 0xF6); }));
+  auto* aiTitle = textLabel(QStringLiteral("✨ 一句话生成"), 14, true, ai);
+  // The violet of the box, deepened until it reads on the box's tint of it.
+  kit::followTextColor(aiTitle, [aiTitle](const kit::KitStyle&) {
+    const QColor violet(0x8B, 0x5C, 0xF6);
+    return kit::readableTextOn(aiTitle, violet, kit::withAlpha(violet, 0.10));
+  });
+  av->addWidget(aiTitle);
   auto* aiRow = new QHBoxLayout();
   aiInput_ = new QLineEdit(ai);
   aiInput_->setObjectName(QStringLiteral("editorAiInput"));
@@ -171,9 +182,12 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   connect(generate_, &QPushButton::clicked, this, [this] { scope_.spawn(generate(aiInput_->text()), this); });
   aiRow->addWidget(generate_);
   av->addLayout(aiRow);
-  // The examples wrap onto further rows: none is ever cut.
-  auto* presets = new kit::FlowLayout(nullptr, 8, 6);
-  for (const QString& p : kPresets) {
+  // Two rows of presets: three side by side leave none of them room for its whole text.
+  auto* presets = new QGridLayout();
+  presets->setHorizontalSpacing(6);
+  presets->setVerticalSpacing(6);
+  for (int at = 0; at < kPresets.size(); ++at) {
+    const QString& p = kPresets[at];
     auto* b = new QPushButton(p, ai);
     b->setObjectName(QStringLiteral("editorPreset"));
     kit::useTintedPill(b, QColor(0x8B, 0x5C, 0xF6));
@@ -182,12 +196,13 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
       aiInput_->setText(p);
       scope_.spawn(generate(p), this);
     });
-    presets->addWidget(b);
+    presets->addWidget(b, at / 2, at % 2);
   }
+  presets->setColumnStretch(2, 1);
   av->addLayout(presets);
-  v->addWidget(ai);
+  f->addWidget(ai);
 
-  sectionTitle(QStringLiteral("名称"), {}, this, v);
+  sectionTitle(QStringLiteral("名称"), {}, form, f);
   auto* nameRow = new QHBoxLayout();
   name_ = new QLineEdit(original_ ? original_->name : QString(), this);
   name_->setObjectName(QStringLiteral("editorName"));
@@ -202,9 +217,9 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   iconBox_->setCurrentIndex(iconAt >= 0 ? iconAt : iconBox_->findData(QStringLiteral("psychology")));
   connect(iconBox_, &QComboBox::activated, this, [this](int i) { icon_ = iconBox_->itemData(i).toString(); });
   nameRow->addWidget(iconBox_);
-  v->addLayout(nameRow);
+  f->addLayout(nameRow);
 
-  sectionTitle(QStringLiteral("分类"), {}, this, v);
+  sectionTitle(QStringLiteral("分类"), {}, form, f);
   auto* cats = new QHBoxLayout();
   for (WorkflowNodeCategory c : {WorkflowNodeCategory::learning, WorkflowNodeCategory::logic, WorkflowNodeCategory::output}) {
     auto* b = chip(categoryLabel(c), this);
@@ -213,14 +228,14 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
     cats->addWidget(b, 1);
     categoryChips_.push_back(b);
   }
-  v->addLayout(cats);
+  f->addLayout(cats);
 
-  sectionTitle(QStringLiteral("资料来源"), QStringLiteral("运行时会读取这些内容交给 AI"), this, v);
+  sectionTitle(QStringLiteral("资料来源"), QStringLiteral("运行时会读取这些内容交给 AI"), form, f);
   slotArea_ = new QVBoxLayout();
-  v->addLayout(slotArea_);
+  f->addLayout(slotArea_);
   summary_ = textLabel(QString(), 12, false, this, [](const kit::KitStyle& s) { return s.colors.textSecondary; });
   summary_->setObjectName(QStringLiteral("editorSlotSummary"));
-  v->addWidget(summary_);
+  f->addWidget(summary_);
 
   auto* pickers = new QHBoxLayout();
   pickers->addWidget(textLabel(QStringLiteral("学科"), 13, true, this));
@@ -236,15 +251,15 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   for (int c : customBlockCounts()) countBox_->addItem(QString::number(c), c);
   connect(countBox_, &QComboBox::activated, this, [this](int i) { setCount(countBox_->itemData(i).toInt()); });
   pickers->addWidget(countBox_, 1);
-  v->addLayout(pickers);
+  f->addLayout(pickers);
 
-  sectionTitle(QStringLiteral("聚焦主题"), QStringLiteral("选填，用来检索资料"), this, v);
+  sectionTitle(QStringLiteral("聚焦主题"), QStringLiteral("选填，用来检索资料"), form, f);
   topic_ = new QLineEdit(text("topic"), this);
   topic_->setObjectName(QStringLiteral("editorTopic"));
   topic_->setPlaceholderText(QStringLiteral("如：心力衰竭；留空则按指令和前面步骤的结果检索"));
-  v->addWidget(topic_);
+  f->addWidget(topic_);
 
-  sectionTitle(QStringLiteral("给 AI 的指令"), {}, this, v);
+  sectionTitle(QStringLiteral("给 AI 的指令"), {}, form, f);
   auto* tags = new QHBoxLayout();
   for (const QString& tag : {QStringLiteral("{学科}"), QStringLiteral("{数量}"), QStringLiteral("{主题}")}) {
     auto* b = new QPushButton(QStringLiteral("+ ") + tag, this);
@@ -255,7 +270,7 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
     tagChips_.push_back(b);
   }
   tags->addStretch(1);
-  v->addLayout(tags);
+  f->addLayout(tags);
   instruction_ = new QPlainTextEdit(text("promptTemplate"), this);
   instruction_->setObjectName(QStringLiteral("editorInstruction"));
   instruction_->setPlaceholderText(QStringLiteral("写清楚要它做什么，比如：把资料里的易错点整理成{数量}条清单，每条说明为什么容易错"));
@@ -263,9 +278,9 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   instruction_->setMinimumHeight(line * 3 + 16);
   instruction_->setMaximumHeight(line * 6 + 16);
   instruction_->installEventFilter(this);
-  v->addWidget(instruction_);
+  f->addWidget(instruction_);
 
-  sectionTitle(QStringLiteral("产出"), {}, this, v);
+  sectionTitle(QStringLiteral("产出"), {}, form, f);
   auto* outputs = new QHBoxLayout();
   const std::pair<QString, QString> options[] = {{QStringLiteral("text"), QStringLiteral("生成内容\n写进运行记录")},
                                                  {QStringLiteral("quiz"), QStringLiteral("出选择题\n存进题库")}};
@@ -276,19 +291,19 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
     outputs->addWidget(b, 1);
     outputChips_.push_back(b);
   }
-  v->addLayout(outputs);
+  f->addLayout(outputs);
 
   notifySwitch_ = new QCheckBox(QStringLiteral("完成后发通知"), this);
   notifySwitch_->setObjectName(QStringLiteral("editorNotify"));
   notifySwitch_->setChecked(notify_);
   connect(notifySwitch_, &QCheckBox::toggled, this, [this](bool on) { setNotify(on); });
-  v->addWidget(notifySwitch_);
+  f->addWidget(notifySwitch_);
 
-  sectionTitle(QStringLiteral("说明"), QStringLiteral("选填，显示在组块卡片上"), this, v);
+  sectionTitle(QStringLiteral("说明"), QStringLiteral("选填，显示在组块卡片上"), form, f);
   description_ = new QLineEdit(original_ ? original_->description : QString(), this);
   description_->setObjectName(QStringLiteral("editorDescription"));
   description_->setPlaceholderText(QStringLiteral("一句话说明这个组块做什么"));
-  v->addWidget(description_);
+  f->addWidget(description_);
 
   auto* sideRow = new QHBoxLayout();
   preview_ = new QPushButton(QStringLiteral("👁 预览资料"), this);
@@ -299,11 +314,12 @@ CustomBlockEditor::CustomBlockEditor(std::optional<WorkflowNode> block, std::opt
   connect(trial_, &QPushButton::clicked, this, [this] { scope_.spawn(trialRun(), this); });
   sideRow->addWidget(preview_, 1);
   sideRow->addWidget(trial_, 1);
-  v->addLayout(sideRow);
+  f->addLayout(sideRow);
   quizNote_ = textLabel(QStringLiteral("出题模式下试运行会真的把题存进题库"), 12, false, this,
                         [](const kit::KitStyle& s) { return s.colors.warning; });
   quizNote_->setObjectName(QStringLiteral("editorQuizNote"));
-  v->addWidget(quizNote_);
+  f->addWidget(quizNote_);
+  v->addWidget(kit::scrollingDialogForm(form), 1);
 
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);

@@ -87,7 +87,7 @@ BankAiPanel::BankAiPanel(BankKind kind, Deps deps, QWidget* parent) : QWidget(pa
   auto* head = new QHBoxLayout();
   header_ = label(QString(), this, 14, 700);
   header_->setObjectName(QStringLiteral("bankAiHeader"));
-  kit::followTextColor(header_, [](const kit::KitStyle& s) { return s.colors.primary; });
+  kit::followTextColor(header_, [](const kit::KitStyle& s) { return s.colors.primaryText; });
   retry_ = new QPushButton(this);
   retry_->setObjectName(QStringLiteral("bankAiRetry"));
   retry_->setFlat(true);

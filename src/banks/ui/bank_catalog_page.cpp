@@ -91,7 +91,7 @@ class IconTile : public QWidget {
     QColor fill = color_;
     fill.setAlphaF(0.16);
     p.fillPath(kit::roundedPath(QRectF(rect()), 10), fill);
-    p.setPen(color_);
+    p.setPen(kit::readableTextOn(this, color_, fill));
     p.setFont(kit::kitFont(18, 600));
     p.drawText(rect(), Qt::AlignCenter, glyph_);
   }
@@ -150,11 +150,7 @@ QLabel* onHero(const QString& t, QWidget* parent, double size, int weight, doubl
   return l;
 }
 
-void tintButton(QAbstractButton* b, const QColor& color) {
-  QPalette pal = b->palette();
-  pal.setColor(QPalette::ButtonText, color);
-  b->setPalette(pal);
-}
+void tintButton(QAbstractButton* b, const QColor& color) { kit::useButtonTextColor(b, color); }
 
 void defaultShuffle(std::vector<QString>& ids) {
   static thread_local std::mt19937 random{std::random_device{}()};

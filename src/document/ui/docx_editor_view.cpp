@@ -627,7 +627,7 @@ void DocxEditorPage::applyTheme() {
   QPalette paper = editor_->palette();
   paper.setColor(QPalette::Base, c.dark ? c.card : QColor(Qt::white));
   paper.setColor(QPalette::Text, c.text);
-  paper.setColor(QPalette::PlaceholderText, c.textFaint);
+  paper.setColor(QPalette::PlaceholderText, c.hint);
   editor_->setPalette(paper);
   QPalette banner = lossy_->palette();
   banner.setColor(QPalette::Window, c.dark ? c.warning.darker(300) : c.warning.lighter(180));

@@ -23,6 +23,7 @@ class SettingsPageRegistry {
   const SettingsPageEntry* find(const QString& id) const;
   // The category's pages by their order, then by registration.
   std::vector<SettingsPageEntry> inCategory(const QString& category) const;
+  const std::vector<SettingsPageEntry>& all() const { return entries_; }
 
  private:
   std::vector<SettingsPageEntry> entries_;

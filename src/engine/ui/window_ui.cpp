@@ -17,6 +17,12 @@ std::unique_ptr<QWidget> WindowUi::createPage(const QString& name, const base::J
   return it.value()(engine_, *this, args);
 }
 
+QStringList WindowUi::pageNames() const {
+  QStringList names = pages_.keys();
+  names.sort();
+  return names;
+}
+
 void WindowUi::pushNear(QWidget* from, QWidget* page) {
   if (!page) return;
   Navigator* nav = Navigator::holding(from);

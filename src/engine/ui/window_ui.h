@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -43,6 +44,8 @@ class WindowUi {
 
   void registerPage(const QString& name, PageFactory factory) { pages_.insert(name, std::move(factory)); }
   bool hasPage(const QString& name) const { return pages_.contains(name); }
+  // Every registered page's name, sorted.
+  QStringList pageNames() const;
   // A settings page: listed in the settings registry and made by `factory` under its id.
   void registerSettingsPage(SettingsPageEntry entry, PageFactory factory) {
     registerPage(entry.id, std::move(factory));

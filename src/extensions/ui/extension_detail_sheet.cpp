@@ -140,7 +140,7 @@ void ExtensionDetailSheet::rebuild() {
     QStringList tags;
     for (const QString& t : item_.tags) tags << QStringLiteral("#") + t;
     auto* line = extensionLabel(tags.join(QStringLiteral("  ")), 12, false, inner_, "detailTags");
-    kit::followTextColor(line, [accent](const kit::KitStyle& s) { return kit::readableOn(accent, s.colors.card); });
+    kit::followTextColor(line, [line, accent](const kit::KitStyle&) { return kit::readableTextOn(line, accent); });
     body_->addWidget(line);
   }
 

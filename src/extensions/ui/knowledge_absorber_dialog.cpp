@@ -48,13 +48,15 @@ class TagChip : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(isChecked() ? c : kit::withAlpha(s.colors.text, 0.12), isChecked() ? 1.5 : 1));
-    p.setBrush(isChecked() ? kit::blendOver(kit::withAlpha(c, s.colors.dark ? 0.25 : 0.12), s.colors.card) : s.colors.card);
+    const QColor fill = isChecked() ? kit::blendOver(kit::withAlpha(c, s.colors.dark ? 0.25 : 0.12), s.colors.card) : s.colors.card;
+    p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     QFont f = font();
     f.setPixelSize(13);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(isChecked() ? kit::readableOn(c, s.colors.card, 3.0) : s.colors.text);
+    // 13 px bold is no large text: it reads by 4.5:1 on its tint.
+    p.setPen(isChecked() ? kit::readableOn(c, fill) : s.colors.text);
     p.drawText(rect().adjusted(8, 6, -8, -rect().height() / 2), Qt::AlignCenter, tag_);
     f.setBold(false);
     f.setPixelSize(11);

@@ -33,7 +33,7 @@ class ReviewSubmissionDialog : public QWidget {
   base::Task<> submit();
 
  protected:
-  // Its own card: the dialog route draws only the barrier.
+  // The dialog's own card: its fields and texts read on it, not on the barrier.
   void paintEvent(QPaintEvent*) override;
 
  private:

@@ -113,9 +113,9 @@ void CardDocBar::showStatus() {
   status_->setText(readOnly ? QStringLiteral("只读") : mark + cardDocStatusText(s));
   status_->setToolTip(readOnly ? c_.frame.session().readOnlyTooltip() : QString());
   const kit::KitStyle style = kit::styleFor(&c_.frame);
-  kit::setTextColor(status_, s == CardDocStatus::Editing ? style.colors.warning
-                             : s == CardDocStatus::Saved ? style.colors.primary
-                                                         : style.colors.textCaption);
+  kit::setTextColor(status_, kit::readableTextOn(status_, s == CardDocStatus::Editing ? style.colors.warning
+                                                   : s == CardDocStatus::Saved ? style.colors.primary
+                                                                               : style.colors.textCaption));
 }
 
 void CardDocBar::showSyntaxHelp() {
@@ -138,7 +138,7 @@ void CardDocBar::showSyntaxHelp() {
         {QStringLiteral("4. 大纲层级继承 (# 标题)"), QStringLiteral("# 循环系统 \\n## 冠心病"),
          QStringLiteral("系统自动将上方的大纲标题作为卡片的面包屑路径，复习时一目了然，再也不怕盲猜！")},
     };
-    const QColor accent = kit::styleFor(&route).colors.primary;
+    const QColor accent = kit::styleFor(&route).colors.primaryText;
     for (const Item& item : items) {
       v->addWidget(cardDocLabel(item.heading, body, 14, true));
       QLabel* example = cardDocLabel(item.example, body, 13);

@@ -1,5 +1,7 @@
 #include "flashcards/ui/generation_dialog.h"
 
+#include "kit/ui/widget_style.h"
+
 #include "base/json.h"
 #include "base/log.h"
 #include "kit/ui/tap_card.h"
@@ -64,7 +66,8 @@ FlashcardDialog::FlashcardDialog(QWidget* parent) : QWidget(parent) {
   prompt_->setObjectName(QStringLiteral("flashcardPrompt"));
   ai->addWidget(prompt_);
   v->addWidget(aiPart_);
-  refresh();
+  // Built before it joins its dialog: the chosen card's tint follows the theme once it is there.
+  kit::onThemeChange(this, [this] { refresh(); });
 }
 
 QWidget* FlashcardDialog::buildModeCard(const QString& value, const QString& title, const QString& description) {
@@ -101,7 +104,11 @@ void FlashcardDialog::refresh() {
     card->setProperty("selected", chosen);
     if (auto* mark = card->findChild<QLabel*>(QStringLiteral("flashcardModeMark"))) mark->setText(chosen ? QStringLiteral("●") : QStringLiteral("○"));
     QPalette p = card->palette();
-    p.setColor(QPalette::Window, chosen ? palette().color(QPalette::Highlight).lighter(185) : palette().color(QPalette::Window));
+    // The chosen card is tinted with the theme colour over the card, in either theme (a
+    // lightened highlight would be a pale fill under the dark theme's white text).
+    const kit::KitColors c = kit::styleFor(this).colors;
+    const QColor chosenFill = kit::blendOver(kit::withAlpha(c.primary, c.dark ? 0.24 : 0.12), c.card);
+    p.setColor(QPalette::Window, chosen ? chosenFill : palette().color(QPalette::Window));
     card->setAutoFillBackground(chosen);
     card->setPalette(p);
   }

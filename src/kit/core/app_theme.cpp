@@ -32,13 +32,12 @@ AppTheme buildAppTheme(const QColor& seed, bool dark) {
 
 QPalette AppTheme::palette() const {
   // Text in the primary colour (plain and flat buttons, links) lies on the page and on a
-  // button's fill: where the seed would not read on them it is deepened or lightened.
-  // The style draws a button lighter than its palette colour, the more so the darker it is,
-  // with a gradient up to a quarter lighter still: the text reads on that top as well.
-  const int grey = qGray(surfaceContainerHighest.rgb());
-  const QColor drawnButton = surfaceContainerHighest.lighter(100 + std::max(1, (180 - grey) / 6)).lighter(124);
+  // button's fill, which the style draws a little lighter than the button colour in the dark
+  // theme and a little darker in the light one: where the seed would not read on them it is
+  // deepened or lightened.
+  const QColor buttonFace = dark ? surfaceContainerHighest.lighter(160) : surfaceContainerHighest.darker(110);
   const QColor primaryText =
-      readableOn(readableOn(readableOn(primary, pageBackground), surfaceContainerHighest), drawnButton);
+      readableOn(readableOn(readableOn(primary, pageBackground), surfaceContainerHighest), buttonFace);
   QPalette p;
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     p.setColor(group, QPalette::Window, pageBackground);
@@ -62,6 +61,8 @@ QPalette AppTheme::palette() const {
   disabledText.setAlphaF(0.38f);
   p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
   p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+  // A button that cannot be pressed looks it, its text as faint as other disabled text.
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
   return p;
 }
 

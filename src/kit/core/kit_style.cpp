@@ -49,6 +49,12 @@ QColor readableOn(const QColor& fg, const QColor& bg, double min) {
   return shown;
 }
 
+QColor labelOn(const QColor& fill, const QColor& fg) {
+  QColor opaque = fill;
+  opaque.setAlpha(255);
+  return readableOn(fg, opaque);
+}
+
 const QStringList& kitFontFamilies() {
   static const QStringList families = {QStringLiteral("PingFang SC"), QStringLiteral("Heiti SC"),
                                        QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
@@ -85,7 +91,7 @@ KitColors buildKitColors(const QColor& primary, bool dark) {
 
   c.text = pick(white, withAlpha(black, 0.87));
   c.textSecondary = ink(0.70, 0.87);
-  c.textCaption = ink(0.54, 0.54);
+  c.textCaption = ink(0.60, 0.58);
   c.textFaint = ink(0.38, 0.38);
   c.pageText = pick(QColor(235, 235, 245), QColor(28, 28, 34));
   c.pageTextSecondary = withAlpha(c.pageText, 0.62);
@@ -98,6 +104,9 @@ KitColors buildKitColors(const QColor& primary, bool dark) {
   c.disabledFill = ink(0.12, 0.12);
 
   c.danger = QColor::fromRgba(0xFFEF4444);
+  const QColor page = AppColors::pageBackgroundByColor(primary, dark);
+  c.primaryText = readableOn(readableOn(primary, c.card), page);
+  c.dangerText = readableOn(readableOn(c.danger, c.card), page);
   c.success = QColor::fromRgba(0xFF10B981);
   c.warning = QColor::fromRgba(0xFFF59E0B);
   c.info = QColor::fromRgba(dark ? 0xFF60A5FA : 0xFF2563EB);
@@ -108,6 +117,8 @@ KitColors buildKitColors(const QColor& primary, bool dark) {
   c.field.shadow = withAlpha(black, dark ? 0.25 : 0.05);
   c.field.selection = withAlpha(primary, 0.35);
   c.field.disabledText = withAlpha(c.text, 0.38);
+  // Over the card it lies on (the dark field is nearly opaque).
+  c.hint = readableOn(c.textCaption, blendOver(c.field.fill, c.card));
 
   c.dialog.barrier = QColor(0, 0, 0, 115);
   c.dialog.fill = withAlpha(c.card, 0.98);

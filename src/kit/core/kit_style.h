@@ -25,6 +25,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 // `fg` as text on `bg`: kept when it stands out by `min` already, else made lighter (on a
 // dark background) or darker (on a light one), hue kept, until it does.
 QColor readableOn(const QColor& fg, const QColor& bg, double min = 4.5);
+// The label on a filled button or chip: `fg` (white, as the look gives it) where it reads on
+// `fill`, else the colour that does. A fill the look prescribes is kept; its text gives way.
+QColor labelOn(const QColor& fill, const QColor& fg = Qt::white);
 
 // A font as the style names it: size in logical pixels, weight 400 regular … 700 bold.
 struct FontSpec {
@@ -51,12 +54,17 @@ struct KitColors {
   QColor primary;
   QColor primarySecond;
   QColor onPrimary;
+  // The theme colour and the danger red as text on the window's cards, dialogs and page:
+  // deepened or lightened where they would not read (a dark card, a light theme colour).
+  QColor primaryText;
+  QColor dangerText;
 
   // Text and icons on cards, fields, menus and dialogs.
   QColor text;           // white | black 87 %
   QColor textSecondary;  // white 70 % | black 87 %
-  QColor textCaption;    // white 54 % | black 54 %
-  QColor textFaint;      // white 38 % | black 38 %: hints, disabled labels, empty check boxes
+  QColor textCaption;    // white 60 % | black 58 %: reads on a card and on the tints over it
+  QColor textFaint;      // white 38 % | black 38 %: disabled labels, empty check boxes
+  QColor hint;           // a field's hint: the caption colour, made to read on the field
   // Text straight on the page background (the sign-in pages).
   QColor pageText;           // (235, 235, 245) | (28, 28, 34)
   QColor pageTextSecondary;  // page text 62 %

@@ -4,6 +4,7 @@
 #include "kit/ui/widget_style.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -44,12 +45,13 @@ QString selectorOf(QWidget* w) {
 }
 
 // The text colour a look gives, if it gives one: on an opaque fill the caller's pairing (white
-// on a primary button); on a tint or on nothing made to read on the surfaces below in either
-// theme.
+// on a primary button), deepened or lightened where it would not read on that fill; on a tint
+// or on nothing made to read on the surfaces below in either theme.
 QColor textOf(QWidget* w, const BoxLook& look, const KitStyle& st) {
   if (!look.text) return {};
   const QColor fill = look.fill ? look.fill(st) : QColor(Qt::transparent);
-  return fill.alpha() == 255 || look.textAsGiven ? look.text(st) : readableTextOn(w, look.text(st), fill);
+  if (look.textAsGiven) return look.text(st);
+  return fill.alpha() == 255 ? readableOn(look.text(st), fill) : readableTextOn(w, look.text(st), fill);
 }
 
 QString sheetFor(QWidget* w, const BoxLook& look, const QString& sel) {
@@ -90,10 +92,14 @@ QString sheetFor(QWidget* w, const BoxLook& look, const QString& sel) {
   }
   if (look.pressedFill)
     sheet += sel + QStringLiteral(":pressed{background:%1;}").arg(rgba(look.pressedFill(st)));
-  if (look.disabledFill || look.disabledText) {
+  // A button with a text colour of its own dims it while disabled, also where the look names
+  // no disabled state (the sheet's colour would otherwise hold in every state).
+  const bool button = qobject_cast<QAbstractButton*>(w) != nullptr;
+  if (look.disabledFill || look.disabledText || (button && look.text)) {
     QString off;
     if (look.disabledFill) off += QStringLiteral("background:%1;").arg(rgba(look.disabledFill(st)));
     if (look.disabledText) off += QStringLiteral("color:%1;").arg(rgba(look.disabledText(st)));
+    else off += QStringLiteral("color:%1;").arg(rgba(st.colors.textFaint));
     sheet += sel + QStringLiteral(":disabled{") + off + QLatin1Char('}');
   }
   return sheet;
@@ -195,6 +201,24 @@ class BoxLookFollower : public QObject {
       look.text = [text](const KitStyle&) { return text; };
     }
     w_->setStyleSheet(sheetFor(w_, look, sel_));
+    // A field with a sheet takes no palette from its window: its hint gets the kit's hint
+    // colour, made to read on the field's own fill.
+    if (w_->inherits("QLineEdit") || w_->inherits("QAbstractScrollArea")) {
+      const KitStyle st = styleFor(w_);
+      QPalette pal = w_->palette();
+      const QColor fill = look.fill ? look.fill(st) : QColor(Qt::transparent);
+      pal.setColor(QPalette::PlaceholderText, readableTextOn(w_, st.colors.hint, fill));
+      w_->setPalette(pal);
+    }
+    // Qt hands no palette down past a widget with a sheet: the widgets inside it (a label on a
+    // card button) are told, so those that follow the theme take it.
+    const QList<QWidget*> inside = w_->findChildren<QWidget*>();
+    const QList<QPointer<QWidget>> kept(inside.cbegin(), inside.cend());
+    for (QWidget* child : kept) {
+      if (!child) continue;
+      QEvent changed(QEvent::PaletteChange);
+      QCoreApplication::sendEvent(child, &changed);
+    }
     running_ = false;
   }
 

@@ -197,44 +197,48 @@ void GlassSheetRoute::paintTransition(QPainter& p, const QPixmap& snapshot, doub
   p.drawPixmap(QPointF(r.left(), r.top() + dy), snapshot);
 }
 
-GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible) {
-  return openAppGlassDialog(context, builder, GlassDialogOptions{barrierDismissible, {}, {}, {}});
+GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible,
+                                     CallSite where) {
+  return openAppGlassDialog(context, builder, GlassDialogOptions{barrierDismissible, {}, {}, {}}, where);
 }
 
 GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder,
-                                     const GlassDialogOptions& options) {
+                                     const GlassDialogOptions& options, CallSite where) {
   if (!context) return nullptr;
   auto* route = new GlassDialogRoute(context, options);
+  route->setOpenedAt(where);
   route->setContent(builder(*route));
   route->open();
   return route;
 }
 
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                       bool barrierDismissible) {
-  GlassDialogRoute* route = openAppGlassDialog(context, builder, barrierDismissible);
+                                                       bool barrierDismissible, CallSite where) {
+  GlassDialogRoute* route = openAppGlassDialog(context, builder, barrierDismissible, where);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }
 
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                       GlassDialogOptions options) {
-  GlassDialogRoute* route = openAppGlassDialog(context, builder, options);
+                                                       GlassDialogOptions options, CallSite where) {
+  GlassDialogRoute* route = openAppGlassDialog(context, builder, options, where);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }
 
-GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder) {
+GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder, CallSite where) {
   if (!context) return nullptr;
   auto* route = new GlassSheetRoute(context);
+  route->setOpenedAt(where);
   route->setGeometry(route->parentWidget()->rect());
   route->setContent(builder(*route));
   route->open();
   return route;
 }
 
-base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder) {
-  GlassSheetRoute* route = openAppGlassModalPopup(context, builder);
+base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder,
+                                                           CallSite where) {
+  GlassSheetRoute* route = openAppGlassModalPopup(context, builder, where);
   if (!route) co_return std::nullopt;
   co_return co_await route->result();
 }
@@ -269,20 +273,20 @@ void AppGlassDialogAction::paintEvent(QPaintEvent*) {
   QColor fill, label;
   if (default_ && destructive_) {
     fill = c.danger;
-    label = c.onPrimary;
+    label = labelOn(fill, c.onPrimary);
   } else if (default_) {
     fill = c.primary;
-    label = c.onPrimary;
+    label = labelOn(fill, c.onPrimary);
   } else if (destructive_) {
     fill = c.dialog.destructiveFill;
-    label = c.danger;
+    label = readableOn(c.danger, blendOver(fill, c.card));
   } else {
     fill = c.dialog.neutralFill;
     label = c.dialog.neutralLabel;
   }
   if (style_.fill) {
     fill = *style_.fill;
-    label = style_.label;
+    label = labelOn(blendOver(fill, c.card), style_.label);
   }
   if (!isEnabled()) {
     fill = c.disabledFill;
@@ -351,7 +355,21 @@ class DialogBody : public QScrollArea {
   }
 };
 
+// A form's body: it asks for the form's whole height, and its small minimum lets the dialog
+// route shrink it to the window, where it scrolls.
+class FormBody : public DialogBody {
+ public:
+  using DialogBody::DialogBody;
+  QSize sizeHint() const override {
+    const QWidget* c = widget();
+    if (!c) return {};
+    return QSize(c->sizeHint().width(), wantedHeight(width() > 0 ? width() : c->sizeHint().width()));
+  }
+};
+
 }  // namespace
+
+QScrollArea* scrollingDialogForm(QWidget* form) { return new FormBody(form); }
 
 AppGlassAlertDialog::AppGlassAlertDialog(QWidget* title, QWidget* content, QList<QWidget*> actions, QWidget* parent)
     : QWidget(parent), title_(title), content_(content), actions_(std::move(actions)) {

@@ -32,18 +32,25 @@ struct GlassDialogOptions {
 
 // Opens a modal glass dialog in the context's window and returns its route (nullptr when
 // the context is gone). A tap outside closes it with no value when `barrierDismissible`.
-GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible = true);
+// The route remembers where in the sources it was opened (`GlassRoute::openedAt`).
+GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder, bool barrierDismissible = true,
+                                     CallSite where = CallSite::current());
 GlassDialogRoute* openAppGlassDialog(QWidget* context, const GlassDialogBuilder& builder,
-                                     const GlassDialogOptions& options);
+                                     const GlassDialogOptions& options,
+                                     CallSite where = CallSite::current());
 // The same, waiting for the value the dialog was closed with (nullopt: closed without one).
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                       bool barrierDismissible = true);
+                                                       bool barrierDismissible = true,
+                                                       CallSite where = CallSite::current());
 base::Task<std::optional<QVariant>> showAppGlassDialog(QWidget* context, GlassDialogBuilder builder,
-                                                       GlassDialogOptions options);
+                                                       GlassDialogOptions options,
+                                                       CallSite where = CallSite::current());
 
 // Opens a modal bottom sheet holding the builder's element; see openAppGlassDialog.
-GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder);
-base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder);
+GlassSheetRoute* openAppGlassModalPopup(QWidget* context, const GlassSheetBuilder& builder,
+                                        CallSite where = CallSite::current());
+base::Task<std::optional<QVariant>> showAppGlassModalPopup(QWidget* context, GlassSheetBuilder builder,
+                                                           CallSite where = CallSite::current());
 
 // The dialog route: a black barrier at 0.45, content centred in a scroll view; 300 ms
 // fade with a scale from 0.85 along ease-out-back. Content that can shrink (the alert card
@@ -157,6 +164,11 @@ class AppGlassAlertDialog : public QWidget {
   QScrollArea* body_ = nullptr;
   QList<QWidget*> actions_;
 };
+
+// A dialog's form in a scroll view of its own, to stand between the dialog's title and its
+// actions: as tall as the form where the window has room, shorter and scrolling where it has
+// not, so that the dialog stays inside the window with its title and actions in view.
+QScrollArea* scrollingDialogForm(QWidget* form);
 
 // One row of the action sheet: a tap closes the sheet first, then runs the action.
 class AppGlassActionSheetAction : public QAbstractButton {

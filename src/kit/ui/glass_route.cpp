@@ -129,6 +129,14 @@ const QPixmap& GlassRoute::blurredBackdrop(double sigma) const {
   return blurred_;
 }
 
+void GlassRoute::setOpenedAt(const CallSite& where) {
+  QString file = QString::fromUtf8(where.file);
+  // The path from the sources' root: the last "src/" folder of the path.
+  const qsizetype at = file.lastIndexOf(QStringLiteral("/src/"));
+  if (at >= 0) file = file.mid(at + 1);
+  openedAt_ = file + QLatin1Char(':') + QString::number(where.line);
+}
+
 QList<GlassRoute*> GlassRoute::routesOf(QWidget* anyWidgetOfWindow) {
   QList<GlassRoute*> out;
   if (!anyWidgetOfWindow) return out;

@@ -16,6 +16,13 @@ class QVariantAnimation;
 
 namespace hz::kit {
 
+// A place in the sources: the caller's, when taken as a default argument.
+struct CallSite {
+  const char* file = "";
+  int line = 0;
+  static constexpr CallSite current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) { return {file, line}; }
+};
+
 // The answer of a route: set once when it closes (no value = closed without a choice).
 class RouteResult : public QObject {
   Q_OBJECT
@@ -60,6 +67,11 @@ class GlassRoute : public QWidget {
   base::Task<std::optional<QVariant>> result() const { return RouteResult::wait(result_); }
   // The window content behind the route, blurred (captured when the route opened).
   const QPixmap& blurredBackdrop(double sigma) const;
+
+  // Where in the sources the route was opened ("src/<folder>/<file>.cpp:<line>"), for logs
+  // and for the page audit's list of dialogs; empty when it was not recorded.
+  const QString& openedAt() const { return openedAt_; }
+  void setOpenedAt(const CallSite& where);
 
   // The open routes of a window, bottom to top.
   static QList<GlassRoute*> routesOf(QWidget* anyWidgetOfWindow);
@@ -109,6 +121,7 @@ class GlassRoute : public QWidget {
   bool pressedOnBarrier_ = false;
   std::optional<QVariant> pendingValue_;
   std::shared_ptr<RouteResult> result_;
+  QString openedAt_;
 };
 
 }  // namespace hz::kit

@@ -251,7 +251,7 @@ void AppGlassTextField::applyColours() {
   QPalette pal = palette();
   pal.setColor(QPalette::Text, c.text);
   pal.setColor(QPalette::WindowText, c.text);
-  pal.setColor(QPalette::PlaceholderText, c.textFaint);
+  pal.setColor(QPalette::PlaceholderText, c.hint);
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::Window, Qt::transparent);
   pal.setColor(QPalette::Highlight, c.field.selection);

@@ -106,7 +106,7 @@ class StepChip : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(s.colors.coach.chipFill);
     p.drawRoundedRect(QRectF(rect()), s.metrics.coach.chipRadius, s.metrics.coach.chipRadius);
-    p.setPen(s.colors.primary);
+    p.setPen(readableOn(s.colors.primary, blendOver(s.colors.coach.chipFill, s.colors.coach.fill)));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text_);
   }
@@ -171,7 +171,8 @@ class TextLink : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setPen(styleFor(this).colors.coach.skip);
+    const KitColors c = styleFor(this).colors;
+    p.setPen(readableOn(c.coach.skip, c.coach.fill));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
@@ -200,7 +201,7 @@ class NextButton : public QAbstractButton {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), s.metrics.coach.buttonRadius, s.metrics.coach.buttonRadius);
-    p.setPen(s.colors.onPrimary);
+    p.setPen(labelOn(fill, s.colors.onPrimary));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
   }
@@ -276,6 +277,8 @@ base::Task<bool> showFeatureOnboardingIfNeeded(QWidget* context, platform::Prefe
     if (!ctx || !manager) co_return false;
     manager->setWaiting(QString());
   }
+  // A page left meanwhile takes its tour with it.
+  if (!ctx || !manager || !ctx->isVisible()) co_return false;
 
   // The first target, when it exists, must be laid out with a size and reach into the window.
   if (QWidget* first = steps.first().target) {

@@ -31,6 +31,8 @@ void RibbonToolbarButton::setSpec(RibbonButtonSpec spec) {
   setToolTipDuration(-1);
   setAccessibleName(spec_.label);
   setCursor(isEnabledButton() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // A button with nothing to do is disabled, not only drawn so.
+  setEnabled(isEnabledButton());
   if (spec_.customIcon) {
     spec_.customIcon->setParent(this);
     spec_.customIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -44,10 +46,9 @@ void RibbonToolbarButton::setSpec(RibbonButtonSpec spec) {
 QColor RibbonToolbarButton::foreground() const {
   const kit::KitStyle s = kit::styleFor(this);
   if (!isEnabledButton()) return QColor(0x9E, 0x9E, 0x9E);
-  // The theme colour; on the dark page, lightened on its own tint as far as it takes to read.
-  if (spec_.isSelected && s.colors.dark)
-    return kit::readableOn(s.colors.primary, kit::blendOver(kit::withAlpha(s.colors.primary, 0.12), palette().color(QPalette::Window)));
-  if (spec_.isSelected) return s.colors.primary;
+  // The theme colour, deepened or lightened on its own tint as far as it takes to read.
+  if (spec_.isSelected)
+    return kit::readableTextOn(this, s.colors.primary, kit::withAlpha(s.colors.primary, 0.12));
   return s.colors.dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 222);
 }
 

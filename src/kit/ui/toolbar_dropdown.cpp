@@ -151,7 +151,7 @@ void ToolbarDropdown::applyLook() {
   QPalette pal = field_->palette();
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::Text, s.colors.text);
-  pal.setColor(QPalette::PlaceholderText, s.colors.textFaint);
+  pal.setColor(QPalette::PlaceholderText, s.colors.hint);
   pal.setColor(QPalette::Highlight, s.colors.field.selection);
   field_->setPalette(pal);
 }

@@ -39,7 +39,10 @@ class ThemeFollower : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == parent() && (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange))
+    // A widget built before it joined its window learns of the window's theme when it first
+    // shows: Qt hands no palette into a widget with a style sheet.
+    if (watched == parent() &&
+        (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange || e->type() == QEvent::Show))
       run();
     return false;
   }
@@ -58,7 +61,10 @@ QObject* onThemeChange(QWidget* w, std::function<void()> apply) {
 }
 
 void followTextColor(QWidget* w, std::function<QColor(const KitStyle&)> pick) {
-  onThemeChange(w, [w, pick = std::move(pick)] { setTextColor(w, pick(styleFor(w))); });
+  // A later pick replaces the earlier one (two would each set the colour at every change).
+  static const QString kFollower = QStringLiteral("hzTextColorFollower");
+  delete w->findChild<QObject*>(kFollower, Qt::FindDirectChildrenOnly);
+  onThemeChange(w, [w, pick = std::move(pick)] { setTextColor(w, pick(styleFor(w))); })->setObjectName(kFollower);
 }
 
 KitStyle styleFor(const QWidget* w) { return buildKitStyle(colorsFor(w).primary(), isDark(w)); }
@@ -76,6 +82,14 @@ void setTextColor(QWidget* w, const QColor& color) {
   pal.setColor(QPalette::WindowText, color);
   pal.setColor(QPalette::Text, color);
   w->setPalette(pal);
+  // Below a widget with a style sheet Qt's sheet style gives a widget the application's
+  // palette whenever it polishes it: the colour is then kept by a sheet of the widget's own.
+  if (!w->styleSheet().isEmpty() && !w->property("hzTextSheet").toBool()) return;
+  bool sheeted = false;
+  for (const QWidget* p = w->parentWidget(); p && !sheeted; p = p->parentWidget()) sheeted = !p->styleSheet().isEmpty();
+  if (!sheeted) return;
+  w->setProperty("hzTextSheet", true);
+  w->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
 }
 
 QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill) {
@@ -89,6 +103,29 @@ QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill) {
   for (const QColor& under : {style.colors.card, pal.color(QPalette::Base), pal.color(QPalette::Window)})
     shown = readableOn(shown, blendOver(fill, under), kMin);
   return shown;
+}
+
+QColor readableButtonText(const QWidget* button, const QColor& fg) {
+  const QColor face = button->palette().color(QPalette::Button);
+  const bool dark = styleFor(button).colors.dark;
+  QColor shown = readableTextOn(button, fg);
+  // The style draws a raised face a little lighter (dark theme) and a pressed or checked one
+  // darker than the button colour.
+  for (const QColor& under : {face, dark ? face.lighter(160) : face.darker(120)}) shown = readableOn(shown, under);
+  return shown;
+}
+
+void useButtonTextColor(QWidget* button, const QColor& fg) {
+  static const QString kFollower = QStringLiteral("hzButtonTextFollower");
+  delete button->findChild<QObject*>(kFollower, Qt::FindDirectChildrenOnly);
+  QObject* follower = onThemeChange(button, [button, fg] {
+    QPalette pal = button->palette();
+    const QColor shown = readableButtonText(button, fg);
+    if (pal.color(QPalette::Active, QPalette::ButtonText) == shown) return;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, QPalette::ButtonText, shown);
+    button->setPalette(pal);
+  });
+  follower->setObjectName(kFollower);
 }
 
 QString linkHtml(const QString& href, const QString& text, const QColor& color) {

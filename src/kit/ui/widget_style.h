@@ -30,12 +30,21 @@ void setTextColor(QWidget* w, const QColor& color);
 // Runs `apply` now and again whenever the theme around `w` may have changed (its palette
 // changed or it moved under another parent); ends with `w`. Answers the object that follows.
 QObject* onThemeChange(QWidget* w, std::function<void()> apply);
-// The text colour of `w` picked from the style around it, now and after every theme change.
+// The text colour of `w` picked from the style around it, now and after every theme change;
+// a later pick for the same widget replaces the earlier one.
 void followTextColor(QWidget* w, std::function<QColor(const KitStyle&)> pick);
 
 // `fg` as a text colour on `fill` laid over the surfaces around `w` (its card and its page):
 // deepened or lightened until it reads on both.
 QColor readableTextOn(const QWidget* w, const QColor& fg, const QColor& fill = Qt::transparent);
+
+// `fg` as the text of a button the style draws (a plain, flat or checkable one): readable on
+// the window's surfaces and on the faces the style paints for it, raised, pressed or checked.
+QColor readableButtonText(const QWidget* button, const QColor& fg);
+
+// The text of a button the style draws in `fg`, made readable as readableButtonText says, now
+// and after every theme change (a later call replaces the colour).
+void useButtonTextColor(QWidget* button, const QColor& fg);
 
 // A link inside a rich-text label: `text` in `color`, not underlined; the label reports
 // `href` when it is clicked.

@@ -179,7 +179,7 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   title_->setFont(kit::kitFont(20, 700));
   sortText_ = new QLabel(this);
   sortText_->setFont(kit::kitFont(13, 600));
-  kit::setTextColor(sortText_, colors.primary);
+  kit::followTextColor(sortText_, [](const kit::KitStyle& st) { return st.colors.primaryText; });
   sortText_->setContentsMargins(10, 6, 10, 6);
   QList<kit::GlassDropdownItem> items;
   for (const SortEntry& e : kFolderSorts) {

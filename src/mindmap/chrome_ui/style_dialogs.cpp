@@ -56,7 +56,7 @@ class GalleryChip : public kit::TapArea {
     }
     p.drawRoundedRect(r, 13, 13);
     p.setFont(kit::kitFont(12, selected_ ? 600 : 400));
-    p.setPen(selected_ ? QColor(Qt::white) : dialogText(dark_));
+    p.setPen(selected_ ? kit::labelOn(theme_) : dialogText(dark_));
     p.drawText(rect(), Qt::AlignCenter, label_);
   }
 
@@ -197,7 +197,7 @@ class PickerAction : public kit::TapArea {
     p.setPen(QPen(color_, 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.setFont(kit::kitFont(13, 600));
-    p.setPen(color_);
+    p.setPen(kit::readableTextOn(this, color_, tint));
     p.drawText(rect(), Qt::AlignCenter, label_);
   }
 

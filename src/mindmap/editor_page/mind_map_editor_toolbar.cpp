@@ -335,7 +335,7 @@ class LayoutCell : public kit::TapArea {
     const kit::KitStyle s = kit::styleFor(this);
     panel::paintChipFrame(p, this, s, s.colors.primary, active_);
     p.setFont(kit::kitFont(11, active_ ? 600 : 400));
-    p.setPen(active_ ? s.colors.primary : s.colors.text);
+    p.setPen(panel::chipText(this, s, s.colors.primary, active_, active_ ? s.colors.primary : s.colors.text));
     p.drawText(rect(), Qt::AlignCenter, label_);
   }
 

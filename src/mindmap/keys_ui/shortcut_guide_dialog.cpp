@@ -35,9 +35,8 @@ QLabel* guideLabel(const QString& text, const QColor& color, int px, bool bold, 
   f.setPixelSize(px);
   f.setBold(bold);
   l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
+  // The colour given (the section colour, the text greys), made to read on the dialog.
+  kit::useReadableText(l, kit::fixedColor(color));
   return l;
 }
 
@@ -126,7 +125,7 @@ ShortcutGuideView::ShortcutGuideView(QColor sectionColor, std::function<bool(con
           auto* line = new QFrame(body);
           line->setFrameShape(QFrame::HLine);
           line->setFrameShadow(QFrame::Plain);
-          kit::setTextColor(line, c.textFaint);
+          kit::setTextColor(line, c.hint);
           col->addSpacing(6);
           col->addWidget(line);
         }

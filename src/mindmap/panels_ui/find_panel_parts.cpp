@@ -141,7 +141,7 @@ FindHistoryField::FindHistoryField(const QString& hint, QWidget* parent) : QWidg
   QPalette pal = edit_->palette();
   pal.setColor(QPalette::Base, Qt::transparent);
   pal.setColor(QPalette::Text, s.colors.text);
-  pal.setColor(QPalette::PlaceholderText, s.colors.textFaint);
+  pal.setColor(QPalette::PlaceholderText, s.colors.hint);
   edit_->setPalette(pal);
   h->addWidget(edit_, 1);
   clear_ = new PanelButton(QString(), PanelButton::Look::icon, 18, this);

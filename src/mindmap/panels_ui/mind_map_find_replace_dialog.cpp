@@ -387,7 +387,7 @@ QWidget* MindMapFindReplacePanel::buildResults() {
   makeSeeThrough(scroll);
   list_ = scroll;
   v->addWidget(scroll);
-  noResults_ = label(QStringLiteral("未匹配到结果"), 12, 400, s.colors.textFaint, inner);
+  noResults_ = label(QStringLiteral("未匹配到结果"), 12, 400, s.colors.hint, inner);
   noResults_->setAlignment(Qt::AlignCenter);
   noResults_->setMinimumHeight(100);
   return box;

@@ -53,7 +53,7 @@ QLineEdit* bareLineEdit(const QString& hint, QWidget* parent) {
   pal.setColor(QPalette::Base, Qt::transparent);
   const kit::KitStyle s = kit::styleFor(parent);
   pal.setColor(QPalette::Text, s.colors.text);
-  pal.setColor(QPalette::PlaceholderText, s.colors.textFaint);
+  pal.setColor(QPalette::PlaceholderText, s.colors.hint);
   e->setPalette(pal);
   return e;
 }

@@ -179,7 +179,8 @@ void TagChip::paintEvent(QPaintEvent*) {
     paintPanelGlyph(p, PanelGlyph::check, QRectF(x, 8, 12, 12), accent);
     x += 16;
   }
-  const QColor textColor = on ? (s.colors.dark ? accent.lighter(150) : accent.darker(110)) : s.colors.textSecondary;
+  const QColor textColor =
+      kit::readableTextOn(this, on ? (s.colors.dark ? accent.lighter(150) : accent.darker(110)) : s.colors.textSecondary, fill);
   p.setPen(textColor);
   p.setFont(font());
   const int room = width() - x - (kind_ == Kind::removable ? 26 : 10);
@@ -240,14 +241,14 @@ void PanelButton::paintEvent(QPaintEvent*) {
       p.setPen(Qt::NoPen);
       p.setBrush(underMouse() ? accent.lighter(110) : accent);
       p.drawRoundedRect(r, radius, radius);
-      fg = Qt::white;
+      fg = kit::labelOn(underMouse() ? accent.lighter(110) : accent);
       break;
     case Look::outlined:
       p.setPen(QPen(underMouse() ? accent : kit::withAlpha(s.colors.text, s.colors.dark ? 0.25 : 0.18), 1));
       p.setBrush(underMouse() ? kit::withAlpha(accent, 0.08) : Qt::transparent);
       p.drawRoundedRect(r, radius, radius);
       break;
-    case Look::link: fg = accent; break;
+    case Look::link: fg = isEnabled() ? kit::readableTextOn(this, accent) : fg; break;
     case Look::icon:
       if (underMouse()) {
         p.setPen(Qt::NoPen);

@@ -18,11 +18,7 @@ namespace {
 
 
 // A pill in a kind's colour; the chosen kind's pill is checked.
-void tintPill(QPushButton* b, const QColor& c) {
-  QPalette pal = b->palette();
-  pal.setColor(QPalette::ButtonText, c);
-  b->setPalette(pal);
-}
+void tintPill(QPushButton* b, const QColor& c) { kit::useButtonTextColor(b, c); }
 
 // The dialog's changing parts: everything that follows the chosen kind.
 struct QeltDialogParts {

@@ -59,6 +59,13 @@ base::Task<std::optional<DiscardFeedbackChoice>> showDiscardFeedbackSheet(QWidge
     QPointer<kit::GlassSheetRoute> r(&route);
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("DiscardFeedbackSheet"));
+    {
+      // The sheet's own panel: the theme's card, in either theme.
+      kit::BoxLook panel;
+      panel.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+      panel.radius = kit::KitMetrics().sheet.radius;
+      kit::useBoxLook(sheet, panel);
+    }
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 12, 20, 20);
     column->setSpacing(12);

@@ -44,13 +44,22 @@ class Caption : public QWidget {
 };
 
 // A chip's rounded frame; a tinted one is drawn in the accent colour.
+inline QColor chipFill(const kit::KitStyle& s, const QColor& accent, bool tinted) {
+  return tinted ? kit::withAlpha(accent, s.colors.dark ? 0.22 : 0.10)
+                : (s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 8));
+}
 inline void paintChipFrame(QPainter& p, const QWidget* chip, const kit::KitStyle& s, const QColor& accent,
                            bool tinted) {
   const QRectF r = QRectF(chip->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(tinted ? kit::withAlpha(accent, 0.45) : s.colors.menu.rowHoverBorder, 1));
-  p.setBrush(tinted ? kit::withAlpha(accent, s.colors.dark ? 0.22 : 0.10)
-                    : (s.colors.dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 8)));
+  p.setBrush(chipFill(s, accent, tinted));
   p.drawRoundedRect(r, 8, 8);
+}
+// A chip's text in `color` (its accent, or the plain text colour), made to read on the
+// chip's fill over the panel.
+inline QColor chipText(const QWidget* chip, const kit::KitStyle& s, const QColor& accent, bool tinted,
+                       const QColor& color) {
+  return kit::readableTextOn(chip, color, chipFill(s, accent, tinted));
 }
 
 // A section header: bold title and an arrow that turns right when collapsed.
@@ -101,7 +110,7 @@ class Chip : public kit::TapArea {
     const kit::KitStyle s = kit::styleFor(this);
     const QColor accent = danger_ ? s.colors.danger : s.colors.primary;
     paintChipFrame(p, this, s, accent, active_ || danger_);
-    const QColor fg = active_ || danger_ ? accent : s.colors.text;
+    const QColor fg = chipText(this, s, accent, active_ || danger_, active_ || danger_ ? accent : s.colors.text);
     double x = 10;
     if (glyph_) {
       glyph_(p, QRectF(x, (height() - 14) / 2.0, 14, 14), fg);

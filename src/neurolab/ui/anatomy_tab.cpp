@@ -164,7 +164,7 @@ AnatomyExplorerTab::AnatomyExplorerTab(NeuroLabService* service, QWidget* parent
   titles->addWidget(caption_);
   head->addLayout(titles, 1);
   pill_ = makeColoredLabel(QString(), 12, 700, kit::styleFor(this).colors.primary, body);
-  kit::followTextColor(pill_, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  kit::followTextColor(pill_, [this](const kit::KitStyle& s) { return kit::readableTextOn(pill_, s.colors.primary); });
   pill_->setMaximumWidth(140);
   head->addWidget(pill_);
   v->addLayout(head);

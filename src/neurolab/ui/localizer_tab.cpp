@@ -35,7 +35,7 @@ LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent)
   cv->setContentsMargins(14, 12, 14, 12);
   cv->setSpacing(8);
   caseTitle_ = makeColoredLabel(QString(), 13, 700, kit::styleFor(this).colors.primary, caseCard);
-  kit::followTextColor(caseTitle_, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  kit::followTextColor(caseTitle_, [this](const kit::KitStyle& s) { return kit::readableTextOn(caseTitle_, s.colors.primary); });
   cv->addWidget(caseTitle_);
   history_ = makeLabel(QString(), 13.5, 400, caseCard);
   cv->addWidget(history_);

@@ -49,7 +49,8 @@ NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(
   titleRow->addWidget(title, 0);
   titleRow->addSpacing(8);
   auto* badge = makeColoredLabel(QStringLiteral("专项工具"), 11, 700, kit::styleFor(this).colors.primary, this, false);
-  kit::followTextColor(badge, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  // The theme colour of the moment, read on the page (11 px is no large text).
+  kit::followTextColor(badge, [badge](const kit::KitStyle& s) { return kit::readableTextOn(badge, s.colors.primary); });
   titleRow->addWidget(badge, 0, Qt::AlignVCenter);
   titleRow->addStretch(1);
   titles->addLayout(titleRow);

@@ -1,6 +1,7 @@
 #include "pdf/ui/pdf_export_agreement_dialog.h"
 
 #include "base/async_scope.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 
@@ -174,7 +175,7 @@ void PdfAgreementFullReader::showProgress() {
   footer_->setText(reachedEnd_ ? QStringLiteral("✓ 我已完整阅读至协议最底部 · 返回确认")
                                : QStringLiteral("↓ 请向下滑动至协议最底部以确认 (%1%)").arg(percent));
   const kit::KitStyle style = kit::styleFor(this);
-  kit::setTextColor(footer_, reachedEnd_ ? style.colors.primary : style.colors.textFaint);
+  kit::setTextColor(footer_, reachedEnd_ ? style.colors.primaryText : style.colors.textFaint);
   kit::setTextColor(chip_, reachedEnd_ ? style.colors.success : style.colors.textCaption);
 }
 
@@ -237,7 +238,7 @@ void PdfExportAgreementDialog::buildNewSigning() {
   v->addWidget(label(QStringLiteral("👤 被授权人 UID: ") + number_, body_, 13, QFont::DemiBold));
   v->addWidget(label(QStringLiteral("即将导出文档：《") + d_.documentTitle + QStringLiteral("》"), body_, 12));
   auto* warningHead = label(QStringLiteral("⚠️ 个人研学使用特别警示"), body_, 13, QFont::Bold);
-  kit::setTextColor(warningHead, kit::styleFor(this).colors.danger);
+  kit::useReadableText(warningHead, [](const kit::KitStyle& st) { return st.colors.danger; });
   v->addWidget(warningHead);
   v->addWidget(label(QStringLiteral("1. 【仅限个人自用】：导出文档仅限您本人在自有设备用于日常研学，知识产权归属于上海澜岳数联科技有限公司；\n"
                                     "2. 【严禁扩散牟利】：严禁将文档发送至微信群、QQ群、百度网盘、闲鱼、小红书等平台分享、拼单或转售；\n"
@@ -318,9 +319,10 @@ void PdfExportAgreementDialog::refreshNewSigning() {
   const kit::KitStyle style = kit::styleFor(this);
   tileLine_->setText(read_ ? QStringLiteral("✅ 您已通读全文至最底部，满足法定签署前提")
                            : QStringLiteral("📖 根据合规要求，必须点击进入查阅并滑动至最底部"));
-  kit::setTextColor(tileLine_, read_ ? style.colors.primary : style.colors.textCaption);
+  // The tile's lines lie on the button the style draws for it.
+  kit::setTextColor(tileLine_, kit::readableButtonText(tile_, read_ ? style.colors.primary : style.colors.textCaption));
   tileChip_->setText(read_ ? QStringLiteral("已通读 ✓") : QStringLiteral("点击通读全文"));
-  kit::useTintedPill(tileChip_, read_ ? style.colors.success : style.colors.primary);
+  kit::setTextColor(tileChip_, kit::readableButtonText(tile_, read_ ? style.colors.success : style.colors.primary));
   {
     const QSignalBlocker quiet(check_);
     check_->setChecked(agreed_);
@@ -328,7 +330,7 @@ void PdfExportAgreementDialog::refreshNewSigning() {
   const bool ready = read_ && agreed_;
   submit_->setText(submitting_ ? QStringLiteral("⏳") : QStringLiteral("我已同意并导出 PDF"));
   if (ready) kit::useTintedPill(submit_, style.colors.primary);
-  kit::setTextColor(submit_, ready ? style.colors.primary : style.colors.textFaint);
+  kit::setTextColor(submit_, ready ? style.colors.primaryText : style.colors.textFaint);
   giveUp_->setEnabled(!submitting_);
   close_->setEnabled(!submitting_);
 }
@@ -361,7 +363,7 @@ void PdfExportAgreementDialog::buildExisting() {
   date->setObjectName(QStringLiteral("pdfAgreementSignedDate"));
   v->addWidget(date);
   auto* note = label(QStringLiteral("🛡️ 导出的 PDF 将深度植入您的专属 8 位 UID 与抗涂抹盲水印，严禁在网络社群、网盘或二手平台扩散转售。"), body_, 11.5);
-  kit::setTextColor(note, kit::styleFor(this).colors.primary);
+  kit::setTextColor(note, kit::styleFor(this).colors.primaryText);
   v->addWidget(note);
   auto* again = button(QStringLiteral("再次查看协议全文"), "pdfAgreementReadAgain", body_);
   again->setFlat(true);

@@ -420,7 +420,8 @@ void PdfReaderPage::applyTheme() {
   setPalette(pal);
   view_->setBackdrop(page);
   static_cast<TintedChip*>(badge_)->setTint(style.colors.primary);
-  kit::setTextColor(badge_, dark ? style.colors.pageText : kit::readableTextOn(badge_, style.colors.primary));
+  kit::setTextColor(badge_, dark ? style.colors.pageText
+                                 : kit::readableTextOn(badge_, style.colors.primary, kit::withAlpha(style.colors.primary, 0.12)));
   for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(failure_)})
     kit::setTextColor(w, style.colors.pageText);
 }

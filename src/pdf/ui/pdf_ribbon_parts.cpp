@@ -131,7 +131,8 @@ class RibbonTab : public QAbstractButton {
     p.setFont(tabFont());
     QColor text = style.colors.pageText;
     if (!selected_) text.setAlphaF(0.6);
-    p.setPen(text);
+    // The unselected tabs' grey, made to read on the ribbon's strip.
+    p.setPen(selected_ ? text : kit::readableTextOn(this, text));
     p.drawText(rect(), Qt::AlignCenter, this->text());
   }
 

@@ -14,6 +14,8 @@ using L = mindmap::MindMapLayout;
 struct Painter {
   QPainter& p;
   QColor c;
+  QColor rootInk = Qt::white;  // the root's text on its fill
+  QColor branchInk;             // a branch's text on its tint
   QFont rootFont = kit::kitFont(13, 700);
   QFont branchFont = kit::kitFont(11, 500);
 
@@ -27,7 +29,7 @@ struct Painter {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawRoundedRect(r, 10, 10);
-    p.setPen(Qt::white);
+    p.setPen(rootInk);
     p.setFont(rootFont);
     p.drawText(r, Qt::AlignCenter, QStringLiteral("中心主题"));
   }
@@ -38,7 +40,7 @@ struct Painter {
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(r, 8, 8);
-    p.setPen(c);
+    p.setPen(branchInk.isValid() ? branchInk : c);
     p.setFont(branchFont);
     p.drawText(r, Qt::AlignCenter, t);
   }
@@ -75,6 +77,8 @@ void MapStylePreview::paintEvent(QPaintEvent*) {
   p.setBrush(colors.card);
   p.drawRoundedRect(area, 16, 16);
   Painter d{p, colour_.isValid() ? colour_ : colors.primary};
+  d.rootInk = kit::labelOn(d.c);
+  d.branchInk = kit::readableTextOn(this, d.c, kit::withAlpha(d.c, 0.15));
   const QPointF mid = area.center();
   const QSizeF rs = d.rootSize();
   const QString one = QStringLiteral("分支一"), two = QStringLiteral("分支二");

@@ -39,9 +39,9 @@ class ClearChip : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const kit::KitColors c = kit::styleFor(this).colors;
-    const QColor fg = isEnabled() ? kit::readableTextOn(this, accent_) : c.textCaption;
     QColor fill = isEnabled() ? accent_ : c.textFaint;
     fill.setAlphaF(isEnabled() ? 0.16 : 0.12);
+    const QColor fg = isEnabled() ? kit::readableTextOn(this, accent_, fill) : c.textCaption;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);

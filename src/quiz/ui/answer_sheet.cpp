@@ -55,8 +55,13 @@ class SheetCellButton : public QPushButton {
 };
 
 QWidget* sheetLegendDot(const QString& label, const QString& colour, QWidget* parent) {
-  auto* w = new QLabel(QStringLiteral("<span style='color:%1'>●</span> <span style='color:#9E9E9E'>%2</span>").arg(colour, label), parent);
+  auto* w = new QLabel(parent);
   w->setTextFormat(Qt::RichText);
+  // The dot keeps its colour; the label is the caption grey, readable on the sheet.
+  kit::onThemeChange(w, [w, label, colour] {
+    const QColor caption = kit::readableTextOn(w, kit::styleFor(w).colors.textCaption);
+    w->setText(QStringLiteral("<span style='color:%1'>●</span> <span style='color:%2'>%3</span>").arg(colour, caption.name(), label.toHtmlEscaped()));
+  });
   return w;
 }
 

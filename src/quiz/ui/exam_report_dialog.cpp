@@ -104,6 +104,12 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
   kit::useReadableText(subtitle, [](const kit::KitStyle& st) { return st.colors.textCaption; });
   column->addWidget(subtitle);
 
+  // The score, the figures and the advice scroll between the headline and the buttons where
+  // the window is not tall enough.
+  auto* form = new QWidget(this);
+  auto* body = new QVBoxLayout(form);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(12);
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("examReportScorePanel"));
   kit::BoxLook panelLook;
@@ -129,7 +135,7 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
                            QStringLiteral("examReportPassLine"), 12, false, panel);
   line->setAlignment(Qt::AlignCenter);
   panelColumn->addWidget(line);
-  column->addWidget(panel);
+  body->addWidget(panel);
 
   auto* stats = new QHBoxLayout();
   stats->addWidget(reportStatItem(QStringLiteral("答对"), QStringLiteral("%1 题").arg(in_.correct), kReportGreen,
@@ -140,7 +146,7 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
                                   QStringLiteral("examReportUnanswered"), this), 1);
   stats->addWidget(reportStatItem(QStringLiteral("用时"), formatExamDuration(in_.durationSeconds), primary,
                                   QStringLiteral("examReportDuration"), this), 1);
-  column->addLayout(stats);
+  body->addLayout(stats);
 
   auto* advice = new QFrame(this);
   advice->setObjectName(QStringLiteral("examReportAdvicePanel"));
@@ -156,7 +162,8 @@ ExamReportDialog::ExamReportDialog(ExamReportInputs inputs, std::function<void()
              : QStringLiteral("本次模考主要失分点集中在典型病例鉴别与首选检查指征。建议点击下方“查看错题解析”，结合芮可 AI "
                               "逐题追问与思维导图进行针对性考点突击。"),
       QStringLiteral("examReportAdvice"), 13, false, advice));
-  column->addWidget(advice);
+  body->addWidget(advice);
+  column->addWidget(kit::scrollingDialogForm(form), 1);
 
   if (!in_.wrongQuestions.empty() && in_.onReviewWrong) {
     // The list holds the unanswered questions too (they can be answered there): say so.

@@ -181,11 +181,18 @@ class MistakeFolderCard : public kit::TapCard {
       n->unsetCursor();
       h->addWidget(n);
     }
-    h->addWidget(kit::sizedLabel(QStringLiteral("›"), 18, false, this));
+    auto* chevron = kit::sizedLabel(QStringLiteral("›"), 18, false, this);
+    h->addWidget(chevron);
     if (!enabled) {
-      auto* fade = new QGraphicsOpacityEffect(this);
-      fade->setOpacity(0.55);
-      setGraphicsEffect(fade);
+      // Dimmed: the badge and the chevron at 55 % opacity, the texts in the caption colour,
+      // which still reads on the card.
+      for (QWidget* w : {static_cast<QWidget*>(badge), static_cast<QWidget*>(chevron)}) {
+        auto* fade = new QGraphicsOpacityEffect(w);
+        fade->setOpacity(0.55);
+        w->setGraphicsEffect(fade);
+      }
+      for (QWidget* w : {static_cast<QWidget*>(t), static_cast<QWidget*>(s)})
+        kit::followTextColor(w, [](const kit::KitStyle& k) { return k.colors.textCaption; });
     }
   }
 };

@@ -214,8 +214,10 @@ void MockExamDialog::refreshConfig() {
     }
     kit::useBoxLook(card, look);
     if (auto* label = card->findChild<QLabel*>(QStringLiteral("mockExamSizeLabel")))
-      kit::useReadableText(label, chosen ? kit::ColorPick([](const kit::KitStyle& st) { return st.colors.primary; })
-                                         : kit::ColorPick([](const kit::KitStyle& st) { return st.colors.text; }));
+      kit::followTextColor(label, [label, chosen](const kit::KitStyle& st) {
+        // The chosen card's number, on the card's tint.
+        return chosen ? kit::readableTextOn(label, st.colors.primary, kit::withAlpha(st.colors.primary, 0.08)) : st.colors.text;
+      });
   }
   start_->setText(QStringLiteral("▶ 立即开始模考 (%1 分钟)").arg(examMinutesFor(count_)));
   views_->setCurrentIndex(generating_ ? 1 : 0);

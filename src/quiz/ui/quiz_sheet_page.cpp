@@ -218,11 +218,7 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   connect(redoAllButton, &QPushButton::clicked, this, [this] { redoAll(); });
   auto* redoWrongButton = new QPushButton(QStringLiteral("⚠ 只重做错题"), this);
   redoWrongButton->setObjectName(QStringLiteral("redoWrong"));
-  {
-    QPalette pal = redoWrongButton->palette();
-    pal.setColor(QPalette::ButtonText, kWrongColor);
-    redoWrongButton->setPalette(pal);
-  }
+  kit::useButtonTextColor(redoWrongButton, kWrongColor);
   connect(redoWrongButton, &QPushButton::clicked, this, [this] { redoWrong(); });
   actions->addWidget(redoAllButton, 1);
   actions->addWidget(redoWrongButton, 1);

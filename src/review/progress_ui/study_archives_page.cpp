@@ -7,6 +7,9 @@
 #include "review/progress_ui/progress_paint.h"
 
 #include <QAbstractButton>
+
+#include <algorithm>
+#include <vector>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -73,7 +76,7 @@ class ChoiceButton : public QAbstractButton {
     p.setBrush(chosen_ ? withA(primary, 0.12) : QColor(Qt::transparent));
     p.drawRoundedRect(r, 12, 12);
     drawLabel(p, r.adjusted(14, 0, -14, 0), left_, 14, 700, s.colors.text);
-    drawLabel(p, r.adjusted(14, 0, -14, 0), right_, 13, 500, chosen_ ? kit::readableOn(primary, s.colors.card) : s.colors.text,
+    drawLabel(p, r.adjusted(14, 0, -14, 0), right_, 13, 500, chosen_ ? kit::readableTextOn(this, primary, withA(primary, 0.12)) : s.colors.text,
          Qt::AlignRight | Qt::AlignVCenter);
   }
 
@@ -454,11 +457,17 @@ void StudyArchivesView::mouseReleaseEvent(QMouseEvent* e) {
     if (achievementRowRect(i).contains(at)) return page_.showAchievement(i);
 }
 
+QColor StudyArchivesView::cardFill() const {
+  return dark() ? kit::AppColors::cardBackgroundByColor(kit::styleFor(this).colors.primary, true) : QColor(Qt::white);
+}
+
+QColor StudyArchivesView::onCard(const QColor& c, double min) const { return kit::readableOn(c, cardFill(), min); }
+
 void StudyArchivesView::paintCardFrame(QPainter& p, const QRectF& r) const {
   const bool d = dark();
   const QColor primary = kit::styleFor(this).colors.primary;
   p.setPen(QPen(d ? kit::AppColors::borderColorByColor(primary, true) : QColor(0xFFE5E7EBu), 1.5));
-  p.setBrush(d ? kit::AppColors::cardBackgroundByColor(primary, true) : QColor(Qt::white));
+  p.setBrush(cardFill());
   p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 20, 20);
 }
 
@@ -516,13 +525,37 @@ void StudyArchivesView::paintLeague(QPainter& p, const QRectF& r) const {
   p.restore();
   const double x = circle.right() + 16;
   const double w = r.right() - 18 - x;
-  // White on the league's colours; a shadow in the deep colour keeps it readable on the light ones.
-  for (const auto& [dy, colour] : {std::pair{1.0, withA(deep, 0.8)}, std::pair{0.0, QColor(Qt::white)}}) {
-    drawLabel(p, QRectF(x, r.top() + 18 + dy, w, 28), league.name + QStringLiteral("段位"), 22, 900, colour);
-    drawLabel(p, QRectF(x, r.top() + 48 + dy, w, 18), QStringLiteral("%1 经验").arg(a.xp()), 14, 700,
-              dy > 0 ? colour : QColor(255, 255, 255, 230));
-    drawLabel(p, QRectF(x, r.top() + 94 + dy, w, 18), leagueFooter(a), 12.5, 600, dy > 0 ? colour : QColor(255, 255, 255, 242));
+  // The league's colours stay; its texts are white where white reads on the gradient under
+  // them, else the league's own deep colour, darkened until it reads (gold and bronze).
+  const auto under = [&](QPointF at) {
+    const QPointF d = r.bottomRight() - r.topLeft();
+    const double t = std::clamp(QPointF::dotProduct(at - r.topLeft(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+    return kit::AppColors::lerp(light, deep, t);
+  };
+  struct Line {
+    QRectF box;
+    QString text;
+    double px;
+    int weight;
+  };
+  const Line lines[] = {{QRectF(x, r.top() + 18, w, 28), league.name + QStringLiteral("段位"), 22, 900},
+                        {QRectF(x, r.top() + 48, w, 18), QStringLiteral("%1 经验").arg(a.xp()), 14, 700},
+                        {QRectF(x, r.top() + 94, w, 18), leagueFooter(a), 12.5, 600}};
+  // The colours under the lines, from the start to the end of each.
+  std::vector<QColor> beneath;
+  for (const Line& l : lines) {
+    const double tw = std::min(l.box.width(), QFontMetricsF(pfont(l.px, l.weight)).horizontalAdvance(l.text));
+    beneath.push_back(under(QPointF(l.box.left(), l.box.center().y())));
+    beneath.push_back(under(QPointF(l.box.left() + tw, l.box.center().y())));
   }
+  bool white = true;
+  for (const QColor& c : beneath) white = white && kit::contrastRatio(Qt::white, c) >= 4.5;
+  QColor ink = Qt::white;
+  if (!white) {
+    ink = deep.darker(220);
+    for (const QColor& c : beneath) ink = kit::readableOn(ink, c);
+  }
+  for (const Line& l : lines) drawLabel(p, l.box, l.text, l.px, l.weight, ink);
   bar(p, QRectF(x, r.top() + 76, w, 12), shownProgress_, QColor(0, 0, 0, 56), Qt::white);
 }
 
@@ -535,7 +568,7 @@ void StudyArchivesView::paintStreak(QPainter& p, const QRectF& r) const {
   const QColor on = checked ? kOrange : withA(grey(d), 0.5);
   paintStudyIcon(p, QStringLiteral("local_fire_department"), QRectF(r.left() + 16, r.top() + 16, 34, 34), on);
   drawLabel(p, QRectF(r.left() + 56, r.top() + 14, r.width() - 72, 38), QString::number(a.consecutiveDays(today)), 30, 900,
-       checked ? kOrange : grey(d));
+       checked ? onCard(kOrange, 3.0) : grey(d));
   drawLabel(p, QRectF(r.left() + 16, r.top() + 58, r.width() - 32, 20), QStringLiteral("天连续学习"), 14, 700, textColor(d));
   drawLabel(p, QRectF(r.left() + 16, r.top() + 80, r.width() - 32, 16), QStringLiteral("最长 %1 天").arg(a.bestStreak()), 12, 400, grey(d));
   const double y = r.bottom() - 16 - 20;
@@ -588,7 +621,7 @@ void StudyArchivesView::paintWeek(QPainter& p, const QRectF& r) const {
     const bool isToday = day == today;
     const bool future = day > today;
     const double cx = r.left() + 16 + inner * (i + 0.5) / 7;
-    drawLabel(p, QRectF(cx - 20, r.top() + 48, 40, 16), kWeekdays[i], 12, isToday ? 900 : 600, isToday ? kOrange : grey(d), Qt::AlignCenter);
+    drawLabel(p, QRectF(cx - 20, r.top() + 48, 40, 16), kWeekdays[i], 12, isToday ? 900 : 600, isToday ? onCard(kOrange) : grey(d), Qt::AlignCenter);
     const QRectF c(cx - 17, r.top() + 70, 34, 34);
     const WeekDayLook look = weekDayLook(a, day);
     QColor fill = d ? QColor(255, 255, 255, 15) : QColor(0xFFF1F5F9u);

@@ -123,6 +123,9 @@ class StudyArchivesView : public QWidget {
   void relayout();
   QHash<int, QRectF> layoutFor(double width, double* height) const;
   void paintCardFrame(QPainter& p, const QRectF& r) const;
+  QColor cardFill() const;
+  // `c` as text on the cards, darkened (or lightened) until it reads there.
+  QColor onCard(const QColor& c, double min = 4.5) const;
   void paintTitle(QPainter& p, const QRectF& r, const QString& title, const QString& trailing = {}) const;
   void paintLeague(QPainter& p, const QRectF& r) const;
   void paintStreak(QPainter& p, const QRectF& r) const;

@@ -1,5 +1,7 @@
 #include "review/progress_ui/study_celebrations.h"
 
+#include "kit/core/app_colors.h"
+#include "kit/core/kit_style.h"
 #include "kit/ui/widget_style.h"
 #include "review/progress/study_catalogue.h"
 #include "review/progress_ui/progress_paint.h"
@@ -20,10 +22,28 @@ namespace {
 constexpr double kTurn = std::numbers::pi;
 // Room around a cached badge for its rim and the shadow below it.
 constexpr double kBadgeMargin = 12;
+// The medal text: large enough to read on the medal's mid colours.
+constexpr double kMedalTextPx = 18;
 
 double seg(double t, double a, double b) { return std::clamp((t - a) / (b - a), 0.0, 1.0); }
 
 QFont cfont(double px, int weight) { return kit::kitFont(kit::FontSpec{px, weight}); }
+
+// Text on one of the celebration colours: white, as the look has it, where white reads by `min`
+// on every part of the fill it stands on; else the deep colour, darkened until it reads there.
+QColor textOnFill(const QColor& lightest, const QColor& darkest, const QColor& deep, double min) {
+  const QColor white(Qt::white);
+  if (kit::contrastRatio(white, lightest) >= min) return white;
+  float h = 0, s = 0, l = 0, a = 0;
+  deep.getHslF(&h, &s, &l, &a);
+  h = std::max(h, 0.0f);
+  QColor dark = deep;
+  while (l > 0 && kit::contrastRatio(dark, darkest) < min) {
+    l = std::max(l - 0.02f, 0.0f);
+    dark = QColor::fromHslF(h, s, l);
+  }
+  return kit::contrastRatio(dark, darkest) >= kit::contrastRatio(white, lightest) ? dark : white;
+}
 
 void paintMedal(QPainter& p, const QPointF& c, double scale, const CelebrationSpec& s) {
   p.save();
@@ -41,30 +61,49 @@ void paintMedal(QPainter& p, const QPointF& c, double scale, const CelebrationSp
   p.setBrush(g);
   p.drawEllipse(circle);
   paintStudyIcon(p, s.icon, QRectF(-20, -34, 40, 40), Qt::white);
-  p.setFont(cfont(16, 900));
-  p.setPen(Qt::white);
+  p.setFont(cfont(kMedalTextPx, 900));
+  p.setPen(medalTextColor(s));
   p.drawText(QRectF(-50, 8, 100, 26), Qt::AlignCenter, s.medalText);
   p.restore();
 }
 
-void paintChunky(QPainter& p, const QRectF& r, const QString& label, const QColor& primary, const QColor& deep, bool pressed) {
-  const QRectF face = pressed ? r.translated(0, 4) : r;
+QRectF chunkyFace(const QRectF& r, bool pressed) { return pressed ? r.translated(0, 4) : r; }
+
+void paintChunkyBar(QPainter& p, const QRectF& r, const QColor& primary, const QColor& deep, bool pressed) {
   p.setPen(Qt::NoPen);
   if (!pressed) {
     p.setBrush(deep);
     p.drawRoundedRect(r.translated(0, 4), 14, 14);
   }
   p.setBrush(primary);
-  p.drawRoundedRect(face, 14, 14);
+  p.drawRoundedRect(chunkyFace(r, pressed), 14, 14);
+}
+
+void paintChunkyLabel(QPainter& p, const QRectF& r, const QString& label, const QColor& primary, const QColor& deep, bool pressed) {
   p.setFont(cfont(16, 800));
-  // White on the light league colours too: a shadow in the deep colour carries it.
-  p.setPen(deep);
-  p.drawText(face.translated(0, 1), Qt::AlignCenter, label);
-  p.setPen(Qt::white);
-  p.drawText(face, Qt::AlignCenter, label);
+  p.setPen(chunkyLabelColor(primary, deep));
+  p.drawText(chunkyFace(r, pressed), Qt::AlignCenter, label);
+}
+
+void paintChunky(QPainter& p, const QRectF& r, const QString& label, const QColor& primary, const QColor& deep, bool pressed) {
+  paintChunkyBar(p, r, primary, deep, pressed);
+  paintChunkyLabel(p, r, label, primary, deep, pressed);
+}
+
+// The league line over the promotion's texts, in the new league's colour made to read on the card.
+QColor leagueLineColor(const StudyLeague& to, bool dark) {
+  return kit::readableOn(dark ? QColor(to.color) : QColor(to.darkColor), dark ? QColor(0xFF1E2230u) : QColor(Qt::white));
 }
 
 }  // namespace
+
+QColor medalTextColor(const CelebrationSpec& s) {
+  // The text sits across the middle of the medal's diagonal gradient, from about 45 % to 75 %.
+  // Large text (18 px, heaviest) reads from 3:1.
+  return textOnFill(kit::AppColors::lerp(s.primary, s.deep, 0.45), kit::AppColors::lerp(s.primary, s.deep, 0.75), s.deep, 3.0);
+}
+
+QColor chunkyLabelColor(const QColor& primary, const QColor& deep) { return textOnFill(primary, primary, deep, 4.5); }
 
 CelebrationSpec CelebrationSpec::of(const StudyEvent& e) {
   using K = StudyEvent::Kind;
@@ -243,20 +282,12 @@ const QImage& PromotionCard::layer(Layer which, double width, bool dark, qreal d
     case Layer::FromBadge: paintLeagueBadge(p, from, QRectF(kBadgeMargin, kBadgeMargin, 132, 132), false); break;
     case Layer::ToBadge: paintLeagueBadge(p, to, QRectF(kBadgeMargin, kBadgeMargin, 132, 132), false); break;
     case Layer::Card: {
+      // Only the fills: the texts are drawn over the image each frame.
       const QRectF card(0, 0, width, 180);
       p.setPen(Qt::NoPen);
       p.setBrush(dark ? QColor(0xFF1E2230u) : QColor(Qt::white));
       p.drawRoundedRect(card, 24, 24);
-      p.setFont(cfont(13, 700));
-      p.setPen(dark ? QColor(to.color) : QColor(to.darkColor));
-      p.drawText(QRectF(0, 14, width, 20), Qt::AlignCenter, from.name + QStringLiteral(" → ") + to.name);
-      p.setFont(cfont(20, 900));
-      p.setPen(dark ? QColor(Qt::white) : QColor(0xFF111827u));
-      p.drawText(QRectF(0, 38, width, 30), Qt::AlignCenter, spec_.title);
-      p.setFont(cfont(13, 400));
-      p.setPen(dark ? QColor(255, 255, 255, 170) : QColor(0xFF4B5563u));
-      p.drawText(QRectF(0, 72, width, 22), Qt::AlignCenter, spec_.body);
-      paintChunky(p, QRectF(20, 110, width - 40, 50), spec_.button, QColor(to.color), QColor(to.darkColor), false);
+      paintChunkyBar(p, QRectF(20, 110, width - 40, 50), QColor(to.color), QColor(to.darkColor), false);
       break;
     }
   }
@@ -311,10 +342,27 @@ void PromotionCard::paintFrame(QPainter& p, const QSize& size, double t) const {
     const double w = std::min(size.width() - 48.0, 340.0);
     p.save();
     p.setOpacity(c);
-    p.drawImage(QPointF((size.width() - w) / 2, top + 228 + (1 - c) * 16), layer(Layer::Card, w, dark, dpr));
+    p.translate((size.width() - w) / 2, top + 228 + (1 - c) * 16);
+    p.drawImage(QPointF(0, 0), layer(Layer::Card, w, dark, dpr));
+    paintCardTexts(p, w, dark);
     p.restore();
   }
   paintConfetti(p, all, seg(t, 0.45, 1.0));
+}
+
+void PromotionCard::paintCardTexts(QPainter& p, double width, bool dark) const {
+  const StudyLeague& to = leagueById(to_);
+  const StudyLeague& from = leagueById(from_);
+  p.setFont(cfont(13, 700));
+  p.setPen(leagueLineColor(to, dark));
+  p.drawText(QRectF(0, 14, width, 20), Qt::AlignCenter, from.name + QStringLiteral(" → ") + to.name);
+  p.setFont(cfont(20, 900));
+  p.setPen(dark ? QColor(Qt::white) : QColor(0xFF111827u));
+  p.drawText(QRectF(0, 38, width, 30), Qt::AlignCenter, spec_.title);
+  p.setFont(cfont(13, 400));
+  p.setPen(dark ? QColor(255, 255, 255, 170) : QColor(0xFF4B5563u));
+  p.drawText(QRectF(0, 72, width, 22), Qt::AlignCenter, spec_.body);
+  paintChunkyLabel(p, QRectF(20, 110, width - 40, 50), spec_.button, QColor(to.color), QColor(to.darkColor), false);
 }
 
 QImage PromotionCard::frame(const QSize& size, double t) const {

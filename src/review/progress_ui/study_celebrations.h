@@ -26,6 +26,11 @@ struct CelebrationSpec {
   static CelebrationSpec of(const StudyEvent& event);
 };
 
+// The medal text and the chunky button's label: white where white reads on the colours beneath
+// them, else the deep colour darkened until it does.
+QColor medalTextColor(const CelebrationSpec& spec);
+QColor chunkyLabelColor(const QColor& primary, const QColor& deep);
+
 // The celebration card: burst and springing medal over 1400 ms, title, body and button.
 class CelebrationCard : public QWidget {
   Q_OBJECT
@@ -91,6 +96,7 @@ class PromotionCard : public QWidget {
     QImage image;
   };
   const QImage& layer(Layer which, double width, bool dark, qreal dpr) const;
+  void paintCardTexts(QPainter& p, double width, bool dark) const;
 
   CelebrationSpec spec_;
   QString from_, to_;

@@ -447,7 +447,7 @@ void ExamListView::redraw() {
       const auto examDate = textOf(r, "examDate");
       auto* day = kit::sizedLabel(examDate ? examDate->section(QLatin1Char('T'), 0, 0) : QStringLiteral("未设置日期"), 13, true, entry);
       day->setObjectName(QStringLiteral("examDay"));
-      kit::setTextColor(day, s.colors.primary);
+      kit::setTextColor(day, s.colors.primaryText);
       first->addWidget(subject, 1);
       first->addWidget(day);
       ev->addLayout(first);
@@ -472,7 +472,7 @@ void ExamListView::redraw() {
       kit::setTextColor(loc, location.isEmpty() ? s.colors.textCaption : s.colors.text);
       lh->addWidget(loc);
       auto* pen = kit::sizedLabel(QStringLiteral("✎"), 12, false, locRow);
-      kit::setTextColor(pen, s.colors.primary);
+      kit::setTextColor(pen, s.colors.primaryText);
       lh->addWidget(pen);
       lh->addStretch(1);
       ev->addWidget(locRow);

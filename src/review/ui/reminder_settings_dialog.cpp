@@ -92,7 +92,7 @@ ReminderSettingsView::ReminderSettingsView(ReminderHooks hooks, QWidget* parent)
   rh->addWidget(rowTitle, 1);
   timeLabel_ = kit::sizedLabel(QString(), 15, true, row);
   timeLabel_->setObjectName(QStringLiteral("reminderTime"));
-  kit::followTextColor(timeLabel_, [](const kit::KitStyle& s) { return s.colors.primary; });
+  kit::followTextColor(timeLabel_, [](const kit::KitStyle& s) { return s.colors.primaryText; });
   rh->addWidget(timeLabel_);
   timeRow_ = row;
   column->addWidget(row);

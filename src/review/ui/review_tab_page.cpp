@@ -120,7 +120,7 @@ ReviewTabPage::ReviewTabPage(Deps deps, QWidget* parent)
   add->setObjectName(QStringLiteral("reviewAddSchedule"));
   add->setText(QStringLiteral("＋ 新增考试排期"));
   add->setAutoRaise(true);
-  kit::followTextColor(add, [](const kit::KitStyle& st) { return st.colors.primary; });
+  kit::followTextColor(add, [](const kit::KitStyle& st) { return st.colors.primaryText; });
   connect(add, &QToolButton::clicked, this, [this] { commands_->run(kAddSchedule); });
   calendarHead->addWidget(add);
   cardColumn->addLayout(calendarHead);

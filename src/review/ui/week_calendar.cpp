@@ -143,6 +143,8 @@ void WeekCalendar::paintEvent(QPaintEvent*) {
   const kit::KitStyle s = kit::styleFor(this);
   const bool dark = s.colors.dark;
   const QColor primary = s.colors.primary;
+  // The theme colour as text (the weekend, today) reads on the calendar's card.
+  const QColor primaryText = kit::readableTextOn(this, primary);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor text = dark ? QColor(255, 255, 255) : QColor(0, 0, 0, 222);
@@ -168,7 +170,7 @@ void WeekCalendar::paintEvent(QPaintEvent*) {
   p.setFont(weekday);
   for (int c = 0; c < 7; ++c) {
     const QRect cell = dayRect(c);
-    p.setPen(c == 0 || c == 6 ? primary : text);
+    p.setPen(c == 0 || c == 6 ? primaryText : text);
     p.drawText(QRect(cell.left(), kHeaderHeight, cell.width(), kWeekdayHeight), Qt::AlignCenter, weekdayName(c));
   }
 
@@ -184,13 +186,15 @@ void WeekCalendar::paintEvent(QPaintEvent*) {
     const bool inRange = day >= firstDay() && day <= lastDay();
     QFont f = number;
     QColor colour;
+    // The faded days (out of range, another month) stay lighter than the month's own, as
+    // far as they still read.
     if (!inRange) {
-      colour = QColor(0xBF, 0xBF, 0xBF);
+      colour = kit::readableTextOn(this, QColor(0xBF, 0xBF, 0xBF));
     } else if (day == selected_) {
       p.setPen(Qt::NoPen);
       p.setBrush(primary);
       p.drawEllipse(circle);
-      colour = Qt::white;
+      colour = kit::labelOn(primary);
       f.setBold(true);
     } else if (day == today) {
       QColor fill = primary;
@@ -198,14 +202,14 @@ void WeekCalendar::paintEvent(QPaintEvent*) {
       p.setPen(Qt::NoPen);
       p.setBrush(fill);
       p.drawEllipse(circle);
-      colour = primary;
-      if (dark) colour.setAlphaF(0.95);
+      colour = kit::readableTextOn(this, primary, fill);
       f.setBold(true);
     } else if (day.month() != focused_.month()) {
       colour = weekend ? primary : (dark ? QColor(255, 255, 255) : QColor(0, 0, 0));
       colour.setAlphaF(weekend ? 0.5 : 0.38);
+      colour = kit::readableTextOn(this, colour);
     } else {
-      colour = weekend ? primary : text;
+      colour = weekend ? primaryText : text;
     }
     p.setFont(f);
     p.setPen(colour);
@@ -233,7 +237,9 @@ void WeekCalendar::paintEvent(QPaintEvent*) {
       bf.setBold(true);
       bf.setPixelSize(qMax(1, qRound(fitter_->fontSizeForWidth(room))));
       p.setFont(bf);
-      p.setPen(Qt::white);
+      // The subject's colour stays; the exam's name on it is white where that reads, else
+      // deepened until it does.
+      p.setPen(kit::labelOn(kit::blendOver(fill, s.colors.card)));
       const QStringList lines = fitter_->linesForWidth(room);
       // The bar holds one line at this size; a second one would fall outside it.
       p.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, lines.value(0, subject));

@@ -328,7 +328,7 @@ void EquationEditorDialog::applyInputColours() {
   const kit::KitStyle s = kit::styleFor(this);
   QPalette pal = input_->palette();
   pal.setColor(QPalette::Text, s.colors.text);
-  pal.setColor(QPalette::PlaceholderText, s.colors.textFaint);
+  pal.setColor(QPalette::PlaceholderText, s.colors.hint);
   pal.setColor(QPalette::Highlight, s.colors.field.selection);
   pal.setColor(QPalette::HighlightedText, s.colors.text);
   input_->setPalette(pal);

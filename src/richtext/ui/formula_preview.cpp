@@ -103,7 +103,7 @@ void FormulaPreview::paintEvent(QPaintEvent*) {
     case State::Typesetting:
       // The source, faint, until the formula is typeset (a few milliseconds once warm).
       p.setFont(kit::kitFont(r.equation.input));
-      p.setPen(s.colors.textFaint);
+      p.setPen(s.colors.hint);
       p.drawText(box, Qt::AlignCenter, trimmed());
       return;
     case State::Error: {

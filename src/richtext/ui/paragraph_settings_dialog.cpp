@@ -44,7 +44,7 @@ class TextButton : public QAbstractButton {
       p.setBrush(kit::withAlpha(s.colors.primary, 0.1));
       p.drawRoundedRect(QRectF(rect()).adjusted(0, 4, 0, -4), 14, 14);
     }
-    p.setPen(s.colors.primary);
+    p.setPen(kit::readableTextOn(this, s.colors.primary, underMouse() || isDown() ? kit::withAlpha(s.colors.primary, 0.1) : Qt::transparent));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
   }

@@ -115,7 +115,7 @@ void CellEdit::paintEvent(QPaintEvent* e) {
   if (!document()->isEmpty() || hint_.isEmpty()) return;
   QPainter p(viewport());
   p.setFont(font());
-  p.setPen(kit::styleFor(this).colors.textFaint);
+  p.setPen(kit::styleFor(this).colors.hint);
   p.drawText(viewport()->rect(), Qt::AlignHCenter | Qt::AlignTop, hint_);
 }
 

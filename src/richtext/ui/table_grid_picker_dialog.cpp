@@ -37,10 +37,12 @@ class AiChip : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor primary = kit::styleFor(this).colors.primary;
     p.setPen(QPen(kit::withAlpha(primary, 0.35), 1));
-    p.setBrush(kit::withAlpha(primary, underMouse() || isDown() ? 0.18 : 0.1));
+    const QColor tint = kit::withAlpha(primary, underMouse() || isDown() ? 0.18 : 0.1);
+    p.setBrush(tint);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-    paintRichIcon(p, RichIcon::Sparkle, QRectF(10, (height() - 14) / 2.0, 14, 14), primary);
-    p.setPen(primary);
+    const QColor ink = kit::readableTextOn(this, primary, tint);
+    paintRichIcon(p, RichIcon::Sparkle, QRectF(10, (height() - 14) / 2.0, 14, 14), ink);
+    p.setPen(ink);
     p.setFont(font());
     p.drawText(QRectF(30, 0, width() - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
   }

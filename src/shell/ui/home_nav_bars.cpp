@@ -114,10 +114,12 @@ void paintTabIcon(QPainter& p, int index, bool selected, const QRectF& box, cons
   p.restore();
 }
 
-QColor tabSelectedColor(const QWidget* w) { return kit::colorsFor(w).primary(); }
+// The theme colour and the greys of the labels, made to read on the bar's surface (a dark
+// theme colour on the dark surface, black at 45 % on the light one would not).
+QColor tabSelectedColor(const QWidget* w) { return kit::readableTextOn(w, kit::colorsFor(w).primary()); }
 
 QColor tabUnselectedColor(const QWidget* w) {
-  return kit::isDark(w) ? kit::withAlpha(Qt::white, 0.6) : kit::withAlpha(Qt::black, 0.45);
+  return kit::readableTextOn(w, kit::isDark(w) ? kit::withAlpha(Qt::white, 0.6) : kit::withAlpha(Qt::black, 0.45));
 }
 
 void TabBarBase::setSelected(int index) {

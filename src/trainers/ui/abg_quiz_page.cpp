@@ -178,9 +178,8 @@ class GridHandle : public QWidget {
 
 QWidget* legendItem(const QColor& color, const QString& label, QWidget* parent) {
   auto* l = new QLabel(QStringLiteral("● ") + label, parent);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
+  // The status colour, made to read on the sheet in either theme.
+  kit::useReadableText(l, kit::fixedColor(color));
   return l;
 }
 

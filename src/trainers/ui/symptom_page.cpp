@@ -229,11 +229,11 @@ QWidget* SymptomPage::card(const SymptomItem& item) {
   v->setContentsMargins(14, 12, 14, 12);
   auto* head = new QHBoxLayout();
   auto* category = line(item.category, 11, true, c, "symptomCategory");
-  kit::setTextColor(category, kit::readableTextOn(c, QColor(item.themeColor())));
+  kit::useReadableText(category, kit::fixedColor(QColor(item.themeColor())));
   head->addWidget(category);
   if (item.isCustom) {
     auto* badge = line(item.isUserCreated ? QStringLiteral("自建") : QStringLiteral("已改"), 11, true, c, "symptomBadge");
-    kit::setTextColor(badge, kit::readableTextOn(c, QColor(0xF5, 0x9E, 0x0B)));
+    kit::useReadableText(badge, kit::fixedColor(QColor(0xF5, 0x9E, 0x0B)));
     head->addWidget(badge);
   }
   head->addWidget(line(item.symptom, 15, true, c, "symptomTitle"), 1);

@@ -154,7 +154,7 @@ void VersionChip::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(kit::withAlpha(primary, 0.12));
   p.drawRoundedRect(QRectF(rect()), 6, 6);
-  p.setPen(primary);
+  p.setPen(kit::readableTextOn(this, primary, kit::withAlpha(primary, 0.12)));
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text_);
 }

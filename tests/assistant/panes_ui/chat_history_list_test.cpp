@@ -6,6 +6,7 @@
 
 #include "assistant/panes_ui/lazy_row_list.h"
 #include "engine/command_registry.h"
+#include "kit/core/kit_style.h"
 #include "kit/ui/fit_text.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/kit_test_host.h"
@@ -218,9 +219,9 @@ TEST(ChatHistoryList, PaneRowsShowTheirPinAndDeleteButtonsAndTheCurrentChat) {
     // Pinned: a filled orange pin on the button and as the leading icon; else grey outlines.
     EXPECT_EQ(pixelsNear(row->pinButton(), orange) > 15, c.pinned);
     EXPECT_EQ(pixelsNear(row, orange) > 30, c.pinned);
-    // The current chat: title in the theme colour over the theme colour at 14 %.
+    // The current chat: title in the theme colour over the theme colour at 14 %, deepened as
+    // far as it takes to read there.
     const QColor primary = hz::kit::colorsFor(row).primary();
-    EXPECT_EQ(row->title()->palette().color(QPalette::WindowText) == primary, c.current);
     // A point clear of icon and title, over the window's colour.
     const QColor under = row->palette().color(QPalette::Window);
     const QColor shown = row->grab().toImage().pixelColor(30, 3);
@@ -228,6 +229,13 @@ TEST(ChatHistoryList, PaneRowsShowTheirPinAndDeleteButtonsAndTheCurrentChat) {
                                                          under.greenF() * 0.86 + primary.greenF() * 0.14,
                                                          under.blueF() * 0.86 + primary.blueF() * 0.14)
                                       : under;
+    const QColor title = row->title()->palette().color(QPalette::WindowText);
+    if (c.current) {
+      EXPECT_NEAR(title.hslHueF(), primary.hslHueF(), 0.03);
+      EXPECT_GE(hz::kit::contrastRatio(title, expected), 4.5);
+    } else {
+      EXPECT_NE(title.rgb(), primary.rgb());
+    }
     EXPECT_NEAR(shown.red(), expected.red(), 3);
     EXPECT_NEAR(shown.green(), expected.green(), 3);
     EXPECT_NEAR(shown.blue(), expected.blue(), 3);

@@ -7,7 +7,9 @@
 #include "accounts/core/account_scope.h"
 #include "engine/ui/area_registries.h"
 #include "engine/ui/navigator.h"
+#include "kit/core/kit_style.h"
 #include "kit/kit_test_host.h"
+#include "kit/ui/widget_style.h"
 #include "quiz/core/mock_exam.h"
 #include "quiz/core/quiz_db_fixture.h"
 #include "quiz/core/quiz_service.h"
@@ -15,6 +17,7 @@
 #include "support/await_task.h"
 #include "support/widget_input.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -215,6 +218,30 @@ TEST_F(MistakeBook, FoldersPracticeAndReloadAfterThePlayerCloses) {
   EXPECT_EQ(book->summaryText(), QStringLiteral("目前没有错题，继续保持！"));
   EXPECT_EQ(rows(book).size(), 8);
   EXPECT_TRUE(toasts.isEmpty());
+}
+
+// An empty folder's card is dimmed, but its title and subtitle read on the card: the badge and
+// the chevron are faded, the texts take the caption colour.
+TEST_F(MistakeBook, AnEmptyFoldersCardIsDimmedAndStillReads) {
+  MistakeBookPage* book = openBook(deps());
+  for (const bool dark : {false, true}) {
+    host.setDark(dark);
+    QCoreApplication::processEvents();
+    QWidget* card = book->folderCard(QStringLiteral("心电图"));
+    ASSERT_TRUE(card);
+    int faded = 0;
+    for (QWidget* w : card->findChildren<QWidget*>())
+      if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) faded += effect->opacity() < 0.6;
+    EXPECT_EQ(faded, 2) << "the badge and the chevron";
+    const QColor fill = kit::styleFor(card).colors.card;
+    for (const char* name : {"mistakeCardTitle", "mistakeCardSubtitle"}) {
+      auto* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_TRUE(label);
+      for (const QWidget* w = label; w; w = w->parentWidget()) EXPECT_EQ(w->graphicsEffect(), nullptr) << name;
+      const QColor shown = kit::blendOver(label->palette().color(QPalette::WindowText), fill);
+      EXPECT_GE(kit::contrastRatio(shown, fill), 4.5) << name << (dark ? " dark" : " light");
+    }
+  }
 }
 
 // The bar's tooltips name the keys their commands are bound to now: the defaults, the user's

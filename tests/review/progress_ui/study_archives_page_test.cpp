@@ -4,10 +4,13 @@
 #include "base/await.h"
 #include "base/json.h"
 #include "engine/ui/navigator.h"
+#include "kit/core/app_colors.h"
 #include "kit/core/app_theme.h"
+#include "kit/core/kit_style.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/widget_style.h"
+#include "review/progress/study_catalogue.h"
 #include "review/progress/study_celebration_queue.h"
 #include "review/progress_ui/progress_paint.h"
 #include "review/progress_ui/study_archives_page.h"
@@ -327,6 +330,24 @@ TEST(Celebrations, SpecsOfTheEvents) {
   EXPECT_EQ(tier.title, QStringLiteral("解锁成就「火力全开·银」"));
   EXPECT_EQ(tier.body, QStringLiteral("7 天连续学习"));
   EXPECT_EQ(CelebrationSpec::of(StudyEvent::leaguePromoted(QStringLiteral("gold"))).title, QStringLiteral("晋级「黄金」段位！"));
+}
+
+// White stays on the colours it reads on; on the light ones (orange, ice blue, green, gold …)
+// the medal text and the button's label take the deep colour, darkened until they read.
+TEST(Celebrations, MedalTextAndButtonLabelReadOnEveryColour) {
+  std::vector<CelebrationSpec> specs = {CelebrationSpec::of(StudyEvent::streakExtended(3)), CelebrationSpec::of(StudyEvent::freezeEarned(1)),
+                                        CelebrationSpec::of(StudyEvent::goalReached(30))};
+  for (const StudyLeague& league : studyLeagues()) specs.push_back(CelebrationSpec::of(StudyEvent::leaguePromoted(league.id)));
+  for (int tier = 1; tier <= static_cast<int>(achievementTiers().size()); ++tier)
+    specs.push_back(CelebrationSpec::of(StudyEvent::achievementUnlocked(QStringLiteral("streak_%1").arg(tier))));
+  for (const CelebrationSpec& s : specs) {
+    const QColor label = chunkyLabelColor(s.primary, s.deep);
+    EXPECT_GE(kit::contrastRatio(label, s.primary), 4.5) << s.title.toStdString() << " " << s.button.toStdString();
+    const QColor medal = medalTextColor(s);
+    // The medal text is large (18 px, heaviest): 3:1 reads.
+    for (double t : {0.45, 0.6, 0.75}) EXPECT_GE(kit::contrastRatio(medal, kit::AppColors::lerp(s.primary, s.deep, t)), 3.0) << s.title.toStdString() << " at " << t;
+  }
+  EXPECT_EQ(chunkyLabelColor(QColor(0xFF01579Bu), QColor(0xFF002F6Cu)), QColor(Qt::white));
 }
 
 TEST(Celebrations, FramesRepeatForTheSameProgress) {

@@ -1,0 +1,148 @@
+// The page audit: a main window composed as the application composes it, with a student's
+// sample data, opens every page of its page registry, every settings page and every dialog it
+// can open without a network, at 1280 × 840 and 800 × 600, light, dark and dark with a deep
+// theme colour; each rendering is checked for texts that do not read on the fill beneath them,
+// English words, widgets outside the window, elided chips and buttons, disabled buttons drawn
+// as enabled and dialogs without their panel. A finding names the page, the widget, the theme
+// and the figure, and the page's picture is written beside the test's output.
+#include "audit_checks.h"
+#include "audit_dialogs.h"
+#include "audit_entries.h"
+#include "audited_window.h"
+
+#include "engine/ui/navigator.h"
+#include "kit/ui/glass_route.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace page_audit {
+
+using hz::audit::AuditedWindow;
+using hz::audit::AuditTheme;
+
+const AuditTheme kThemes[] = {
+    {"light", false, 0xFF4C758F},
+    {"dark", true, 0xFF4C758F},
+    // A darker theme colour (风暴深蓝): theme-coloured text on dark cards.
+    {"dark-deep", true, 0xFF4D6277},
+};
+const QSize kSizes[] = {{1280, 840}, {800, 600}};
+
+QString shotsFolder() {
+  const QString given = qEnvironmentVariable("HZ_AUDIT_SHOTS");
+  return given.isEmpty() ? QDir::current().filePath(QStringLiteral("page_audit_shots")) : given;
+}
+
+// Opens each entry at each size, audits what the window shows and closes it again; the names
+// of the entries audited.
+QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>& entries, const AuditTheme& theme) {
+  // HZ_AUDIT_ONLY=name,name audits only those entries (while mending one page).
+  const QStringList only = qEnvironmentVariable("HZ_AUDIT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+  QStringList audited;
+  int findings = 0;
+  for (const QSize& size : kSizes) {
+    window.root().resize(size);
+    for (const hz::audit::Entry& entry : entries) {
+      if (!only.isEmpty() && !only.contains(entry.name)) continue;
+      SCOPED_TRACE(entry.name.toStdString());
+      hz::audit::Opened opened = entry.open(window);
+      const auto close = [&] {
+        if (opened.close) opened.close();
+        window.settle();
+      };
+      if (!opened.shown) {
+        ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString() << " did not open: "
+                      << opened.why.toStdString();
+        close();
+        continue;
+      }
+      window.settle();
+      if (opened.present && !opened.present()) {
+        QWidget* top = window.navigator()->top();
+        ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString()
+                      << " left the screen before it was audited; shown: " << (top ? top->metaObject()->className() : "nothing");
+        close();
+        continue;
+      }
+      const hz::audit::Shot shot{entry.name, QString::fromLatin1(theme.name), size};
+      const std::vector<hz::audit::Finding> found = hz::audit::auditWindow(&window.root());
+      if (!found.empty()) {
+        const QString picture = hz::audit::saveShot(&window.root(), shot, shotsFolder());
+        QStringList lines;
+        for (const auto& f : found) lines << f.say(shot);
+        ADD_FAILURE() << lines.join(QLatin1Char('\n')).toStdString() << "\n  picture: " << picture.toStdString();
+        findings += int(found.size());
+      } else if (qEnvironmentVariableIsSet("HZ_AUDIT_SHOTS_ALL")) {
+        // Every page's picture, to look at them.
+        hz::audit::saveShot(&window.root(), shot, shotsFolder());
+      }
+      close();
+      if (size == kSizes[0]) audited << entry.kind + QLatin1Char(' ') + entry.name;
+    }
+  }
+  std::printf("audited (%s): %d entries, %d findings\n  %s\n", theme.name, int(audited.size()), findings,
+              qPrintable(audited.join(QStringLiteral("\n  "))));
+  return audited;
+}
+
+class PageAudit : public ::testing::TestWithParam<int> {};
+
+TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
+  const AuditTheme& theme = kThemes[GetParam()];
+  AuditedWindow window(theme);
+  ASSERT_TRUE(window.ready());
+  hz::audit::RouteRecorder shown;
+  std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
+  auditAll(window, entries, theme);
+  // Every registered page and settings page was opened.
+  EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
+
+  // Every place that opens a dialog or sheet was opened, or is on the reviewed list.
+  const std::vector<hz::audit::DialogSite> sites = hz::audit::dialogSites(QStringLiteral(HZ_SOURCE_ROOT));
+  ASSERT_GT(sites.size(), 50u) << "the sources were not found";
+  QSet<QString> opened;
+  for (const QString& at : shown.openedAt())
+    if (const hz::audit::DialogSite* site = hz::audit::siteAt(sites, at)) opened.insert(site->key());
+  QStringList report, missing;
+  QSet<QString> keys;
+  for (const hz::audit::DialogSite& site : sites) {
+    if (keys.contains(site.key())) continue;
+    keys.insert(site.key());
+    const auto elsewhere = hz::audit::dialogsOpenedElsewhere().constFind(site.key());
+    if (opened.contains(site.key())) report << QStringLiteral("opened  ") + site.key();
+    else if (elsewhere != hz::audit::dialogsOpenedElsewhere().constEnd())
+      report << QStringLiteral("not opened (%1)  %2").arg(elsewhere.value(), site.key());
+    else missing << site.key();
+  }
+  std::printf("dialogs (%s): %d places, %d opened\n  %s\n", theme.name, int(keys.size()), int(opened.size()),
+              qPrintable(report.join(QStringLiteral("\n  "))));
+  EXPECT_EQ(missing, QStringList()) << "places that open a dialog the audit neither opened nor lists as opened elsewhere";
+}
+
+class MindMapWindowAudit : public ::testing::TestWithParam<int> {};
+
+TEST_P(MindMapWindowAudit, TheMapAndItsDialogsReadFitAndSpeakChinese) {
+  const AuditTheme& theme = kThemes[GetParam()];
+  AuditedWindow window(theme, AuditedWindow::Kind::MindMap);
+  ASSERT_TRUE(window.ready());
+  auditAll(window, hz::audit::mindMapWindowEntries(window), theme);
+}
+
+std::string themeName(const ::testing::TestParamInfo<int>& i) {
+  std::string name = kThemes[i.param].name;
+  std::erase(name, '-');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PageAudit, ::testing::Range(0, int(std::size(kThemes))), themeName);
+// A mind-map window has the light theme only, whatever the main window's.
+INSTANTIATE_TEST_SUITE_P(Themes, MindMapWindowAudit, ::testing::Values(0), themeName);
+
+}  // namespace page_audit
