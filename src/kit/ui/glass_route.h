@@ -60,6 +60,8 @@ class GlassRoute : public QWidget {
   base::Task<std::optional<QVariant>> result() const { return RouteResult::wait(result_); }
   // The window content behind the route, blurred (captured when the route opened).
   const QPixmap& blurredBackdrop(double sigma) const;
+  // The pixels the route keeps of the window behind it, while it is open.
+  qint64 heldBackdropBytes() const;
 
   // The open routes of a window, bottom to top.
   static QList<GlassRoute*> routesOf(QWidget* anyWidgetOfWindow);
@@ -98,7 +100,8 @@ class GlassRoute : public QWidget {
 
   Options options_;
   QPointer<QWidget> layer_;
-  QPixmap backdrop_;
+  QPixmap backdrop_;     // the window behind, shrunk: only its blurs are painted
+  QSize backdropSize_;   // the window's size in device pixels when the route opened
   mutable QPixmap blurred_;
   mutable double blurredSigma_ = -1;
   QPixmap snapshot_;
