@@ -41,6 +41,8 @@ SIZES=${SIZES:-1000 10000 50000}
 RUNS=${RUNS:-3}
 PROGS=${PROGS:-ours vym fp minder}
 PEERS_LARGE=${PEERS_LARGE:-0}
+# shellcheck source=bench/bench_env.sh
+source "$repo/bench/bench_env.sh"
 
 need=("$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" "$build/bin/hz_bench_outline_map"
       Xvfb xdpyinfo xdotool import dbus-daemon dbus-send gnome-keyring-daemon /usr/bin/python3 /usr/bin/time)
@@ -53,31 +55,11 @@ for p in $PROGS; do
     *) echo "unknown program: $p" >&2; exit 2 ;;
   esac
 done
-for tool in "${need[@]}"; do
-  if [[ $tool == */* ]]; then [[ -e $tool ]] || { echo "missing: $tool" >&2; exit 2; }
-  else command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }; fi
-done
+need_tools "${need[@]}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compare-mindmap.XXXXXX")
-export OUT=$work
-ours_pids=()
-finish() {
-  local p
-  for p in "${ours_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [[ ${KEEP:-0} == 1 ]]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
-}
+work_folder compare-mindmap
 
-# A screen and a session bus of the run's own (stopped by their PIDs at exit).
-# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
-if [[ -z ${PEERS_DISPLAY:-} ]]; then
-  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-  PEERS_DISPLAY=:$d
-fi
-export PEERS_DISPLAY
-unset DBUS_SESSION_BUS_ADDRESS
-# shellcheck source=/dev/null
-source "$peers/xenv.sh"
-trap 'finish; _peers_cleanup' EXIT
+own_screen
 
 # The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
 # shellcheck source=bench/signed_in_session.sh

@@ -38,6 +38,8 @@ peers=$(cd "${PEERS_DIR:-$repo/../shared/peers}" && pwd)
 RUNS=${RUNS:-3}
 PROGS=${PROGS:-ours ours-cold okular evince zathura}
 PEERS_ROOT=${PEERS_ROOT:-}
+# shellcheck source=bench/bench_env.sh
+source "$repo/bench/bench_env.sh"
 
 peer_env=()
 zathura_plugins=/usr/lib/x86_64-linux-gnu/zathura
@@ -58,22 +60,12 @@ for p in $PROGS; do
     *) echo "unknown program: $p" >&2; exit 2 ;;
   esac
 done
-for tool in "${need[@]}"; do
-  if [[ $tool == */* ]]; then [[ -e $tool ]] || { echo "missing: $tool" >&2; exit 2; }
-  else command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }; fi
-done
+need_tools "${need[@]}"
 if [[ " $PROGS " == *" zathura "* && ! -e $zathura_plugins/libpdf-poppler.so ]]; then
   echo "missing: zathura's PDF plugin (zathura-pdf-poppler)" >&2; exit 2
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compare-pdf.XXXXXX")
-export OUT=$work
-ours_pids=()
-finish() {
-  local p
-  for p in "${ours_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [[ ${KEEP:-0} == 1 ]]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
-}
+work_folder compare-pdf
 
 # The document, at one path every program opens.
 if [[ -n ${PDF:-} ]]; then
@@ -92,19 +84,10 @@ if [[ -n $PEERS_ROOT ]]; then
   peer_env+=(GSETTINGS_SCHEMA_DIR="$work/schemas")
 fi
 
-# A screen and a session bus of the run's own (stopped by their PIDs at exit).
-# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
-if [[ -z ${PEERS_DISPLAY:-} ]]; then
-  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-  PEERS_DISPLAY=:$d
-fi
-export PEERS_DISPLAY
-unset DBUS_SESSION_BUS_ADDRESS
 # measure_gui_open.py needs python3-xlib, which PEERS_ROOT may hold.
 if [[ -n $PEERS_ROOT ]]; then export PYTHONPATH=$r/usr/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}; fi
-# shellcheck source=/dev/null
-source "$peers/xenv.sh"
-trap 'finish; _peers_cleanup' EXIT
+# A screen and a session bus of the run's own (PEERS_DISPLAY chooses it).
+own_screen
 
 if [[ " $PROGS " == *" ours"* ]]; then
   # The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).

@@ -23,29 +23,13 @@ build=$(cd "${1:-$repo/build/bench-release}" && pwd)
 peers=$(cd "${PEERS_DIR:-$repo/../shared/peers}" && pwd)
 RUNS=${RUNS:-3}
 QUIET=${QUIET:-3}
-for tool in "$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" Xvfb xdpyinfo dbus-daemon \
-            dbus-send gnome-keyring-daemon /usr/bin/python3; do
-  if [[ $tool == */* ]]; then [[ -e $tool ]] || { echo "missing: $tool" >&2; exit 2; }
-  else command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }; fi
-done
+# shellcheck source=bench/bench_env.sh
+source "$repo/bench/bench_env.sh"
+need_tools "$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" Xvfb xdpyinfo dbus-daemon \
+  dbus-send gnome-keyring-daemon /usr/bin/python3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/idle-memory.XXXXXX")
-export OUT=$work
-ours_pids=()
-finish() {
-  local p
-  for p in "${ours_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [[ ${KEEP:-0} == 1 ]]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
-}
-if [[ -z ${PEERS_DISPLAY:-} ]]; then
-  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-  PEERS_DISPLAY=:$d
-fi
-export PEERS_DISPLAY
-unset DBUS_SESSION_BUS_ADDRESS
-# shellcheck source=/dev/null
-source "$peers/xenv.sh"
-trap 'finish; _peers_cleanup' EXIT
+work_folder idle-memory
+own_screen
 # shellcheck source=bench/signed_in_session.sh
 source "$repo/bench/signed_in_session.sh"
 
