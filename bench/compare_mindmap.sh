@@ -21,6 +21,8 @@
 #   KEEP=0                    1 keeps the work folder (maps, screenshots, raw results)
 #   LOGS=0                    1 keeps each start's log in the work folder (logs/), every line
 #                             with its time since the process started: the start's timeline
+#   COLD=0                    1 starts the application each time in a copy of its home as
+#                             signed in, before any start (as each peer starts in an empty home)
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here: an
 # account made for the run, its session kept in a secret service unlocked for the run on a
@@ -39,6 +41,8 @@ SIZES=${SIZES:-1000 10000 50000}
 RUNS=${RUNS:-3}
 PROGS=${PROGS:-ours vym fp minder}
 PEERS_LARGE=${PEERS_LARGE:-0}
+# shellcheck source=bench/bench_env.sh
+source "$repo/bench/bench_env.sh"
 
 need=("$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" "$build/bin/hz_bench_outline_map"
       Xvfb xdpyinfo xdotool import dbus-daemon dbus-send gnome-keyring-daemon /usr/bin/python3 /usr/bin/time)
@@ -51,61 +55,27 @@ for p in $PROGS; do
     *) echo "unknown program: $p" >&2; exit 2 ;;
   esac
 done
-for tool in "${need[@]}"; do
-  if [[ $tool == */* ]]; then [[ -e $tool ]] || { echo "missing: $tool" >&2; exit 2; }
-  else command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }; fi
-done
+need_tools "${need[@]}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compare-mindmap.XXXXXX")
-export OUT=$work
-ours_pids=()
-finish() {
-  local p
-  for p in "${ours_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [[ ${KEEP:-0} == 1 ]]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
-}
+work_folder compare-mindmap
 
-# A screen and a session bus of the run's own (stopped by their PIDs at exit).
-# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
-if [[ -z ${PEERS_DISPLAY:-} ]]; then
-  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-  PEERS_DISPLAY=:$d
-fi
-export PEERS_DISPLAY
-unset DBUS_SESSION_BUS_ADDRESS
-# shellcheck source=/dev/null
-source "$peers/xenv.sh"
-trap 'finish; _peers_cleanup' EXIT
+own_screen
 
-# The user's home, with a secret service unlocked for the run.
-export HOME=$work/home
-mkdir -p "$HOME"
-printf 'bench-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/keyring.log" 2>&1 &
-ours_pids+=($!)
-for _ in $(seq 100); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
-  sleep 0.1
-done
-
-# The stand-in and an account signed in to it.
-# BENCH_PORT chooses the stand-in's port, else a free one.
-port=${BENCH_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
-mkdir -p "$work/backend"
-HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
-export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
-"$build/bin/hz_backend" --port "$port" --data "$work/backend" >"$work/backend.log" 2>&1 &
-ours_pids+=($!)
-for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
-"$build/bin/hz_bench_sign_in" "bench-$$@example.com" "Bench-pass-2026" "基准用户" "$work/backend/outbox.log" >"$work/sign_in.log" 2>&1 ||
-  { cat "$work/sign_in.log" >&2; echo "could not sign in" >&2; exit 1; }
+# The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
+# shellcheck source=bench/signed_in_session.sh
+source "$repo/bench/signed_in_session.sh"
 
 # Every rectangle drawn on the screen, and when each start of the application began.
 /usr/bin/python3 "$repo/bench/damage_rects.py" "$work/damage.txt" &
 ours_pids+=($!)
 cat >"$work/runner.sh" <<EOF
-#!/bin/sh
+#!/bin/bash
 echo "\$(date +%s.%N) \$1" >>"$work/ours_starts.txt"
+if [ "${COLD:-0}" = 1 ]; then
+  HOME=\$(mktemp -d "$work/cold-home-XXXXXX")
+  cp -a "$work/fresh-home/." "\$HOME/"
+  export HOME
+fi
 if [ "${LOGS:-0}" = 1 ]; then
   mkdir -p "$work/logs"
   log="$work/logs/\$(date +%s.%N).log"

@@ -14,7 +14,8 @@
 #
 #   PDF=FILE        the document (default: 300 pages from gen_pdf.py, made in the work folder)
 #   RUNS=3          timed starts of each program, after one untimed start of each
-#   PROGS="ours okular evince zathura"
+#   PROGS="ours ours-cold okular evince zathura"  ours-cold: the application in a copy of its
+#                   home as signed in, before any start (each peer starts in an empty home)
 #   PEERS_ROOT=DIR  the peers' Debian packages unpacked under DIR (dpkg -x) instead of
 #                   installed: their programs, libraries and plugins are taken from there
 #   KEEP=0          1 keeps the work folder (screenshots, traces, raw results)
@@ -35,8 +36,10 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$repo/build/bench-release}" && pwd)
 peers=$(cd "${PEERS_DIR:-$repo/../shared/peers}" && pwd)
 RUNS=${RUNS:-3}
-PROGS=${PROGS:-ours okular evince zathura}
+PROGS=${PROGS:-ours ours-cold okular evince zathura}
 PEERS_ROOT=${PEERS_ROOT:-}
+# shellcheck source=bench/bench_env.sh
+source "$repo/bench/bench_env.sh"
 
 peer_env=()
 zathura_plugins=/usr/lib/x86_64-linux-gnu/zathura
@@ -52,27 +55,17 @@ peer_has() { env "${peer_env[@]}" bash -c 'command -v "$1"' _ "$1" >/dev/null 2>
 need=(Xvfb xdpyinfo xdotool import dbus-daemon dbus-send /usr/bin/python3 /usr/bin/time)
 for p in $PROGS; do
   case $p in
-    ours) need+=("$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" gnome-keyring-daemon) ;;
+    ours|ours-cold) need+=("$build/bin/Runner" "$build/bin/hz_backend" "$build/bin/hz_bench_sign_in" gnome-keyring-daemon) ;;
     okular|evince|zathura) peer_has "$p" || { echo "missing: $p" >&2; exit 2; } ;;
     *) echo "unknown program: $p" >&2; exit 2 ;;
   esac
 done
-for tool in "${need[@]}"; do
-  if [[ $tool == */* ]]; then [[ -e $tool ]] || { echo "missing: $tool" >&2; exit 2; }
-  else command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 2; }; fi
-done
+need_tools "${need[@]}"
 if [[ " $PROGS " == *" zathura "* && ! -e $zathura_plugins/libpdf-poppler.so ]]; then
   echo "missing: zathura's PDF plugin (zathura-pdf-poppler)" >&2; exit 2
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compare-pdf.XXXXXX")
-export OUT=$work
-ours_pids=()
-finish() {
-  local p
-  for p in "${ours_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [[ ${KEEP:-0} == 1 ]]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
-}
+work_folder compare-pdf
 
 # The document, at one path every program opens.
 if [[ -n ${PDF:-} ]]; then
@@ -91,42 +84,15 @@ if [[ -n $PEERS_ROOT ]]; then
   peer_env+=(GSETTINGS_SCHEMA_DIR="$work/schemas")
 fi
 
-# A screen and a session bus of the run's own (stopped by their PIDs at exit).
-# PEERS_DISPLAY chooses it (so that runs beside each other keep apart), else the first free one.
-if [[ -z ${PEERS_DISPLAY:-} ]]; then
-  for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
-  PEERS_DISPLAY=:$d
-fi
-export PEERS_DISPLAY
-unset DBUS_SESSION_BUS_ADDRESS
 # measure_gui_open.py needs python3-xlib, which PEERS_ROOT may hold.
 if [[ -n $PEERS_ROOT ]]; then export PYTHONPATH=$r/usr/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}; fi
-# shellcheck source=/dev/null
-source "$peers/xenv.sh"
-trap 'finish; _peers_cleanup' EXIT
+# A screen and a session bus of the run's own (PEERS_DISPLAY chooses it).
+own_screen
 
-if [[ " $PROGS " == *" ours "* ]]; then
-  # The user's home, with a secret service unlocked for the run.
-  export HOME=$work/home
-  mkdir -p "$HOME"
-  printf 'bench-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$work/keyring.log" 2>&1 &
-  ours_pids+=($!)
-  for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
-    sleep 0.1
-  done
-  # The stand-in and an account signed in to it.
-  # BENCH_PORT chooses the stand-in's port, else a free one.
-  port=${BENCH_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
-  mkdir -p "$work/backend"
-  HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
-  export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
-  "$build/bin/hz_backend" --port "$port" --data "$work/backend" >"$work/backend.log" 2>&1 &
-  ours_pids+=($!)
-  for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
-  "$build/bin/hz_bench_sign_in" "bench-$$@example.com" "Bench-pass-2026" "基准用户" "$work/backend/outbox.log" >"$work/sign_in.log" 2>&1 ||
-    { cat "$work/sign_in.log" >&2; echo "could not sign in" >&2; exit 1; }
+if [[ " $PROGS " == *" ours"* ]]; then
+  # The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
+  # shellcheck source=bench/signed_in_session.sh
+  source "$repo/bench/signed_in_session.sh"
 fi
 
 mkdir -p "$work/shots" "$work/traces"
@@ -142,6 +108,7 @@ run() {  # run PROG TAG
   local h; h=$(mktemp -d "$work/home-$1-XXXXXX")
   case $1 in
     ours) measure ours "$2" '衡知册' -- "$build/bin/Runner" "$pdf" ;;
+    ours-cold) measure ours-cold "$2" '衡知册' -- env HOME="$(cold_home)" "$build/bin/Runner" "$pdf" ;;
     okular) measure okular "$2" 'doc' -- env "${peer_env[@]}" HOME="$h" okular "$pdf" ;;
     evince) measure evince "$2" 'doc' -- env "${peer_env[@]}" HOME="$h" evince "$pdf" ;;
     zathura) measure zathura "$2" 'doc' -- env "${peer_env[@]}" HOME="$h" zathura -p "$zathura_plugins" "$pdf" ;;
@@ -161,6 +128,7 @@ if [[ ${SCROLL:-1} == 1 ]]; then
       h=$(mktemp -d "$work/home-$p-XXXXXX")
       case $p in
         ours) cmd=("$build/bin/Runner" "$pdf"); title='衡知册' ;;
+        ours-cold) cmd=(env HOME="$(cold_home)" "$build/bin/Runner" "$pdf"); title='衡知册' ;;
         okular) cmd=(env "${peer_env[@]}" HOME="$h" okular "$pdf"); title='doc' ;;
         evince) cmd=(env "${peer_env[@]}" HOME="$h" evince "$pdf"); title='doc' ;;
         zathura) cmd=(env "${peer_env[@]}" HOME="$h" zathura -p "$zathura_plugins" "$pdf"); title='doc' ;;
@@ -175,7 +143,7 @@ fi
 /usr/bin/python3 - "$res" "$PROGS" "$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/{print $2}')" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
-names = {"ours": "application", "okular": "Okular", "evince": "Evince", "zathura": "Zathura"}
+names = {"ours": "application", "ours-cold": "app (cold)", "okular": "Okular", "evince": "Evince", "zathura": "Zathura"}
 print("start -> first page drawn, %s-page PDF, same screen: medians of the runs" % (sys.argv[3] or "?"))
 print("%-12s%6s%12s%12s%12s" % ("program", "runs", "t_window s", "t_drawn s", "max RSS MB"))
 for prog in sys.argv[2].split():
@@ -193,7 +161,7 @@ if [[ -s $scrolls ]]; then
   /usr/bin/python3 - "$scrolls" "$PROGS" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
-names = {"ours": "application", "okular": "Okular", "evince": "Evince", "zathura": "Zathura"}
+names = {"ours": "application", "ours-cold": "app (cold)", "okular": "Okular", "evince": "Evince", "zathura": "Zathura"}
 print("scrolling %s wheel clicks: medians of the runs" % (rows[0].get("clicks") if rows else "?"))
 print("%-12s%6s%14s%14s" % ("program", "runs", "CPU s", "peak RSS MB"))
 for prog in sys.argv[2].split():

@@ -343,4 +343,23 @@ void BM_OpenLongDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The file the peers above read, from the disk to the page's first frame: what opening a
+// Word file costs, beside their conversions of it.
+void BM_OpenLargeDocxFile(benchmark::State& state) {
+  const QString path = largeFile().path;
+  size_t blocks = 0;
+  for (auto _ : state) {
+    OpenPage o;
+    const DocxDocument doc = document::DocxParserService::parseDocxFile(path);
+    blocks = doc.blocks.size();
+    o.open(doc);
+    o.paint();
+    state.PauseTiming();
+    o.page.reset();
+    state.ResumeTiming();
+  }
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_OpenLargeDocxFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace

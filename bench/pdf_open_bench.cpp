@@ -1,7 +1,9 @@
 // Opening a 300-page PDF and drawing its first page at 96 dpi through Qt PDF, as the reader's
 // renderer does (goal: under 1.5 × the faster of `pdftoppm -r 96` and `mutool draw -r 96` on
 // page 1, timed in the same run), and pages drawn per second going through the document.
-// The file comes from HZ_BENCH_PDF (made by ../shared/peers/gen_pdf.py --pages 300).
+// The file comes from HZ_BENCH_PDF (made by ../shared/peers/gen_pdf.py --pages 300). Ours is
+// timed twice: in this process, warm, and as a process of its own started as the peers are
+// (hz_pdf_draw, writing its pages as they write theirs).
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPdfDocument>
@@ -69,6 +71,14 @@ void BM_PeerMutoolFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMutoolFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_OursProcessFirstPage(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QTemporaryDir out;
+  runPeer(state, HZ_PDF_DRAW_BIN, {path, QStringLiteral("1"), QStringLiteral("1"), out.filePath(QStringLiteral("p"))});
+}
+BENCHMARK(BM_OursProcessFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The first 30 pages once each at 96 dpi, in order, as scrolling asks for them (the peers
 // write each page as a PPM file; 30 keeps their files small).
 constexpr int kScrollPages = 30;
@@ -108,5 +118,14 @@ void BM_PeerMutoolAllPages(benchmark::State& state) {
   state.counters["pages_per_s"] = benchmark::Counter(double(kScrollPages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PeerMutoolAllPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_OursProcessAllPages(benchmark::State& state) {
+  const QString path = benchFile(state);
+  if (path.isEmpty()) return;
+  QTemporaryDir out;
+  runPeer(state, HZ_PDF_DRAW_BIN, {path, QStringLiteral("1"), QString::number(kScrollPages), out.filePath(QStringLiteral("p"))});
+  state.counters["pages_per_s"] = benchmark::Counter(double(kScrollPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OursProcessAllPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

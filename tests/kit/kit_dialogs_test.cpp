@@ -30,6 +30,45 @@ using hz::kit::test::Running;
 using hz::kit::test::routeOpen;
 using hz::test::waitUntil;
 
+// --- Routes --------------------------------------------------------------------------------
+
+// An open route keeps the window behind it only as the blur it paints: a window's worth of
+// pixels held for as long as a dialog stays open was most of the memory the idle home frame
+// grew by with a dialog or two up.
+TEST(GlassRouteTest, KeepsTheWindowBehindOnlyAsItsBlur) {
+  Host host(false, QSize(1600, 1000));
+  const auto half = [&host](const QRect& r, const QColor& c) {
+    auto* w = new QWidget(&host);
+    w->setGeometry(r);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->show();
+  };
+  half(QRect(0, 0, 800, 1000), QColor(220, 20, 20));
+  half(QRect(800, 0, 800, 1000), QColor(20, 20, 220));
+  Running<std::optional<QTime>> picked(showGlassTimePicker(&host, QTime(9, 15)));
+  GlassRoute* route = GlassRoute::topRoute(&host);
+  ASSERT_TRUE(routeOpen(route));
+  const QSize window = host.size() * host.devicePixelRatio();
+  const qint64 windowBytes = qint64(window.width()) * window.height() * 4;
+  EXPECT_LE(route->heldBackdropBytes(), windowBytes / 8);
+
+  const QImage blur = route->blurredBackdrop(12).toImage();
+  EXPECT_EQ(blur.size(), window / 12.0);
+  const QColor left = blur.pixelColor(blur.width() / 5, blur.height() / 2);
+  const QColor right = blur.pixelColor(blur.width() * 4 / 5, blur.height() / 2);
+  EXPECT_GT(left.red(), 150);
+  EXPECT_LT(left.blue(), 80);
+  EXPECT_GT(right.blue(), 150);
+  EXPECT_LT(right.red(), 80);
+  EXPECT_LE(route->heldBackdropBytes(), windowBytes / 8);
+
+  QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(picked.wait());
+}
+
 // --- Pickers -------------------------------------------------------------------------------
 
 TEST(GlassPickersTest, DateStartsInsideItsRangeAndTimeFollowsTheWheels) {

@@ -27,6 +27,9 @@ base::Task<std::optional<QVariant>> RouteResult::wait(std::shared_ptr<RouteResul
 
 namespace {
 constexpr const char* kRouteMarker = "hzGlassRoute";
+// Only blurs of the backdrop are painted, and no blur is finer than this: the route keeps the
+// window's pixels at this fraction of each side (a window's worth of them is megabytes).
+constexpr int kBackdropShrink = 4;
 }
 
 GlassRoute::GlassRoute(QWidget* anyWidgetOfWindow, Options options)
@@ -64,7 +67,12 @@ void GlassRoute::open() {
   QWidget* window = parentWidget();
   setGeometry(window->rect());
   // The backdrop is what the window shows before the route covers it.
-  backdrop_ = window->grab();
+  const QPixmap grabbed = window->grab();
+  backdropSize_ = grabbed.size();
+  backdrop_ = grabbed.isNull() ? QPixmap()
+                               : QPixmap::fromImage(grabbed.toImage().scaled(
+                                     (backdropSize_ / kBackdropShrink).expandedTo(QSize(1, 1)),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   layoutContent();
   if (layer_) {
     layer_->ensurePolished();
@@ -119,7 +127,7 @@ const QPixmap& GlassRoute::blurredBackdrop(double sigma) const {
   if (blurredSigma_ != sigma || blurred_.isNull()) {
     // Scaling down and up again smooths like a blur of about the same radius.
     const double factor = std::max(2.0, sigma);
-    const QSize small((backdrop_.size() / factor).expandedTo(QSize(1, 1)));
+    const QSize small((backdropSize_ / factor).expandedTo(QSize(1, 1)));
     QImage img = backdrop_.toImage().scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     img = img.scaled(small / 2 + QSize(1, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
               .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -135,6 +143,11 @@ void GlassRoute::setOpenedAt(const CallSite& where) {
   const qsizetype at = file.lastIndexOf(QStringLiteral("/src/"));
   if (at >= 0) file = file.mid(at + 1);
   openedAt_ = file + QLatin1Char(':') + QString::number(where.line);
+}
+
+qint64 GlassRoute::heldBackdropBytes() const {
+  const auto bytes = [](const QPixmap& p) { return qint64(p.width()) * p.height() * p.depth() / 8; };
+  return bytes(backdrop_) + bytes(blurred_);
 }
 
 QList<GlassRoute*> GlassRoute::routesOf(QWidget* anyWidgetOfWindow) {

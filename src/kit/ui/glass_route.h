@@ -67,6 +67,8 @@ class GlassRoute : public QWidget {
   base::Task<std::optional<QVariant>> result() const { return RouteResult::wait(result_); }
   // The window content behind the route, blurred (captured when the route opened).
   const QPixmap& blurredBackdrop(double sigma) const;
+  // The pixels the route keeps of the window behind it, while it is open.
+  qint64 heldBackdropBytes() const;
 
   // Where in the sources the route was opened ("src/<folder>/<file>.cpp:<line>"), for logs
   // and for the page audit's list of dialogs; empty when it was not recorded.
@@ -110,7 +112,8 @@ class GlassRoute : public QWidget {
 
   Options options_;
   QPointer<QWidget> layer_;
-  QPixmap backdrop_;
+  QPixmap backdrop_;     // the window behind, shrunk: only its blurs are painted
+  QSize backdropSize_;   // the window's size in device pixels when the route opened
   mutable QPixmap blurred_;
   mutable double blurredSigma_ = -1;
   QPixmap snapshot_;
