@@ -10,7 +10,7 @@
 #include "base/lanes.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/page_modules/map_text_reading.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/notes_fixture.h"
 #include "seams/core/note_store_seam.h"

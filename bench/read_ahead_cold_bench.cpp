@@ -8,7 +8,7 @@
 #include "canvas_samples.h"
 #include "base/lanes.h"
 #include "kit/core/system_font_manager.h"
-#include "mindmap/editor_page/map_text_reading.h"
+#include "mindmap/page_modules/map_text_reading.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,6 +7,16 @@
 
 namespace hz::engine {
 
+QString textArgument(const base::Json& arguments, const char* key, bool required) {
+  const base::Json* v = arguments.is_object() && arguments.contains(key) ? &arguments.at(key) : nullptr;
+  if (!v || v->is_null()) {
+    if (required) throw OperationError(std::string("the argument ") + key + " is missing");
+    return {};
+  }
+  if (!v->is_string()) throw OperationError(std::string("the argument ") + key + " is not a text");
+  return base::toQt(v->get<std::string>());
+}
+
 bool OperationRegistry::add(Operation operation, QString* why) {
   QString reason;
   if (operation.id.isEmpty()) reason = QStringLiteral("an operation needs an id");

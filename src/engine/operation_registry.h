@@ -21,6 +21,10 @@ class OperationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The text argument `key` of an operation: empty when absent or null unless `required`;
+// OperationError when it is missing but required, or not a text.
+QString textArgument(const base::Json& arguments, const char* key, bool required);
+
 class OperationRegistry {
  public:
   using Handler = std::function<base::Task<base::Json>(base::Json arguments)>;

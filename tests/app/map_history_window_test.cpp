@@ -7,7 +7,7 @@
 #include "engine/ui/window_ui.h"
 #include "library/workspace/recent_lists.h"
 #include "library/workspace_ui/workspace_page.h"
-#include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/page_modules/map_frame_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "notes/core/storage_service.h"

@@ -1,6 +1,7 @@
 // The mind-map window composed as the application composes it, with its editor page: the
 // docked panel's save-as page on a narrow window, and the chrome around the canvas.
 #include "composed_window.h"
+#include "map_window.h"
 
 #include "base/json.h"
 #include "channel/method_channel.h"
@@ -8,11 +9,11 @@
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "editing/ui/save_status_chip.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/editor_page/map_canvas_overlays.h"
-#include "mindmap/editor_page/map_compact_part.h"
-#include "mindmap/editor_page/map_frame_part.h"
-#include "mindmap/editor_page/map_style_side.h"
-#include "mindmap/editor_page/mind_map_editor_toolbar.h"
+#include "mindmap/page_modules/map_canvas_overlays.h"
+#include "mindmap/page_modules/map_compact_part.h"
+#include "mindmap/page_modules/map_frame_part.h"
+#include "mindmap/page_modules/map_style_side.h"
+#include "mindmap/page_modules/mind_map_editor_toolbar.h"
 #include "mindmap/widgets/mind_map_selection_toolbar.h"
 #include "platform/preference_store.h"
 #include "kit/ui/ribbon_toolbar_button.h"
@@ -28,6 +29,7 @@
 
 #include <memory>
 
+using hz::test::MapWindow;
 using hz::test::waitUntil;
 
 namespace {
@@ -38,28 +40,6 @@ const char* const kAnnotatedMap =
     R"("children":[{"id":"g","text":"呋塞米"}]}]},)"
     R"("floatingNodes":[{"id":"f","text":"浮动主题","qeltAnnotations":[{"id":"a3","type":"kivrel","content":"发散"}]}]})";
 
-// A mind-map window showing `content`: its root over the window's engine, its editor page.
-struct MapWindow {
-  hz::test::ComposedAppWindow w;
-  std::unique_ptr<QWidget> root;  // as the host shows a mind-map window
-  hz::mindmap::RavelMindMapEditor* editor = nullptr;
-
-  MapWindow(hz::engine::Process& process, const QString& content)
-      : w(process, {QStringLiteral("multi_window"), QStringLiteral("3"),
-                    hz::base::dumpJsonText(hz::base::Json{{"type", "mind_map"},
-                                                          {"title", "心力衰竭"},
-                                                          {"contentJson", hz::base::toStd(content)}})}) {}
-  bool open(QSize size) {
-    if (!w.start()) return false;
-    root = std::make_unique<hz::engine::ui::SubWindowRoot>(w.e(), *w.ui);
-    root->resize(size);
-    root->show();
-    if (!QTest::qWaitForWindowExposed(root.get())) return false;
-    if (!waitUntil([&] { return (editor = root->findChild<hz::mindmap::RavelMindMapEditor*>()) != nullptr; }, 10000)) return false;
-    return waitUntil([&] { return editor->isVisible() && !editor->isReadOnly(); });
-  }
-  ~MapWindow() { root.reset(); }
-};
 
 }  // namespace
 

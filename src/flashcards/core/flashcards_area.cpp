@@ -19,15 +19,7 @@ namespace {
 
 using base::Json;
 
-QString textArgument(const Json& arguments, const char* key, bool required) {
-  const Json* v = arguments.is_object() && arguments.contains(key) ? &arguments.at(key) : nullptr;
-  if (!v || v->is_null()) {
-    if (required) throw engine::OperationError(std::string("the argument ") + key + " is missing");
-    return {};
-  }
-  if (!v->is_string()) throw engine::OperationError(std::string("the argument ") + key + " is not a text");
-  return base::toQt(v->get<std::string>());
-}
+using engine::textArgument;
 
 base::Task<Json> addCard(std::function<FlashcardService&()> cards, Json arguments) {
   RecallItem card;

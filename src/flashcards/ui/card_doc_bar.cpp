@@ -5,6 +5,7 @@
 #include "flashcards/core/card_document.h"
 #include "flashcards/ui/card_doc_text.h"
 #include "flashcards/ui/card_doc_widgets.h"
+#include "kit/ui/flat_tool_button.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 QToolButton* barButton(QWidget* bar, const QString& text, const QString& tip, const QString& name,
                        editing::EditorPageFrame& frame, const QString& command) {
-  QToolButton* b = cardDocButton(text, tip, bar);
+  QToolButton* b = kit::flatToolButton(text, tip, bar);
   if (!name.isEmpty()) b->setObjectName(name);
   QPointer<editing::EditorPageFrame> f(&frame);
   QObject::connect(b, &QToolButton::clicked, b, [f, command] {

@@ -4,6 +4,7 @@
 #include "flashcards/core/card_document.h"
 #include "flashcards/ui/card_doc_text.h"
 #include "flashcards/ui/card_doc_widgets.h"
+#include "kit/ui/flat_tool_button.h"
 #include "kit/ui/widget_style.h"
 
 #include <QFrame>
@@ -50,7 +51,7 @@ QWidget* CardDocCards::buildDrawer() {
   auto* header = new QHBoxLayout;
   header->addWidget(cardDocLabel(QStringLiteral("👁 闪卡实时预览"), drawer, 14, true));
   header->addStretch(1);
-  auto* close = cardDocButton(QStringLiteral("✕"), QStringLiteral("关闭"), drawer);
+  auto* close = kit::flatToolButton(QStringLiteral("✕"), QStringLiteral("关闭"), drawer);
   connect(close, &QToolButton::clicked, this, [this] { setPreviewShown(false); });
   header->addWidget(close);
   v->addLayout(header);

@@ -5,6 +5,7 @@
 #include "engine/command_registry.h"
 #include "flashcards/core/card_document.h"
 #include "flashcards/ui/card_doc_widgets.h"
+#include "kit/ui/flat_tool_button.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -104,7 +105,7 @@ QWidget* CardDocText::buildToolbar(QWidget* parent) {
       divider->setFrameShape(QFrame::VLine);
       row->addWidget(divider);
     }
-    QToolButton* b = cardDocButton(tools[i].label, tools[i].tooltip, strip);
+    QToolButton* b = kit::flatToolButton(tools[i].label, tools[i].tooltip, strip);
     b->setObjectName(tools[i].id);
     const QString id = tools[i].id;
     QPointer<editing::EditorPageFrame> frame(&c_.frame);

@@ -1,7 +1,6 @@
 #include "flashcards/ui/card_doc_widgets.h"
 
 #include <QLabel>
-#include <QToolButton>
 
 namespace hz::flashcards {
 
@@ -13,16 +12,6 @@ QLabel* cardDocLabel(const QString& text, QWidget* parent, int pixelSize, bool b
   f.setBold(bold);
   l->setFont(f);
   return l;
-}
-
-QToolButton* cardDocButton(const QString& text, const QString& tip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setText(text);
-  b->setToolTip(tip);
-  b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
 }
 
 }  // namespace hz::flashcards

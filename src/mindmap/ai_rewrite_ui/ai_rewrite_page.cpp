@@ -3,8 +3,8 @@
 #include "engine/command_registry.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/ai_rewrite/ai_rewrite_apply.h"
-#include "mindmap/editor_page/map_edit_commands.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_edit_commands.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 namespace hz::mindmap {

@@ -5,6 +5,9 @@
 #include "accounts/core/account_scope.h"
 #include "base/await.h"
 #include "engine/engine.h"
+#include "engine/operation_registry.h"
+#include "mindmap/area/map_operations.h"
+#include "mindmap/editor/map_open_documents.h"
 #include "mindmap/export/mind_map_file.h"
 #include "mindmap/host/mind_map_edit_lease.h"
 #include "mindmap/images/node_image_service.h"
@@ -142,6 +145,10 @@ void registerCore(engine::Engine& engine, MindMapOverrides overrides) {
   engine.get<accounts::AccountHooks>().injectStarterMindMap = [e](bool force) {
     return e->get<StarterMindMapService>().ensureStarterMindMapInjected(force);
   };
+
+  // The maps open in the window's editor pages, and their edits as operations.
+  services.provide<MapOpenDocuments>([](engine::Engine&) { return std::make_unique<MapOpenDocuments>(); });
+  registerMapOperations(engine.get<engine::OperationRegistry>(), engine.get<MapOpenDocuments>());
 
   engine.startup().set(engine::StartupStep::MindMapPreferencesInit, [](engine::Engine& e) -> base::Task<> {
     e.get<MindMapPreferencesService>().init();

@@ -17,7 +17,8 @@ struct MindMapOverrides {
 
 // The mind-map file services of one window's engine: preferences (loaded at start-up), the
 // edit lease, the text of new map files, node pictures (NodePictureSource,
-// MindMapImageService) and the starter map (filling the account hooks' seam).
+// MindMapImageService), the starter map (filling the account hooks' seam), the maps open in
+// its editor pages (MapOpenDocuments) and their edits as mindmap.* operations.
 void registerCore(engine::Engine& engine, MindMapOverrides overrides = {});
 
 }  // namespace hz::mindmap

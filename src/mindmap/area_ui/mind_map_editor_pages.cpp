@@ -10,9 +10,10 @@
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
 #include "kit/core/theme_provider.h"
-#include "mindmap/editor_page/map_text_reading.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
-#include "mindmap/editor_page/map_sub_maps_module.h"
+#include "mindmap/page_modules/map_text_reading.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
+#include "mindmap/page_modules/map_sub_maps_module.h"
+#include "mindmap/editor/map_open_documents.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/store/mind_map_backup_service.h"
 #include "mindmap/store/mind_map_history_store.h"
@@ -133,8 +134,9 @@ std::unique_ptr<QWidget> MindMapEditorPages::createEditor(seams::MindMapEditorPa
   if (engine_.services().isProvided<notes::StorageService>()) s.subMaps = subMapStoreOf(engine_.get<notes::StorageService>());
   s.createPage = [this](seams::MindMapEditorParams nested) {
     // The page that opens the nested one places it.
-    return std::unique_ptr<RavelMindMapEditor>(static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)).release()));
+    return std::unique_ptr<editing::EditorPageFrame>(static_cast<RavelMindMapEditor*>(createEditor(std::move(nested)).release()));
   };
+  s.openDocuments = engine_.tryGet<MapOpenDocuments>();
   auto made = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(s));
   RavelMindMapEditor* page = made.get();
   QeltAiServices ai = qeltAiServices();
@@ -169,7 +171,6 @@ std::unique_ptr<QWidget> MindMapEditorPages::createEditor(seams::MindMapEditorPa
 seams::MindMapEditorSeam::Reader MindMapEditorPages::reader(const QString& title) {
   LoadOptions options;
   options.title = title;
-  options.requestedLayout = RavelMindMapEditor::initialLayout();
   options.buildSubMap = buildSubMapFromContent;
   // The options are taken here, on the page's thread; the reading itself touches nothing
   // else but the window's lanes, which it spreads a large map's measuring over (its openers

@@ -8,9 +8,9 @@
 #include "base/log.h"
 #include "engine/command_registry.h"
 #include "kit/ui/app_toast.h"
-#include "mindmap/editor_page/map_change_batches.h"
-#include "mindmap/editor_page/map_edit_commands.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/editor/map_change_batches.h"
+#include "mindmap/page_modules/map_edit_commands.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai/qelt_ai_generation.h"
 #include "mindmap/qelt_ai/qelt_ai_prompts.h"
@@ -29,7 +29,7 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 QeltAiPage::QeltAiPage(RavelMindMapEditor& page, QeltAiServices services)
     : QObject(&page), page_(&page), services_(std::move(services)) {
   registerCommands();
-  connect(&page.documentSession(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
+  connect(&page.session(), &editing::DocumentSession::readOnlyChanged, this, [this](bool readOnly) {
     if (!readOnly) becameWritable();
     refreshChip();
   });

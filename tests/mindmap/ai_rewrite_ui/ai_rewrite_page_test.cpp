@@ -3,13 +3,13 @@
 // the dialog changes nothing, and a restructure can be undone or reverted.
 #include "ai/ai_stand_in.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/ai_rewrite/rewrite_shapes.h"
 #include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
-#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "kit/kit_test_host.h"
 #include "support/window_registry.h"
 #include "mindmap/canvas/annotation_text_editor.h"
-#include "mindmap/editor_page/map_edit_commands.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/page_modules/map_edit_commands.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 
 #include <QApplication>

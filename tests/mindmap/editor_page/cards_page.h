@@ -4,8 +4,8 @@
 // drive its cards with the mouse and keys.
 #include "engine/command_registry.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_menus.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_menus.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"

@@ -5,12 +5,12 @@
 // chrome_panels_shots <out dir>
 #include "kit/kit_test_host.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/page_modules/map_menus.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/chrome_ui/compact_dock.h"
-#include "mindmap/editor_page/map_outline_module.h"
-#include "mindmap/editor_page/map_compact_part.h"
-#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/page_modules/map_outline_module.h"
+#include "mindmap/page_modules/map_compact_part.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 

@@ -2,15 +2,15 @@
 // a double click into a card, typing, undo, the card menu, a card dragged to another topic.
 // Each document change is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
-#include "mindmap/editor_page/map_edit_commands.h"
-#include "mindmap/editor_page/map_menus.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_edit_commands.h"
+#include "mindmap/page_modules/map_menus.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "mindmap/canvas/annotation_text_editor.h"
-#include "mindmap/editor_page/map_frame_part.h"
-#include "mindmap/editor_page/map_style_side.h"
-#include "mindmap/editor_page/map_style_commands.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
-#include "mindmap/editor_page/map_ribbon_part.h"
+#include "mindmap/page_modules/map_frame_part.h"
+#include "mindmap/page_modules/map_style_side.h"
+#include "mindmap/page_modules/map_style_commands.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
+#include "mindmap/page_modules/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/chrome/ribbon_tabs.h"
@@ -308,7 +308,7 @@ TEST_F(CardsPage, TypingInACardReachesSavesBeforeItsEditingEnds) {
   int before = steps();
   EXPECT_TRUE(page->currentText().contains("Mitral"));
   EXPECT_EQ(steps(), before);
-  static_cast<hz::editing::EditedDocument&>(*page).flushPendingText(true);
+  static_cast<hz::editing::EditedDocument&>(page->editing()).flushPendingText(true);
   EXPECT_TRUE(page->cards().editingAnnotationId().isEmpty());
   EXPECT_EQ(steps(), before + 1);
   ASSERT_TRUE(node("b").qeltAnnotations[0].tableData);
@@ -322,7 +322,7 @@ TEST_F(CardsPage, TypingInACardReachesSavesBeforeItsEditingEnds) {
   before = steps();
   EXPECT_TRUE(page->currentText().contains("Aortic"));
   EXPECT_EQ(steps(), before);
-  static_cast<hz::editing::EditedDocument&>(*page).flushPendingText(true);
+  static_cast<hz::editing::EditedDocument&>(page->editing()).flushPendingText(true);
   EXPECT_EQ(steps(), before + 1);
   EXPECT_TRUE(node("a").qeltAnnotations[0].content.contains(QStringLiteral("Aortic")));
 }
@@ -524,7 +524,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
 
   // With a caret alone a format takes the whole text and leaves the caret where it was.
   selectIn(field, 2, 2);
-  ASSERT_TRUE(page->styleSide().applyCardTextFormat(
+  ASSERT_TRUE(page->cards().applyCardTextFormat(
       [](hz::richtext::MarkdownColorTextEditingController& c) { c.toggleTagSpan(QStringLiteral("<u>")); }));
   EXPECT_EQ(card(QStringLiteral("v1")).content, "<u>二尖瓣 狭窄 杂音</u>");
   EXPECT_FALSE(field->textCursor().hasSelection());
@@ -532,7 +532,7 @@ TEST_F(CardToolbarPage, TheToolbarFormatsTheCardTextAndItsAlignment) {
   EXPECT_TRUE(bar->isHidden());
   // Nothing to format when no card is typed.
   page->cards().finishEditingAnnotation();
-  EXPECT_FALSE(page->styleSide().applyCardTextFormat([](hz::richtext::MarkdownColorTextEditingController&) {}));
+  EXPECT_FALSE(page->cards().applyCardTextFormat([](hz::richtext::MarkdownColorTextEditingController&) {}));
 }
 
 TEST_F(CardToolbarPage, TheToolbarOverACellAndCtrlBFormatTheCellInOneStepEach) {

@@ -2,7 +2,7 @@
 // the pointer and stop at the ends; a sideways drag or a card already held leaves them; the
 // press is neither a click nor a card drag. Scrolling changes no document (no step), read-only pages included.
 #include "cards_page.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
 
 #include <QSignalSpy>
 #include <QTest>

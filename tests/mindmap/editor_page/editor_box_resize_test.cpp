@@ -2,9 +2,9 @@
 // a text card's width handle dragged, double clicks that restore the automatic size. Each drag
 // and each double click is one undo step; a read-only page changes nothing.
 #include "cards_page.h"
-#include "mindmap/editor_page/map_menus.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
-#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/page_modules/map_menus.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/annotations/annotation_resize.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // the keyboard table names for a card being typed, never to the map: not even through window
 // shortcuts with the same keys (the menu bar carries the page's commands' keys).
 #include "cards_page.h"
-#include "mindmap/editor_page/map_commands_module.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/page_modules/map_commands_module.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"

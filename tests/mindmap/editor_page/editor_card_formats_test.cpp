@@ -2,8 +2,8 @@
 // format is one step of the card's own history; ending the editing makes one document step; a
 // read-only page formats nothing.
 #include "cards_page.h"
-#include "mindmap/editor_page/map_commands_module.h"
-#include "mindmap/editor_page/map_annotation_cards.h"
+#include "mindmap/page_modules/map_commands_module.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "support/test_env.h"

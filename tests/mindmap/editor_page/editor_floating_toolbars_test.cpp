@@ -1,10 +1,10 @@
 // The floating toolbars over the canvas: the relationship line's toolbar and the
 // multi-selection's, when each shows, what their controls show and what they do.
 #include "kit/kit_test_host.h"
-#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/page_modules/map_menus.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/editor_page/map_floating_toolbars.h"
+#include "mindmap/page_modules/map_floating_toolbars.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 #include "kit/menu_driver.h"

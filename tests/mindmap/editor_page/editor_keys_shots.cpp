@@ -3,7 +3,7 @@
 #include "kit/kit_test_host.h"
 #include "support/window_registry.h"
 #include "kit/ui/onboarding_coach.h"
-#include "mindmap/editor_page/map_keys_module.h"
+#include "mindmap/page_modules/map_keys_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "platform/preference_store.h"
 

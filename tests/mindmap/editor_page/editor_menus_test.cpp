@@ -2,11 +2,11 @@
 // (root, single topic, multi selection, tags, folding) and what they do, the canvas menu's
 // zoom reset, and the ribbon's delete and paste drop-downs and the numbering overflow.
 #include "kit/kit_test_host.h"
-#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/page_modules/map_menus.h"
 #include "mindmap/editor_page/opened_page.h"
 #include "kit/ui/glass_route.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/menu_driver.h"
 #include "kit/ui/color_dropdown.h"

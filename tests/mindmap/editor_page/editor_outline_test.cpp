@@ -3,10 +3,10 @@
 // its topic, folding without undo steps, and the panel's header buttons.
 #include "kit/kit_test_host.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "mindmap/canvas/mind_map_canvas.h"
-#include "mindmap/editor_page/map_outline_module.h"
-#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/page_modules/map_outline_module.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/outline/outline_model.h"
 #include "mindmap/outline_ui/mind_map_outline_panel.h"

@@ -5,7 +5,7 @@
 #include "support/window_registry.h"
 #include "notes/core/note_document_store.h"
 #include "kit/kit_test_host.h"
-#include "mindmap/editor_page/map_session_side.h"
+#include "mindmap/page_modules/map_session_side.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/core/sync_service.h"

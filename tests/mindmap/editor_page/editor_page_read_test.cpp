@@ -2,10 +2,10 @@
 // progress, and a map above the size limit is refused with a message.
 #include "base/lanes.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/export/map_file_read.h"
-#include "mindmap/editor_page/map_file_commands.h"
+#include "mindmap/page_modules/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "support/held_lane.h"
 #include "support/test_env.h"

@@ -2,16 +2,16 @@
 // map in the window's navigator, edited and saved back into the map's sub-maps, the note
 // store and the annotation, and left again; the sub-maps a loaded map brings into the store.
 #include "engine/command_registry.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/area_ui/mind_map_editor_pages.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/editor_page/map_frame_part.h"
-#include "mindmap/editor_page/map_text_reading.h"
-#include "mindmap/editor_page/map_sub_maps_module.h"
+#include "mindmap/page_modules/map_frame_part.h"
+#include "mindmap/page_modules/map_text_reading.h"
+#include "mindmap/page_modules/map_sub_maps_module.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -214,7 +214,7 @@ TEST(EditorPageSubMaps, WithoutANavigatorTheSubMapPageLiesOverItsMap) {
   alone.show();
   QTest::qWait(20);
   awaitTask(page->subMaps().openTask(QStringLiteral("q1")));
-  QPointer<RavelMindMapEditor> sub = page->subMaps().page();
+  QPointer<RavelMindMapEditor> sub = static_cast<RavelMindMapEditor*>(page->subMaps().page());
   ASSERT_TRUE(sub);
   EXPECT_EQ(sub->parentWidget(), page);
   EXPECT_TRUE(sub->isVisible());

@@ -2,7 +2,7 @@
 // tags overview, the floating find panel, links, notes, formulas, attachments and pictures
 // with the rules for replaced pictures, and a read-only page that refuses all of it.
 #include "base/await.h"
-#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/page_modules/map_menus.h"
 #include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "kit/menu_driver.h"
@@ -18,8 +18,8 @@
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "mindmap/canvas/node_text_editor.h"
 #include "mindmap/panels_ui/panel_parts.h"
-#include "mindmap/editor_page/map_panels_module.h"
-#include "mindmap/editor_page/map_edit_commands.h"
+#include "mindmap/page_modules/map_panels_module.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
 #include "richtext/ui/equation_editor_dialog.h"

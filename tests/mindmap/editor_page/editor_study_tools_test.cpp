@@ -3,14 +3,14 @@
 // whose new-set action starts AI 出题 again. The map's ink, free topics and sub-maps stay out.
 // The capsule over the canvas shows how a question run goes.
 #include "base/json.h"
-#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/page_modules/map_menus.h"
 #include "support/window_registry.h"
 #include "kit/kit_test_host.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/editor_page/map_frame_part.h"
-#include "mindmap/editor_page/quiz_run_capsule.h"
-#include "mindmap/editor_page/map_ribbon_part.h"
+#include "mindmap/page_modules/map_frame_part.h"
+#include "mindmap/page_modules/quiz_run_capsule.h"
+#include "mindmap/page_modules/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/panels_ui/node_text_context_menu.h"
 #include "kit/ui/context_menu.h"

@@ -6,7 +6,7 @@
 #include "mindmap/host/mind_map_save_panel.h"
 #include "mindmap/canvas/map_export_drawing.h"
 #include "mindmap/canvas/node_text_editor.h"
-#include "mindmap/editor_page/map_file_commands.h"
+#include "mindmap/page_modules/map_file_commands.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "support/callback_store.h"
 

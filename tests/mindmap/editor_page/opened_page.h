@@ -3,7 +3,7 @@
 
 #include "kit/kit_test_host.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_menus.h"
+#include "mindmap/page_modules/map_menus.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "kit/ui/context_menu.h"
 

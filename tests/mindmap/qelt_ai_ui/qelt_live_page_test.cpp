@@ -3,7 +3,7 @@
 // page shows them without storing them. Also the generation dialog and its commands.
 #include "engine/command_registry.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_dialog.h"
 #include "mindmap/canvas/mind_map_canvas.h"

@@ -3,11 +3,11 @@
 // topic lesson, and memory aids for several topics as one undo step.
 #include "ai/ai_stand_in.h"
 #include "support/window_registry.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "kit/kit_test_host.h"
-#include "mindmap/editor_page/map_frame_part.h"
+#include "mindmap/page_modules/map_frame_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/qelt_ai_ui/qelt_ai_page.h"
 #include "mindmap/settings/qelt_mnemonic.h"
