@@ -18,6 +18,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "extensions/ui/extension_store_page.h"
+#include "practice/ui/hand_in_ask.h"
 #include "flashcards/ui/generation_dialog.h"
 #include "flashcards/ui/review_direction.h"
 #include "kit/ui/glass_pickers.h"
@@ -83,6 +84,7 @@
 #include "trainers/ui/abg_quiz_page.h"
 #include "trainers/ui/symptom_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -241,6 +243,9 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
   }));
   out.push_back(taskDialog(QStringLiteral("library_confirm"), [](AuditedWindow&, QWidget* c) {
     return library::confirmAction(c, QStringLiteral("删除笔记"), QStringLiteral("确定删除「心力衰竭」吗？"), QStringLiteral("删除"), true);
+  }));
+  out.push_back(taskDialog(QStringLiteral("practice_hand_in"), [](AuditedWindow&, QWidget* c) {
+    return practice::askHandIn(c, QStringLiteral("还有 3 题未作答，确定交卷吗？"));
   }));
   out.push_back(taskDialog(QStringLiteral("materials_delete_copy"), [](AuditedWindow&, QWidget* c) {
     return materials::confirmDeleteDownloadedCopy(c, QStringLiteral("1.2 MB"), QStringLiteral("内科学总结大表"));
@@ -504,7 +509,9 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
     extensions::showKnowledgeAbsorberDialog(c, d);
   }));
   out.push_back(pageDialog<flashcards::CardDocEditorPage>(QStringLiteral("card_syntax_help"), QStringLiteral("flashcard_doc_editor"),
-                                                          [](AuditedWindow&, flashcards::CardDocEditorPage* p) { p->showSyntaxHelp(); },
+                                                          [](AuditedWindow&, flashcards::CardDocEditorPage* p) {
+                                                            if (auto* help = p->findChild<QAbstractButton*>(QStringLiteral("CardDocHelp"))) help->click();
+                                                          },
                                                           base::Json{{"category", "内科学"}}));
   out.push_back(pageDialog<trainers::SymptomPage>(QStringLiteral("symptom_ai"), QStringLiteral("symptom_knowledge"),
                                                   [](AuditedWindow& w, trainers::SymptomPage* p) {
@@ -633,6 +640,7 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
       // answer that has to come first).
       {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered after a password sign-in")},
       {QStringLiteral("src/automation/canvas/canvas_sheets.cpp NodeLibrarySheet::confirmDelete"), QStringLiteral("asked in the block library for a block of one's own")},
+      {QStringLiteral("src/extensions/ui/extension_store_page.cpp ExtensionStorePage::askGoBack"), QStringLiteral("asked when the cloud offers an older version than the installed one")},
       {QStringLiteral("src/banks/ui/media_pack_ui.cpp MediaPackManager::confirmClear"), QStringLiteral("asked in the download manager once media are downloaded")},
       {QStringLiteral("src/docimport/ui/ai_import_entry.cpp AiImportEntry::showSettings"), QStringLiteral("after a file was picked for the import")},
       {QStringLiteral("src/docimport/ui/ai_import_entry.cpp AiImportEntry::alert"), QStringLiteral("when an import cannot start")},
@@ -644,7 +652,7 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
       {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring")},
       {QStringLiteral("src/mindmap/canvas/mind_map_canvas.cpp MindMapCanvas::clearAllStrokes"), QStringLiteral("asked when a map has ink")},
       {QStringLiteral("src/mindmap/dialogs/new_document_dialogs.cpp showChoice"), QStringLiteral("a step of the new-document wizard")},
-      {QStringLiteral("src/mindmap/editor_page/map_sub_maps_module.cpp MapSubMapsModule::confirmDelete"), QStringLiteral("asked for a map with a logic sub-map")},
+      {QStringLiteral("src/mindmap/page_modules/map_sub_maps_module.cpp MapSubMapsModule::confirmDelete"), QStringLiteral("asked for a map with a logic sub-map")},
       {QStringLiteral("src/mindmap/panels_ui/mind_map_find_replace_dialog.cpp MindMapFindReplacePanel::confirmReplaceAll"), QStringLiteral("after a search with hits")},
       {QStringLiteral("src/mindmap/panels_ui/mind_map_node_dialogs.cpp confirmOpen"), QStringLiteral("when a topic's link is opened")},
       {QStringLiteral("src/mindmap/panels_ui/mind_map_tags_dialog.cpp MindMapTagsOverviewDialog::confirmDeleteTagGlobally"), QStringLiteral("asked in the tag overview")},

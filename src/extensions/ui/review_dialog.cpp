@@ -57,11 +57,6 @@ ReviewSubmissionDialog::ReviewSubmissionDialog(ExtensionItem item, Deps deps, QW
   v->addLayout(buttons);
 }
 
-void ReviewSubmissionDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  kit::paintDialogCard(p, this, 20);
-}
-
 base::Task<> ReviewSubmissionDialog::submit() {
   const QString contact = contact_->text().trimmed();
   if (contact.isEmpty()) {
