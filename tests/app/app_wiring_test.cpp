@@ -583,18 +583,32 @@ void provideServedInstaller(hz::engine::Engine& e, const QString& served, const 
   });
 }
 
+// A window's engine whose installer serves every pack as one package, signed with a key of
+// its own, and unpacks it under `root`.
+struct ServedPackEngine {
+  ServedPackEngine(hz::engine::Process& process, const QTemporaryDir& dir)
+      : served(dir.filePath(QStringLiteral("served.pext"))), root(dir.filePath(QStringLiteral("extensions"))) {
+    written = hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})")});
+    e = std::make_unique<hz::engine::Engine>(process, hz::engine::parseLaunchArguments({}),
+                                             std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+    provideServedInstaller(*e, served, release, root);
+  }
+  hz::test::TestKeys release = hz::test::TestKeys::generate();
+  QString served;
+  QString root;
+  bool written = false;
+  hz::channel::MessengerPair pair;
+  std::unique_ptr<hz::engine::Engine> e;
+};
+
 // A content pack installed from a trainer goes through the extension centre's registry: the
 // seam the toolbox, the archiver and the deep links ask answers installed, and the centre
 // lists the plugin as installed.
 TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionRegistry) {
-  const hz::test::TestKeys release = hz::test::TestKeys::generate();
-  const QString served = dir.filePath(QStringLiteral("served.pext"));
-  ASSERT_TRUE(hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})")}));
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  const QString root = dir.filePath(QStringLiteral("extensions"));
-  provideServedInstaller(*e, served, release, root);
+  ServedPackEngine w(*process, dir);
+  ASSERT_TRUE(w.written);
+  auto& e = w.e;
+  const QString& root = w.root;
   hz::engine::ui::WindowUi ui(*e);
   hz::app::composeEngine(*e, ui);
   const QString heart = QStringLiteral("official.plugin.heart_sound");
@@ -615,14 +629,10 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
 // The extension area's core registers the installer, the registry and the seam by itself, with
 // nothing of the centre's page: a pack installed by the one road is recorded in the registry.
 TEST_F(RootFixture, TheExtensionCoreAloneInstallsAPackAndRecordsIt) {
-  const hz::test::TestKeys release = hz::test::TestKeys::generate();
-  const QString served = dir.filePath(QStringLiteral("served.pext"));
-  ASSERT_TRUE(hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})")}));
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  const QString root = dir.filePath(QStringLiteral("extensions"));
-  provideServedInstaller(*e, served, release, root);
+  ServedPackEngine w(*process, dir);
+  ASSERT_TRUE(w.written);
+  auto& e = w.e;
+  const QString& root = w.root;
   hz::seams::declareCoreSeams(e->services());
   hz::app::wireNet(*e);
   hz::extensions::registerCore(*e);
