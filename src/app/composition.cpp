@@ -18,6 +18,7 @@
 #include "flashcards/core/flashcards_area.h"
 #include "flashcards/ui/flashcards_ui.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/area/extensions_area.h"
 #include "extensions/ui/extensions_ui.h"
 #include "library/ui/library_ui.h"
 #include "media/audio/media_area.h"
@@ -82,6 +83,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   automation::registerCore(engine);
   review::registerProgressCore(engine);
   mindmap::registerCore(engine);
+  extensions::registerCore(engine);
   trainers::registerCore(engine);
   mindmap::registerUi(engine, ui);
   pdf::registerCore(engine);

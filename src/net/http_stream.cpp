@@ -4,9 +4,12 @@
 #include "net/backend_config.h"
 #include "net/one_shot_body.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <memory>
 
 namespace hz::net {
 
@@ -122,6 +125,28 @@ base::Task<QByteArray> HttpStream::readAll(qint64 maxBytes) {
   }
 }
 
+base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file,
+                                std::function<void(qint64 received, qint64 total)> progress) {
+  auto stream = std::make_unique<HttpStream>(nam, QUrl(url), HeaderList{}, HttpStream::Limits{15000, 30000, 0});
+  co_await stream->waitForHead();
+  const int status = stream->status();
+  if (status < 200 || status >= 300) co_return status;
+  const qint64 total = stream->contentLength();
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(out.errorString().toStdString());
+  qint64 received = 0;
+  for (;;) {
+    const QByteArray chunk = co_await stream->nextChunk();
+    if (chunk.isEmpty()) break;
+    if (out.write(chunk) != chunk.size()) throw std::runtime_error(out.errorString().toStdString());
+    received += chunk.size();
+    if (progress) progress(received, total);
+  }
+  if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
+  co_return status;
+}
+
 }  // namespace hz::net
+
 
 #include "moc_http_stream.cpp"

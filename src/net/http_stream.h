@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -79,5 +80,11 @@ class HttpStream : public QObject {
   HttpStreamError::Kind failKind_ = HttpStreamError::Kind::Network;
   QString failText_;
 };
+
+// Streams a GET of `url` into `file`; reports the bytes received (and the whole length, or -1).
+// Answers the status; throws on a transport error or a time-out (15 s to the answer, 30 s
+// between two pieces).
+base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file,
+                                std::function<void(qint64 received, qint64 total)> progress);
 
 }  // namespace hz::net

@@ -1,6 +1,7 @@
 // The kit wired into an engine, and the root application over it.
 #include "app/composition.h"
 #include "app/kit_wiring.h"
+#include "app/net_wiring.h"
 #include "automation/area/automation_area.h"
 #include "automation/canvas/automation_canvas_page.h"
 #include "document/ui/docx_editor_page.h"
@@ -26,6 +27,7 @@
 #include "engine/ui/navigator.h"
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/area/extensions_area.h"
 #include "extensions/core/content_pack_installer.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/ui/extension_store_page.h"
@@ -58,6 +60,7 @@
 #include "review/progress_ui/progress_ui.h"
 #include "review/progress_ui/study_archives_page.h"
 #include "runner/test_packages.h"
+#include "seams/core/core_seams.h"
 #include "seams/core/extension_seam.h"
 #include "seams/core/shell_pages.h"
 #include "seams/core/study_archive_seam.h"
@@ -560,26 +563,17 @@ TEST_F(RootFixture, TheTrainersButtonAndTheToolboxCardLeadToTheExtensionCentre) 
   EXPECT_EQ(store->currentTab(), 1);
 }
 
-// A content pack installed from a trainer goes through the extension centre's registry: the
-// seam the toolbox, the archiver and the deep links ask answers installed, and the centre
-// lists the plugin as installed.
-TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionRegistry) {
-  const hz::test::TestKeys release = hz::test::TestKeys::generate();
-  const QString served = dir.filePath(QStringLiteral("served.pext"));
-  ASSERT_TRUE(hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})")}));
-  hz::channel::MessengerPair pair;
-  auto e = std::make_unique<hz::engine::Engine>(*process, hz::engine::parseLaunchArguments({}),
-                                                std::make_unique<hz::test::ForwardMessenger>(pair.second()));
-  const QString root = dir.filePath(QStringLiteral("extensions"));
-  e->services().provide<hz::extensions::ContentPackInstaller>([&](hz::engine::Engine&) {
+// An installer whose every pack is the package at `served`, signed with `release`.
+void provideServedInstaller(hz::engine::Engine& e, const QString& served, const hz::test::TestKeys& release, const QString& root) {
+  e.services().provide<hz::extensions::ContentPackInstaller>([served, release, root](hz::engine::Engine&) {
     hz::extensions::ContentPackInstaller::Ports ports;
-    ports.fetchTicket = [&](QString id) -> hz::base::Task<std::optional<hz::extensions::ContentPackTicket>> {
+    ports.fetchTicket = [served, release](QString id) -> hz::base::Task<std::optional<hz::extensions::ContentPackTicket>> {
       hz::extensions::ContentPackTicket t{QStringLiteral("1.0.0"), "https://packs.example/" + id, hz::base::sha256FileHex(served),
                                           QStringLiteral("free"), {}};
       t.signature = QString::fromLatin1(release.signature(hz::package::packTicketMessage(id, t.tier, t.version, *t.sha256)).toBase64());
       co_return t;
     };
-    ports.download = [&](QString, QString file, std::function<void(qint64, qint64)>) -> hz::base::Task<int> {
+    ports.download = [served](QString, QString file, std::function<void(qint64, qint64)>) -> hz::base::Task<int> {
       QFile::remove(file);
       if (!QFile::copy(served, file)) throw std::runtime_error("copy failed");
       co_return 200;
@@ -587,6 +581,34 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
     ports.trustedKey = release.publicKey;
     return std::make_unique<hz::extensions::ContentPackInstaller>(root, ports);
   });
+}
+
+// A window's engine whose installer serves every pack as one package, signed with a key of
+// its own, and unpacks it under `root`.
+struct ServedPackEngine {
+  ServedPackEngine(hz::engine::Process& process, const QTemporaryDir& dir)
+      : served(dir.filePath(QStringLiteral("served.pext"))), root(dir.filePath(QStringLiteral("extensions"))) {
+    written = hz::test::writePackage(served, {hz::test::PackageEntry::file("manifest.json", R"({"id":"heart"})")});
+    e = std::make_unique<hz::engine::Engine>(process, hz::engine::parseLaunchArguments({}),
+                                             std::make_unique<hz::test::ForwardMessenger>(pair.second()));
+    provideServedInstaller(*e, served, release, root);
+  }
+  hz::test::TestKeys release = hz::test::TestKeys::generate();
+  QString served;
+  QString root;
+  bool written = false;
+  hz::channel::MessengerPair pair;
+  std::unique_ptr<hz::engine::Engine> e;
+};
+
+// A content pack installed from a trainer goes through the extension centre's registry: the
+// seam the toolbox, the archiver and the deep links ask answers installed, and the centre
+// lists the plugin as installed.
+TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionRegistry) {
+  ServedPackEngine w(*process, dir);
+  ASSERT_TRUE(w.written);
+  auto& e = w.e;
+  const QString& root = w.root;
   hz::engine::ui::WindowUi ui(*e);
   hz::app::composeEngine(*e, ui);
   const QString heart = QStringLiteral("official.plugin.heart_sound");
@@ -602,6 +624,28 @@ TEST_F(RootFixture, AContentPackInstalledFromATrainerIsRecordedByTheExtensionReg
   // An id that is no official plugin is refused, and nothing is recorded for it.
   EXPECT_THROW(hz::test::awaitTask(seam->installOfficialPlugin(QStringLiteral("user.skill.1"), {})), std::exception);
   EXPECT_FALSE(registry.isInstalled(QStringLiteral("user.skill.1")));
+}
+
+// The extension area's core registers the installer, the registry and the seam by itself, with
+// nothing of the centre's page: a pack installed by the one road is recorded in the registry.
+TEST_F(RootFixture, TheExtensionCoreAloneInstallsAPackAndRecordsIt) {
+  ServedPackEngine w(*process, dir);
+  ASSERT_TRUE(w.written);
+  auto& e = w.e;
+  const QString& root = w.root;
+  hz::seams::declareCoreSeams(e->services());
+  hz::app::wireNet(*e);
+  hz::extensions::registerCore(*e);
+  hz::trainers::registerCore(*e);
+  ASSERT_TRUE(e->services().isProvided<hz::extensions::ExtensionManager>());
+  ASSERT_TRUE(e->services().isProvided<hz::seams::ExtensionSeam>());
+  auto& registry = e->get<hz::extensions::ExtensionManager>();
+  const QString heart = QStringLiteral("official.plugin.heart_sound");
+  EXPECT_FALSE(registry.isInstalled(heart));
+  hz::test::awaitTask(hz::trainers::installContentPack(*e, heart));
+  EXPECT_TRUE(registry.isInstalled(heart));
+  EXPECT_TRUE(e->get<hz::seams::ExtensionSeam>().isOfficialPluginInstalled(heart));
+  EXPECT_TRUE(QFileInfo(QDir(root).filePath(heart + "/manifest.json")).isFile());
 }
 
 // A stored Word note opens as the kind the Word editor registered: its editor over the

@@ -2,6 +2,7 @@
 // that user's registry on signing in (what the user then changes is kept under their account,
 // there after a restart) and the guest's again on signing out.
 #include "engine/ui/window_ui.h"
+#include "extensions/area/extensions_area.h"
 #include "extensions/core/extension_manager.h"
 #include "extensions/ui/extensions_ui.h"
 #include "notes/notes_fixture.h"
@@ -13,6 +14,7 @@ using namespace hz::extensions;
 TEST(RegistryAccount, TheWindowsRegistryFollowsTheSignedInAccount) {
   hz::test::NotesFixture fx;
   hz::engine::ui::WindowUi ui{fx.engine()};
+  registerCore(fx.engine());
   registerUi(fx.engine(), ui);
   auto& registry = fx.engine().get<ExtensionManager>();
   const QString guest = registry.scope();

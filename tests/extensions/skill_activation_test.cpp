@@ -1,7 +1,7 @@
 // The assistant's mounted skill over the extension registry: what "@" offers and which skill
 // stays mounted when the registry changes.
 #include "extensions/core/extension_manager.h"
-#include "extensions/ui/extension_skills.h"
+#include "extensions/area/extension_skills.h"
 #include "support/prefs_fixture.h"
 
 #include <QSignalSpy>

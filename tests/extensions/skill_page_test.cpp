@@ -2,7 +2,7 @@
 // prompt panels, the custom skill editor and a deletion that asks first.
 #include "assistant/chat/skill_engine.h"
 #include "extensions/core/extension_manager.h"
-#include "extensions/ui/extension_skills.h"
+#include "extensions/area/extension_skills.h"
 #include "extensions/ui/skill_management_page.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"

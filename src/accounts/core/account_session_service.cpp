@@ -22,13 +22,11 @@ namespace {
 QString describe(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
-  } catch (const StorageCleanupException& x) {
-    return x.text();
   } catch (const AccountLocalCleanupException& x) {
     return x.text();
   } catch (...) {
   }
-  return base::describeException(e);
+  return describeCleanupFailure(e);
 }
 
 }  // namespace

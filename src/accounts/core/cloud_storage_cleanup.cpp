@@ -12,16 +12,6 @@ namespace hz::accounts {
 
 namespace {
 
-QString describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const StorageCleanupException& x) {
-    return x.text();
-  } catch (...) {
-  }
-  return base::describeException(e);
-}
-
 bool isFolder(const base::Json& entry) {
   auto missing = [&entry](const char* key) {
     auto it = entry.find(key);
@@ -108,7 +98,7 @@ base::Task<QStringList> UserCloudStorageCleanupService::purgeUserCloudStorage(QS
       own = e;  // already names the bucket and the folder: passed on as it is
       failure = e.text();
     } catch (...) {
-      failure = describe(std::current_exception());
+      failure = describeCleanupFailure(std::current_exception());
     }
     if (!failure.isEmpty()) {
       base::logLine(QStringLiteral("[UserCloudStorageCleanup] ❌ 清理存储桶 %1 失败 (uid=%2): %3").arg(bucket, userId, failure));
@@ -120,6 +110,16 @@ base::Task<QStringList> UserCloudStorageCleanupService::purgeUserCloudStorage(QS
                     .arg(userId)
                     .arg(all.size()));
   co_return all;
+}
+
+QString describeCleanupFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StorageCleanupException& x) {
+    return x.text();
+  } catch (...) {
+  }
+  return base::describeException(error);
 }
 
 }  // namespace hz::accounts

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,10 @@ class StorageCleanupException : public std::runtime_error {
   QString path_;
   QString error_;
 };
+
+// A failed clean-up as text for a log line or a message: a StorageCleanupException as its
+// text(), anything else as base::describeException gives it.
+QString describeCleanupFailure(std::exception_ptr error);
 
 // How the purge reaches one storage bucket.
 class StorageBucketOperations {

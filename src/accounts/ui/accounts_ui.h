@@ -1,9 +1,6 @@
 #pragma once
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
+#include "engine/engine_fwd.h"
 
 namespace hz::accounts {
 

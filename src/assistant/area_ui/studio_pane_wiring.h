@@ -1,12 +1,9 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
+
 // The assistant page's studio pane from a window's services.
 class QWidget;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::assistant {
 

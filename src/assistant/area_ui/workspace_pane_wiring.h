@@ -1,15 +1,12 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
+
 // The assistant page's left pane from a window's services: the history list of the page's
 // chat on top and, where the window provides the notebook sources, the workspace's sources.
 #include <QString>
 
 class QWidget;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::assistant {
 

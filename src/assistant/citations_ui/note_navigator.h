@@ -7,6 +7,7 @@
 #include "base/async_scope.h"
 #include "base/json.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,10 +21,6 @@ namespace hz::engine::ui { class DocumentTypeRegistry; }
 class QLabel;
 class QVBoxLayout;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit {
 class AppGlassTextField;
 class GlassSheetRoute;

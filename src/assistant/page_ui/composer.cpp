@@ -1,9 +1,10 @@
 #include "assistant/page_ui/composer.h"
 
-#include "kit/ui/box_look.h"
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_style.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/widget_style.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -126,15 +127,13 @@ QWidget* menuEntry(const QString& objectName, const QString& glyph, const QColor
 }
 
 // The menu card behind its entries.
-class AttachmentMenuCard : public QWidget {
+class AttachmentMenuCard : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
     p.fillPath(path, c.menu.fill);
     p.setPen(QPen(c.menu.border.color, c.menu.border.width));

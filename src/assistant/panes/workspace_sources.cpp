@@ -3,6 +3,7 @@
 #include "assistant/chat/assistant_chat.h"
 #include "assistant/notebooks/notebook_store.h"
 #include "assistant/notebooks/web_source_fetcher.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 
 #include <QUuid>
@@ -15,16 +16,6 @@ namespace hz::assistant {
 namespace {
 
 void logSources(const QString& line) { base::logLine(QStringLiteral("[WorkspaceSources] ") + line); }
-
-QString errorText(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("未知错误");
-}
 
 const Notebook* findById(const std::vector<Notebook>& list, const QString& id) {
   for (const Notebook& n : list)
@@ -47,7 +38,7 @@ base::Task<> markUnhandled(NotebookSources* sources, QString notebookId, QString
 }  // namespace
 
 WorkspaceSources::WorkspaceSources(Deps deps, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)), scope_([](std::exception_ptr e) { logSources(errorText(e)); }) {}
+    : QObject(parent), deps_(std::move(deps)), scope_([](std::exception_ptr e) { logSources(base::describeException(e, QStringLiteral("未知错误"))); }) {}
 
 WorkspaceSources::~WorkspaceSources() { scope_.close(); }
 
@@ -206,7 +197,7 @@ base::Task<> WorkspaceSources::addFiles(std::vector<source_adding::PickedFile> f
     }
     Q_EMIT toast(kit::ToastKind::Success, QStringLiteral("成功导入 %1 份资料至「%2」").arg(added).arg(target.title));
   } catch (...) {
-    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("上传资料失败: ") + errorText(std::current_exception()));
+    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("上传资料失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   setAdding(false);
 }
@@ -236,7 +227,7 @@ base::Task<> WorkspaceSources::addLink(QString pastedText) {
   } catch (const WebSourceException& e) {
     Q_EMIT toast(kit::ToastKind::Warning, e.message());
   } catch (...) {
-    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("添加链接失败：") + errorText(std::current_exception()));
+    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("添加链接失败：") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   setAdding(false);
 }
@@ -261,7 +252,7 @@ base::Task<> WorkspaceSources::addPastedText(QString title, QString body) {
       Q_EMIT toast(kit::ToastKind::Success, QStringLiteral("已添加文本来源「%1」").arg(item->title));
     }
   } catch (...) {
-    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("添加文本来源失败：") + errorText(std::current_exception()));
+    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("添加文本来源失败：") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
   setAdding(false);
 }
@@ -309,7 +300,7 @@ base::Task<> WorkspaceSources::addMindMaps(std::vector<base::Json> records) {
     Q_EMIT toast(kit::ToastKind::Success, QStringLiteral("已将 %1 份思维导图添加至「%2」").arg(count).arg(taken.title));
   } catch (...) {
     setAdding(false);
-    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("导入思维导图失败: ") + errorText(std::current_exception()));
+    Q_EMIT toast(kit::ToastKind::Error, QStringLiteral("导入思维导图失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
   }
 }
 

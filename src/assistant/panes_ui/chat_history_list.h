@@ -8,6 +8,7 @@
 #include "ai/core/chat_history_service.h"
 #include "assistant/chat/assistant_chat.h"
 #include "base/async_scope.h"
+#include "engine/engine_fwd.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -21,10 +22,6 @@ class QAbstractButton;
 class QLabel;
 class QPushButton;
 
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 namespace hz::kit { class AdaptiveTitleText; }
 
 namespace hz::assistant {

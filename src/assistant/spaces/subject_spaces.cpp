@@ -3,6 +3,7 @@
 #include "accounts/core/account_scope.h"
 #include "assistant/notebooks/notebook_store.h"
 #include "assistant/sources/notebook_sources.h"
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/engine.h"
 #include "flashcards/core/flashcard_service.h"
@@ -22,16 +23,6 @@ namespace {
 const QString kSpacesTag = QStringLiteral("SubjectSpaces");
 
 void logSpaces(const QString& text) { base::logLine(kSpacesTag, text); }
-
-QString errorOf(std::exception_ptr e) {
-  try {
-    if (e) std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 const Notebook* findTitled(const std::vector<Notebook>& list, const QString& title) {
   for (const Notebook& n : list)
@@ -64,7 +55,7 @@ SubjectSources subjectSourcesFrom(notes::StorageService* notes, flashcards::Flas
 
 SubjectSpaces::SubjectSpaces(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), chat_(deps_.chat),
-      scope_([](std::exception_ptr e) { logSpaces(errorOf(e)); }) {
+      scope_([](std::exception_ptr e) { logSpaces(base::describeException(e)); }) {
   if (chat_) {
     // A loaded chat of one subject brings its space (made when missing).
     connect(chat_, &AssistantChat::subjectSwitchRequested, this,

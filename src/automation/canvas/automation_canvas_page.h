@@ -8,6 +8,7 @@
 #include "editing/core/editor_leave.h"
 #include "editing/ui/editor_page_frame.h"
 #include "engine/command_binding.h"
+#include "engine/engine_fwd.h"
 #include "extensions/core/extension_item.h"
 
 #include <QPointer>
@@ -23,10 +24,6 @@ class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 namespace hz::extensions {
 class ExtensionManager;
 }

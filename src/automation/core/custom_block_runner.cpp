@@ -3,6 +3,7 @@
 #include "automation/core/workflow_engine.h"
 #include "base/async_scope.h"
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/json.h"
 
 #include <QRegularExpression>
@@ -15,16 +16,6 @@ namespace hz::automation {
 namespace {
 
 using base::toStd;
-
-QString runnerError(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 QString labelOf(const QString& key) {
   const BlockCapabilitySlot* s = findSlot(key);
@@ -245,7 +236,7 @@ base::Task<ActionResult> CustomBlockRunner::run(WorkflowEngine& engine, CustomBl
     auto call = engine.generate(prompt, system);
     reply = co_await std::move(call);
   } catch (...) {
-    failure = runnerError(std::current_exception());
+    failure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   ActionResult r;
   if (!failure.isEmpty()) {
@@ -276,7 +267,7 @@ base::Task<ActionResult> CustomBlockRunner::runQuiz(WorkflowEngine& engine, Cust
     auto call = engine.generateQuestions(material, request.count, filled, topicLabel);
     questions = co_await std::move(call);
   } catch (...) {
-    failure = runnerError(std::current_exception());
+    failure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   ActionResult r;
   if (!failure.isEmpty()) {

@@ -49,17 +49,6 @@ QString str(const Json& obj, const char* key) {
   return base::jsonValueText(*it);
 }
 
-Json questionOptions(const Json& question) {
-  auto it = question.find("options");
-  if (it == question.end()) return Json::array();
-  if (it->is_array()) return *it;
-  if (it->is_string()) {
-    auto parsed = base::parseJson(toQt(it->get<std::string>()));
-    if (parsed && parsed->is_array()) return *parsed;
-  }
-  return Json::array();
-}
-
 Json subjectArguments(const CustomBlockRequest& request) {
   Json a = Json::object();
   if (request.subject) a["subject"] = toStd(*request.subject);

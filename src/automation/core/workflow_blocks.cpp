@@ -3,6 +3,7 @@
 // own result.
 #include "automation/core/workflow_engine.h"
 
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "platform/preference_store.h"
 
@@ -88,16 +89,6 @@ Json jsonList(const QStringList& list) {
   return out;
 }
 
-QString errorOf(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
-
 ActionResult success(const QString& message, Json data = Json()) {
   ActionResult r;
   r.isSuccess = true;
@@ -124,17 +115,6 @@ QString cardTitle(const Json& card, const QString& subject) {
   if (book.isEmpty()) book = subject;
   if (node.isEmpty()) node = base::jsonString(card, "question");
   return book + QStringLiteral(" - ") + node;
-}
-
-Json optionsOf(const Json& question) {
-  auto it = question.find("options");
-  if (it == question.end()) return Json::array();
-  if (it->is_array()) return *it;
-  if (it->is_string()) {
-    auto parsed = base::parseJson(toQt(it->get<std::string>()));
-    if (parsed && parsed->is_array()) return *parsed;
-  }
-  return Json::array();
 }
 
 // ---- Learning: flashcards, questions, mistakes ----
@@ -221,7 +201,7 @@ base::Task<ActionResult> quizBlock(WorkflowEngine& engine, Json params) {
                                         subject);
     questions = co_await std::move(ask);
   } catch (...) {
-    aiFailure = errorOf(std::current_exception());
+    aiFailure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!aiFailure.isEmpty()) co_return failure(QStringLiteral("【题目生成】AI 出题失败，未生成任何题目：") + aiFailure);
   auto save = engine.saveGeneratedQuiz(std::move(questions), QStringLiteral("自动化出题：%1 %2").arg(subject, type),
@@ -262,7 +242,7 @@ QString stageLabel(const QString& id) {
 QString describeQuestion(const Json& q) {
   const QString correct = base::jsonString(q, "correctAnswer");
   QString answer = correct;
-  for (const Json& o : optionsOf(q))
+  for (const Json& o : questionOptions(q))
     if (o.is_object() && base::jsonString(o, "label") == correct) {
       answer = base::jsonString(o, "label") + QStringLiteral(". ") + base::jsonString(o, "text");
       break;
@@ -287,7 +267,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
     Json reply = co_await std::move(read);
     answers = reply.value("answers", Json::array());
   } catch (...) {
-    readFailure = errorOf(std::current_exception());
+    readFailure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!readFailure.isEmpty()) co_return failure(QStringLiteral("错题调取异常: ") + readFailure);
   const bool all = subject == QStringLiteral("全部科目");
@@ -367,7 +347,7 @@ base::Task<ActionResult> mistakeBlock(WorkflowEngine& engine, Json params) {
       auto ask = engine.generateQuestions(described.join(QStringLiteral("\n\n")), n, k.instruction, nodeTitle);
       made = co_await std::move(ask);
     } catch (...) {
-      aiFailure = errorOf(std::current_exception());
+      aiFailure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
     }
     if (!aiFailure.isEmpty()) {
       failed << k.kind + QStringLiteral("未生成（AI 出题失败：") + aiFailure + QStringLiteral("）");
@@ -453,7 +433,7 @@ base::Task<ActionResult> caseBlock(WorkflowEngine& engine, Json params) {
       reply = co_await std::move(rewrite);
     }
   } catch (...) {
-    aiFailure = errorOf(std::current_exception());
+    aiFailure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!aiFailure.isEmpty()) co_return failure(QStringLiteral("【病例思考】AI 生成失败：") + aiFailure);
   // Three tries that all break the layout are a failed generation, not a case to study.
@@ -505,7 +485,7 @@ base::Task<ActionResult> breakdownBlock(WorkflowEngine& engine, Json params) {
     auto ask = engine.generate(prompt, QStringLiteral("你是医学考试辅导老师，讲解准确、条理清楚、便于记忆。"));
     reply = co_await std::move(ask);
   } catch (...) {
-    aiFailure = errorOf(std::current_exception());
+    aiFailure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!aiFailure.isEmpty()) co_return failure(QStringLiteral("【知识拆解】AI 生成失败：") + aiFailure);
   ActionResult r = success(QStringLiteral("【知识拆解】已拆解：") + topic, Json{{"topic", toStd(topic)}});
@@ -534,7 +514,7 @@ base::Task<ActionResult> weaknessBlock(WorkflowEngine& engine, Json params) {
     auto read = pointsSince(engine, engine.now().addDays(-days).toMSecsSinceEpoch());
     counted = co_await std::move(read);
   } catch (...) {
-    problem = errorOf(std::current_exception());
+    problem = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!problem.isEmpty()) co_return failure(QStringLiteral("薄弱点诊断异常: ") + problem);
   if (counted.empty())
@@ -559,7 +539,7 @@ base::Task<ActionResult> forgettingBlock(WorkflowEngine& engine, Json params) {
     auto risky = engine.forgettingRiskCards(threshold);
     pairs = co_await std::move(risky);
   } catch (...) {
-    problem = errorOf(std::current_exception());
+    problem = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!problem.isEmpty()) co_return failure(QStringLiteral("遗忘预测异常: ") + problem);
   if (top >= 0 && pairs.size() > size_t(top)) pairs.resize(size_t(std::max(0, top)));
@@ -593,7 +573,7 @@ base::Task<ActionResult> pacingBlock(WorkflowEngine& engine, Json params) {
     Json w = co_await std::move(wrongs);
     wrong = qint64(w.value("questions", Json::array()).size());
   } catch (...) {
-    problem = errorOf(std::current_exception());
+    problem = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!problem.isEmpty()) co_return failure(QStringLiteral("学习配额计算异常: ") + problem);
   const qint64 minutes = 2 * wrong + due;
@@ -628,7 +608,7 @@ base::Task<ActionResult> anomalyBlock(WorkflowEngine& engine, Json params) {
     auto w = engine.call(QStringLiteral("quiz.answerStats"), Json{{"since", now.addDays(-17).toMSecsSinceEpoch()}});
     wide = co_await std::move(w);
   } catch (...) {
-    problem = errorOf(std::current_exception());
+    problem = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!problem.isEmpty()) co_return failure(QStringLiteral("学情巡检异常: ") + problem);
   if (!last)
@@ -798,7 +778,7 @@ base::Task<ActionResult> notificationBlock(WorkflowEngine& engine, Json params) 
     auto send = engine.services().notificationSender(title, body, kPayload);
     outcome = co_await std::move(send);
   } catch (...) {
-    problem = errorOf(std::current_exception());
+    problem = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!problem.isEmpty()) co_return failure(QStringLiteral("【系统通知】发送失败：") + problem);
   const Json data{{"title", toStd(title)}, {"content", toStd(body)}, {"payload", toStd(kPayload)}};
@@ -855,7 +835,7 @@ base::Task<ActionResult> weeklyReportBlock(WorkflowEngine& engine, Json params) 
     auto c = engine.call(QStringLiteral("flashcards.counts"), Json::object());
     counts = co_await std::move(c);
   } catch (...) {
-    problem = errorOf(std::current_exception());
+    problem = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!problem.isEmpty()) co_return failure(QStringLiteral("周报生成异常: ") + problem);
   const qint64 answered = base::jsonInt(stats, "answered"), correct = base::jsonInt(stats, "correct");
@@ -954,6 +934,17 @@ std::vector<std::pair<QString, WorkflowEngine::Executor>> standardExecutors() {
       {QStringLiteral("output_study_pack"), studyPackBlock},
       {QStringLiteral("output_weekly_report"), weeklyReportBlock},
   };
+}
+
+Json questionOptions(const Json& question) {
+  auto it = question.find("options");
+  if (it == question.end()) return Json::array();
+  if (it->is_array()) return *it;
+  if (it->is_string()) {
+    auto parsed = base::parseJson(toQt(it->get<std::string>()));
+    if (parsed && parsed->is_array()) return *parsed;
+  }
+  return Json::array();
 }
 
 }  // namespace hz::automation

@@ -27,11 +27,9 @@ QString errorText(std::exception_ptr e) {
     std::rethrow_exception(e);
   } catch (const WorkflowFormatError& f) {
     return f.message();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
   } catch (...) {
-    return QStringLiteral("未知错误");
   }
+  return base::describeException(e, QStringLiteral("未知错误"));
 }
 
 template <class T>

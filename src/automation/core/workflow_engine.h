@@ -152,6 +152,10 @@ std::vector<std::pair<QString, WorkflowEngine::Executor>> standardExecutors();
 // Layout problems of a teaching-case reply (empty when right).
 QStringList caseFormatProblems(const QString& text);
 
+// A stored question's options: its list, or the list its text holds (a table row keeps them as
+// JSON text); empty otherwise.
+Json questionOptions(const Json& question);
+
 namespace detail {
 // Ends a wait with a result or a time-out, whichever comes first.
 class TimeoutRace : public QObject {

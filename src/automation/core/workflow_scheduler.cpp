@@ -1,5 +1,6 @@
 #include "automation/core/workflow_scheduler.h"
 
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
@@ -15,16 +16,6 @@ namespace {
 void log(const QString& text) { base::logLine(QStringLiteral("[WorkflowScheduler] ") + text); }
 
 QString dayKey(const QDate& d) { return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day()); }
-
-QString describeError(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 }  // namespace
 
@@ -158,7 +149,7 @@ base::Task<> WorkflowScheduler::runDue() {
       auto run = runOne(item, label, extras);
       served = co_await std::move(run);
     } catch (...) {
-      log(QStringLiteral("补跑定时自动化失败: ") + describeError(std::current_exception()));
+      log(QStringLiteral("补跑定时自动化失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
     }
     if (!served) {
       // Not run for this occurrence: the next pass tries again, a few times at most.
@@ -196,7 +187,7 @@ base::Task<> WorkflowScheduler::forgettingPass(QDateTime at) {
                         Json::object());
       co_await std::move(run);
     } catch (...) {
-      log(QStringLiteral("遗忘高危检查失败: ") + describeError(std::current_exception()));
+      log(QStringLiteral("遗忘高危检查失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
     }
   }
 }
@@ -219,7 +210,7 @@ base::Task<> WorkflowScheduler::runMistakeTriggered() {
       auto run = runOne(item, QStringLiteral("做错题后触发"), Json::object());
       co_await std::move(run);
     } catch (...) {
-      log(QStringLiteral("错题触发失败: ") + describeError(std::current_exception()));
+      log(QStringLiteral("错题触发失败: ") + base::describeException(std::current_exception(), QStringLiteral("未知错误")));
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "automation/ui/automation_widgets.h"
 
+#include "kit/ui/page_header.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
@@ -102,11 +103,7 @@ QLabel* markdownLabel(const QString& markdown, QWidget* parent) {
 QHBoxLayout* titleBar(QWidget* page, const QString& title, QToolButton** back, std::function<void()> onBack) {
   auto* bar = new QHBoxLayout();
   bar->setContentsMargins(8, 8, 12, 4);
-  auto* button = new QToolButton(page);
-  button->setObjectName(QStringLiteral("automationBack"));
-  button->setText(QStringLiteral("‹"));
-  button->setToolTip(QStringLiteral("返回"));
-  button->setAutoRaise(true);
+  auto* button = kit::pageBackButton(page, QStringLiteral("automationBack"));
   QObject::connect(button, &QToolButton::clicked, page, [onBack = std::move(onBack)] { onBack(); });
   bar->addWidget(button);
   QLabel* t = textLabel(title, 18, true, page);

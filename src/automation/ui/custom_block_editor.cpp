@@ -4,6 +4,7 @@
 
 #include "automation/core/workflow_engine.h"
 #include "automation/ui/automation_widgets.h"
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/glass_dialog.h"
@@ -33,16 +34,6 @@ using base::toStd;
 
 const QStringList kPresets{QStringLiteral("把今天的错题整理成易错点清单"), QStringLiteral("按到期闪卡出 5 道选择题存进题库"),
                            QStringLiteral("结合课本和我的导图，把一个主题写成一页速记")};
-
-QString errorOf(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 QLabel* sectionTitle(const QString& title, const QString& hint, QWidget* parent, QVBoxLayout* into) {
   auto* row = new QHBoxLayout();
@@ -630,7 +621,7 @@ base::Task<> CustomBlockEditor::trialRun() {
     auto run = deps_.engine->customBlockRunner().run(*deps_.engine, request);
     result = co_await std::move(run);
   } catch (...) {
-    failure = errorOf(std::current_exception());
+    failure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!failure.isEmpty()) {
     result = ActionResult{};

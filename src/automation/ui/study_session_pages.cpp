@@ -6,6 +6,7 @@
 #include "automation/core/workflow_run_store.h"
 #include "automation/ui/automation_widgets.h"
 #include "base/await.h"
+#include "base/describe_exception.h"
 #include "base/json.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/widget_style.h"
@@ -22,16 +23,6 @@
 namespace hz::automation::ui {
 
 namespace {
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
-}
 
 QString itemId(const Json& item) { return item.is_object() ? base::jsonValueText(item.value("id", Json())) : QString(); }
 
@@ -517,7 +508,7 @@ base::Task<> WorkflowStudySessionPage::runSession() {
       finalRecord = record_;
     }
   } catch (...) {
-    failure = errorText(std::current_exception());
+    failure = base::describeException(std::current_exception(), QStringLiteral("未知错误"));
   }
   if (!failure.isEmpty()) {
     message_ = QStringLiteral("运行中断：") + failure + QStringLiteral("\n已保存的学习环节可从运行记录继续。");

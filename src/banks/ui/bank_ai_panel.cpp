@@ -1,6 +1,7 @@
 #include "banks/ui/bank_ai_panel.h"
 
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_parts.h"
 #include "kit/ui/widget_style.h"
 
 #include <QClipboard>
@@ -46,15 +47,6 @@ const AiTexts& aiTexts(BankKind kind) {
   return ecg;
 }
 
-QLabel* label(const QString& t, QWidget* parent, double size, int weight, bool secondary = false) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont(size, weight));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) { return secondary ? s.colors.textCaption : s.colors.text; });
-  return l;
-}
-
 // A rounded bubble: neutral for the AI, tinted blue for the student.
 class Bubble : public QWidget {
  public:
@@ -85,7 +77,7 @@ BankAiPanel::BankAiPanel(BankKind kind, Deps deps, QWidget* parent) : QWidget(pa
   column->setSpacing(8);
 
   auto* head = new QHBoxLayout();
-  header_ = label(QString(), this, 14, 700);
+  header_ = kit::cardText(QString(), this, 14, 700);
   header_->setObjectName(QStringLiteral("bankAiHeader"));
   kit::followTextColor(header_, [](const kit::KitStyle& s) { return s.colors.primaryText; });
   retry_ = new QPushButton(this);
@@ -97,7 +89,7 @@ BankAiPanel::BankAiPanel(BankKind kind, Deps deps, QWidget* parent) : QWidget(pa
   head->addWidget(retry_);
   column->addLayout(head);
 
-  intro_ = label(QString(), this, 12, 500, true);
+  intro_ = kit::cardText(QString(), this, 12, 500, true);
   intro_->setObjectName(QStringLiteral("bankAiIntro"));
   intro_->setAlignment(Qt::AlignCenter);
   column->addWidget(intro_);
@@ -107,7 +99,7 @@ BankAiPanel::BankAiPanel(BankKind kind, Deps deps, QWidget* parent) : QWidget(pa
   start_->setMinimumHeight(40);
   connect(start_, &QPushButton::clicked, this, [this] { start(false); });
   column->addWidget(start_);
-  waiting_ = label(QString(), this, 13, 500, true);
+  waiting_ = kit::cardText(QString(), this, 13, 500, true);
   waiting_->setObjectName(QStringLiteral("bankAiWaiting"));
   waiting_->setAlignment(Qt::AlignCenter);
   column->addWidget(waiting_);
@@ -117,7 +109,7 @@ BankAiPanel::BankAiPanel(BankKind kind, Deps deps, QWidget* parent) : QWidget(pa
   messageColumn_->setContentsMargins(0, 0, 0, 0);
   messageColumn_->setSpacing(8);
   column->addWidget(messages_);
-  answering_ = label(QString(), this, 12, 500, true);
+  answering_ = kit::cardText(QString(), this, 12, 500, true);
   answering_->setObjectName(QStringLiteral("bankAiAnswering"));
   column->addWidget(answering_);
 
@@ -211,7 +203,7 @@ void BankAiPanel::refresh() {
     const bool user = m.role == QLatin1String("user");
     shown_ << m.content;
     if (user && quiz) {
-      auto* line = label(QStringLiteral("你的追问：") + m.content, messages_, 13, 700);
+      auto* line = kit::cardText(QStringLiteral("你的追问：") + m.content, messages_, 13, 700);
       messageColumn_->addWidget(line);
       continue;
     }
@@ -220,7 +212,7 @@ void BankAiPanel::refresh() {
     inner->setContentsMargins(12, 8, 12, 10);
     auto* titleRow = new QHBoxLayout();
     const QString title = user ? QStringLiteral("👤 你的追问") : quiz ? QStringLiteral("AI 考点解析") : QStringLiteral("🧠 ") + t.browseLabel;
-    titleRow->addWidget(label(title, bubble, 12, 700, true), 1);
+    titleRow->addWidget(kit::cardText(title, bubble, 12, 700, true), 1);
     if (!user) {
       auto* copy = new QPushButton(QStringLiteral("复制"), bubble);
       copy->setObjectName(QStringLiteral("bankAiCopy"));

@@ -7,6 +7,8 @@
 #include "banks/ui/media_pack_ui.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/medical_disclaimer_banner.h"
+#include "kit/ui/page_header.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
 
@@ -32,18 +34,16 @@ enum class Fill { None, Card, Hero, Tint };
 
 // A rounded panel painted from the window's style: a card, the hero gradient, or a light
 // tint of a colour; it follows the theme at every paint.
-class Panel : public QWidget {
+class Panel : public kit::PaintedWidget {
  public:
-  Panel(Fill fill, QWidget* parent, QColor tint = {}) : QWidget(parent), fill_(fill), tint_(tint) {
+  Panel(Fill fill, QWidget* parent, QColor tint = {}) : PaintedWidget(parent), fill_(fill), tint_(tint) {
     setAttribute(Qt::WA_StyledBackground, false);
   }
   std::function<void()> onTap;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
     switch (fill_) {
       case Fill::None:
@@ -78,16 +78,14 @@ class Panel : public QWidget {
 };
 
 // A square tile with a system's symbol in its colour.
-class IconTile : public QWidget {
+class IconTile : public kit::PaintedWidget {
  public:
-  IconTile(QString glyph, QColor color, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)), color_(color) {
+  IconTile(QString glyph, QColor color, QWidget* parent) : PaintedWidget(parent), glyph_(std::move(glyph)), color_(color) {
     setFixedSize(36, 36);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle&) override {
     QColor fill = color_;
     fill.setAlphaF(0.16);
     p.fillPath(kit::roundedPath(QRectF(rect()), 10), fill);
@@ -174,48 +172,25 @@ BankCatalogPage::BankCatalogPage(BankKind kind, Deps deps, QWidget* parent)
     : QWidget(parent), kind_(kind), deps_(std::move(deps)), texts_(catalogTexts(kind)), selection_(kind) {
   setObjectName(QStringLiteral("BankCatalogPage"));
   if (!deps_.shuffle) deps_.shuffle = defaultShuffle;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  // Title bar.
-  auto* bar = new QHBoxLayout();
-  bar->setContentsMargins(8, 8, 8, 8);
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("catalogBack"));
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
-  connect(back, &QToolButton::clicked, this, [this] {
+  auto* column = kit::pageColumn(this);
+  const kit::HubHeader header = kit::addHubHeader(column, this, texts_.bankTitle, QStringLiteral("catalog"), [this] {
     if (deps_.back) deps_.back();
   });
-  auto* title = text(texts_.bankTitle, this, 18, 700);
-  title->setObjectName(QStringLiteral("catalogTitle"));
-  title->setAlignment(Qt::AlignCenter);
-  favorites_ = new QToolButton(this);
-  favorites_->setObjectName(QStringLiteral("catalogFavorites"));
-  favorites_->setText(QStringLiteral("☆"));
-  favorites_->setToolTip(traitsOf(kind).favoritesTitle);
-  favorites_->setAutoRaise(true);
+  header.title->setAlignment(Qt::AlignCenter);
+  favorites_ = kit::hubAction(this, QStringLiteral("☆"), traitsOf(kind).favoritesTitle, QStringLiteral("catalogFavorites"));
   connect(favorites_, &QToolButton::clicked, this, [this] { openFavorites(); });
-  auto* report = new QToolButton(this);
-  report->setObjectName(QStringLiteral("catalogReport"));
-  report->setText(QStringLiteral("⚑"));
-  report->setToolTip(QStringLiteral("报告问题"));
-  report->setAutoRaise(true);
+  auto* report = kit::hubAction(this, QStringLiteral("⚑"), QStringLiteral("报告问题"), QStringLiteral("catalogReport"));
   connect(report, &QToolButton::clicked, this, [this] {
     if (deps_.reportIssue) deps_.reportIssue(this, texts_.bankTitle, QString());
     else message(seams::notAvailableYet(QStringLiteral("报告问题")));
   });
-  bar->addWidget(back);
-  bar->addWidget(title, 1);
+  QHBoxLayout* bar = header.row;
   bar->addWidget(favorites_);
   if (deps_.packs) {
     packButton_ = new MediaPackButton(*deps_.packs, kind_, this);
     bar->addWidget(packButton_);
   }
   bar->addWidget(report);
-  column->addLayout(bar);
 
   spinner_ = text(QStringLiteral("正在载入图谱…"), this, 14, 500, true);
   spinner_->setObjectName(QStringLiteral("catalogLoading"));

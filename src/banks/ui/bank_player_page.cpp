@@ -5,6 +5,8 @@
 #include "banks/ui/bank_ai_panel.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_parts.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/widget_style.h"
 #include "media/pictures/picture_cache.h"
 #include "media/pictures/picture_source.h"
@@ -62,14 +64,14 @@ const PlayerTexts& playerTexts(BankKind kind) {
 // The dark stage: the picture fitted and centred, zoomed and panned, decoded at the size it
 // is drawn; over it the loading or no-picture text, the zoom hint, the reset button and the
 // name label.
-class PlayerStage : public QWidget {
+class PlayerStage : public kit::PaintedWidget {
  public:
   static constexpr double kMinScale = 0.2;
   static constexpr double kMaxScale = 6.0;
   static constexpr double kDoubleTapScale = 2.2;
   static constexpr int kPanMargin = 80;
 
-  PlayerStage(media::PictureCache& cache, QWidget* parent) : QWidget(parent), cache_(cache) {
+  PlayerStage(media::PictureCache& cache, QWidget* parent) : PaintedWidget(parent), cache_(cache) {
     setMinimumHeight(220);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("playerStageText"));
@@ -155,9 +157,7 @@ class PlayerStage : public QWidget {
     if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) applyNameLook();
     QWidget::changeEvent(e);
   }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle&) override {
     p.fillPath(kit::roundedPath(QRectF(rect()), 14), QColor(8, 8, 10));
     // The hint chip's dark pill.
     p.fillPath(kit::roundedPath(QRectF(hint_->geometry()), 10), QColor(255, 255, 255, 36));
@@ -368,15 +368,6 @@ class OptionRow : public QAbstractButton {
   RowLook look_ = RowLook::Neutral;
 };
 
-QLabel* textLabel(const QString& t, QWidget* parent, double size, int weight, bool secondary = false) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont(size, weight));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) { return secondary ? s.colors.textCaption : s.colors.text; });
-  return l;
-}
-
 QToolButton* barButton(const QString& name, const QString& glyph, const QString& tip, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
@@ -429,7 +420,7 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
   auto* bar = new QHBoxLayout();
   auto* back = barButton(QStringLiteral("playerBack"), QStringLiteral("‹"), QStringLiteral("返回"), this);
   connect(back, &QToolButton::clicked, this, [this] { shell_->commands().run(kBack); });
-  title_ = textLabel(request_.title, this, 16, 700);
+  title_ = kit::cardText(request_.title, this, 16, 700);
   title_->setObjectName(QStringLiteral("playerTitle"));
   title_->setWordWrap(false);
   title_->setAlignment(Qt::AlignCenter);
@@ -488,7 +479,7 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
   auto* quizColumn = new QVBoxLayout(quizArea_);
   quizColumn->setContentsMargins(0, 0, 0, 0);
   quizColumn->setSpacing(8);
-  question_ = textLabel(QString(), quizArea_, 15, 600);
+  question_ = kit::cardText(QString(), quizArea_, 15, 600);
   question_->setObjectName(QStringLiteral("playerQuestion"));
   quizColumn->addWidget(question_);
   optionsColumn_ = new QVBoxLayout();
@@ -504,7 +495,7 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
     aiPanel_ = new BankAiPanel(request_.kind, std::move(ad), lower);
     browseArea_ = aiPanel_;
   } else {
-    browseArea_ = textLabel(QStringLiteral("AI 阅片精析暂不可用"), lower, 13, 500, true);
+    browseArea_ = kit::cardText(QStringLiteral("AI 阅片精析暂不可用"), lower, 13, 500, true);
   }
   browseArea_->setObjectName(QStringLiteral("playerReading"));
   lowerColumn->addWidget(browseArea_);
@@ -533,7 +524,7 @@ BankPlayerPage::BankPlayerPage(PlayerRequest request, std::vector<BankQuestion> 
   nav->addWidget(previous_, 1);
   nav->addWidget(next_, 1);
   column->addLayout(nav);
-  auto* footer = textLabel(texts.footer, this, 11, 500, true);
+  auto* footer = kit::cardText(texts.footer, this, 11, 500, true);
   footer->setObjectName(QStringLiteral("playerFooter"));
   footer->setAlignment(Qt::AlignCenter);
   column->addWidget(footer);

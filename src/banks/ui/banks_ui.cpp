@@ -46,18 +46,6 @@ class VisibilityWatcher : public QObject {
   std::function<void()> changed_;
 };
 
-// The window's content issue report, while the area that provides it is there.
-std::function<void(QWidget*, const QString&, const QString&)> reportIssue(engine::Engine& e, engine::ui::WindowUi& w) {
-  engine::Engine* engine = &e;
-  engine::ui::WindowUi* ui = &w;
-  return [engine, ui](QWidget* from, const QString& module, const QString& item) {
-    if (engine->services().isProvided<seams::ContentIssueReportSeam>())
-      engine->get<seams::ContentIssueReportSeam>().open(from, module, item);
-    else
-      ui->showToast(seams::notAvailableYet(QStringLiteral("报告问题")));
-  };
-}
-
 // Opens the player on top of `from`; says so when the player is not there yet.
 QWidget* openPlayer(engine::ui::WindowUi& ui, QWidget* from, const PlayerRequest& request) {
   if (!ui.hasPage(kPlayerPage)) {
@@ -83,7 +71,7 @@ std::unique_ptr<QWidget> makePlayer(engine::Engine& e, engine::ui::WindowUi& wu,
   d.back = [holder] {
     if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
   };
-  d.reportIssue = reportIssue(e, wu);
+  d.reportIssue = seams::issueReportOpener(e, wu, QStringLiteral("报告问题"));
   d.decodeLane = &e.executor().io();
   if (e.services().isProvided<ai::AiService>()) {
     ai::AiService* ai = e.find<ai::AiService>();
@@ -233,7 +221,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       d.back = [holder] {
         if (holder->data()) engine::ui::Navigator::popIfTop(holder->data());
       };
-      d.reportIssue = reportIssue(e, wu);
+      d.reportIssue = seams::issueReportOpener(e, wu, QStringLiteral("报告问题"));
       auto page = std::make_unique<BankCatalogPage>(kind, std::move(d));
       *holder = page.get();
       return page;

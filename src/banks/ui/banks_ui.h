@@ -3,16 +3,12 @@
 // The picture banks in a window: their catalog pages (the toolbox's ECG, imaging and
 // pathology modules) and their folders in the mistake book.
 #include "banks/core/bank_kind.h"
+#include "engine/engine_fwd.h"
 #include "seams/core/extension_seam.h"
 
 #include <QString>
 
 class QWidget;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::banks {
 

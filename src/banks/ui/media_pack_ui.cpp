@@ -4,6 +4,7 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/widget_style.h"
 
 #include <QHBoxLayout>
@@ -53,14 +54,12 @@ void paintDownloadSign(QPainter& p, const QRectF& r, const QColor& color) {
                             QPointF(r.right() - w * 0.15, r.bottom() - w * 0.15), QPointF(r.right() - w * 0.15, r.top() + w * 0.68)}));
 }
 
-class SignIcon : public QWidget {
+class SignIcon : public kit::PaintedWidget {
  public:
-  SignIcon(int size, QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(size, size); }
+  SignIcon(int size, QColor color, QWidget* parent) : PaintedWidget(parent), color_(color) { setFixedSize(size, size); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle&) override {
     paintDownloadSign(p, QRectF(rect()), color_);
   }
 
@@ -369,12 +368,12 @@ void MediaPackButton::paintEvent(QPaintEvent*) {
 namespace {
 
 // The grip left of the card: a drag moves the banner, a double click puts it back.
-class PackHandle : public QWidget {
+class PackHandle : public kit::PaintedWidget {
  public:
   std::function<void()> onStart, onEnd, onReset;
   std::function<void(QPointF)> onMove;
   bool dragging = false;
-  explicit PackHandle(QWidget* parent) : QWidget(parent) {
+  explicit PackHandle(QWidget* parent) : PaintedWidget(parent) {
     setObjectName(QStringLiteral("packBannerHandle"));
     setFixedWidth(22);
     setMinimumHeight(40);
@@ -383,10 +382,8 @@ class PackHandle : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     p.setPen(Qt::NoPen);
     QColor fill = c.card;
     if (dragging) fill = c.primary.lighter(c.dark ? 80 : 170);
@@ -416,17 +413,15 @@ class PackHandle : public QWidget {
   QPointF last_;
 };
 
-class PackCard : public QWidget {
+class PackCard : public kit::PaintedWidget {
  public:
   std::function<void()> onTap;
   std::function<QColor()> border;
-  explicit PackCard(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("packBannerCard")); }
+  explicit PackCard(QWidget* parent) : PaintedWidget(parent) { setObjectName(QStringLiteral("packBannerCard")); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     QColor edge = border ? border() : c.primary;
     edge.setAlphaF(0.55);
     p.setPen(QPen(edge, 1.2));

@@ -2,6 +2,7 @@
 
 #include "extensions/core/extension_manager.h"
 #include "extensions/ui/extension_visuals.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
@@ -18,15 +19,12 @@ namespace hz::extensions {
 namespace {
 
 // The small bar at the top of a bottom sheet.
-class SheetHandle : public QWidget {
+class SheetHandle : public kit::PaintedWidget {
  public:
-  explicit SheetHandle(QWidget* parent) : QWidget(parent) { setFixedHeight(14); }
+  explicit SheetHandle(QWidget* parent) : PaintedWidget(parent) { setFixedHeight(14); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     p.setPen(Qt::NoPen);
     p.setBrush(kit::withAlpha(s.colors.text, 0.22));
     p.drawRoundedRect(QRectF(width() / 2.0 - 20, 4, 40, 5), 2.5, 2.5);
@@ -34,15 +32,12 @@ class SheetHandle : public QWidget {
 };
 
 // A box with a faint fill and a title over its text.
-class SheetInfoBox : public QWidget {
+class SheetInfoBox : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const kit::KitStyle s = kit::styleFor(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     p.setPen(Qt::NoPen);
     p.setBrush(kit::withAlpha(s.colors.text, s.colors.dark ? 0.08 : 0.04));
     p.drawRoundedRect(QRectF(rect()), 12, 12);

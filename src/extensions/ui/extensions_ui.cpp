@@ -10,7 +10,9 @@
 #include "seams/core/shell_pages.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
+#include "extensions/area/extensions_area.h"
 #include "extensions/core/content_pack_installer.h"
+#include "extensions/area/extension_skills.h"
 #include "accounts/core/account_scope.h"
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
@@ -20,7 +22,6 @@
 #include "extensions/core/knowledge_absorber.h"
 #include "assistant/retrieval/rag_service.h"
 #include "extensions/core/official_catalogue.h"
-#include "extensions/ui/extension_skills.h"
 #include "extensions/ui/extension_store_page.h"
 #include "extensions/ui/knowledge_absorber_dialog.h"
 #include "extensions/ui/review_dialog.h"
@@ -76,32 +77,6 @@ class AbsorberSeam : public seams::KnowledgeAbsorberSeam {
   engine::ui::WindowUi& ui_;
 };
 
-// The registry's official plug-ins for the areas that use them: an install through here is
-// recorded, so the centre, the toolbox and the deep links all see it.
-class PluginSeam : public seams::ExtensionSeam {
- public:
-  explicit PluginSeam(ExtensionManager& manager) : manager_(manager) {}
-  bool isOfficialPluginInstalled(const QString& pluginId) override { return manager_.isOfficialPluginInstalled(pluginId); }
-  base::Task<> installOfficialPlugin(QString pluginId, std::function<void(double)> progress) override {
-    ExtensionItem item;
-    if (const ExtensionItem* official = officialPlugin(pluginId)) item = *official;
-    else if (ContentPackInstaller::isOfficialPluginId(pluginId)) item.id = pluginId;
-    else throw ContentPackError(QStringLiteral("暂时无法获取内容，请检查网络后重试"));  // not an official plugin
-    auto installing = manager_.installExtension(std::move(item), std::move(progress));
-    co_await installing;
-  }
-
- private:
-  ExtensionManager& manager_;
-};
-
-QString hotUpdateFolder(const engine::Engine& e) { return QDir(e.folders().dataDir()).filePath(QStringLiteral("hot_updates")); }
-
-bool backendOnLoopback(engine::Engine& e) {
-  const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
-  return !host.isNull() && host.isLoopback();
-}
-
 // The two services the settings pages ask of the extension centre, without its page.
 void registerOperations(engine::Engine& engine) {
   engine::Engine* e = &engine;
@@ -140,66 +115,8 @@ void registerOperations(engine::Engine& engine) {
 
 void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   auto& services = engine.services();
-  // Both come with the automations area, registered after this one.
-  if (!services.isProvided<OfficialAutomationSource>()) services.declareOptional<OfficialAutomationSource>();
+  // Comes with the automations area, registered after this one.
   if (!services.isProvided<AutomationRunHook>()) services.declareOptional<AutomationRunHook>();
-  if (!services.isProvided<ExtensionManager>()) {
-    services.provide<ExtensionManager>([](engine::Engine& e) {
-      // The account whose notes the window shows; before sign-in, the local one.
-      QString scope = QStringLiteral("local");
-      if (e.services().isProvided<notes::StorageService>()) scope = e.get<notes::StorageService>().currentScope();
-      ExtensionManager::Services s;
-      s.officialSkills = officialSkillItems;
-      if (auto* automations = e.find<OfficialAutomationSource>()) s.builtinAutomations = automations->all;
-      s.hotUpdateCachePath = QDir(hotUpdateFolder(e)).filePath(QStringLiteral("hot_update_extensions.json"));
-      s.nowMillis = [] { return QDateTime::currentMSecsSinceEpoch(); };
-      s.nowIso = [] { return QDateTime::currentDateTime().toString(Qt::ISODateWithMs); };
-      s.packages = e.tryGet<ContentPackInstaller>();
-      s.officialPlugins = [] { return officialPlugins(); };
-      auto* client = &e.get<net::BackendClient>();
-      // Only the account this registry belongs to has its items sent up or merged in.
-      auto registryScope = std::make_shared<QString>(scope);
-      s.uid = [client, registryScope]() -> std::optional<QString> {
-        const QString id = client->currentUserId();
-        if (id.isEmpty() || accounts::AccountScopedDb::scopeFromUserId(id) != *registryScope) return std::nullopt;
-        return id;
-      };
-      s.cloudDownload = [client](QString path) -> base::Task<std::optional<QByteArray>> {
-        const net::StorageBucket bucket = client->storage(QStringLiteral("user_data"));
-        std::optional<QByteArray> bytes;
-        try {
-          auto downloading = bucket.download(path, 15000);
-          bytes = co_await downloading;
-        } catch (const std::exception&) {
-          bytes.reset();  // no copy yet, or no network
-        }
-        co_return bytes;
-      };
-      s.cloudUpload = [client](QString path, QByteArray bytes) -> base::Task<bool> {
-        const net::StorageBucket bucket = client->storage(QStringLiteral("user_data"));
-        net::FileOptions options;
-        options.contentType = QStringLiteral("application/json");
-        options.cacheControl = QStringLiteral("3600");
-        options.upsert = true;
-        auto uploading = bucket.upload(path, bytes, options);
-        co_await uploading;
-        co_return true;
-      };
-      auto manager = std::make_unique<ExtensionManager>(ExtensionStorageService(e.preferences(), scope), std::move(s));
-      manager->init();
-      // The window's registry is the signed-in account's: made before a sign-in, it would keep
-      // what that user installs under the guest's account, gone at the next start.
-      if (e.services().isProvided<notes::StorageService>()) {
-        auto* store = &e.get<notes::StorageService>();
-        ExtensionManager* registry = manager.get();
-        QObject::connect(client, &net::BackendClient::authStateChanged, registry, [store, registry, registryScope] {
-          *registryScope = store->currentScope();
-          registry->switchAccount(*registryScope);
-        });
-      }
-      return manager;
-    });
-  }
   if (!services.isProvided<HotUpdateService>()) {
     services.provide<HotUpdateService>([](engine::Engine& e) {
       HotUpdateService::Ports p;
@@ -270,7 +187,6 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
   services.provide<seams::KnowledgeAbsorberSeam>([window](engine::Engine& e) {
     return std::make_unique<AbsorberSeam>(e.get<ExtensionManager>(), e.get<KnowledgeAbsorberService>(), *window);
   });
-  services.provide<seams::ExtensionSeam>([](engine::Engine& e) { return std::make_unique<PluginSeam>(e.get<ExtensionManager>()); });
   // 5 s after launch in the primary window: content packs follow the server's current ones.
   engine.startup().set(engine::StartupStep::ExtensionContentSync, [](engine::Engine& e) -> base::Task<> {
     auto syncing = e.get<ExtensionManager>().syncCloudContent();

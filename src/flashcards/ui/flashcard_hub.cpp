@@ -1,5 +1,6 @@
 #include "flashcards/ui/flashcard_hub.h"
 
+#include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/ui/navigator.h"
 #include "flashcards/core/flashcard_service.h"
@@ -8,6 +9,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "seams/core/not_available.h"
@@ -73,37 +75,18 @@ FlashcardHubPage::FlashcardHubPage(QString category, Deps deps, QWidget* parent)
   setObjectName(QStringLiteral("FlashcardHubPage"));
   selectedCategory_ = category_.isEmpty() ? kAllCategories : category_;
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  // App bar.
-  auto* bar = new QHBoxLayout();
-  bar->setContentsMargins(8, 8, 8, 8);
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("hubBack"));
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  connect(back, &QToolButton::clicked, this, [this] { closePage(); });
-  useHubToolButton(back);
-  titleLabel_ = kit::sizedLabel(title(), 18, true, this);
-  titleLabel_->setObjectName(QStringLiteral("hubTitle"));
+  auto* column = kit::pageColumn(this);
+  const kit::HubHeader header = kit::addHubHeader(column, this, title(), QStringLiteral("hub"), [this] { closePage(); });
+  titleLabel_ = header.title;
   auto* library = new QPushButton(QStringLiteral("导图卡库"), this);
   library->setObjectName(QStringLiteral("hubCardLibrary"));
   library->setFlat(true);
   kit::useFlatTextButton(library, hubPrimary());
   connect(library, &QPushButton::clicked, this, [this] { openCardLibrary(); });
-  auto* report = new QToolButton(this);
-  report->setObjectName(QStringLiteral("hubReport"));
-  report->setText(QStringLiteral("⚑"));
-  report->setToolTip(QStringLiteral("报告闪卡问题"));
+  auto* report = kit::hubAction(this, QStringLiteral("⚑"), QStringLiteral("报告闪卡问题"), QStringLiteral("hubReport"));
   connect(report, &QToolButton::clicked, this, [this] { reportProblem(); });
-  useHubToolButton(report);
-  bar->addWidget(back);
-  bar->addWidget(titleLabel_, 1);
-  bar->addWidget(library);
-  bar->addWidget(report);
-  column->addLayout(bar);
+  header.row->addWidget(library);
+  header.row->addWidget(report);
 
   loadingView_ = kit::sizedLabel(QStringLiteral("加载中…"), 14, false, this);
   loadingView_->setObjectName(QStringLiteral("hubLoading"));
@@ -568,13 +551,7 @@ base::Task<> FlashcardHubPage::startDocReview(FlashcardDoc doc) {
 }
 
 void FlashcardHubPage::logHubFailure(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[FlashcardHub] ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    base::logLine(QStringLiteral("[FlashcardHub] unknown failure"));
-  }
+  base::logLine(QStringLiteral("[FlashcardHub] ") + base::describeException(error));
 }
 
 void FlashcardHubPage::toggleDocInReview(const FlashcardDoc& doc) {

@@ -27,18 +27,6 @@ namespace hz::flashcards {
 
 namespace {
 
-// The window's content issue report, while the area that provides it is there.
-std::function<void(QWidget*, const QString&, const QString&)> reportIssue(engine::Engine& e, engine::ui::WindowUi& w) {
-  engine::Engine* engine = &e;
-  engine::ui::WindowUi* ui = &w;
-  return [engine, ui](QWidget* from, const QString& module, const QString& item) {
-    if (engine->services().isProvided<seams::ContentIssueReportSeam>())
-      engine->get<seams::ContentIssueReportSeam>().open(from, module, item);
-    else
-      ui->showToast(seams::notAvailableYet(QStringLiteral("报告闪卡问题")));
-  };
-}
-
 FlashcardPreviewPage::Deps previewDeps(engine::Engine& e, engine::ui::WindowUi& w, std::shared_ptr<QPointer<QWidget>> holder) {
   FlashcardPreviewPage::Deps d;
   d.operations = &e.get<engine::OperationRegistry>();
@@ -120,7 +108,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
                     d.operations = &e.get<engine::OperationRegistry>();
                     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
                     auto holder = std::make_shared<QPointer<QWidget>>();
-                    d.report = [report = reportIssue(e, w), holder](const QString& module, const QString& item) {
+                    d.report = [report = seams::issueReportOpener(e, w, QStringLiteral("报告闪卡问题")), holder](const QString& module, const QString& item) {
                       report(holder->data(), module, item);
                     };
                     auto page = std::make_unique<ReviewPage>(ReviewRequest::fromJson(args), std::move(d));
@@ -138,7 +126,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.push = [ui = &w, holder](QWidget* page) { ui->pushNear(holder->data(), page); };
     d.toast = [ui = &w](const QString& text, kit::ToastKind kind) { ui->showToast(text, kind); };
     d.askDirection = askDirectionName;
-    d.reportIssue = [report = reportIssue(e, w), holder](const QString& module) { report(holder->data(), module, QString()); };
+    d.reportIssue = [report = seams::issueReportOpener(e, w, QStringLiteral("报告闪卡问题")), holder](const QString& module) { report(holder->data(), module, QString()); };
     auto page = std::make_unique<FlashcardHubPage>(base::jsonString(args, "category"), std::move(d));
     *holder = page.get();
     return page;

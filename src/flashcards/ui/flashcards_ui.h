@@ -1,13 +1,9 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
 #include "flashcards/ui/generation_dialog.h"
 
 class QWidget;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::flashcards {
 

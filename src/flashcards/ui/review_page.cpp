@@ -110,14 +110,7 @@ ReviewRequest ReviewRequest::fromJson(const base::Json& args) {
 }
 
 ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
-    : QWidget(parent), request_(std::move(request)), deps_(std::move(deps)), scope_([](std::exception_ptr e) {
-        try {
-          if (e) std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-          base::logLine(QStringLiteral("[FlashcardReviewPage] ") + QString::fromUtf8(x.what()));
-        } catch (...) {
-        }
-      }) {
+    : QWidget(parent), request_(std::move(request)), deps_(std::move(deps)), scope_(base::AsyncScope::loggingAs(QStringLiteral("[FlashcardReviewPage] "))) {
   setObjectName(QStringLiteral("FlashcardReviewPage"));
   setFocusPolicy(Qt::StrongFocus);
   if (request_.cards) mode_ = ReviewMode::explicitList;

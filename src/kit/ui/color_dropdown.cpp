@@ -2,8 +2,9 @@
 
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
-#include "kit/ui/widget_style.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/toolbar_dropdown.h"
+#include "kit/ui/widget_style.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
@@ -26,13 +27,6 @@ constexpr int kPanelH = 376;
 constexpr int kContentW = kPanelW - 24;
 
 QColor qc(Argb c) { return QColor::fromRgba(c); }
-
-QFont monoFont(double px) {
-  QFont f = kit::kitFont(px);
-  f.setFamilies({QStringLiteral("monospace")});
-  f.setStyleHint(QFont::Monospace);
-  return f;
-}
 
 // A line of text painted in a colour taken from the theme at paint time.
 class TextLine : public QWidget {
@@ -72,12 +66,12 @@ class TextLine : public QWidget {
 };
 
 // A tappable row: leading glyph, text and optional trailing glyph.
-class LinkButton : public QWidget {
+class LinkButton : public kit::PaintedWidget {
  public:
   using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
   LinkButton(QString text, Glyph lead, std::function<void()> onTap, QWidget* parent, bool filled = false,
              Glyph trail = {})
-      : QWidget(parent), text_(std::move(text)), lead_(std::move(lead)), trail_(std::move(trail)),
+      : PaintedWidget(parent), text_(std::move(text)), lead_(std::move(lead)), trail_(std::move(trail)),
         onTap_(std::move(onTap)), filled_(filled) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -92,10 +86,7 @@ class LinkButton : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitStyle s = kit::styleFor(this);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     const bool hover = underMouse();
     QColor fg = s.colors.text;
     if (filled_) {
@@ -177,15 +168,12 @@ void backGlyph(QPainter& p, const QRectF& r, const QColor& c) {
 }
 
 // The card behind the views.
-class PanelCard : public QWidget {
+class PanelCard : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitStyle s = kit::styleFor(this);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     const QPainterPath path = kit::roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
     kit::paintGlassBackdrop(p, this, path, s.metrics.menu.backdropBlur);
     p.fillPath(path, s.colors.dark ? QColor(0x2A, 0x2A, 0x32, 240) : QColor(255, 255, 255, 242));
@@ -206,14 +194,12 @@ class Divider : public QWidget {
   }
 };
 
-class Preview : public QWidget {
+class Preview : public kit::PaintedWidget {
  public:
-  Preview(const CustomColorEdit* edit, QWidget* parent) : QWidget(parent), edit_(edit) { setFixedSize(17, 17); }
+  Preview(const CustomColorEdit* edit, QWidget* parent) : PaintedWidget(parent), edit_(edit) { setFixedSize(17, 17); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle&) override {
     p.setPen(QPen(QColor(0, 0, 0, 40), 1));
     p.setBrush(qc(edit_->color()));
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
@@ -224,19 +210,17 @@ class Preview : public QWidget {
 };
 
 // A recent colour's remove badge.
-class RemoveBadge : public QWidget {
+class RemoveBadge : public kit::PaintedWidget {
  public:
-  RemoveBadge(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  RemoveBadge(std::function<void()> onTap, QWidget* parent) : PaintedWidget(parent), onTap_(std::move(onTap)) {
     setFixedSize(11, 11);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("删除"));
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = kit::styleFor(this).colors.dark;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const bool dark = style.colors.dark;
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? QColor(90, 90, 100) : QColor(110, 110, 120));
     p.drawEllipse(QRectF(rect()));

@@ -18,13 +18,6 @@ constexpr int kContentW = 252 - 24;
 
 QColor qc(Argb c) { return QColor::fromRgba(c); }
 
-QFont monoFont(double px) {
-  QFont f = kit::kitFont(px);
-  f.setFamilies({QStringLiteral("monospace")});
-  f.setStyleHint(QFont::Monospace);
-  return f;
-}
-
 }  // namespace
 
 // --- Swatch ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "base/await.h"
 #include "kit/ui/fit_text.h"
+#include "kit/ui/painted_widget.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -85,9 +86,9 @@ class SpacedText : public QWidget {
 };
 
 // The step chip: "💡 提示 n/m" in the theme colour on a tint of it.
-class StepChip : public QWidget {
+class StepChip : public kit::PaintedWidget {
  public:
-  explicit StepChip(QWidget* parent) : QWidget(parent) {
+  explicit StepChip(QWidget* parent) : PaintedWidget(parent) {
     setFont(kitFont(styleFor(this).fonts.coach.chip));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
@@ -99,10 +100,7 @@ class StepChip : public QWidget {
   QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(text_) + 10, fontMetrics().height() + 4); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KitStyle s = styleFor(this);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     p.setPen(Qt::NoPen);
     p.setBrush(s.colors.coach.chipFill);
     p.drawRoundedRect(QRectF(rect()), s.metrics.coach.chipRadius, s.metrics.coach.chipRadius);
@@ -116,19 +114,16 @@ class StepChip : public QWidget {
 };
 
 // The step's symbol on a disc of the theme colour at 0.12.
-class IconDisc : public QWidget {
+class IconDisc : public kit::PaintedWidget {
  public:
-  explicit IconDisc(QWidget* parent) : QWidget(parent) {
+  explicit IconDisc(QWidget* parent) : PaintedWidget(parent) {
     const int d = styleFor(this).metrics.coach.disc;
     setFixedSize(d, d);
   }
   KitIcon icon = KitIcon::Info;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KitStyle s = styleFor(this);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     p.setPen(Qt::NoPen);
     p.setBrush(s.colors.coach.iconDisc);
     p.drawEllipse(QRectF(rect()));
@@ -195,7 +190,7 @@ class NextButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const KitStyle s = styleFor(this);
+    const kit::KitStyle s = kit::styleFor(this);
     QColor fill = s.colors.primary;
     if (isDown()) fill = fill.darker(s.metrics.dialog.pressedDarkness);
     p.setPen(Qt::NoPen);

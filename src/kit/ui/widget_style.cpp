@@ -67,6 +67,13 @@ void followTextColor(QWidget* w, std::function<QColor(const KitStyle&)> pick) {
   onThemeChange(w, [w, pick = std::move(pick)] { setTextColor(w, pick(styleFor(w))); })->setObjectName(kFollower);
 }
 
+QFont monoFont(double px) {
+  QFont f = kitFont(px);
+  f.setFamilies({QStringLiteral("monospace")});
+  f.setStyleHint(QFont::Monospace);
+  return f;
+}
+
 KitStyle styleFor(const QWidget* w) { return buildKitStyle(colorsFor(w).primary(), isDark(w)); }
 
 QFont kitFont(const FontSpec& spec) { return kitFont(spec.pixelSize, spec.weight); }

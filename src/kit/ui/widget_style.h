@@ -20,6 +20,8 @@ KitStyle styleFor(const QWidget* w);
 
 // The kit's font for a style's font description.
 QFont kitFont(const FontSpec& spec);
+// The kit's font at `px` in the monospace family (codes, colour values).
+QFont monoFont(double px);
 
 // Sets the weight of a widget's own font, leaving its family and size.
 void setFontWeight(QWidget* w, QFont::Weight weight);

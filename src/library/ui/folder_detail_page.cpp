@@ -1,14 +1,15 @@
 #include "library/ui/folder_detail_page.h"
 
 #include "base/log.h"
+#include "docimport/core/ai_parsing_task_manager.h"
 #include "engine/command_registry.h"
 #include "engine/ui/command_menu.h"
-#include "docimport/core/ai_parsing_task_manager.h"
 #include "engine/ui/navigator.h"
 #include "flashcards/core/note_card_store.h"
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
 #include "library/core/note_opening.h"
@@ -163,14 +164,9 @@ FolderDetailPage::FolderDetailPage(QString folderName, Deps deps, QWidget* paren
   column->setContentsMargins(16, 12, 16, 16);
   // The bar: back, the folder's name, the order.
   auto* head = new QHBoxLayout();
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("folderBack"));
-  back->setText(QStringLiteral("‹"));
+  auto* back = kit::pageBackButton(this, QStringLiteral("folderBack"));
   back->setFont(kit::kitFont(24, 500));
-  back->setAutoRaise(true);
   back->setCursor(Qt::PointingHandCursor);
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAccessibleName(QStringLiteral("返回"));
   back->setFixedSize(40, 40);
   connect(back, &QToolButton::clicked, this, &FolderDetailPage::goBack);
   back_ = back;

@@ -5,6 +5,7 @@
 #include "base/async_scope.h"
 #include "base/json.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "engine/ui/document_types.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/folder_files.h"
@@ -40,11 +41,6 @@ namespace hz::seams {
 class CloudSyncSeam;
 class MindMapWindowSeam;
 }  // namespace hz::seams
-
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 
 namespace hz::library {
 

@@ -4,6 +4,7 @@
 // backend and the local notes, and the search results that open the note they found.
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "engine/ui/document_types.h"
 #include "kit/core/toast_kind.h"
 #include "library/core/library_folders.h"
@@ -28,11 +29,6 @@ class QToolButton;
 class QVBoxLayout;
 
 class QMenu;
-
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 
 namespace hz::library {
 

@@ -1,12 +1,13 @@
 #include "library/ui/review_node_list_page.h"
 
-#include "engine/command_registry.h"
-#include "engine/ui/command_menu.h"
 #include "base/async_scope.h"
 #include "base/describe_exception.h"
 #include "base/log.h"
+#include "engine/command_registry.h"
+#include "engine/ui/command_menu.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/glass_dropdown.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/study_card_item.h"
 #include "kit/ui/tap_card.h"
@@ -34,14 +35,9 @@ QString chapterOr(const notes::NodeEntry& n, const QString& fallback) {
 }  // namespace
 
 QToolButton* reviewBackButton(QWidget* page) {
-  auto* back = new QToolButton(page);
-  back->setObjectName(QStringLiteral("reviewBack"));
-  back->setText(QStringLiteral("‹"));
+  auto* back = kit::pageBackButton(page, QStringLiteral("reviewBack"));
   back->setFont(kit::kitFont(24, 500));
-  back->setAutoRaise(true);
   back->setCursor(Qt::PointingHandCursor);
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAccessibleName(QStringLiteral("返回"));
   back->setFixedSize(40, 40);
   kit::followTextColor(back, [](const kit::KitStyle& s) { return s.colors.pageText; });
   QObject::connect(back, &QToolButton::clicked, page, [page] { engine::ui::Navigator::popIfTop(page); });

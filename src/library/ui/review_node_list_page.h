@@ -5,6 +5,7 @@
 // page shows and switches whether a note's cards take part in the review plan. Notes are
 // pinned, renamed and deleted from here.
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "kit/core/kit_style.h"
 #include "notes/core/storage_service.h"
 
@@ -26,11 +27,6 @@ namespace hz::base { class AsyncScope; }
 namespace hz::kit { class GlassDropdownButton; }
 
 class QMenu;
-
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 
 namespace hz::library {
 

@@ -3,14 +3,10 @@
 // The first level of the review drill-down: the subjects (book folders) that hold flashcards
 // or questions. A tap opens the subject's notes; subjects are pinned, renamed and deleted as
 // folders of the note store, the backend and the question bank.
+#include "engine/engine_fwd.h"
 #include "library/ui/review_node_list_page.h"
 
 class QMenu;
-
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 
 namespace hz::library {
 

@@ -1,6 +1,7 @@
 #include "library/ui/search_history_overlay.h"
 
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/widget_style.h"
 
 #include <QEvent>
@@ -21,15 +22,13 @@ namespace hz::library {
 namespace {
 
 // The panel: the theme's card, rounded, over a soft shadow.
-class HistoryPanel : public QWidget {
+class HistoryPanel : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     const QRectF box = QRectF(rect()).adjusted(6, 2, -6, -10);
     kit::paintBoxShadow(p, box, 12, c.cardShadow, QPointF(0, 4), 10);
     p.setPen(c.dark ? QPen(c.cardBorder, 1) : QPen(QColor(0, 0, 0, 18), 1));
@@ -39,15 +38,13 @@ class HistoryPanel : public QWidget {
 };
 
 // A history clock: a ring with two hands, drawn in the icon's colour.
-class ClockIcon : public QWidget {
+class ClockIcon : public kit::PaintedWidget {
  public:
-  explicit ClockIcon(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+  explicit ClockIcon(QWidget* parent) : PaintedWidget(parent) { setFixedSize(16, 16); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = kit::styleFor(this).colors.textCaption;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const QColor ink = style.colors.textCaption;
     p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.drawEllipse(QRectF(2, 2, 12, 12));
     p.drawLine(QPointF(8, 8), QPointF(8, 4.6));

@@ -5,6 +5,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/onboarding_coach.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/refresh_when_shown.h"
 #include "kit/ui/widget_style.h"
 #include "library/workspace/free_map_title.h"
@@ -147,23 +148,21 @@ void colourLabel(QLabel* l, const QColor& c) {
 
 // A small tinted square with a glyph at the front of a card (painted: a style sheet per card
 // would cost more than the whole card).
-class LeadIcon : public QWidget {
+class LeadIcon : public kit::PaintedWidget {
  public:
-  LeadIcon(QString glyph, QColor accent, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)), accent_(std::move(accent)) {
+  LeadIcon(QString glyph, QColor accent, QWidget* parent) : PaintedWidget(parent), glyph_(std::move(glyph)), accent_(std::move(accent)) {
     setFixedSize(40, 40);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle& style) override {
     QColor tint = accent_;
     tint.setAlphaF(0.14);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    p.setPen(kit::readableOn(accent_, kit::styleFor(this).colors.card));
+    p.setPen(kit::readableOn(accent_, style.colors.card));
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);
@@ -179,14 +178,12 @@ class LeadIcon : public QWidget {
 QWidget* leadIcon(const QString& glyph, const QColor& accent, QWidget* parent) { return new LeadIcon(glyph, accent, parent); }
 
 // The amber box of the offline banner.
-class BannerFrame : public QWidget {
+class BannerFrame : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle&) override {
     p.setPen(QColor(245, 158, 11, 128));
     p.setBrush(QColor(245, 158, 11, 36));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);

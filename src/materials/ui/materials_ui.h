@@ -1,14 +1,10 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
 #include "materials/ui/issue_report_dialog.h"
 #include "materials/ui/materials_context.h"
 
 #include <QString>
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::materials {
 

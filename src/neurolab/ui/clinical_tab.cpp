@@ -16,18 +16,7 @@ ClinicalSimulatorTab::ClinicalSimulatorTab(NeuroLabService* service, QWidget* pa
       session_(cases_.front()) {
   QWidget* body = scrollBody(this);
   auto* v = static_cast<QVBoxLayout*>(body->layout());
-  auto* head = new QHBoxLayout();
-  header_ = makeLabel(QString(), 15, 700, body, false);
-  head->addWidget(header_, 1);
-  back_ = new QPushButton(QStringLiteral("‹ 上一例"), body);
-  forward_ = new QPushButton(QStringLiteral("下一例 ›"), body);
-  back_->setFlat(true);
-  forward_->setFlat(true);
-  head->addWidget(back_);
-  head->addWidget(forward_);
-  v->addLayout(head);
-  connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
-  connect(forward_, &QPushButton::clicked, this, [this] { goForward(); });
+  head_ = addStepHead(v, body, QStringLiteral("例"), [this] { goBack(); }, [this] { goForward(); });
   auto* caseCard = new Card(body);
   auto* cv = new QVBoxLayout(caseCard);
   cv->setContentsMargins(14, 12, 14, 12);
@@ -81,9 +70,9 @@ void ClinicalSimulatorTab::showCase(int index) {
   index_ = std::clamp(index, 0, caseCount() - 1);
   session_ = ClinicalSession(cases_[static_cast<size_t>(index_)]);
   const ClinicalCase& c = session_.currentCase();
-  header_->setText(headerText());
-  back_->setEnabled(index_ > 0);
-  forward_->setEnabled(index_ + 1 < caseCount());
+  head_.header->setText(headerText());
+  head_.back->setEnabled(index_ > 0);
+  head_.forward->setEnabled(index_ + 1 < caseCount());
   title_->setText(c.title);
   patient_->setText(QStringLiteral("👤 患者信息：") + c.patientInfo);
   complaint_->setText(QStringLiteral("🚨 主诉：") + c.chiefComplaint);

@@ -15,20 +15,7 @@ LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent)
       steps_(localizerStepsFor(session_.cases())) {
   QWidget* body = scrollBody(this);
   auto* v = static_cast<QVBoxLayout*>(body->layout());
-  auto* head = new QHBoxLayout();
-  header_ = makeLabel(QString(), 15, 700, body, false);
-  head->addWidget(header_, 1);
-  back_ = new QPushButton(QStringLiteral("‹ 上一题"), body);
-  forward_ = new QPushButton(QStringLiteral("下一题 ›"), body);
-  back_->setFlat(true);
-  forward_->setFlat(true);
-  back_->setToolTip(QStringLiteral("上一题"));
-  forward_->setToolTip(QStringLiteral("下一题"));
-  head->addWidget(back_);
-  head->addWidget(forward_);
-  v->addLayout(head);
-  connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
-  connect(forward_, &QPushButton::clicked, this, [this] { goForward(); });
+  head_ = addStepHead(v, body, QStringLiteral("题"), [this] { goBack(); }, [this] { goForward(); });
 
   auto* caseCard = new Card(body);
   auto* cv = new QVBoxLayout(caseCard);
@@ -136,16 +123,16 @@ void LocalizerTab::goForward() {
   rebuild();
 }
 
-QString LocalizerTab::headerText() const { return header_->text(); }
+QString LocalizerTab::headerText() const { return head_.header->text(); }
 QString LocalizerTab::verdictText() const { return verdict_->isHidden() ? QString() : verdictTitle_->text(); }
 bool LocalizerTab::fieldsShown() const { return !fields_->isHidden(); }
 bool LocalizerTab::submitEnabled() const { return !submit_->isHidden() && submit_->isEnabled(); }
 
 void LocalizerTab::rebuild() {
   const NeuroLocalizerQuestion& q = session_.currentCase();
-  header_->setText(session_.headerText());
-  back_->setEnabled(session_.canGoBack());
-  forward_->setEnabled(session_.canGoForward());
+  head_.header->setText(session_.headerText());
+  head_.back->setEnabled(session_.canGoBack());
+  head_.forward->setEnabled(session_.canGoForward());
   caseTitle_->setText(q.title);
   history_->setText(q.history);
   QStringList signs;

@@ -4,6 +4,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/medical_disclaimer_banner.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/widget_style.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/anatomy_tab.h"
@@ -29,16 +30,10 @@ QStringList NeuroLabPage::tabLabels() {
 }
 
 NeuroLabPage::NeuroLabPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+  auto* v = kit::pageColumn(this);
   auto* header = new QHBoxLayout();
   header->setContentsMargins(12, 10, 12, 6);
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("neurolabBack"));
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
+  auto* back = kit::pageBackButton(this, QStringLiteral("neurolabBack"));
   back->setFont(kit::kitFont(22, 500));
   connect(back, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
   header->addWidget(back);

@@ -42,18 +42,12 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.commands = &e.get<engine::CommandRegistry>();
     if (e.services().isProvided<extensions::ContentPackInstaller>()) {
       QPointer<extensions::ContentPackInstaller> installer(e.find<extensions::ContentPackInstaller>());
-      // Through the extension centre's registry when the window has one, which records it.
-      seams::ExtensionSeam* registry =
-          e.tryGet<seams::ExtensionSeam>();
+      // Through the extension seam, which records it in the window's extension registry.
+      seams::ExtensionSeam* registry = e.tryGet<seams::ExtensionSeam>();
       d.isPackInstalled = [installer] { return installer && installer->isInstalled(kPluginId); };
       d.installPack = [installer, registry](std::function<void(double)> onProgress) -> base::Task<> {
-        if (!installer) throw std::runtime_error("扩展中心不可用");
-        if (registry) {
-          auto installing = registry->installOfficialPlugin(kPluginId, std::move(onProgress));
-          co_await installing;
-          co_return;
-        }
-        auto installing = installer->install(kPluginId, std::move(onProgress));
+        if (!installer || !registry) throw std::runtime_error("扩展中心不可用");
+        auto installing = registry->installOfficialPlugin(kPluginId, std::move(onProgress));
         co_await installing;
       };
     }

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "engine/engine_fwd.h"
 
-namespace hz::engine {
-class Engine;
-namespace ui {
-class WindowUi;
-}
-}  // namespace hz::engine
+#include <QString>
 
 namespace hz::neurolab {
 

@@ -4,6 +4,7 @@
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/widget_style.h"
 #include "neurolab/core/neurolab_service.h"
 #include "neurolab/ui/views.h"
@@ -113,15 +114,10 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
                                        engine::CommandRegistry* commands, QWidget* parent)
     : QWidget(parent), service_(service), questions_(std::move(questions)), records_(std::make_unique<AnswerRecords>(*this)) {
   startRun();
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+  auto* v = kit::pageColumn(this);
   auto* header = new QHBoxLayout();
   header->setContentsMargins(12, 10, 12, 8);
-  auto* back = new QToolButton(this);
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
+  auto* back = kit::pageBackButton(this);
   back->setFont(kit::kitFont(22, 500));
   connect(back, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
   header->addWidget(back);
@@ -367,15 +363,10 @@ void PracticePlayerPage::rebuild() {
 PracticeSelectionPage::PracticeSelectionPage(Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), emptyBank_(std::make_unique<NeuroLabQuizBank>()) {
   selection_ = std::make_unique<PracticeSelection>(deps_.service ? deps_.service->bank() : *emptyBank_);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+  auto* v = kit::pageColumn(this);
   auto* header = new QHBoxLayout();
   header->setContentsMargins(12, 10, 12, 6);
-  auto* back = new QToolButton(this);
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
+  auto* back = kit::pageBackButton(this);
   back->setFont(kit::kitFont(22, 500));
   connect(back, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(); });
   header->addWidget(back);

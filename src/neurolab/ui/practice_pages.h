@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "neurolab/core/practice_session.h"
 #include "practice/core/practice_run.h"
 #include "practice/ui/player_shell.h"
@@ -16,11 +17,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 
 namespace hz::neurolab {
 class NeuroLabService;

@@ -4,17 +4,13 @@
 #include "neurolab/core/lesion_rules.h"
 #include "neurolab/core/localizer.h"
 #include "neurolab/core/pathways.h"
+#include "neurolab/ui/views.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
-
-class QBoxLayout;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace hz::neurolab {
 class NeuroLabService;
@@ -159,9 +155,7 @@ class LocalizerTab : public QWidget {
   QPointer<NeuroLabService> service_;
   LocalizerSession session_;
   std::vector<LocalizerStep> steps_;
-  QLabel* header_ = nullptr;
-  QPushButton* back_ = nullptr;
-  QPushButton* forward_ = nullptr;
+  StepHead head_;
   QLabel* caseTitle_ = nullptr;
   QLabel* history_ = nullptr;
   QLabel* signs_ = nullptr;
@@ -200,9 +194,7 @@ class ClinicalSimulatorTab : public QWidget {
   std::vector<ClinicalCase> cases_;
   int index_ = 0;
   ClinicalSession session_;
-  QLabel* header_ = nullptr;
-  QPushButton* back_ = nullptr;
-  QPushButton* forward_ = nullptr;
+  StepHead head_;
   QLabel* title_ = nullptr;
   QLabel* patient_ = nullptr;
   QLabel* complaint_ = nullptr;

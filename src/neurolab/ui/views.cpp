@@ -6,6 +6,7 @@
 #include "kit/ui/widget_style.h"
 
 #include <QBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -117,6 +118,26 @@ QWidget* scrollBody(QWidget* tab, int margin) {
   body->setAutoFillBackground(false);  // setWidget turned it on
   outer->addWidget(scroll);
   return body;
+}
+
+StepHead addStepHead(QVBoxLayout* into, QWidget* body, const QString& unit, std::function<void()> back,
+                     std::function<void()> forward) {
+  auto* head = new QHBoxLayout();
+  StepHead h;
+  h.header = makeLabel(QString(), 15, 700, body, false);
+  head->addWidget(h.header, 1);
+  h.back = new QPushButton(QStringLiteral("‹ 上一") + unit, body);
+  h.forward = new QPushButton(QStringLiteral("下一") + unit + QStringLiteral(" ›"), body);
+  h.back->setFlat(true);
+  h.forward->setFlat(true);
+  h.back->setToolTip(QStringLiteral("上一") + unit);
+  h.forward->setToolTip(QStringLiteral("下一") + unit);
+  head->addWidget(h.back);
+  head->addWidget(h.forward);
+  into->addLayout(head);
+  QObject::connect(h.back, &QPushButton::clicked, body, std::move(back));
+  QObject::connect(h.forward, &QPushButton::clicked, body, std::move(forward));
+  return h;
 }
 
 QBoxLayout* sideScrollRow(QBoxLayout* into, QWidget* parent) {

@@ -13,6 +13,8 @@ class QBoxLayout;
 class QLayout;
 
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace hz::neurolab::ui {
@@ -175,6 +177,17 @@ QWidget* scrollBody(QWidget* tab, int margin = 16);
 QBoxLayout* sideScrollRow(QBoxLayout* into, QWidget* parent);
 // Gives a side-scrolling row the height of its chips, once they are in.
 void fitSideRow(QBoxLayout* row);
+
+// The head row of a tab that steps through its cases: the case's header, then "‹ 上一<unit>"
+// and "下一<unit> ›" as flat buttons (`unit`: "例" for a case, "题" for a question) that run
+// `back` and `forward`.
+struct StepHead {
+  QLabel* header = nullptr;
+  QPushButton* back = nullptr;
+  QPushButton* forward = nullptr;
+};
+StepHead addStepHead(QVBoxLayout* into, QWidget* body, const QString& unit, std::function<void()> back,
+                     std::function<void()> forward);
 
 // Takes every item out of `l`, deleting its widgets later.
 void clearLayout(QLayout* l);

@@ -2,6 +2,7 @@
 
 #include "base/task.h"
 #include "base/time.h"
+#include "engine/engine_fwd.h"
 #include "platform/pref_keys.h"
 
 #include <QPointer>
@@ -10,11 +11,6 @@
 #include <optional>
 
 class QLabel;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::kit {
 class SettingsRow;

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
+
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit { class SettingsRow; }
 
 namespace hz::personal {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "personal/core/bookmark_entries.h"
 
 #include <QWidget>
@@ -9,11 +10,6 @@
 
 class QLabel;
 class QVBoxLayout;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::personal {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "personal/core/study_collections.h"
 
 #include <QWidget>
@@ -10,10 +11,6 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit {
 class AppGlassTextField;
 class SettingsRow;

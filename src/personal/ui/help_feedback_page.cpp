@@ -7,6 +7,8 @@
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_parts.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
@@ -58,29 +60,10 @@ class TypeChip : public QAbstractButton {
   }
 };
 
-// A full-width button in the theme colour (grey while busy).
-class SolidButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
-    p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? c.primary : c.disabledFill);
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
-    p.setPen(isEnabled() ? c.onPrimary : c.textCaption);
-    p.setFont(kit::kitFont(15, 600));
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
-};
-
 // One attachment: its picture (or its name) with a remove cross.
-class AttachmentTile : public QWidget {
+class AttachmentTile : public kit::PaintedWidget {
  public:
-  AttachmentTile(const FeedbackAttachment& a, std::function<void()> remove, QWidget* parent) : QWidget(parent), name_(a.filename) {
+  AttachmentTile(const FeedbackAttachment& a, std::function<void()> remove, QWidget* parent) : PaintedWidget(parent), name_(a.filename) {
     setFixedSize(112, 100);
     setObjectName(QStringLiteral("attachmentTile"));
     if (a.isImage()) image_.loadFromData(a.bytes);
@@ -93,10 +76,8 @@ class AttachmentTile : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setPen(QPen(c.textFaint, 1));
     p.setBrush(c.card);
@@ -120,15 +101,6 @@ class AttachmentTile : public QWidget {
   QImage image_;
 };
 
-QLabel* feedbackText(const QString& text, QWidget* parent, double size, int weight, bool secondary) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont(size, weight));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) { return secondary ? s.colors.pageTextSecondary : s.colors.pageText; });
-  return l;
-}
-
 }  // namespace
 
 HelpFeedbackPage::HelpFeedbackPage(engine::Engine& engine, engine::ui::WindowUi& ui, QWidget* parent)
@@ -146,11 +118,11 @@ HelpFeedbackPage::HelpFeedbackPage(engine::Engine& engine, engine::ui::WindowUi&
   QWidget* holder = frame->columnWidget();
   QVBoxLayout* column = frame->column();
 
-  column->addWidget(feedbackText(QStringLiteral("直接连接开发与运营团队"), holder, 16, 700, false));
-  column->addWidget(feedbackText(QStringLiteral("您的每一条意见都会被录入后台独立看板并尽快核实处理。"), holder, 13, 400, true));
+  column->addWidget(kit::pageText(QStringLiteral("直接连接开发与运营团队"), holder, 16, 700, false));
+  column->addWidget(kit::pageText(QStringLiteral("您的每一条意见都会被录入后台独立看板并尽快核实处理。"), holder, 13, 400, true));
   column->addSpacing(8);
 
-  column->addWidget(feedbackText(QStringLiteral("反馈类型"), holder, 14, 600, false));
+  column->addWidget(kit::pageText(QStringLiteral("反馈类型"), holder, 14, 600, false));
   auto* chips = new QWidget(holder);
   auto* chipRow = new QHBoxLayout(chips);
   chipRow->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +138,7 @@ HelpFeedbackPage::HelpFeedbackPage(engine::Engine& engine, engine::ui::WindowUi&
   column->addWidget(chips);
   selectType(type_);
 
-  column->addWidget(feedbackText(QStringLiteral("问题或建议描述 *"), holder, 14, 600, false));
+  column->addWidget(kit::pageText(QStringLiteral("问题或建议描述 *"), holder, 14, 600, false));
   kit::GlassTextFieldOptions d;
   d.hintText = QStringLiteral("请详细描述您遇到的问题、操作步骤或改进建议，以便我们准确定位…");
   d.maxLines = 6;
@@ -175,13 +147,13 @@ HelpFeedbackPage::HelpFeedbackPage(engine::Engine& engine, engine::ui::WindowUi&
   description_->setObjectName(QStringLiteral("descriptionField"));
   column->addWidget(description_);
 
-  column->addWidget(feedbackText(QStringLiteral("附带截图 / 文件（可选，最多 3 个）"), holder, 14, 600, false));
+  column->addWidget(kit::pageText(QStringLiteral("附带截图 / 文件（可选，最多 3 个）"), holder, 14, 600, false));
   tiles_ = new QWidget(holder);
   tileRow_ = new QHBoxLayout(tiles_);
   tileRow_->setContentsMargins(0, 0, 0, 0);
   tileRow_->setSpacing(10);
   column->addWidget(tiles_);
-  auto* add = new SolidButton(holder);
+  auto* add = new kit::WideButton(holder);
   add->setObjectName(QStringLiteral("addAttachment"));
   add->setFixedHeight(40);
   add->setCursor(Qt::PointingHandCursor);
@@ -198,18 +170,18 @@ HelpFeedbackPage::HelpFeedbackPage(engine::Engine& engine, engine::ui::WindowUi&
     addFiles(files);
   });
   column->addWidget(add);
-  column->addWidget(feedbackText(QStringLiteral("最多可上传 %1 个文件（支持图片、PDF、文档等）；如需添加更多文件，请直接发邮件至 ")
+  column->addWidget(kit::pageText(QStringLiteral("最多可上传 %1 个文件（支持图片、PDF、文档等）；如需添加更多文件，请直接发邮件至 ")
                                      .arg(kMaxFeedbackAttachments) +
                                  kSupportEmail,
                              holder, 12, 400, true));
 
   const auto* account = engine_.find<accounts::CurrentAccount>();
   const QString uid = account ? account->displayUid() : QString();
-  column->addWidget(feedbackText(uid.isEmpty() ? QStringLiteral("未登录，反馈将不关联账号")
+  column->addWidget(kit::pageText(uid.isEmpty() ? QStringLiteral("未登录，反馈将不关联账号")
                                            : QStringLiteral("账号 UID：") + uid + QStringLiteral("（自动附带）"),
                              holder, 13, 400, true));
 
-  column->addWidget(feedbackText(QStringLiteral("联系邮箱（选填，用于答复进展）"), holder, 14, 600, false));
+  column->addWidget(kit::pageText(QStringLiteral("联系邮箱（选填，用于答复进展）"), holder, 14, 600, false));
   kit::GlassTextFieldOptions c;
   c.hintText = QStringLiteral("如需反馈处理结果，请留下您的邮箱");
   contact_ = new kit::AppGlassTextField(c, holder);
@@ -219,14 +191,14 @@ HelpFeedbackPage::HelpFeedbackPage(engine::Engine& engine, engine::ui::WindowUi&
   column->addWidget(contact_);
 
   column->addSpacing(12);
-  auto* submit = new SolidButton(QStringLiteral("提交反馈至后台"), holder);
+  auto* submit = new kit::WideButton(QStringLiteral("提交反馈至后台"), holder);
   submit->setObjectName(QStringLiteral("submitFeedback"));
   submit->setFixedSize(260, 48);
   submit->setCursor(Qt::PointingHandCursor);
   submit_ = submit;
   connect(submit, &QAbstractButton::clicked, this, &HelpFeedbackPage::send);
   column->addWidget(submit, 0, Qt::AlignHCenter);
-  column->addWidget(feedbackText(kSupportEmail, holder, 12, 400, true), 0, Qt::AlignHCenter);
+  column->addWidget(kit::pageText(kSupportEmail, holder, 12, 400, true), 0, Qt::AlignHCenter);
   column->addStretch(1);
   redrawAttachments();
 }

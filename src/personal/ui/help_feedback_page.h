@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "personal/core/feedback_report.h"
 
 #include <QStringList>
@@ -13,10 +14,6 @@ class QAbstractButton;
 class QLabel;
 class QHBoxLayout;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit { class AppGlassTextField; }
 
 namespace hz::personal {

@@ -5,6 +5,7 @@
 #include "engine/ui/window_ui.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/page_parts.h"
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "personal/ui/settings_scaffold.h"
@@ -53,15 +54,6 @@ std::vector<QeltMnemonic> filterMnemonics(const std::vector<QeltMnemonic>& all, 
 
 namespace {
 
-QLabel* mnemonicText(const QString& text, QWidget* parent, double size, int weight, bool secondary) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont(size, weight));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) { return secondary ? s.colors.pageTextSecondary : s.colors.pageText; });
-  return l;
-}
-
 }  // namespace
 
 MnemonicLibraryPage::MnemonicLibraryPage(engine::ui::WindowUi& ui, mindmap::QeltMnemonicService& library, QWidget* parent)
@@ -73,7 +65,7 @@ MnemonicLibraryPage::MnemonicLibraryPage(engine::ui::WindowUi& ui, mindmap::Qelt
   outer->addWidget(frame);
   QWidget* holder = frame->columnWidget();
   QVBoxLayout* column = frame->column();
-  column->addWidget(mnemonicText(QStringLiteral("支持谐音、联想、关键字、故事与顺口溜等多元记忆法。生成\"发散构想\"时优先匹配调用，未命中才由AI智能推导。"),
+  column->addWidget(kit::pageText(QStringLiteral("支持谐音、联想、关键字、故事与顺口溜等多元记忆法。生成\"发散构想\"时优先匹配调用，未命中才由AI智能推导。"),
                              holder, 13, 400, true));
   kit::GlassTextFieldOptions o;
   o.hintText = QStringLiteral("搜索知识点关键词、记忆法或学科...");
@@ -91,7 +83,7 @@ MnemonicLibraryPage::MnemonicLibraryPage(engine::ui::WindowUi& ui, mindmap::Qelt
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(8);
   column->addWidget(listHolder_);
-  empty_ = mnemonicText(QString(), holder, 14, 400, true);
+  empty_ = kit::pageText(QString(), holder, 14, 400, true);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setObjectName(QStringLiteral("emptyText"));
   column->addWidget(empty_);

@@ -3,6 +3,7 @@
 // Opening a note's map (or a logic sub-map) in the mind-map editor from the personal pages,
 // with a save that writes only the map back and says when it could not.
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 
 #include <QColor>
 #include <QString>
@@ -12,10 +13,6 @@
 
 class QWidget;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::notes { class StorageService; }
 
 namespace hz::personal {

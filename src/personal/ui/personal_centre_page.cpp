@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
@@ -121,15 +122,13 @@ class UidChip : public QAbstractButton {
 };
 
 // The header card: the theme's card colour with rounded lower corners and a soft shadow.
-class HeaderCard : public QWidget {
+class HeaderCard : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const kit::KitColors& c = style.colors;
     const QRectF r = QRectF(rect()).adjusted(0, 0, 0, -8);
     if (!c.dark) kit::paintBoxShadow(p, r, 24, c.cardShadow, QPointF(0, 4), 12);
     p.setPen(c.dark ? QPen(c.cardBorder, 1) : Qt::NoPen);

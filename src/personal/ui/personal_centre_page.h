@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 
 #include <QWidget>
 
@@ -9,10 +10,6 @@
 class QLabel;
 class QAbstractButton;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit { class SettingsRow; }
 
 namespace hz::personal {

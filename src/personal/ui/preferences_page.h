@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
+
 #include <QColor>
 #include <QString>
 
@@ -9,10 +11,6 @@
 #include <functional>
 #include <vector>
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit {
 class SettingsRow;
 class ThemeProvider;

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_parts.h"
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "notes/core/content_cloud_service.h"
@@ -53,34 +54,15 @@ class ClearChip : public QAbstractButton {
   QColor accent_;
 };
 
-// The full-width button of the bottom bar, in the theme colour.
-class WideButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitColors c = kit::styleFor(this).colors;
-    p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? c.primary : c.disabledFill);
-    p.drawRoundedRect(QRectF(rect()), 14, 14);
-    p.setPen(isEnabled() ? c.onPrimary : c.textCaption);
-    p.setFont(kit::kitFont(15, 600));
-    p.drawText(rect(), Qt::AlignCenter, text());
+// A clear on the files lane: its outcome, or none with the failure's text in `error`.
+base::Task<std::optional<ClearOutcome>> clearOnLane(base::Lane& lane, std::function<ClearOutcome()> work, QString& error) {
+  QFuture<ClearOutcome> future = lane.run(std::move(work));
+  try {
+    co_return co_await base::waitFor(future);
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
   }
-};
-
-QLabel* pageLabel(const QString& text, QWidget* parent, double size, int weight, bool secondary) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  l->setFont(kit::kitFont(size, weight));
-  kit::followTextColor(l, [secondary](const kit::KitStyle& s) {
-    return secondary ? s.colors.pageTextSecondary : s.colors.pageText;
-  });
-  return l;
+  co_return std::nullopt;
 }
 
 }  // namespace
@@ -107,7 +89,7 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
   auto* scanningView = new QWidget;
   auto* sv = new QVBoxLayout(scanningView);
   sv->addStretch(1);
-  auto* scanningText = pageLabel(QStringLiteral("正在扫描缓存…"), scanningView, 15, 400, true);
+  auto* scanningText = kit::pageText(QStringLiteral("正在扫描缓存…"), scanningView, 15, 400, true);
   scanningText->setAlignment(Qt::AlignCenter);
   scanningText->setObjectName(QStringLiteral("scanningText"));
   sv->addWidget(scanningText);
@@ -121,7 +103,7 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
   auto* summaryGroup = new kit::SettingsGroup(content);
   kit::SettingsRow* summaryRow = summaryGroup->addRow(QStringLiteral("缓存占用"));
   summaryRow->setObjectName(QStringLiteral("summaryRow"));
-  summary_ = pageLabel(QString(), summaryRow, 24, 700, false);
+  summary_ = kit::pageText(QString(), summaryRow, 24, 700, false);
   summary_->setObjectName(QStringLiteral("totalSize"));
   summaryRow->setTrailing(summary_);
   cv->addWidget(summaryGroup);
@@ -139,7 +121,7 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
     chips_[idx(c)] = chip;
   }
   cv->addWidget(group);
-  auto* info = pageLabel(QStringLiteral("清理缓存不会影响已保存的笔记、闪卡或思维导图数据。缓存文件会在后续使用中按需重建。"), content, 13, 400, true);
+  auto* info = kit::pageText(QStringLiteral("清理缓存不会影响已保存的笔记、闪卡或思维导图数据。缓存文件会在后续使用中按需重建。"), content, 13, 400, true);
   cv->addWidget(info);
   cv->addStretch(1);
   stack_->addWidget(content);
@@ -148,7 +130,7 @@ StorageSpacePage::StorageSpacePage(engine::Engine& engine, engine::ui::WindowUi&
   auto* bar = new QWidget;
   auto* bv = new QVBoxLayout(bar);
   bv->setContentsMargins(16, 8, 16, 16);
-  all_ = new WideButton(bar);
+  all_ = new kit::WideButton(bar);
   all_->setObjectName(QStringLiteral("clearAllButton"));
   all_->setFixedHeight(48);
   all_->setCursor(Qt::PointingHandCursor);
@@ -248,15 +230,9 @@ base::Task<> StorageSpacePage::runClear(CacheCategory c) {
   QPointer<StorageSpacePage> self(this);
   const int i = idx(c);
   const StorageRoots roots = roots_;
-  auto work = [roots, c] { return clearCategory(roots, c); };
-  QFuture<ClearOutcome> future = engine_.executor().io().run(work);
-  std::optional<ClearOutcome> outcome;
   QString error;
-  try {
-    outcome = co_await base::waitFor(future);
-  } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
-  }
+  const std::optional<ClearOutcome> outcome =
+      co_await clearOnLane(engine_.executor().io(), [roots, c] { return clearCategory(roots, c); }, error);
   if (outcome && c == CacheCategory::OfficialResources) {
     if (notes::ResourceService* resources = ownResources()) {
       try {
@@ -296,15 +272,8 @@ base::Task<> StorageSpacePage::runClearAll() {
   QPointer<StorageSpacePage> self(this);
   if (forgetImages_) forgetImages_();
   const StorageRoots roots = roots_;
-  auto work = [roots] { return clearAllCaches(roots); };
-  QFuture<ClearOutcome> future = engine_.executor().io().run(work);
-  std::optional<ClearOutcome> outcome;
   QString error;
-  try {
-    outcome = co_await base::waitFor(future);
-  } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
-  }
+  const std::optional<ClearOutcome> outcome = co_await clearOnLane(engine_.executor().io(), [roots] { return clearAllCaches(roots); }, error);
   if (outcome) {
     if (notes::ResourceService* resources = ownResources()) {
       try {

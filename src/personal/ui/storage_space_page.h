@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "personal/core/storage_space.h"
 
 #include <QPointer>
@@ -13,10 +14,6 @@ class QAbstractButton;
 class QLabel;
 class QStackedWidget;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit { class SettingsRow; }
 namespace hz::notes { class ResourceService; }
 

@@ -203,17 +203,6 @@ QWidget* cardIn(const std::vector<std::pair<QString, QWidget*>>& cards, const QS
   return nullptr;
 }
 
-// A failed read leaves the book as it was (the first load keeps its progress indicator).
-void logMistakeBookError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[MistakeBook] 读取错题失败: ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    base::logLine(QStringLiteral("[MistakeBook] 读取错题失败"));
-  }
-}
-
 }  // namespace
 
 int MistakeFolder::count() const {
@@ -331,7 +320,7 @@ void MistakePage::keyPressEvent(QKeyEvent* e) {
 MistakeBookPage::MistakeBookPage(MistakeBookDeps deps, QWidget* parent)
     : MistakePage(deps.commands, QStringLiteral("mistake_book"), QStringLiteral("错题本"), parent),
       deps_(std::move(deps)),
-      scope_(logMistakeBookError) {
+      scope_(base::AsyncScope::loggingAs(QStringLiteral("[MistakeBook] 读取错题失败: "))) {
   setObjectName(QStringLiteral("mistakeBook"));
   auto* v = static_cast<QVBoxLayout*>(layout());
   engine::Command refresh;

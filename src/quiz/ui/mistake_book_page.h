@@ -7,6 +7,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "engine/command_binding.h"
+#include "engine/engine_fwd.h"
 #include "kit/core/toast_kind.h"
 #include "quiz/core/mistake_book.h"
 #include "quiz/ui/quiz_pages.h"
@@ -25,10 +26,6 @@ class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 namespace hz::engine::ui {
 template <typename Entry>
 class KeyedRegistry;

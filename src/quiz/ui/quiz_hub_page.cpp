@@ -6,6 +6,7 @@
 #include "kit/ui/box_look.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/styled_list_item.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
@@ -34,32 +35,12 @@ QString hubCountText(int n) { return QStringLiteral("共 %1 题").arg(n); }
 
 QuizHubPage::QuizHubPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("QuizHubPage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* bar = new QHBoxLayout();
-  bar->setContentsMargins(8, 8, 8, 8);
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("quizHubBack"));
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
-  auto* title = kit::sizedLabel(QStringLiteral("题库中心"), 18, true, this);
-  title->setObjectName(QStringLiteral("quizHubTitle"));
-  searchButton_ = new QToolButton(this);
-  searchButton_->setObjectName(QStringLiteral("quizHubSearch"));
-  searchButton_->setText(QStringLiteral("🔍"));
-  searchButton_->setToolTip(QStringLiteral("搜索题库"));
+  auto* column = kit::pageColumn(this);
+  const kit::HubHeader header = kit::addHubHeader(column, this, QStringLiteral("题库中心"), QStringLiteral("quizHub"),
+                                                  [this] { engine::ui::Navigator::popIfTop(this); });
+  searchButton_ = kit::hubAction(this, QStringLiteral("🔍"), QStringLiteral("搜索题库"), QStringLiteral("quizHubSearch"));
   connect(searchButton_, &QToolButton::clicked, this, [this] { openSearch(); });
-  for (QToolButton* b : {back, searchButton_}) {
-    kit::useFlatTextButton(b);
-    b->setFont(kit::kitFont(16));
-  }
-  bar->addWidget(back);
-  bar->addWidget(title, 1);
-  bar->addWidget(searchButton_);
-  column->addLayout(bar);
+  header.row->addWidget(searchButton_);
 
   auto* loading = kit::sizedLabel(QStringLiteral("加载中…"), 14, false, this);
   loading->setObjectName(QStringLiteral("quizHubLoading"));

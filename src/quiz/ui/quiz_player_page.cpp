@@ -210,14 +210,7 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
       args_(std::move(args)),
       deps_(std::move(deps)),
       run_(practice::PracticeClock{deps_.now, deps_.everySecond}),
-      scope_([](std::exception_ptr e) {
-        try {
-          if (e) std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-          base::logLine(QStringLiteral("[QuizPlayerPage] ") + QString::fromUtf8(x.what()));
-        } catch (...) {
-        }
-      }) {
+      scope_(base::AsyncScope::loggingAs(QStringLiteral("[QuizPlayerPage] "))) {
   setObjectName(QStringLiteral("QuizPlayerPage"));
   setFocusPolicy(Qt::StrongFocus);
   questions_ = args_.questions;

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
+
 // The registration of each family of quiz pages; `registerUi` calls them in order.
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::quiz {
 

@@ -57,15 +57,10 @@ class BackendArchiveCloud : public StudyArchiveCloud {
 base::Task<StudyAssetCounts> countAssets(engine::Engine* e) {
   StudyAssetCounts counts;
   if (auto* store = e->find<notes::StorageService>()) {
-    base::Task<std::vector<base::Json>> loading = store->loadAllValidNotes();
-    const std::vector<base::Json> notes = co_await std::move(loading);
-    counts.mindMaps = static_cast<int>(notes.size());
-    std::set<QString> subjects;
-    for (const base::Json& n : notes) {
-      const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
-      if (!book.isEmpty()) subjects.insert(book);
-    }
-    counts.subjects = static_cast<int>(subjects.size());
+    base::Task<MapAssetCounts> counting = countMapAssets(*store);
+    const MapAssetCounts maps = co_await std::move(counting);
+    counts.mindMaps = maps.mindMaps;
+    counts.subjects = maps.subjects;
   }
   if (auto* cards = e->find<seams::CardReviewPlanSeam>()) counts.flashcards = cards->totalCardCount();
   if (auto* handwritten = e->find<seams::HandwrittenNotesSeam>()) {
@@ -76,6 +71,20 @@ base::Task<StudyAssetCounts> countAssets(engine::Engine* e) {
 }
 
 }  // namespace
+
+base::Task<MapAssetCounts> countMapAssets(notes::StorageService& store) {
+  base::Task<std::vector<base::Json>> loading = store.loadAllValidNotes();
+  const std::vector<base::Json> notes = co_await std::move(loading);
+  MapAssetCounts counts;
+  counts.mindMaps = static_cast<int>(notes.size());
+  std::set<QString> subjects;
+  for (const base::Json& n : notes) {
+    const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
+    if (!book.isEmpty()) subjects.insert(book);
+  }
+  counts.subjects = static_cast<int>(subjects.size());
+  co_return counts;
+}
 
 void registerProgressCore(engine::Engine& engine) {
   auto& services = engine.services();

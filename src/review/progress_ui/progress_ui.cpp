@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "notes/core/storage_service.h"
+#include "review/progress/progress_area.h"
 #include "review/progress/study_activity_tracker.h"
 #include "review/progress/study_archives_service.h"
 #include "review/progress/study_celebration_queue.h"
@@ -29,15 +30,10 @@ namespace {
 base::Task<ui::PageAssetCounts> scanAssets(engine::Engine* e) {
   ui::PageAssetCounts counts;
   if (auto* store = e->find<notes::StorageService>()) {
-    base::Task<std::vector<base::Json>> loading = store->loadAllValidNotes();
-    const std::vector<base::Json> notes = co_await std::move(loading);
-    counts.mindMaps = static_cast<int>(notes.size());
-    std::set<QString> subjects;
-    for (const base::Json& n : notes) {
-      const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
-      if (!book.isEmpty()) subjects.insert(book);
-    }
-    counts.subjects = static_cast<int>(subjects.size());
+    base::Task<MapAssetCounts> counting = countMapAssets(*store);
+    const MapAssetCounts maps = co_await std::move(counting);
+    counts.mindMaps = maps.mindMaps;
+    counts.subjects = maps.subjects;
   }
   if (auto* cards = e->find<seams::CardReviewPlanSeam>()) {
     counts.flashcards = cards->totalCardCount();

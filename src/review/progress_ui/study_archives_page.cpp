@@ -1,8 +1,9 @@
 #include "review/progress_ui/study_archives_page.h"
 
+#include "engine/ui/navigator.h"
 #include "kit/core/app_colors.h"
 #include "kit/ui/glass_dialog.h"
-#include "engine/ui/navigator.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/widget_style.h"
 #include "review/progress_ui/progress_paint.h"
 
@@ -141,19 +142,13 @@ TierProgress tierProgress(const StudyArchiveData& a, const AchievementCategory& 
 
 StudyArchivesPage::StudyArchivesPage(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("StudyArchivesPage"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
+  auto* v = kit::pageColumn(this);
   auto* top = new QWidget(this);
   top->setFixedHeight(52);
   auto* h = new QHBoxLayout(top);
   h->setContentsMargins(16, 6, 8, 6);
   // Opened over 我的: its way back, as on the pages around it.
-  auto* back = new QToolButton(top);
-  back->setObjectName(QStringLiteral("archivesBack"));
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
+  auto* back = kit::pageBackButton(top, QStringLiteral("archivesBack"));
   back->setFont(pfont(24, 400));
   kit::followTextColor(back, [](const kit::KitStyle& s) { return s.colors.text; });
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });

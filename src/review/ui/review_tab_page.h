@@ -5,6 +5,7 @@
 // the live counts of mistakes and favourites.
 #include "base/json.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "review/ui/exam_schedule_dialog.h"
 #include "review/ui/reminder_settings_dialog.h"
 
@@ -15,10 +16,6 @@
 #include <memory>
 
 namespace hz::base { class AsyncScope; }
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 namespace hz::kit { class StudyCardItem; }
 
 namespace hz::review {

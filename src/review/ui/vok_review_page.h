@@ -5,6 +5,7 @@
 // other, so two grades of the same note never overwrite each other.
 #include "base/json.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "review/plan/vok_review_run.h"
 
 #include <QHash>
@@ -19,10 +20,6 @@ class QStackedWidget;
 class QToolButton;
 
 namespace hz::base { class AsyncScope; }
-namespace hz::engine {
-class CommandRegistry;
-class CommandScope;
-}  // namespace hz::engine
 namespace hz::notes { class KeyedTurns; }
 namespace hz::richtext { class ColoredMarkdownBody; }
 

@@ -2,6 +2,7 @@
 
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/painted_widget.h"
 #include "richtext/ui/formula_preview.h"
 #include "richtext/ui/rich_text_icons.h"
 #include "richtext/ui/richtext_ui_style.h"
@@ -39,16 +40,14 @@ QLabel* label(const QString& text, const kit::FontSpec& font, TextRole role) {
 }
 
 // The formula icon on a tinted square.
-class FormulaBadge : public QWidget {
+class FormulaBadge : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
   QSize sizeHint() const override { return QSize(36, 36); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = kit::styleFor(this).colors.primary;
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const QColor primary = style.colors.primary;
     p.setPen(Qt::NoPen);
     p.setBrush(kit::withAlpha(primary, 0.14));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
@@ -57,15 +56,12 @@ class FormulaBadge : public QWidget {
 };
 
 // The input field's frame.
-class InputFrame : public QWidget {
+class InputFrame : public kit::PaintedWidget {
  public:
-  using QWidget::QWidget;
+  using PaintedWidget::PaintedWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const kit::KitStyle s = kit::styleFor(this);
+  void paint(QPainter& p, const kit::KitStyle& s) override {
     const RichTextUiStyle r = richTextStyle(s);
     const bool focused = isAncestorOf(QApplication::focusWidget());
     p.setPen(QPen(focused ? s.colors.primary : r.panelBorder, focused ? 1.5 : 1));

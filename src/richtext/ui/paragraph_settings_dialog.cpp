@@ -3,6 +3,7 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/kit_paint.h"
+#include "kit/ui/painted_widget.h"
 #include "richtext/ui/paragraph_controls.h"
 #include "richtext/ui/richtext_ui_style.h"
 #include "richtext/ui/themed_label.h"
@@ -84,7 +85,7 @@ class PreviewBox : public QScrollArea {
 };
 
 // Paints the rounded panel behind the preview box.
-class PreviewPanel : public QWidget {
+class PreviewPanel : public kit::PaintedWidget {
  public:
   explicit PreviewPanel(QWidget* box) {
     auto* l = new QVBoxLayout(this);
@@ -93,10 +94,8 @@ class PreviewPanel : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const RichTextUiStyle r = richTextStyle(kit::styleFor(this));
+  void paint(QPainter& p, const kit::KitStyle& style) override {
+    const RichTextUiStyle r = richTextStyle(style);
     p.setPen(QPen(r.panelBorder, 1));
     p.setBrush(r.panel);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);

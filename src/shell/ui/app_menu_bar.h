@@ -1,14 +1,11 @@
 #pragma once
 
+#include "engine/engine_fwd.h"
+
 #include <QHash>
 #include <QMenuBar>
 
 #include <memory>
-
-namespace hz::engine {
-class CommandRegistry;
-class Engine;
-}  // namespace hz::engine
 
 namespace hz::shell {
 

@@ -2,6 +2,7 @@
 
 #include "base/task.h"
 #include "base/time.h"
+#include "engine/engine_fwd.h"
 #include "engine/ui/window_ui.h"
 #include "shell/core/deep_link_rules.h"
 
@@ -10,11 +11,6 @@
 
 #include <functional>
 #include <optional>
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::shell {
 

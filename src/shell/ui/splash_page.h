@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 
 #include <QByteArray>
 #include <QPixmap>
@@ -9,11 +10,6 @@
 #include <QWidget>
 
 #include <memory>
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::accounts { struct CachedProfile; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json_fwd.h"
+#include "engine/engine_fwd.h"
 #include "shell/core/mind_map_window_doc.h"
 
 #include <QList>
@@ -8,11 +9,6 @@
 #include <QWidget>
 
 class QShortcut;
-
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 
 namespace hz::shell {
 

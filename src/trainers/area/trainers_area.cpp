@@ -29,8 +29,6 @@ namespace hz::trainers {
 
 namespace {
 
-QString extensionsRoot(const engine::Engine& e) { return QDir(e.folders().dataDir()).filePath(QStringLiteral("extensions")); }
-
 PackView packView(engine::Engine& e) {
   auto* installer = &e.get<extensions::ContentPackInstaller>();
   return PackView{[installer] { return installer->installRevision(); }, installer->root()};
@@ -109,28 +107,8 @@ void registerSoundOperations(engine::Engine& engine) {
 base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress) {
   QNetworkAccessManager* nam = engine.get<net::HttpTransport>().streamManager();
   if (!nam) throw std::runtime_error("this transport cannot stream");
-  auto streaming = streamUrlToFile(*nam, url, file, progress);
+  auto streaming = net::streamUrlToFile(*nam, url, file, progress);
   co_return co_await streaming;
-}
-
-base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file, ByteProgress progress) {
-  auto stream = std::make_unique<net::HttpStream>(nam, QUrl(url), net::HeaderList{}, net::HttpStream::Limits{15000, 30000, 0});
-  co_await stream->waitForHead();
-  const int status = stream->status();
-  if (status < 200 || status >= 300) co_return status;
-  const qint64 total = stream->contentLength();
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(out.errorString().toStdString());
-  qint64 received = 0;
-  for (;;) {
-    const QByteArray chunk = co_await stream->nextChunk();
-    if (chunk.isEmpty()) break;
-    if (out.write(chunk) != chunk.size()) throw std::runtime_error(out.errorString().toStdString());
-    received += chunk.size();
-    if (progress) progress(received, total);
-  }
-  if (!out.flush()) throw std::runtime_error(out.errorString().toStdString());
-  co_return status;
 }
 
 namespace {
@@ -180,37 +158,12 @@ QString soundCacheLine(SoundBankService& bank) {
 }
 
 base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress) {
-  auto* registry = engine.tryGet<seams::ExtensionSeam>();
-  if (registry) {
-    auto installing = registry->installOfficialPlugin(std::move(packId), std::move(progress));
-    co_await installing;
-    co_return;
-  }
-  auto installing = engine.get<extensions::ContentPackInstaller>().install(std::move(packId), std::move(progress));
+  auto installing = engine.get<seams::ExtensionSeam>().installOfficialPlugin(std::move(packId), std::move(progress));
   co_await installing;
 }
 
 void registerCore(engine::Engine& engine) {
   auto& services = engine.services();
-  if (!services.isProvided<extensions::ContentPackInstaller>()) {
-    services.provide<extensions::ContentPackInstaller>([](engine::Engine& e) {
-      extensions::ContentPackInstaller::Ports ports;
-      auto* content = &e.get<notes::ContentCloudService>();
-      ports.fetchTicket = [content](QString id) -> base::Task<std::optional<extensions::ContentPackTicket>> {
-        auto asking = content->fetchPackTicket(id);
-        const std::optional<notes::ContentPackTicket> t = co_await asking;
-        if (!t) co_return std::nullopt;
-        co_return extensions::ContentPackTicket{t->version, t->url, t->sha256, t->tier, t->signature};
-      };
-      const QHostAddress host(QUrl(e.get<net::BackendClient>().config().baseUrl).host());
-      ports.trustedKey = extensions::ContentPackInstaller::trustedKeyFor(!host.isNull() && host.isLoopback());
-      ports.download = [&e](QString url, QString file, std::function<void(qint64, qint64)> progress) {
-        return streamUrlToFile(e, url, file, progress);
-      };
-      ports.lane = &e.executor().io();
-      return std::make_unique<extensions::ContentPackInstaller>(extensionsRoot(e), ports);
-    });
-  }
   registerSoundOperations(engine);
   services.provide<HeartSoundService>([](engine::Engine& e) { return makeBank<HeartSoundService>(e, SoundBankSpec::heartSounds()); });
   services.provide<LungSoundService>([](engine::Engine& e) { return makeBank<LungSoundService>(e, SoundBankSpec::lungSounds()); });

@@ -1,13 +1,11 @@
 #pragma once
 
-// The trainers' services in a window's engine: the two sound banks, the blood-gas bank, the
-// symptom knowledge base, and (when no other area has) the install of the official content
-// packs they come from.
+// The trainers' services in a window's engine: the two sound banks, the blood-gas bank and the
+// symptom knowledge base, over the official content packs the extension area installs.
+#include "net/http_stream.h"
 #include "trainers/core/sound_bank_service.h"
 
 #include <functional>
-
-class QNetworkAccessManager;
 
 namespace hz::engine { class Engine; }
 
@@ -22,14 +20,13 @@ class LungSoundService : public SoundBankService {
   using SoundBankService::SoundBankService;
 };
 
-// Streams a GET of `url` into `file`; reports the bytes received. Answers the status; throws
-// on a transport error or a time-out (15 s to the answer, 30 s between two pieces).
-base::Task<int> streamUrlToFile(QNetworkAccessManager& nam, QString url, QString file, ByteProgress progress);
+// Streams a GET of `url` into `file`: over a network manager, or over the window's transport.
+using net::streamUrlToFile;
 base::Task<int> streamUrlToFile(engine::Engine& engine, QString url, QString file, ByteProgress progress);
 
-// Installs an official content pack: through the extension centre's registry when the window
-// has one (so the centre and the toolbox see it installed), else with the installer alone.
-// Throws with the user's message.
+// Installs an official content pack through the extension seam, which records it in the
+// window's extension registry (so the centre and the toolbox see it installed). Throws with
+// the user's message.
 base::Task<> installContentPack(engine::Engine& engine, QString packId, std::function<void(double)> progress = {});
 
 // The bank's toolbox card line counted from its installed catalog: "4 大瓣膜区 · 15 道听诊题 ·

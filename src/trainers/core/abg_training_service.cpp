@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "platform/preference_store.h"
+#include "trainers/core/answer_map.h"
 #include "trainers/core/sound_bank_service.h"
 #include "trainers/core/strict_json.h"
 
@@ -99,12 +100,7 @@ std::vector<AbgQuestion> AbgTrainingService::getWrongQuestions() {
 
 void AbgTrainingService::recordAnswer(const QString& id, bool correct) {
   initUserPreferences();
-  auto it = std::find_if(answers_->begin(), answers_->end(), [&](const auto& e) { return e.first == id; });
-  if (it != answers_->end()) it->second = correct;
-  else answers_->emplace_back(id, correct);
-  Json map = Json::object();
-  for (const auto& [key, value] : *answers_) map[base::toStd(key)] = value;
-  if (!prefs_.setString(kAbgAnswersKey, base::dumpJsonText(map))) throw std::runtime_error("cannot write the answers");
+  if (!prefs_.setString(kAbgAnswersKey, recordAnswerIn(*answers_, id, correct))) throw std::runtime_error("cannot write the answers");
 }
 
 std::optional<bool> AbgTrainingService::getAnswerResult(const QString& id) const {

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "package/package_archive.h"
 #include "platform/preference_store.h"
+#include "trainers/core/answer_map.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -212,12 +213,7 @@ std::vector<AuscultationQuestion> SoundBankService::getQuestionsByIds(const QStr
 
 void SoundBankService::recordAnswer(const QString& id, bool correct) {
   initUserPreferences();
-  auto it = std::find_if(answers_->begin(), answers_->end(), [&](const auto& e) { return e.first == id; });
-  if (it != answers_->end()) it->second = correct;
-  else answers_->emplace_back(id, correct);
-  Json map = Json::object();
-  for (const auto& [key, value] : *answers_) map[base::toStd(key)] = value;
-  writeString(spec_.prefix + QStringLiteral("_answers_map"), base::dumpJsonText(map));
+  writeString(spec_.prefix + QStringLiteral("_answers_map"), recordAnswerIn(*answers_, id, correct));
 }
 
 bool SoundBankService::toggleFavorite(const QString& id) {

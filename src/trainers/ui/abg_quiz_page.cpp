@@ -8,6 +8,8 @@
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/medical_disclaimer_banner.h"
+#include "kit/ui/page_header.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "trainers/core/abg_lab_report.h"
@@ -148,20 +150,18 @@ class GridCell : public QAbstractButton {
 };
 
 // The sheet's handle: dragging it makes the sheet taller or shorter.
-class GridHandle : public QWidget {
+class GridHandle : public kit::PaintedWidget {
  public:
-  GridHandle(AbgQuestionGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+  GridHandle(AbgQuestionGrid* grid, QWidget* parent) : PaintedWidget(parent), grid_(grid) {
     setObjectName(QStringLiteral("abgGridHandle"));
     setFixedHeight(18);
     setCursor(Qt::SizeVerCursor);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle& style) override {
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(kit::styleFor(this).colors.text, 0.25));
+    p.setBrush(kit::withAlpha(style.colors.text, 0.25));
     p.drawRoundedRect(QRectF(width() / 2.0 - 20, 7, 40, 4), 2, 2);
   }
   void mousePressEvent(QMouseEvent* e) override { lastY_ = e->globalPosition().y(); }
@@ -265,11 +265,7 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
 
   auto* bar = new QHBoxLayout();
   bar->setContentsMargins(8, 8, 12, 0);
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("abgBack"));
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
+  auto* back = kit::pageBackButton(this, QStringLiteral("abgBack"));
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
   auto* titles = new QVBoxLayout();
   title_ = text(deps_.title, 17, true, this, "abgTitle");

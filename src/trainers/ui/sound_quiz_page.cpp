@@ -1,6 +1,7 @@
 #include "trainers/ui/sound_quiz_page.h"
 
 #include "engine/ui/navigator.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "trainers/core/sound_bank_service.h"
@@ -41,10 +42,7 @@ SoundQuizPage::SoundQuizPage(Deps deps, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout();
   bar->setContentsMargins(8, 8, 12, 0);
-  auto* back = new QToolButton(this);
-  back->setText(QStringLiteral("‹"));
-  back->setToolTip(QStringLiteral("返回"));
-  back->setAutoRaise(true);
+  auto* back = kit::pageBackButton(this);
   connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
   bar->addWidget(back);
   bar->addWidget(label(deps_.args.title, 17, true, this, "soundTitle"), 1);

@@ -6,6 +6,7 @@
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/medical_disclaimer_banner.h"
+#include "kit/ui/painted_widget.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "trainers/core/symptom_knowledge_service.h"
@@ -308,16 +309,14 @@ class CategoryFace : public QWidget {
 };
 
 // The small grey drag handle at the top of a sheet.
-class HandleBar : public QWidget {
+class HandleBar : public kit::PaintedWidget {
  public:
-  explicit HandleBar(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
+  explicit HandleBar(QWidget* parent) : PaintedWidget(parent) { setFixedHeight(8); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+  void paint(QPainter& p, const kit::KitStyle& style) override {
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(kit::styleFor(this).colors.text, 0.25));
+    p.setBrush(kit::withAlpha(style.colors.text, 0.25));
     p.drawRoundedRect(QRectF(width() / 2.0 - 20, 2, 40, 4), 2, 2);
   }
 };

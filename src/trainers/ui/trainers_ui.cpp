@@ -50,18 +50,6 @@ std::function<base::Task<std::optional<QString>>(QString)> askAi(engine::Engine&
   };
 }
 
-// The content issue report of the window, while the area that provides it is there.
-std::function<void(QWidget*, QString, QString)> reportIssue(engine::Engine& e, engine::ui::WindowUi& w) {
-  engine::Engine* engine = &e;
-  engine::ui::WindowUi* ui = &w;
-  return [engine, ui](QWidget* from, QString module, QString itemTitle) {
-    if (engine->services().isProvided<seams::ContentIssueReportSeam>())
-      engine->get<seams::ContentIssueReportSeam>().open(from, std::move(module), std::move(itemTitle));
-    else
-      ui->showToast(seams::notAvailableYet(QStringLiteral("报告问题")));
-  };
-}
-
 QString textArg(const base::Json& args, const char* key) {
   return args.is_object() && args.contains(key) && args.at(key).is_string() ? base::toQt(args.at(key).get<std::string>()) : QString();
 }
@@ -204,7 +192,7 @@ std::unique_ptr<QWidget> makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w,
     if (page) ui->pushNear(from, std::move(page));
     else ui->showToast(seams::notAvailableYet(QStringLiteral("扩展中心")));
   };
-  d.reportIssue = reportIssue(e, w);
+  d.reportIssue = seams::issueReportOpener(e, w, QStringLiteral("报告问题"));
   auto page = std::make_unique<AbgQuizPage>(std::move(d));
   *holder = page.get();
   return page;
@@ -260,7 +248,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.askAi = askAi(e, holder, QStringLiteral("deepseek-chat"), true);
     engine::ui::WindowUi* ui = &w;
     d.toast = [ui](const QString& text) { ui->showToast(text); };
-    d.reportIssue = reportIssue(e, w);
+    d.reportIssue = seams::issueReportOpener(e, w, QStringLiteral("报告问题"));
     auto page = std::make_unique<SymptomPage>(std::move(d));
     *holder = page.get();
     return page;

@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "engine/engine_fwd.h"
 #include "seams/ui/update_check_seam.h"
 #include "update/core/app_version_info.h"
 
@@ -13,10 +14,6 @@
 
 class QWidget;
 
-namespace hz::engine {
-class Engine;
-namespace ui { class WindowUi; }
-}  // namespace hz::engine
 namespace hz::kit { class GlassDialogRoute; }
 
 namespace hz::update {

@@ -1,4 +1,4 @@
-#include "extensions/ui/extension_skills.h"
+#include "extensions/area/extension_skills.h"
 
 #include "extensions/core/extension_manager.h"
 
