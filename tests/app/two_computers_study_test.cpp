@@ -21,7 +21,7 @@
 #include "net/backend_client.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_reader_document.h"
-#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/reader/pdf_reader_page.h"
 #include "pdf/ui/pdf_ui.h"
 #include "support/await_task.h"
 #include "support/test_env.h"

@@ -17,8 +17,8 @@
 #include "net/http_transport.h"
 #include "pdf/core/pdf_page_editor_pictures.h"
 #include "pdf/core/pdf_page_editor_store.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/reader/pdf_reader_page.h"
 #include "seams/core/material_files_seam.h"
 
 #include <QDir>

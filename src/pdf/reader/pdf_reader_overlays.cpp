@@ -1,13 +1,13 @@
-#include "pdf/ui/pdf_reader_overlays.h"
+#include "pdf/reader/pdf_reader_overlays.h"
 
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "pdf/core/pdf_reader_document.h"
-#include "pdf/ui/pdf_note_toolbar_link.h"
-#include "pdf/ui/pdf_reader_tools.h"
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/view/pdf_note_toolbar_link.h"
+#include "pdf/reader/pdf_reader_tools.h"
+#include "pdf/reader/pdf_reader_view.h"
 
 #include <QDebug>
 #include <QDir>

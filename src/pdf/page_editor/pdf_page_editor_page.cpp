@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_page_editor_page.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
 
 #include "base/async_scope.h"
 #include "base/await.h"
@@ -12,17 +12,16 @@
 #include "kit/ui/widget_style.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
-#include "pdf/ui/pdf_export_controller.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_page_editor_ribbon.h"
-#include "pdf/ui/pdf_page_editor_states.h"
-#include "pdf/ui/pdf_page_editor_note_toolbar.h"
-#include "pdf/ui/pdf_page_editor_pencil.h"
-#include "pdf/ui/pdf_reader_page.h"
-#include "pdf/ui/pdf_reader_ribbon.h"
-#include "pdf/ui/pdf_ribbon_parts.h"
+#include "pdf/view/pdf_export_controller.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_ribbon.h"
+#include "pdf/page_editor/pdf_page_editor_states.h"
+#include "pdf/page_editor/pdf_page_editor_note_toolbar.h"
+#include "pdf/page_editor/pdf_page_editor_pencil.h"
+#include "pdf/view/pdf_page_jump.h"
+#include "pdf/view/pdf_ribbon_parts.h"
 #include "platform/preference_store.h"
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_tile_renderer.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -388,11 +387,11 @@ void PdfPageEditorPage::buildCommands() {
     if (doc_->clearPageMasks()) say(QStringLiteral("已清空当前页遮挡矩形") + undoHint(QStringLiteral(" (可按 %1 撤销)")));
   }, [this] { return !doc_->currentMasks().empty(); });
   for (int i = 0; i < 5; ++i) {
-    const Argb ink = PdfReaderRibbon::kInkPresets[i].color;
-    add(commandInkColor(i), QString::fromUtf8(PdfReaderRibbon::kInkPresets[i].tooltip), {}, [this, ink] { setInkColor(ink); }, {},
+    const Argb ink = kRibbonInkPresets[i].color;
+    add(commandInkColor(i), QString::fromUtf8(kRibbonInkPresets[i].tooltip), {}, [this, ink] { setInkColor(ink); }, {},
         [this, ink] { return canvas_->inkColor == ink; });
-    const Argb mask = PdfReaderRibbon::kMaskPresets[i].color;
-    add(commandMaskColor(i), QString::fromUtf8(PdfReaderRibbon::kMaskPresets[i].tooltip), {}, [this, mask] { setMaskColor(mask); }, {}, [this, mask] { return canvas_->maskColor == mask; });
+    const Argb mask = kRibbonMaskPresets[i].color;
+    add(commandMaskColor(i), QString::fromUtf8(kRibbonMaskPresets[i].tooltip), {}, [this, mask] { setMaskColor(mask); }, {}, [this, mask] { return canvas_->maskColor == mask; });
   }
   add(commandEraserMode(), QStringLiteral("橡皮擦模式"), {}, [this] {
     canvas_->eraserCuts = !canvas_->eraserCuts;

@@ -1,10 +1,10 @@
-#include "pdf/ui/pdf_page_editor_note_toolbar.h"
+#include "pdf/page_editor/pdf_page_editor_note_toolbar.h"
 
 #include "engine/command_registry.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
 #include "pdf/core/pdf_page_editor_document.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_note_toolbar_link.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/view/pdf_note_toolbar_link.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

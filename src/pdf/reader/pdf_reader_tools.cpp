@@ -1,9 +1,9 @@
-#include "pdf/ui/pdf_reader_tools.h"
+#include "pdf/reader/pdf_reader_tools.h"
 
 #include "kit/ui/app_toast.h"
 #include "pdf/core/pdf_ink_tools.h"
 #include "pdf/core/pdf_reader_document.h"
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/reader/pdf_reader_view.h"
 
 #include <QMouseEvent>
 #include <QPointingDevice>

@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_reader_ribbon.h"
+#include "pdf/reader/pdf_reader_ribbon.h"
 
 #include "engine/command_registry.h"
 #include "ink/core/drawing_stroke.h"
@@ -11,7 +11,7 @@
 #include "kit/ui/color_dropdown.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/core/pdf_reader_document.h"
-#include "pdf/ui/pdf_reader_tools.h"
+#include "pdf/reader/pdf_reader_tools.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -25,13 +25,6 @@ namespace hz::pdf {
 
 using kit::RibbonButtonSpec;
 using kit::RibbonToolbarButton;
-
-QString widthFixedForm(double mm) { return QString::number(ink::roundDecimals(mm, 1), 'f', 1); }
-
-QString widthShortForm(double mm) {
-  const double r = ink::roundDecimals(mm, 1);
-  return r == std::floor(r) ? QString::number(static_cast<long long>(r)) : QString::number(r, 'f', 1);
-}
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -33,28 +32,6 @@ class PdfReaderRibbon;
 class PdfReaderTools;
 class PdfReaderView;
 class PdfScrollAnnotationStore;
-
-// The page-jump panel: "跳至第 [n] 页 / 共 N 页" over a slider with one stop per page. Text
-// that is not a page in range leaves the selection as it was.
-class PdfPageJumpPanel : public QWidget {
-  Q_OBJECT
- public:
-  PdfPageJumpPanel(int currentPage, int pageCount, QWidget* parent = nullptr);
-  int selectedPage() const { return selected_; }
-  QLineEdit* field() const { return field_; }
-  QSlider* slider() const { return slider_; }
-
- private:
-  int selected_;
-  int count_;
-  QLineEdit* field_;
-  QSlider* slider_;
-};
-
-// The page-jump dialog over `host`: "确定跳转" hands the chosen page to `go` (1-based) and
-// closes with it; "取消" closes with nothing.
-void openPdfPageJumpDialog(QWidget* host, int currentPage, int pageCount, const QString& objectName,
-                           std::function<void(int page)> go);
 
 // The continuous PDF reader: its top bar (back, subject, title, page indicator, undo, redo,
 // save), the zoom row, and the view of the pages with their annotations. Its actions are

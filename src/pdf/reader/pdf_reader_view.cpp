@@ -1,7 +1,7 @@
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/reader/pdf_reader_view.h"
 
 #include "pdf/core/pdf_ink_geometry.h"
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_tile_renderer.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,10 +1,10 @@
-#include "pdf/ui/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
 
 #include "pdf/core/pdf_ink_geometry.h"
 #include "pdf/core/pdf_ink_tools.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "kit/ui/widget_style.h"
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_tile_renderer.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_page_editor_states.h"
+#include "pdf/page_editor/pdf_page_editor_states.h"
 
 #include "scene/ui/canvas_icons.h"
 #include "kit/ui/widget_style.h"

@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_export_controller.h"
+#include "pdf/view/pdf_export_controller.h"
 
 #include "base/lanes.h"
 
@@ -7,7 +7,7 @@
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "pdf/export/pdf_watermark.h"
-#include "pdf/ui/pdf_export_agreement_dialog.h"
+#include "pdf/view/pdf_export_agreement_dialog.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_export_agreement_dialog.h"
+#include "pdf/view/pdf_export_agreement_dialog.h"
 
 #include "base/async_scope.h"
 #include "kit/ui/glass_dialog.h"

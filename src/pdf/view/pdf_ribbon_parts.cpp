@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_ribbon_parts.h"
+#include "pdf/view/pdf_ribbon_parts.h"
 
 #include "engine/command_registry.h"
 #include "kit/ui/widget_style.h"
@@ -22,6 +22,13 @@ const RibbonColorPreset kRibbonInkPresets[5] = {
     {0xFF000000, "纯黑 (默认)"}, {0xFF2563EB, "考点蓝"}, {0xFF16A34A, "生机绿"}, {0xFFDC2626, "重点红"}, {0xFFF59E0B, "醒目橙"}};
 const RibbonColorPreset kRibbonMaskPresets[5] = {
     {0xFFFFFFFF, "纯白 (默认)"}, {0xFFFEF3C7, "暖黄"}, {0xFFDBEAFE, "浅蓝"}, {0xFFFCE7F3, "粉红"}, {0xFFE2E8F0, "浅灰"}};
+
+QString widthFixedForm(double mm) { return QString::number(ink::roundDecimals(mm, 1), 'f', 1); }
+
+QString widthShortForm(double mm) {
+  const double r = ink::roundDecimals(mm, 1);
+  return r == std::floor(r) ? QString::number(static_cast<long long>(r)) : QString::number(r, 'f', 1);
+}
 
 kit::Glyph canvasGlyph(scene::CanvasIcon icon) {
   return [icon](QPainter& p, const QRectF& box, const QColor& c) { scene::paintCanvasIcon(p, icon, box, c); };

@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_page_editor_ribbon.h"
+#include "pdf/page_editor/pdf_page_editor_ribbon.h"
 
 #include "engine/command_registry.h"
 #include "ink/ui/ink_menus.h"
@@ -8,9 +8,8 @@
 #include "kit/ui/color_dropdown.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "pdf/core/pdf_page_editor_document.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_reader_ribbon.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
 
 #include <QBoxLayout>
 #include <QLabel>

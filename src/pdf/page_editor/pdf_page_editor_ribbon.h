@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdf/ui/pdf_ribbon_parts.h"
+#include "pdf/view/pdf_ribbon_parts.h"
 
 #include <QPointer>
 

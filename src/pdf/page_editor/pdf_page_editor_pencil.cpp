@@ -1,11 +1,11 @@
-#include "pdf/ui/pdf_page_editor_pencil.h"
+#include "pdf/page_editor/pdf_page_editor_pencil.h"
 
 #include "engine/command_registry.h"
 #include "ink/core/apple_pencil_service.h"
 #include "ink/ui/pencil_radial_menu.h"
 #include "kit/ui/widget_style.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_page_editor_page.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_tile_renderer.h"
 
 #include "base/lanes.h"
 

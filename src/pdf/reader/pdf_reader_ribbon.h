@@ -3,7 +3,7 @@
 #include "engine/command_binding.h"
 #include "ink/core/drawing_stroke.h"
 #include "pdf/core/pdf_annotation_models.h"
-#include "pdf/ui/pdf_ribbon_parts.h"
+#include "pdf/view/pdf_ribbon_parts.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,11 +20,6 @@ namespace hz::pdf {
 
 class PdfReaderDocument;
 class PdfReaderTools;
-
-// Width texts: short (3.0 → "3", 0.25 → "0.3") and fixed (always one decimal); exact ties of
-// the stored value go up (0.35 is stored just below its tie).
-QString widthShortForm(double mm);
-QString widthFixedForm(double mm);
 
 // The reader's ribbon: four tabs over a 60-high row of the selected tab's controls (tool,
 // ink colour, widths, eraser, masks, pictures, undo, clearing). Every control runs a

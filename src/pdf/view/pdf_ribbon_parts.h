@@ -35,6 +35,11 @@ struct RibbonColorPreset {
 extern const RibbonColorPreset kRibbonInkPresets[5];
 extern const RibbonColorPreset kRibbonMaskPresets[5];
 
+// Width texts: short (3.0 → "3", 0.25 → "0.3") and fixed (always one decimal); exact ties of
+// the stored value go up (0.35 is stored just below its tie).
+QString widthShortForm(double mm);
+QString widthFixedForm(double mm);
+
 // `form` with the key the command is bound to now ("%1"), or nothing while it has none.
 QString keyHint(const engine::CommandScope* commands, const QString& id, const QString& form);
 // A bar button's tooltip: its text with the key its command is bound to now.
