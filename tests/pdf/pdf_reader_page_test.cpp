@@ -3,6 +3,7 @@
 // undo, redo and save through the page's commands.
 #include "base/json.h"
 #include "engine/command_registry.h"
+#include "ink/ui/ink_menus.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
@@ -20,6 +21,7 @@
 #include "pdf/reader/pdf_reader_view.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
+#include "ribbon_rows.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -40,6 +42,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace hz::pdf {
 namespace {
@@ -817,6 +822,36 @@ TEST_F(ReaderPage, TheRibbonStartsFromTheDefaultsAndItsTabsArmTheirTools) {
   ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandMaskPreset(1)));
   EXPECT_EQ(s.maskColor, 0xFFFEF3C7u);
   EXPECT_FALSE(page->document().canUndo());
+}
+
+// Picking a tool on the pen bar made its label bolder and changed the width and eraser labels,
+// so the row moved under the pointer and the next click landed on another button. The row
+// keeps its geometry whatever is picked.
+TEST_F(ReaderPage, PickingAToolKeepsThePenBarInPlace) {
+  auto page = open(2);
+  PdfReaderRibbon& ribbon = page->ribbon();
+  ribbon.selectTab(1);
+  const auto geometry = [&] { return ribbonButtonPlaces(ribbon, *page); };
+  const std::vector<QRect> before = geometry();
+  ASSERT_GE(before.size(), 6u);
+  PdfReaderTools& tools = page->tools();
+  const std::vector<std::pair<const char*, std::function<void()>>> picks = {
+      {"highlighter", [&] { page->commands().run(PdfReaderRibbon::commandHighlighterButton()); }},
+      {"eraser", [&] { page->commands().run(PdfReaderPage::commandEraser()); }},
+      {"dot eraser", [&] { tools.setEraserType(ink::EraserType::pixel); }},
+      {"large dot", [&] { tools.setEraserSize(ink::EraserSize::large); }},
+      {"pan", [&] { page->commands().run(PdfReaderPage::commandPan()); }},
+      {"pen", [&] { page->commands().run(PdfReaderRibbon::commandPenButton()); }},
+      {"widths", [&] {
+         tools.setHighlighterWidthMm(5.0);
+         tools.setPenWidthMm(0.25);
+       }},
+  };
+  for (const auto& [name, pick] : picks) {
+    SCOPED_TRACE(name);
+    pick();
+    EXPECT_EQ(geometry(), before);
+  }
 }
 
 TEST_F(ReaderPage, TheRibbonRevealsAllMasksOnlyWhenSomeAreCoveredAndClearsNotesAndPicturesAsOneStep) {

@@ -231,6 +231,8 @@ TEST(PdfReaderWindow, ALocalPdfOpensInTheReaderByItsExtension) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 2; }));
     EXPECT_EQ(page->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("第一章"));
+    // The student's own file, not one of our featured notes.
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("pdfSubject"))->text(), QStringLiteral("我的文件"));
     PdfReaderDocument& doc = page->document();
     doc.recordSnapshot();
     for (int m = 0; m <= i; ++m) {

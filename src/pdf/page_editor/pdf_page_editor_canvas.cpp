@@ -1,5 +1,6 @@
 #include "pdf/page_editor/pdf_page_editor_canvas.h"
 
+#include "editing/core/selection_owner.h"
 #include "pdf/core/pdf_ink_geometry.h"
 #include "pdf/core/pdf_ink_tools.h"
 #include "pdf/core/pdf_page_editor_document.h"
@@ -48,8 +49,9 @@ QString microsId() { return QString::number(base::Timestamp::now().micros()); }
 
 }  // namespace
 
-PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRenderer& tiles, QWidget* parent)
-    : QWidget(parent), doc_(doc), tiles_(tiles) {
+PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRenderer& tiles,
+                                         editing::SelectionOwner& selection, QWidget* parent)
+    : QWidget(parent), doc_(doc), tiles_(tiles), selection_(selection) {
   setObjectName(QStringLiteral("pdfPageEditorCanvas"));
   setMouseTracking(true);
   setTabletTracking(true);
@@ -82,13 +84,38 @@ PdfPageEditorCanvas::PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRend
   connect(&tiles_, &PdfTileRenderer::tileReady, this, qOverload<>(&QWidget::update));
   connect(&doc_, &PdfPageEditorDocument::annotationsChanged, this, [this] {
     // Undo, redo or a cloud copy may take the selected or edited item away.
-    if (selectedImage_) {
-      const auto images = doc_.currentImages();
-      if (std::none_of(images.begin(), images.end(), [&](const PdfImageItem& i) { return i.id == *selectedImage_; }))
-        selectedImage_.reset();
-    }
+    const auto images = doc_.currentImages();
+    selection_.keepOnly([&](const QString& id) {
+      return std::any_of(images.begin(), images.end(), [&](const PdfImageItem& i) { return i.id == id; });
+    });
     update();
   });
+  connect(&selection_, &editing::SelectionOwner::selectionChanged, this, qOverload<>(&QWidget::update));
+  connect(&selection_, &editing::SelectionOwner::pageRegionsChanged, this, qOverload<>(&QWidget::update));
+}
+
+std::optional<QString> PdfPageEditorCanvas::activeNoteId() const {
+  if (selection_.editingId().isEmpty()) return std::nullopt;
+  return selection_.editingId();
+}
+
+std::optional<QString> PdfPageEditorCanvas::selectedImageId() const {
+  if (selection_.primaryId().isEmpty()) return std::nullopt;
+  return selection_.primaryId();
+}
+
+std::optional<QRectF> PdfPageEditorCanvas::maskDraft() const {
+  const auto regions = selection_.regionsOn(doc_.pageNumber());
+  if (regions.empty()) return std::nullopt;
+  return regions.front().rect;
+}
+
+void PdfPageEditorCanvas::applyView(const scene::ViewTransform& next) {
+  view_ = next;
+  placeNoteEditor();
+  requestTiles();
+  update();
+  Q_EMIT viewChanged();
 }
 
 PdfPageEditorCanvas::~PdfPageEditorCanvas() = default;
@@ -96,12 +123,13 @@ PdfPageEditorCanvas::~PdfPageEditorCanvas() = default;
 void PdfPageEditorCanvas::setPageSize(QSizeF points) {
   commitActiveNote();
   page_ = points;
-  selectedImage_.reset();
+  selection_.clear();
+  selection_.clearPageRegions();
   active_.reset();
-  maskDraft_.reset();
   maskStart_.reset();
   fitPending_ = true;
-  fitToWidth();
+  // A canvas not shown yet has no width of its own: it fits once the layout gives it one.
+  if (isVisible()) fitToWidth();
 }
 
 double PdfPageEditorCanvas::maxScale() const {
@@ -112,38 +140,27 @@ void PdfPageEditorCanvas::fitToWidth() {
   if (width() <= 0 || page_.width() <= 0) return;
   fitPending_ = false;
   fitScale_ = std::clamp(width() / page_.width(), kMinScale, 10.0);
-  scale_ = fitScale_;
-  offset_ = QPointF(0, 0);
-  placeNoteEditor();
-  requestTiles();
-  update();
-  Q_EMIT viewChanged();
+  applyView(scene::ViewTransform{fitScale_, 0, 0});
 }
 
 void PdfPageEditorCanvas::zoomTo(double target, std::optional<QPointF> focus) {
   target = std::clamp(target, kMinScale, maxScale());
-  if (std::abs(target - scale_) <= 0.001) return;
+  if (std::abs(target - view_.s) <= 0.001) return;
   const QPointF f = focus.value_or(QPointF(width() / 2.0, height() / 2.0));
-  const QPointF p = toPage(f);
-  scale_ = target;
-  offset_ = f - p * scale_;
-  placeNoteEditor();
-  requestTiles();
-  update();
-  Q_EMIT viewChanged();
+  applyView(scene::viewport::zoomAbout(view_, target, f));
 }
 
 QRectF PdfPageEditorCanvas::visiblePageRect() const {
   return QRectF(toPage(QPointF(0, 0)), toPage(QPointF(width(), height()))).normalized();
 }
 
-void PdfPageEditorCanvas::requestTiles() { tiles_.want(visiblePageRect(), scale_ * devicePixelRatioF()); }
+void PdfPageEditorCanvas::requestTiles() { tiles_.want(visiblePageRect(), view_.s * devicePixelRatioF()); }
 
 void PdfPageEditorCanvas::setTool(EditorToolMode tool, OpenNote note) {
   if (note == OpenNote::end) commitActiveNote();
   tool_ = tool;
   active_.reset();
-  maskDraft_.reset();
+  selection_.clearPageRegions();
   maskStart_.reset();
   hover_.reset();
   setCursor(tool == EditorToolMode::pan ? Qt::OpenHandCursor : Qt::CrossCursor);
@@ -163,15 +180,14 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), palette().color(QPalette::Window));
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  p.translate(offset_);
-  p.scale(scale_, scale_);
+  p.setTransform(view_.toQTransform());
   const QRectF pageBox(QPointF(0, 0), page_);
   p.fillRect(pageBox, Qt::white);
   const QRectF visible = visiblePageRect();
   // Tiles dropped from the cache since the view last changed are asked for again.
-  tiles_.want(visible, scale_ * devicePixelRatioF());
-  tiles_.paint(p, visible, scale_ * devicePixelRatioF());
-  const double px = 1.0 / scale_;  // one view pixel in page points
+  tiles_.want(visible, view_.s * devicePixelRatioF());
+  tiles_.paint(p, visible, view_.s * devicePixelRatioF());
+  const double px = 1.0 / view_.s;  // one view pixel in page points
   for (const PdfImageItem& image : doc_.currentImages()) {
     const QRectF r = image.bounds();
     if (const QImage* picture = pictureFor(image)) {
@@ -182,7 +198,7 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
       p.fillRect(r, kit::styleFor(this).colors.dark ? QColor(0xFF242730) : QColor(0xFFE2E8F0));
     }
     if (uploading.contains(image.id)) p.fillRect(r, QColor(0, 0, 0, 97));
-    if (selectedImage_ == image.id) {
+    if (selection_.primaryId() == image.id) {
       p.setPen(QPen(palette().color(QPalette::Highlight), 2 * px));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(r, 4, 4);
@@ -200,15 +216,15 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
     }
     p.drawRect(m.bounds());
   }
-  if (maskDraft_) {
+  if (const std::optional<QRectF> draft = maskDraft()) {
     p.setPen(QPen(QColor(0x3B, 0x82, 0xF6), 1.5 * px, Qt::DashLine));
     QColor fill = QColor::fromRgba(maskColor);
     fill.setAlphaF(0.6);
     p.setBrush(fill);
-    p.drawRect(*maskDraft_);
+    p.drawRect(*draft);
   }
   for (const PdfStickyNote& n : doc_.currentNotes()) {
-    if (activeNote_ == n.id) continue;
+    if (selection_.editingId() == n.id) continue;
     QFont f = font();
     f.setPixelSize(std::max(1, static_cast<int>(std::round(n.fontSize))));
     f.setWeight(QFont::DemiBold);
@@ -218,19 +234,19 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
   }
   paintHoverPreview(p);
   p.resetTransform();
-  if (activeNote_ && noteEditor_->isVisible()) {
+  if (!selection_.editingId().isEmpty() && noteEditor_->isVisible()) {
     // The note being typed: a faint box in its colour, which zooms with the page.
     for (const PdfStickyNote& n : doc_.currentNotes()) {
-      if (n.id != *activeNote_) continue;
+      if (n.id != selection_.editingId()) continue;
       const bool dark = kit::styleFor(this).colors.dark;
       QColor border = QColor::fromRgba(n.color);
       border.setAlphaF(0.65);
-      p.setPen(QPen(border, std::max(1.0, 1.2 * scale_)));
+      p.setPen(QPen(border, std::max(1.0, 1.2 * view_.s)));
       p.setBrush(dark ? QColor(0, 0, 0, 46) : QColor(255, 255, 255, 46));
-      p.drawRoundedRect(QRectF(noteEditor_->geometry()), 4 * scale_, 4 * scale_);
+      p.drawRoundedRect(QRectF(noteEditor_->geometry()), 4 * view_.s, 4 * view_.s);
     }
   }
-  if (selectedImage_ && tool_ == EditorToolMode::pan) {
+  if (selectedImageId() && tool_ == EditorToolMode::pan) {
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(QColor(0xFFEF4444));
     p.drawEllipse(deleteHandle());
@@ -241,7 +257,7 @@ void PdfPageEditorCanvas::paintEvent(QPaintEvent*) {
 
 void PdfPageEditorCanvas::paintInkLayer(QPainter& p, QRectF visible) {
   const std::vector<StrokePtr> strokes = doc_.currentStrokes();
-  const double pixels = scale_ * devicePixelRatioF();
+  const double pixels = view_.s * devicePixelRatioF();
   const QRectF pageBox(QPointF(0, 0), page_);
   const QRectF needed = visible.intersected(pageBox);
   if (strokes.empty() || needed.isEmpty()) {
@@ -255,7 +271,7 @@ void PdfPageEditorCanvas::paintInkLayer(QPainter& p, QRectF visible) {
   const auto drawInto = [&](QImage& layer, const std::vector<StrokePtr>& which, size_t from) {
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing);
-    lp.scale(scale_, scale_);  // the layer's own pixel ratio adds the device's
+    lp.scale(view_.s, view_.s);  // the layer's own pixel ratio adds the device's
     lp.translate(-inkLayerRect_.topLeft());
     for (size_t i = from; i < which.size(); ++i)
       if (PdfInkGeometry::boundsFor(*which[i]).intersects(inkLayerRect_)) PdfInkGeometry::paintStroke(lp, *which[i]);
@@ -309,7 +325,7 @@ QRectF PdfPageEditorCanvas::noteRect(const PdfStickyNote& n) const {
 
 QRectF PdfPageEditorCanvas::deleteHandle() const {
   for (const PdfImageItem& i : doc_.currentImages()) {
-    if (i.id != selectedImage_) continue;
+    if (i.id != selection_.primaryId()) continue;
     const QPointF corner = toView(i.bounds().topRight());
     return QRectF(corner.x() + 12 - kHandle, corner.y() - 12, kHandle, kHandle);
   }
@@ -318,7 +334,7 @@ QRectF PdfPageEditorCanvas::deleteHandle() const {
 
 QRectF PdfPageEditorCanvas::resizeHandle() const {
   for (const PdfImageItem& i : doc_.currentImages()) {
-    if (i.id != selectedImage_) continue;
+    if (i.id != selection_.primaryId()) continue;
     const QPointF corner = toView(i.bounds().bottomRight());
     return QRectF(corner.x() + 12 - kHandle, corner.y() + 12 - kHandle, kHandle, kHandle);
   }
@@ -349,7 +365,7 @@ std::optional<QString> PdfPageEditorCanvas::maskAt(QPointF pt) const {
 }
 
 void PdfPageEditorCanvas::selectImage(std::optional<QString> id) {
-  selectedImage_ = std::move(id);
+  selection_.selectSingle(id.value_or(QString()));
   update();
 }
 
@@ -358,7 +374,7 @@ void PdfPageEditorCanvas::deleteImage(const QString& id) {
   const auto before = images.size();
   std::erase_if(images, [&](const PdfImageItem& i) { return i.id == id; });
   if (images.size() == before) return;
-  if (selectedImage_ == id) selectedImage_.reset();
+  if (selection_.primaryId() == id) selection_.clear();
   doc_.commit();
   Q_EMIT message(QStringLiteral("已删除图片") + (undoHint ? undoHint(QStringLiteral(" (%1 可撤销)")) : QString()));
 }
@@ -369,17 +385,17 @@ void PdfPageEditorCanvas::press(const Pointer& ptr) {
   pointerDown_ = true;
   const QPointF at = toPage(ptr.view);
   if (tool_ == EditorToolMode::pan) {
-    if (activeNote_ && !noteEditor_->geometry().contains(ptr.view.toPoint())) commitActiveNote();
-    if (selectedImage_ && deleteHandle().contains(ptr.view)) {
-      deleteImage(*selectedImage_);
+    if (activeNoteId() && !noteEditor_->geometry().contains(ptr.view.toPoint())) commitActiveNote();
+    if (const auto selected = selectedImageId(); selected && deleteHandle().contains(ptr.view)) {
+      deleteImage(*selected);
       pointerDown_ = false;
       return;
     }
     dragMoved_ = false;
     dragLast_ = at;
-    if (selectedImage_ && resizeHandle().contains(ptr.view)) {
+    if (const auto selected = selectedImageId(); selected && resizeHandle().contains(ptr.view)) {
       drag_ = Drag::resize;
-      dragId_ = *selectedImage_;
+      dragId_ = *selected;
       return;
     }
     if (const auto note = noteAt(at)) {
@@ -393,7 +409,7 @@ void PdfPageEditorCanvas::press(const Pointer& ptr) {
       selectImage(image);
       return;
     }
-    if (selectedImage_) selectImage(std::nullopt);
+    if (selectedImageId()) selectImage(std::nullopt);
     drag_ = Drag::none;
     panLast_ = ptr.view;
     setCursor(Qt::ClosedHandCursor);
@@ -413,7 +429,7 @@ void PdfPageEditorCanvas::press(const Pointer& ptr) {
   }
   if (tool_ == EditorToolMode::mask) {
     maskStart_ = at;
-    maskDraft_ = QRectF(at, at);
+    selection_.setPageRegion(doc_.pageNumber(), QRectF(at, at));
     update();
     return;
   }
@@ -436,12 +452,9 @@ void PdfPageEditorCanvas::move(const Pointer& ptr) {
       longPress_.stop();
     const QPointF delta = at - dragLast_;
     if (drag_ == Drag::none && panLast_) {
-      offset_ += ptr.view - *panLast_;
+      const QPointF delta = ptr.view - *panLast_;
       panLast_ = ptr.view;
-      placeNoteEditor();
-      requestTiles();
-      update();
-      Q_EMIT viewChanged();
+      panBy(delta);
       return;
     }
     if (drag_ == Drag::none || delta.isNull()) return;
@@ -477,13 +490,13 @@ void PdfPageEditorCanvas::move(const Pointer& ptr) {
     return;
   }
   if (tool_ == EditorToolMode::mask && maskStart_) {
-    maskDraft_ = QRectF(*maskStart_, at);
+    selection_.setPageRegion(doc_.pageNumber(), QRectF(*maskStart_, at));
     update();
     return;
   }
   if (active_ && !active_->points.empty()) {
     const PdfDrawingPoint& last = active_->points.back();
-    const double s = scale_ > 0 ? scale_ : 1;
+    const double s = view_.s > 0 ? view_.s : 1;
     if (std::hypot(at.x() - last.x, at.y() - last.y) < (ptr.mouse ? 1.0 : 0.3) / s) return;
     double pressure = ptr.pressure > 0 ? ptr.pressure : 1.0;
     pressure = 0.7 * pressure + 0.3 * last.pressure;
@@ -522,9 +535,9 @@ void PdfPageEditorCanvas::release(const Pointer& ptr) {
     update();
     return;
   }
-  if (tool_ == EditorToolMode::mask && maskDraft_) {
-    const QRectF r = maskDraft_->normalized();
-    maskDraft_.reset();
+  if (tool_ == EditorToolMode::mask && maskStart_) {
+    const QRectF r = maskDraft().value_or(QRectF()).normalized();
+    selection_.clearPageRegions();
     maskStart_.reset();
     if (r.width() > 4 && r.height() > 4) {
       PdfMaskRect m;
@@ -576,12 +589,9 @@ void PdfPageEditorCanvas::mousePressEvent(QMouseEvent* e) {
 
 void PdfPageEditorCanvas::mouseMoveEvent(QMouseEvent* e) {
   if ((e->buttons() & Qt::MiddleButton) && panLast_) {
-    offset_ += e->position() - *panLast_;
+    const QPointF delta = e->position() - *panLast_;
     panLast_ = e->position();
-    placeNoteEditor();
-    requestTiles();
-    update();
-    Q_EMIT viewChanged();
+    panBy(delta);
     return;
   }
   if (!(e->buttons() & Qt::LeftButton)) {
@@ -635,14 +645,10 @@ void PdfPageEditorCanvas::wheelEvent(QWheelEvent* e) {
   const QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 1.2 : QPointF(e->pixelDelta());
   if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
     const double factor = -delta.y() >= 0 ? 0.89 : 1.12;  // wheel down (negative angle) zooms out
-    zoomTo(scale_ * factor, e->position());
+    zoomTo(view_.s * factor, e->position());
   } else {
     // The step is in page points, so it grows with the zoom on screen.
-    offset_ += QPointF(delta.x(), delta.y()) * 2 * scrollSensitivity * scale_;
-    placeNoteEditor();
-    requestTiles();
-    update();
-    Q_EMIT viewChanged();
+    panBy(QPointF(delta.x(), delta.y()) * 2 * scrollSensitivity * view_.s);
   }
   e->accept();
 }
@@ -689,13 +695,7 @@ void PdfPageEditorCanvas::leaveEvent(QEvent* e) {
   QWidget::leaveEvent(e);
 }
 
-void PdfPageEditorCanvas::panBy(QPointF delta) {
-  offset_ += delta;
-  placeNoteEditor();
-  requestTiles();
-  update();
-  Q_EMIT viewChanged();
-}
+void PdfPageEditorCanvas::panBy(QPointF delta) { applyView(view_.translated(delta)); }
 
 bool PdfPageEditorCanvas::event(QEvent* e) {
   switch (e->type()) {
@@ -718,7 +718,7 @@ void PdfPageEditorCanvas::touch(QTouchEvent* e) {
     touchPointer_ = false;
     if (cancelled) {
       // The gesture is dropped: a mask being dragged is not kept, a drag ends where it is.
-      maskDraft_.reset();
+      selection_.clearPageRegions();
       maskStart_.reset();
       active_.reset();
       erasing_ = false;
@@ -766,7 +766,7 @@ void PdfPageEditorCanvas::touch(QTouchEvent* e) {
         if (second) {
           lastTapAt_.reset();
           if (window()->width() < 600) {
-            zoomTo(scale_ < 1.6 ? 2.8 : 1.0, at);
+            zoomTo(view_.s < 1.6 ? 2.8 : 1.0, at);
           } else {
             drag_ = Drag::none;
             pointerDown_ = false;
@@ -780,7 +780,7 @@ void PdfPageEditorCanvas::touch(QTouchEvent* e) {
       }
       case QEventPoint::Updated:
         if (touches_.size() == 1 && touches_.contains(id)) {
-          if (touchPanLast_ && inkTool && !activeNote_) {
+          if (touchPanLast_ && inkTool && !activeNoteId()) {
             const QPointF delta = at - *touchPanLast_;
             touchPanLast_ = at;
             panBy(delta);
@@ -809,8 +809,11 @@ void PdfPageEditorCanvas::touch(QTouchEvent* e) {
       centre /= held.size();
       const double spread = QLineF(held[0], held[1]).length();
       if (pinchLast_ && pinchLast_->second > 1 && spread > 1) {
-        panBy(centre - pinchLast_->first);
-        zoomTo(scale_ * spread / pinchLast_->second, centre);
+        // The page follows the fingers' centre and zooms about it, in one step.
+        scene::ViewTransform next = view_.translated(centre - pinchLast_->first);
+        const double target = std::clamp(view_.s * spread / pinchLast_->second, kMinScale, maxScale());
+        if (std::abs(target - next.s) > 0.001) next = scene::viewport::zoomAbout(next, target, centre);
+        applyView(next);
       }
       pinchLast_ = std::pair{centre, spread};
     }
@@ -826,10 +829,11 @@ void PdfPageEditorCanvas::touch(QTouchEvent* e) {
 // ---- notes
 
 void PdfPageEditorCanvas::setNoteFontSize(double size) {
-  if (!activeNote_) return;
+  const QString editing = selection_.editingId();
+  if (editing.isEmpty()) return;
   size = std::clamp(size, 8.0, 72.0);
   for (PdfStickyNote& n : doc_.edit().notes) {
-    if (n.id != *activeNote_) continue;
+    if (n.id != editing) continue;
     noteFontSize = size;
     if (n.fontSize == size) return;
     n.fontSize = size;
@@ -841,9 +845,10 @@ void PdfPageEditorCanvas::setNoteFontSize(double size) {
 
 void PdfPageEditorCanvas::setInkColor(Argb color) {
   inkColor = color;
-  if (!activeNote_) return;
+  const QString editing = selection_.editingId();
+  if (editing.isEmpty()) return;
   for (PdfStickyNote& n : doc_.edit().notes) {
-    if (n.id != *activeNote_ || n.color == color) continue;
+    if (n.id != editing || n.color == color) continue;
     n.color = color;
     doc_.commit();
     placeNoteEditor();
@@ -852,9 +857,10 @@ void PdfPageEditorCanvas::setInkColor(Argb color) {
 }
 
 void PdfPageEditorCanvas::setNoteColor(Argb color) {
-  if (!activeNote_) return;
+  const QString editing = selection_.editingId();
+  if (editing.isEmpty()) return;
   for (PdfStickyNote& n : doc_.edit().notes) {
-    if (n.id != *activeNote_) continue;
+    if (n.id != editing) continue;
     inkColor = color;
     if (n.color == color) return;
     n.color = color;
@@ -865,9 +871,10 @@ void PdfPageEditorCanvas::setNoteColor(Argb color) {
 }
 
 void PdfPageEditorCanvas::takeNoteText() {
-  if (!activeNote_) return;
+  const QString editing = selection_.editingId();
+  if (editing.isEmpty()) return;
   for (PdfStickyNote& n : doc_.edit().notes) {
-    if (n.id != *activeNote_) continue;
+    if (n.id != editing) continue;
     const QString text = noteEditor_->toPlainText();
     if (n.text == text) return;
     n.text = text;
@@ -878,10 +885,10 @@ void PdfPageEditorCanvas::takeNoteText() {
 
 void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
   commitActiveNote();
-  const double s = scale_ > 0 ? scale_ : 1;
+  const double s = view_.s > 0 ? view_.s : 1;
   for (const PdfStickyNote& n : doc_.currentNotes()) {
     if (std::hypot(n.x - at.x(), n.y - at.y()) < 40 / s) {
-      activeNote_ = n.id;
+      selection_.setEditingId(n.id);
       inkColor = n.color;
       noteFontSize = n.fontSize;
       noteEditor_->setPlainText(n.text);
@@ -902,9 +909,7 @@ void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
   note.color = inkColor;
   note.fontSize = noteFontSize;
   note.createdAt = base::Timestamp::now();
-  doc_.edit().notes.push_back(note);
-  doc_.commit();
-  activeNote_ = note.id;
+  selection_.setEditingId(doc_.addNote(note));
   noteEditor_->clear();
   placeNoteEditor();
   noteEditor_->show();
@@ -913,9 +918,9 @@ void PdfPageEditorCanvas::createOrFocusNoteAt(QPointF at) {
 }
 
 void PdfPageEditorCanvas::commitActiveNote() {
-  if (!activeNote_) return;
-  const QString id = *activeNote_;
-  activeNote_.reset();
+  const QString id = selection_.editingId();
+  if (id.isEmpty()) return;
+  selection_.setEditingId(QString());
   const QString text = noteEditor_->toPlainText().trimmed();
   noteEditor_->hide();
   Q_EMIT noteEditingChanged();
@@ -935,11 +940,12 @@ void PdfPageEditorCanvas::commitActiveNote() {
 }
 
 void PdfPageEditorCanvas::placeNoteEditor() {
-  if (!activeNote_) return;
+  const QString editing = selection_.editingId();
+  if (editing.isEmpty()) return;
   for (const PdfStickyNote& n : doc_.currentNotes()) {
-    if (n.id != *activeNote_) continue;
+    if (n.id != editing) continue;
     QFont f = font();
-    f.setPixelSize(std::max(6, static_cast<int>(std::round(n.fontSize * scale_))));
+    f.setPixelSize(std::max(6, static_cast<int>(std::round(n.fontSize * view_.s))));
     f.setWeight(QFont::DemiBold);
     noteEditor_->setFont(f);
     // The box under the text is painted by the canvas (see paintEvent).

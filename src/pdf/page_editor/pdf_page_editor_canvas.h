@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/core/pdf_annotation_models.h"
+#include "scene/core/viewport_math.h"
 
 #include <QHash>
 #include <QImage>
@@ -14,6 +15,8 @@
 
 class QTouchEvent;
 class QPlainTextEdit;
+
+namespace hz::editing { class SelectionOwner; }
 
 namespace hz::pdf {
 
@@ -29,11 +32,14 @@ double editorInkWidth(bool highlighter, double millimetres);
 
 // One page of the single-page editor: the page's tiles under its pictures, ink, masks and
 // notes, in a view that zooms (0.05 up to the page's limit) and pans, with the input of the
-// five tools. Positions are page points; the view maps them by a scale and an offset.
+// five tools. Positions are page points; the view maps them by the scene's view transform.
+// The selected picture, the note being typed and the mask being drawn are the page's
+// selection: the picture's id, the editing id and a region of the page.
 class PdfPageEditorCanvas : public QWidget {
   Q_OBJECT
  public:
-  PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRenderer& tiles, QWidget* parent = nullptr);
+  PdfPageEditorCanvas(PdfPageEditorDocument& doc, PdfTileRenderer& tiles, editing::SelectionOwner& selection,
+                      QWidget* parent = nullptr);
   ~PdfPageEditorCanvas() override;
 
   // A new page of this size is shown (fit to width at the next layout).
@@ -41,18 +47,19 @@ class PdfPageEditorCanvas : public QWidget {
   QSizeF pageSize() const { return page_; }
 
   // --- view
-  double scale() const { return scale_; }
-  QPointF offset() const { return offset_; }
+  const scene::ViewTransform& viewTransform() const { return view_; }
+  double scale() const { return view_.s; }
+  QPointF offset() const { return {view_.tx, view_.ty}; }
   double fitScale() const { return fitScale_; }
   double maxScale() const;
   void fitToWidth();
   // Zoom to a scale about a point of the view (its centre when none).
   void zoomTo(double scale, std::optional<QPointF> focus = std::nullopt);
-  QPointF toPage(QPointF view) const { return (view - offset_) / scale_; }
-  QPointF toView(QPointF page) const { return page * scale_ + offset_; }
+  QPointF toPage(QPointF view) const { return view_.unmap(view); }
+  QPointF toView(QPointF page) const { return view_.map(page); }
   QRectF visiblePageRect() const;
   double scrollSensitivity = 0.45;
-  // The undo key's hint for the canvas's messages (see PdfPageEditorPage::undoHint).
+  // The undo key's hint for the canvas's messages.
   std::function<QString(const QString& form)> undoHint;
 
   // --- tool settings
@@ -85,9 +92,9 @@ class PdfPageEditorCanvas : public QWidget {
   void createOrFocusNoteAt(QPointF pagePoint);
   // Ends note editing: trimmed text kept, an empty note removed.
   void commitActiveNote();
-  std::optional<QString> activeNoteId() const { return activeNote_; }
+  std::optional<QString> activeNoteId() const;
   QPlainTextEdit* noteEditor() const { return noteEditor_; }
-  std::optional<QString> selectedImageId() const { return selectedImage_; }
+  std::optional<QString> selectedImageId() const;
   void selectImage(std::optional<QString> id);
   // The rectangles of the selected picture's delete and resize handles (view coordinates).
   QRectF deleteHandle() const;
@@ -141,6 +148,10 @@ class PdfPageEditorCanvas : public QWidget {
   void paintHoverPreview(QPainter& p) const;
   void touch(QTouchEvent* e);
   void panBy(QPointF delta);
+  // The view becomes `next`: the note's field, the tiles and the picture follow.
+  void applyView(const scene::ViewTransform& next);
+  // The mask being drawn (the selection's region on this page), if any.
+  std::optional<QRectF> maskDraft() const;
   void requestTiles();
   void placeNoteEditor();
   const QImage* pictureFor(const PdfImageItem& image);
@@ -151,16 +162,15 @@ class PdfPageEditorCanvas : public QWidget {
 
   PdfPageEditorDocument& doc_;
   PdfTileRenderer& tiles_;
+  editing::SelectionOwner& selection_;
   QSizeF page_{1200, 1800};
-  double scale_ = 1;
+  scene::ViewTransform view_;
   double fitScale_ = 1;
-  QPointF offset_;
   bool fitPending_ = true;
   EditorToolMode tool_ = EditorToolMode::pan;
 
   std::shared_ptr<PdfDrawingStroke> active_;
   std::optional<QPointF> maskStart_;
-  std::optional<QRectF> maskDraft_;
   bool erasing_ = false;
   bool erased_ = false;
   std::optional<QPointF> hover_;
@@ -187,8 +197,6 @@ class PdfPageEditorCanvas : public QWidget {
   QPointF dragLast_;
   bool dragMoved_ = false;
 
-  std::optional<QString> activeNote_;
-  std::optional<QString> selectedImage_;
   QPlainTextEdit* noteEditor_ = nullptr;
   QHash<QString, QImage> pictures_;
 

@@ -5,7 +5,7 @@
 #include "ink/ui/pencil_radial_menu.h"
 #include "kit/ui/widget_style.h"
 #include "pdf/page_editor/pdf_page_editor_canvas.h"
-#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/page_editor/pdf_page_editor_commands.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -59,7 +59,7 @@ bool PdfPageEditorPencil::eventFilter(QObject* watched, QEvent* event) {
 void PdfPageEditorPencil::onDoubleTap() {
   if (!page_.isVisible()) return;
   canvas_.commitActiveNote();
-  commands_.run(PdfPageEditorPage::commandEraser());
+  commands_.run(PdfPageEditorCommands::commandEraser());
   canvas_.update();
 }
 
@@ -95,22 +95,22 @@ void PdfPageEditorPencil::toggleMenu(QPointF at) {
   // The ink items show the drawing tab, as the mask item shows the mask tab.
   a.onSelectPen = [this] {
     showTab_(1);
-    commands_.run(PdfPageEditorPage::commandPen());
+    commands_.run(PdfPageEditorCommands::commandPen());
   };
   a.onSelectHighlighter = [this] {
     showTab_(1);
-    commands_.run(PdfPageEditorPage::commandHighlighter());
+    commands_.run(PdfPageEditorCommands::commandHighlighter());
   };
   a.onSelectEraser = [this] {
     showTab_(1);
-    commands_.run(PdfPageEditorPage::commandEraser());
+    commands_.run(PdfPageEditorCommands::commandEraser());
   };
   a.onToggleEraserType = [this] {
-    commands_.run(PdfPageEditorPage::commandEraserMode());
+    commands_.run(PdfPageEditorCommands::commandEraserMode());
     Q_EMIT canvas_.message(canvas_.eraserCuts ? QStringLiteral("已切换为圆点橡皮擦") : QStringLiteral("已切换为笔划橡皮擦"));
   };
-  a.onSelectMask = [this] { commands_.run(PdfPageEditorPage::commandMask()); };
-  a.onUndo = [this] { commands_.run(PdfPageEditorPage::commandUndo()); };
+  a.onSelectMask = [this] { commands_.run(PdfPageEditorCommands::commandMask()); };
+  a.onUndo = [this] { commands_.run(PdfPageEditorCommands::commandUndo()); };
   a.onColorSelected = [this](QColor c) {
     pendingColor_ = c.rgba();
     commands_.run(commandColor());

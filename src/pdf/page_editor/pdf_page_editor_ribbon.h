@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/ui/editor_module.h"
 #include "pdf/view/pdf_ribbon_parts.h"
 
 #include <QPointer>
@@ -9,15 +10,21 @@
 class QPushButton;
 class QSlider;
 
+namespace hz::editing { class EditorPageFrame; }
+
 namespace hz::pdf {
 
-class PdfPageEditorPage;
+class PdfPageEditorActions;
+class PdfPageEditorCanvas;
+class PdfPageEditorDocument;
+class PdfPageEditorLoading;
+class PdfPageEditorTools;
 
 // The single-page editor's ribbon, the reader's twin: four tabs ("批注研读", "手绘画笔",
 // "遮挡学习", "视图与缩放") over the selected tab's controls, each a command of the editor's
 // scope. The zoom slider (0.05 up to the page's limit) and the scroll-sensitivity slider
 // (0.1 to 1.5) outlive rebuilds and follow the view.
-class PdfPageEditorRibbon : public PdfRibbonFrame {
+class PdfPageEditorRibbon : public PdfRibbonFrame, public editing::EditorModule {
   Q_OBJECT
  public:
   static QString commandTab(int index) { return QStringLiteral("pdf_page_editor.ribbon_tab_%1").arg(index); }
@@ -37,7 +44,22 @@ class PdfPageEditorRibbon : public PdfRibbonFrame {
   static QString commandZoomActual() { return QStringLiteral("pdf_page_editor.zoom_actual"); }
   static QString commandResetSensitivity() { return QStringLiteral("pdf_page_editor.reset_sensitivity"); }
 
-  explicit PdfPageEditorRibbon(PdfPageEditorPage& page);
+  struct Context {
+    PdfPageEditorDocument& doc;
+    PdfPageEditorCanvas& canvas;
+    PdfPageEditorTools& tools;
+    PdfPageEditorActions& actions;
+    PdfPageEditorLoading& loading;
+    editing::EditorPageFrame& frame;
+  };
+  explicit PdfPageEditorRibbon(Context context);
+
+  // The ribbon's tooltips name the keys as bound now: it is built again when they change.
+  void showCommands(const engine::CommandScope& scope) override;
+  // Built again when something it shows changed; hidden while the page loads or failed.
+  void refresh();
+  // The keys the ribbon names (undo and the zoom keys) as bound now, in one text.
+  QString keysShown() const;
 
   // Shows a tab without choosing its tool (the M key shows the mask tab).
   void showTab(int index);
@@ -57,7 +79,7 @@ class PdfPageEditorRibbon : public PdfRibbonFrame {
   void tabClicked(int index) override;
 
  private:
-  void addCommands();
+  void addRibbonCommands();
   QWidget* buildZoomBox();
   QWidget* buildSensitivityBox();
   void showWidthMenu(std::optional<bool> forceHighlighter);
@@ -69,7 +91,8 @@ class PdfPageEditorRibbon : public PdfRibbonFrame {
   void buildMaskTab(QHBoxLayout* row);
   void buildViewTab(QHBoxLayout* row);
 
-  PdfPageEditorPage& editor_;
+  Context c_;
+  QString state_;  // what the ribbon was built from last
   QPointer<QWidget> menu_;
   QPointer<QWidget> zoomBox_;
   QPointer<QWidget> sensitivityBox_;

@@ -9,9 +9,12 @@
 #include "kit/ui/fit_text.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/widget_style.h"
+#include "editing/ui/editor_page_frame.h"
+#include "pdf/core/pdf_document_stores.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/view/pdf_export_controller.h"
+#include "pdf/view/pdf_page_session.h"
 #include "pdf/reader/pdf_reader_overlays.h"
 #include "pdf/reader/pdf_reader_ribbon.h"
 #include "pdf/reader/pdf_reader_tools.h"
@@ -84,36 +87,41 @@ QFont weighted(QFont f, double pixelSize, QFont::Weight weight) {
   return f;
 }
 
+editing::DocumentKind readerKind() {
+  return {QStringLiteral("pdf_annotations"), QStringLiteral("pdf_reader"), QStringLiteral("批注"), QStringLiteral("PdfReader")};
+}
+
 }  // namespace
 
 // ---- the page
 
 PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
-    : QWidget(parent), d_(std::move(deps)), scope_(std::make_unique<base::AsyncScope>()) {
+    : editing::EditorPageFrame(
+          pdfFrameParams(deps.commands, QStringLiteral("pdf_reader"), QStringLiteral("[PdfReader] "), [this] { closed(); }, &messages_),
+          parent),
+      d_(std::move(deps)) {
   setObjectName(QStringLiteral("pdfReaderPage"));
+  messages_.attach(this);
   PdfReaderDocument::Deps dd;
   dd.store = d_.store;
   dd.service = d_.service;
   dd.saveDelayMs = d_.saveDelayMs;
+  dd.title = d_.title;
   doc_ = std::make_unique<PdfReaderDocument>(d_.documentKey, dd);
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   auto* bar = new QWidget(this);
   buildTopBar(bar);
-  column->addWidget(bar);
-  column->addWidget(kit::thinDivider(this));
-  auto* ribbonSlot = new QVBoxLayout;
-  ribbonSlot->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(ribbonSlot);
-  column->addWidget(kit::thinDivider(this));
+  setSlot(editing::FrameSlot::titleBar, frameColumn(this, {{bar, 0}, {kit::thinDivider(this), 0}}));
+  QVBoxLayout* ribbonSlot = nullptr;
+  setSlot(editing::FrameSlot::toolbar, frameColumn(this, {{kit::thinDivider(this), 0}}, &ribbonSlot));
+  QVBoxLayout* body = nullptr;
+  setSlot(editing::FrameSlot::body, frameColumn(this, {}, &body));
   failure_ = new QLabel(this);
   failure_->setObjectName(QStringLiteral("pdfFailure"));
   failure_->setAlignment(Qt::AlignCenter);
   failure_->setWordWrap(true);
   failure_->hide();
-  column->addWidget(failure_);
+  body->addWidget(failure_);
   base::Lane* lane = d_.renderLane ? d_.renderLane : d_.store ? &d_.store->lane() : nullptr;
   if (!lane) {
     ownLane_ = std::make_unique<base::Lane>(QStringLiteral("pdf reader"), 1);
@@ -121,20 +129,24 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
   }
   view_ = new PdfReaderView(*lane, this);
   view_->setObjectName(QStringLiteral("pdfView"));
-  column->addWidget(view_, 1);
+  body->addWidget(view_, 1);
 
   tools_ = new PdfReaderTools(*doc_, *view_, this);
   // Pictures live in a folder of the document's own beside its annotation file.
   const QString pictures = d_.store ? QDir(d_.store->folder()).filePath(PdfScrollAnnotationStore::fileStem(d_.documentKey) + QStringLiteral("_images")) : QString();
   overlays_ = new PdfReaderOverlays(*doc_, *view_, *tools_, this, pictures);
   buildCommands();
-  hintBinding_.bind(&commands_->registry(), commands_->id(), [this] { showKeyHints(); });
-  ribbon_ = new PdfReaderRibbon(*doc_, *tools_, *commands_, this);
-  ribbonSlot->addWidget(ribbon_);
+  hintBinding_.bind(&commands().registry(), commands().id(), [this] { showKeyHints(); });
+  ribbon_ = new PdfReaderRibbon(*doc_, *tools_, commands(), this);
+  ribbonSlot->insertWidget(0, ribbon_);
   ribbon_->setZoomBox(buildZoomBox());
   connect(tools_, &PdfReaderTools::settingsChanged, this, &PdfReaderPage::refresh);
   connect(doc_.get(), &PdfReaderDocument::annotationsChanged, view_, [this] { view_->setAnnotations(&doc_->annotations()); });
-  connect(doc_.get(), &PdfReaderDocument::annotationsChanged, this, [this] { commands_->notifyChanged(); });
+  connect(doc_.get(), &PdfReaderDocument::annotationsChanged, this, [this] { commandsChanged(); });
+  // Each change is a step of the session: the save chip and the leave flow see it.
+  connect(doc_.get(), &PdfReaderDocument::stateChanged, this, [this] {
+    if (hasSession() && !hasLeft()) session().recordHistoryStep();
+  });
   connect(doc_.get(), &PdfReaderDocument::stateChanged, this, &PdfReaderPage::refresh);
   connect(view_, &PdfReaderView::documentLoaded, this, [this] {
     doc_->migrateLegacyIfReady(view_->locator());
@@ -150,6 +162,8 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
 
   view_->setAnnotations(&doc_->annotations());
   doc_->load();
+  openDocumentSession();
+  finish();
   if (!d_.pdfFilePath.isEmpty()) {
     view_->openFile(d_.pdfFilePath);
   } else {
@@ -161,8 +175,32 @@ PdfReaderPage::PdfReaderPage(Deps deps, QWidget* parent)
 }
 
 PdfReaderPage::~PdfReaderPage() {
-  scope_->close();
+  // The session goes while the document exists; a change not yet written (a page that went
+  // without leaving) is written in the store's own time.
+  QObject::disconnect(doc_.get(), nullptr, this, nullptr);
+  closeFrame();
   doc_->flushOnExit();
+}
+
+void PdfReaderPage::openDocumentSession() {
+  if (d_.store) store_ = std::make_shared<PdfReaderAnnotationStore>(*d_.store, *doc_);
+  std::weak_ptr<PdfReaderAnnotationStore> store = store_;
+  openPdfSession(*this, *doc_, {readerKind(), d_.documentKey, store_, [store] {
+                                  if (const auto held = store.lock()) held->leaveNext();
+                                }});
+  // The debounced save is the session's, so that its state and the leave flow see it.
+  doc_->setDebouncedSave(sessionSaveOf(*this, [doc = doc_.get()] { doc->saveLater(); }));
+  // A save takes the note's text so far and its edit goes on (see setSyncBeforeSave).
+  doc_->setTyping([](bool) {}, [this] { return overlays_->editingNoteId().has_value(); });
+}
+
+void PdfReaderPage::closed() {
+  if (std::exchange(switching_, false) && d_.openEditor) {
+    // The editor takes this page's place once the leave is over.
+    QMetaObject::invokeMethod(this, [open = d_.openEditor] { open(); }, Qt::QueuedConnection);
+    return;
+  }
+  if (d_.close) d_.close();
 }
 
 void PdfReaderPage::buildTopBar(QWidget* bar) {
@@ -172,9 +210,10 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   row->setSpacing(8);
   auto* back = barButton(QStringLiteral("←"), QStringLiteral("返回专栏"), bar);
   back->setObjectName(QStringLiteral("pdfBack"));
-  connect(back, &QToolButton::clicked, this, [this] { commands_->run(commandBack()); });
+  connect(back, &QToolButton::clicked, this, [this] { commands().run(commandBack()); });
   row->addWidget(back);
-  badge_ = new TintedChip(d_.subject.value_or(QStringLiteral("精选笔记")), bar);
+  // A student's own file is not one of our featured notes.
+  badge_ = new TintedChip(d_.subject.value_or(d_.ownFile ? QStringLiteral("我的文件") : QStringLiteral("精选笔记")), bar);
   badge_->setContentsMargins(8, 3, 8, 3);
   badge_->setObjectName(QStringLiteral("pdfSubject"));
   badge_->setFont(weighted(badge_->font(), 11.5, QFont::DemiBold));
@@ -183,33 +222,34 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   title_->setObjectName(QStringLiteral("pdfTitle"));
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
+  addSessionChips(row);
   pageChip_ = new QPushButton(bar);
   pageChip_->setObjectName(QStringLiteral("pdfPageChip"));
   pageChip_->setFont(weighted(pageChip_->font(), 12, QFont::Bold));
   pageChip_->setToolTip(QStringLiteral("跳转页面"));
-  connect(pageChip_, &QPushButton::clicked, this, [this] { commands_->run(commandJump()); });
+  connect(pageChip_, &QPushButton::clicked, this, [this] { commands().run(commandJump()); });
   row->addWidget(pageChip_);
   undo_ = barButton(QStringLiteral("↶"), QString(), bar);
   undo_->setObjectName(QStringLiteral("pdfUndo"));
-  connect(undo_, &QToolButton::clicked, this, [this] { commands_->run(commandUndo()); });
+  connect(undo_, &QToolButton::clicked, this, [this] { commands().run(commandUndo()); });
   row->addWidget(undo_);
   redo_ = barButton(QStringLiteral("↷"), QString(), bar);
   redo_->setObjectName(QStringLiteral("pdfRedo"));
-  connect(redo_, &QToolButton::clicked, this, [this] { commands_->run(commandRedo()); });
+  connect(redo_, &QToolButton::clicked, this, [this] { commands().run(commandRedo()); });
   row->addWidget(redo_);
   save_ = barButton(QStringLiteral("💾"), QString(), bar);
   save_->setObjectName(QStringLiteral("pdfSave"));
-  connect(save_, &QToolButton::clicked, this, [this] { commands_->run(commandSave()); });
+  connect(save_, &QToolButton::clicked, this, [this] { commands().run(commandSave()); });
   row->addWidget(save_);
   auto* exportButton = new QPushButton(QStringLiteral("📄 导出"), bar);
   exportButton->setObjectName(QStringLiteral("pdfExport"));
   exportButton->setFont(weighted(exportButton->font(), 12, QFont::Normal));
-  connect(exportButton, &QPushButton::clicked, this, [this] { commands_->run(commandExport()); });
+  connect(exportButton, &QPushButton::clicked, this, [this] { commands().run(commandExport()); });
   row->addWidget(exportButton);
   if (d_.openEditor && !d_.pdfFilePath.isEmpty()) {
     auto* editor = barButton(QStringLiteral("▦"), QStringLiteral("切换至单页切片画布模式"), bar);
     editor->setObjectName(QStringLiteral("pdfOpenEditor"));
-    connect(editor, &QToolButton::clicked, this, [this] { commands_->run(commandOpenEditor()); });
+    connect(editor, &QToolButton::clicked, this, [this] { commands().run(commandOpenEditor()); });
     row->addWidget(editor);
   }
 }
@@ -237,24 +277,14 @@ QWidget* PdfReaderPage::buildZoomBox() {
   zoomLabel_->setFlat(true);
   zoomLabel_->setFixedSize(50, 24);
   zoomLabel_->setFont(weighted(zoomLabel_->font(), 12, QFont::Bold));
-  connect(zoomLabel_, &QPushButton::clicked, this, [this] { commands_->run(commandZoomFit()); });
+  connect(zoomLabel_, &QPushButton::clicked, this, [this] { commands().run(commandZoomFit()); });
   boxRow->addWidget(zoomLabel_);
   return box;
 }
 
 void PdfReaderPage::buildCommands() {
-  engine::CommandRegistry& registry = engine::windowRegistry(d_.commands, "PdfReaderPage");
-  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("pdf_reader"));
   auto add = [this](QString id, QString label, std::function<void()> run, std::function<bool()> enabled = {},
-                    QList<QKeySequence> keys = {}) {
-    engine::Command c;
-    c.id = std::move(id);
-    c.label = std::move(label);
-    c.shortcuts = std::move(keys);
-    c.run = std::move(run);
-    c.enabled = std::move(enabled);
-    commands_->add(std::move(c));
-  };
+                    QList<QKeySequence> keys = {}) { addCommand(std::move(id), std::move(label), std::move(keys), std::move(run), std::move(enabled)); };
   // The keys the bar's tooltips name, as on the single-page editor.
   add(commandUndo(), QStringLiteral("撤销"), [this] {
     overlays_->commitEditingNote();
@@ -276,13 +306,17 @@ void PdfReaderPage::buildCommands() {
   add(commandZoomActual(), QStringLiteral("重置尺寸"), [this] { setZoom(1.0); });
   add(commandJump(), QStringLiteral("跳转页面"), [this] { showPageJumpDialog(); },
       [this] { return view_->pageCount() > 1; });
-  add(commandBack(), QStringLiteral("返回"), [this] { leave(); });
+  add(commandBack(), QStringLiteral("返回"), [this] {
+    work().spawn([](PdfReaderPage* self) -> base::Task<> { co_await self->handleExit(); }(this), this);
+  });
   add(commandExport(), QStringLiteral("导出"), [this] { exportPdfDirectly(); });
   add(commandOpenEditor(), QStringLiteral("切换至单页切片画布模式"), [this] {
-    // The quiet save first; the editor takes this page's place once the click is over.
-    overlays_->commitEditingNote();
-    doc_->saveOnLeaving();
-    QMetaObject::invokeMethod(this, [this] { d_.openEditor(); }, Qt::QueuedConnection);
+    // The page leaves by the one leave road (its work written, its notes sent), and the
+    // editor takes its place.
+    switching_ = true;
+    work().spawn([](PdfReaderPage* self) -> base::Task<> {
+      if (co_await self->handleExit() == editing::LeaveOutcome::Stayed) self->switching_ = false;
+    }(this), this);
   }, [this] { return static_cast<bool>(d_.openEditor) && !d_.pdfFilePath.isEmpty(); });
   auto tool = [this](QString id, QString label, PdfTool t, QList<QKeySequence> keys = {}) {
     engine::Command c;
@@ -291,7 +325,7 @@ void PdfReaderPage::buildCommands() {
     c.shortcuts = std::move(keys);
     c.run = [this, t] { tools_->setTool(t); };
     c.checked = [this, t] { return tools_->settings().tool == t; };
-    commands_->add(std::move(c));
+    commands().add(std::move(c));
   };
   // The tools' letters, as the ribbon's tooltips name them.
   tool(commandPan(), QStringLiteral("浏览平移"), PdfTool::pan, {QKeySequence(Qt::Key_V)});
@@ -307,10 +341,10 @@ void PdfReaderPage::buildCommands() {
       [this] { return !doc_->annotations().masks.empty(); });
 }
 
-QString PdfReaderPage::undoHint(const QString& form) const { return keyHint(commands_.get(), commandUndo(), form); }
+QString PdfReaderPage::undoHint(const QString& form) const { return keyHint(&commands(), commandUndo(), form); }
 
 void PdfReaderPage::showKeyHints() {
-  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) { tipWithKey(*commands_, b, text, id); };
+  const auto tip = [this](QToolButton* b, const QString& text, const QString& id) { tipWithKey(commands(), b, text, id); };
   tip(undo_, QStringLiteral("撤销"), commandUndo());
   tip(redo_, QStringLiteral("重做"), commandRedo());
   if (!doc_->isSaving()) tip(save_, QStringLiteral("立即保存批注与遮挡并同步至云端"), commandSave());
@@ -322,18 +356,8 @@ void PdfReaderPage::keyPressEvent(QKeyEvent* e) {
   engine::KeyStep step;
   step.held = engine::KeyStep::Held::handOn;
   step.handOnDisabled = false;
-  if (commands_->takeKey(e, step)) return;
+  if (commands().takeKey(e, step)) return;
   QWidget::keyPressEvent(e);
-}
-
-void PdfReaderPage::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  commands_->activate();
-}
-
-void PdfReaderPage::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
-  commands_->deactivate();
 }
 
 void PdfReaderPage::zoomIn() { setZoom(view_->zoom() * 1.2); }
@@ -362,7 +386,7 @@ void PdfReaderPage::refresh() {
     const QSignalBlocker quiet(zoomSlider_);
     zoomSlider_->setValue(static_cast<int>(std::lround(std::clamp(zoom, 1.0, 5.0) * 100)));
   }
-  commands_->notifyChanged();
+  commandsChanged();
 }
 
 void PdfReaderPage::applyTheme() {
@@ -386,18 +410,13 @@ void PdfReaderPage::applyTheme() {
 }
 
 void PdfReaderPage::save() {
-  scope_->spawn([](PdfReaderPage* self) -> base::Task<> {
+  work().spawn([](PdfReaderPage* self) -> base::Task<> {
     base::Task<PdfReaderDocument::SaveOutcome> saving = self->doc_->saveNow(true);
     const PdfReaderDocument::SaveOutcome outcome = co_await std::move(saving);
-    self->lastMessage_ = outcome.message;
-    if (outcome.saved) kit::AppToast::showSuccess(self, outcome.message);
-    else kit::AppToast::showWarning(self, outcome.message);
+    // The session learns that the store holds the document (nothing is written again).
+    if (outcome.saved && self->hasSession() && !self->hasLeft()) co_await self->session().save(false, false);
+    self->messages_.show(outcome.message, outcome.saved ? kit::ToastKind::Success : kit::ToastKind::Warning);
   }(this), this);
-}
-
-void PdfReaderPage::leave() {
-  doc_->saveOnLeaving();
-  if (d_.close) d_.close();
 }
 
 void PdfReaderPage::pickAndInsertImage() {
@@ -412,16 +431,14 @@ void PdfReaderPage::clearStrokes() {
   doc_->recordSnapshot();
   doc_->edit().strokes.clear();
   doc_->commit();
-  lastMessage_ = QStringLiteral("已清空笔画") + undoHint(QStringLiteral(" (可按 %1 撤销)"));
-  kit::AppToast::showSuccess(this, lastMessage_);
+  messages_.show(QStringLiteral("已清空笔画") + undoHint(QStringLiteral(" (可按 %1 撤销)")), kit::ToastKind::Success);
 }
 
 void PdfReaderPage::clearMasks() {
   doc_->recordSnapshot();
   doc_->edit().masks.clear();
   doc_->commit();
-  lastMessage_ = QStringLiteral("已清空遮挡矩形") + undoHint(QStringLiteral(" (可按 %1 撤销)"));
-  kit::AppToast::showSuccess(this, lastMessage_);
+  messages_.show(QStringLiteral("已清空遮挡矩形") + undoHint(QStringLiteral(" (可按 %1 撤销)")), kit::ToastKind::Success);
 }
 
 bool PdfReaderPage::allMasksRevealed() const {
@@ -449,8 +466,8 @@ void PdfReaderPage::showPageJumpDialog() {
 
 void PdfReaderPage::exportPdfDirectly() {
   auto tell = [this](const QString& text, bool warning) {
-    lastMessage_ = text;
-    if (warning) kit::AppToast::showWarning(this, text);
+    if (warning) messages_.show(text, kit::ToastKind::Warning);
+    else messages_.record(text);
   };
   if (d_.pdfFilePath.isEmpty()) {
     tell(QStringLiteral("正在准备文档，请稍候..."), true);
@@ -472,13 +489,16 @@ void PdfReaderPage::exportPdfDirectly() {
   deps.userId = d_.userId;
   deps.accountNumber = d_.accountNumber;
   deps.pickSavePath = d_.pickExportPath;
+  deps.ownDocument = d_.ownFile;
+  const PdfAnnotationSet& marks = doc_->annotations();
+  deps.annotationsLeftOut = !marks.strokes.empty() || !marks.masks.empty() || !marks.notes.empty() || !marks.images.empty();
   QPointer<PdfReaderPage> self(this);
   deps.shown = [self](const QString& text, int) {
-    if (self) self->lastMessage_ = text;
+    if (self) self->messages_.record(text);
   };
   // The stored file as it is: the reader's own marks stay out of the export.
   PdfExportController::BytesProvider provide = [bytes](PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; };
-  scope_->spawn([](PdfReaderPage* page, PdfExportController::Deps deps, PdfExportController::BytesProvider provide) -> base::Task<> {
+  work().spawn([](PdfReaderPage* page, PdfExportController::Deps deps, PdfExportController::BytesProvider provide) -> base::Task<> {
     base::Task<PdfExportController::Outcome> exporting = PdfExportController::handleExportPdf(
         QPointer<QWidget>(page), std::move(deps), page->d_.documentKey, page->d_.title, std::move(provide));
     const PdfExportController::Outcome outcome = co_await std::move(exporting);

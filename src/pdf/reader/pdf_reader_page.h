@@ -1,6 +1,10 @@
 #pragma once
 
+#include "editing/ui/editor_page_frame.h"
 #include "engine/command_binding.h"
+#include "pdf/reader/pdf_reader_commands.h"
+#include "pdf/view/pdf_page_messages.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +30,7 @@ namespace hz::pdf {
 
 class AnnotationService;
 class PdfExportAgreementService;
+class PdfReaderAnnotationStore;
 class PdfReaderDocument;
 class PdfReaderOverlays;
 class PdfReaderRibbon;
@@ -33,10 +38,13 @@ class PdfReaderTools;
 class PdfReaderView;
 class PdfScrollAnnotationStore;
 
-// The continuous PDF reader: its top bar (back, subject, title, page indicator, undo, redo,
-// save), the zoom row, and the view of the pages with their annotations. Its actions are
-// commands of the window's registry, in a scope active while the page is shown.
-class PdfReaderPage : public QWidget {
+// The continuous PDF reader: its top bar (back, subject, title, save chip, page indicator,
+// undo, redo, save), the zoom row, and the view of the pages with their annotations. It stands
+// on the editor-page frame: its actions are commands of the window's registry in the frame's
+// scope, and its annotations are the document of the frame's session, stored by the reader's
+// annotation store; every road away (back, a pop, the window closing, the switch to the
+// single-page editor) saves what is unsaved without asking and sends the changed notes up.
+class PdfReaderPage : public editing::EditorPageFrame, public PdfReaderCommands {
   Q_OBJECT
  public:
   struct Deps {
@@ -44,6 +52,7 @@ class PdfReaderPage : public QWidget {
     QString title;
     QString pdfFilePath;              // empty: no document to show, annotations still kept
     std::optional<QString> subject;   // the catalog item's subject, when opened from one
+    bool ownFile = false;             // a file of the student's own, not one of our materials
     PdfScrollAnnotationStore* store = nullptr;
     // Where the pages are rendered (the window's PDF lane); the store's lane when none.
     base::Lane* renderLane = nullptr;
@@ -63,28 +72,6 @@ class PdfReaderPage : public QWidget {
     std::function<void()> openEditor;
   };
 
-  // The window's ids: the menu bar's entries and keys run the reader's own while it is shown.
-  static QString commandUndo() { return QStringLiteral("undo"); }
-  static QString commandRedo() { return QStringLiteral("redo"); }
-  static QString commandSave() { return QStringLiteral("save_file"); }
-  static QString commandZoomIn() { return QStringLiteral("zoom_in"); }
-  static QString commandZoomOut() { return QStringLiteral("zoom_out"); }
-  static QString commandZoomFit() { return QStringLiteral("zoom_reset"); }
-  static QString commandZoomActual() { return QStringLiteral("pdf_reader.zoom_actual"); }
-  static QString commandJump() { return QStringLiteral("pdf_reader.jump_page"); }
-  static QString commandBack() { return QStringLiteral("pdf_reader.back"); }
-  static QString commandPan() { return QStringLiteral("pdf_reader.tool_pan"); }
-  static QString commandPen() { return QStringLiteral("pdf_reader.tool_pen"); }
-  static QString commandHighlighter() { return QStringLiteral("pdf_reader.tool_highlighter"); }
-  static QString commandEraser() { return QStringLiteral("pdf_reader.tool_eraser"); }
-  static QString commandMask() { return QStringLiteral("pdf_reader.tool_mask"); }
-  static QString commandClearStrokes() { return QStringLiteral("pdf_reader.clear_strokes"); }
-  static QString commandClearMasks() { return QStringLiteral("pdf_reader.clear_masks"); }
-  static QString commandInsertImage() { return QStringLiteral("pdf_reader.insert_image"); }
-  static QString commandToggleMasks() { return QStringLiteral("pdf_reader.toggle_masks"); }
-  static QString commandExport() { return QStringLiteral("pdf_reader.export"); }
-  static QString commandOpenEditor() { return QStringLiteral("pdf_reader.open_editor"); }
-
   explicit PdfReaderPage(Deps deps, QWidget* parent = nullptr);
   ~PdfReaderPage() override;
 
@@ -97,7 +84,6 @@ class PdfReaderPage : public QWidget {
   void pickAndInsertImage();
   // Whether the document has masks and every one is revealed.
   bool allMasksRevealed() const;
-  engine::CommandScope& commands() { return *commands_; }
   // The zoom steps: a factor of 1.2 both ways, within 1 .. 10.
   void zoomIn();
   void zoomOut();
@@ -109,13 +95,11 @@ class PdfReaderPage : public QWidget {
   // The path of the last file an export wrote (tests read it).
   const QString& lastExportPath() const { return lastExportPath_; }
   // The last message the page showed the user (tests read it).
-  const QString& lastMessage() const { return lastMessage_; }
+  const QString& lastMessage() const { return messages_.last(); }
   // `form` with the undo command's key as bound now in place of %1; empty without a key.
   QString undoHint(const QString& form) const;
 
  protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
@@ -127,16 +111,19 @@ class PdfReaderPage : public QWidget {
   void showKeyHints();
   void applyTheme();
   void save();
-  void leave();
+  void openDocumentSession();
+  // The frame's close: the page goes, or the single-page editor takes its place.
+  void closed();
   void clearStrokes();
   void clearMasks();
   void toggleMasks();
 
   Deps d_;
   std::unique_ptr<PdfReaderDocument> doc_;
-  std::unique_ptr<base::AsyncScope> scope_;
   std::unique_ptr<base::Lane> ownLane_;  // only without a lane or a store to render on
-  std::unique_ptr<engine::CommandScope> commands_;
+  std::shared_ptr<PdfReaderAnnotationStore> store_;
+  PdfPageMessages messages_;
+  bool switching_ = false;
   engine::CommandBinding hintBinding_;
   PdfReaderView* view_ = nullptr;
   PdfReaderTools* tools_ = nullptr;
@@ -151,7 +138,6 @@ class PdfReaderPage : public QWidget {
   QSlider* zoomSlider_ = nullptr;
   QPushButton* zoomLabel_ = nullptr;
   QLabel* failure_ = nullptr;
-  QString lastMessage_;
   QString lastExportPath_;
 };
 

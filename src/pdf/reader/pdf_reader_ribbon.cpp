@@ -247,10 +247,11 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
                           run(commandHighlighterWidth()), s.tool == PdfTool::highlighter, true, true,
                           QStringLiteral("半透明宽平头荧光笔 (") + widthFixedForm(s.highlighterWidthMm) + QStringLiteral("mm)")});
   const bool cutting = s.eraserType == ink::EraserType::pixel;
-  addRibbonButton(row, parent, {canvasGlyph(cutting ? scene::CanvasIcon::cleaning : scene::CanvasIcon::magicWand), {},
+  kit::RibbonToolbarButton* eraser = addRibbonButton(row, parent, {canvasGlyph(cutting ? scene::CanvasIcon::cleaning : scene::CanvasIcon::magicWand), {},
                           cutting ? QStringLiteral("圆点橡皮 (%1px)").arg(ink::eraserDotSize(s.eraserSize)) : QStringLiteral("笔划橡皮"),
                           run(QStringLiteral("pdf_reader.tool_eraser")), run(commandEraserSettings()), s.tool == PdfTool::eraser,
                           true, true, keyed(QStringLiteral("橡皮擦功能 (快捷键 %1，支持笔划整笔擦除与三种圆点尺寸局部切断)"), QStringLiteral("橡皮擦功能 (支持笔划整笔擦除与三种圆点尺寸局部切断)"), QStringLiteral("pdf_reader.tool_eraser"))});
+  reserveRibbonWidth(eraser, ribbonEraserLabels());
   addRibbonButton(row, parent, {handGlyph(), {}, QStringLiteral("退出画笔"), run(QStringLiteral("pdf_reader.tool_pan")), {},
                           s.tool == PdfTool::pan, false, false, keyed(QStringLiteral("退出手绘，返回普通平移与连续滚动 (快捷键 %1)"), QStringLiteral("退出手绘，返回普通平移与连续滚动"), QStringLiteral("pdf_reader.tool_pan"))});
   row->addWidget(ribbonDivider(parent));
@@ -258,11 +259,15 @@ void PdfReaderRibbon::buildDrawingTab(QHBoxLayout* row) {
   const double mm = highlighter ? s.highlighterWidthMm : s.penWidthMm;
   const Argb color = s.color;
   QWidget* wave = ribbonWavePreview(mm * PdfReaderTools::kPixelsPerMm, color, highlighter, parent);
-  addRibbonButton(row, parent, {{}, wave,
+  kit::RibbonToolbarButton* width = addRibbonButton(row, parent, {{}, wave,
                           (highlighter ? QStringLiteral("荧光笔粗细 (") : QStringLiteral("画笔粗细 (")) + widthShortForm(mm) +
                               QStringLiteral(" 毫米)"),
                           run(commandWidth()), run(commandWidth()), false, true, false,
                           QStringLiteral("选择") + (highlighter ? QStringLiteral("荧光笔") : QStringLiteral("画笔")) + QStringLiteral("粗细")});
+  QStringList widths = ribbonWidthLabels(mm);
+  widths << QStringLiteral("画笔粗细 (") + widthShortForm(s.penWidthMm) + QStringLiteral(" 毫米)")
+         << QStringLiteral("荧光笔粗细 (") + widthShortForm(s.highlighterWidthMm) + QStringLiteral(" 毫米)");
+  reserveRibbonWidth(width, widths);
   row->addWidget(ribbonDivider(parent));
   addRibbonButton(row, parent, {canvasGlyph(scene::CanvasIcon::photoSize), {}, QStringLiteral("插入图片"),
                           run(QStringLiteral("pdf_reader.insert_image")), {}, false, false, false,

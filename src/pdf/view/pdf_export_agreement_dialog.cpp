@@ -35,6 +35,13 @@ QLabel* label(const QString& text, QWidget* parent, double px = 12, QFont::Weigh
   return l;
 }
 
+// The export is the PDF as stored: the student is told before it runs that their marks stay out.
+QLabel* leftOutNote(QWidget* parent) {
+  QLabel* l = label(QStringLiteral("ℹ️ 导出的是原始 PDF：您的手绘、批注、遮挡与插入的图片不会包含在导出文件中"), parent, 11.5);
+  l->setObjectName(QStringLiteral("pdfAgreementLeftOut"));
+  return l;
+}
+
 QPushButton* button(const QString& text, const char* name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
@@ -236,10 +243,15 @@ void PdfExportAgreementDialog::buildNewSigning() {
   v->addLayout(head);
   v->addWidget(label(QStringLiteral("👤 被授权人 UID: ") + number_, body_, 13, QFont::DemiBold));
   v->addWidget(label(QStringLiteral("即将导出文档：《") + d_.documentTitle + QStringLiteral("》"), body_, 12));
+  if (d_.annotationsLeftOut) v->addWidget(leftOutNote(body_));
   auto* warningHead = label(QStringLiteral("⚠️ 个人研学使用特别警示"), body_, 13, QFont::Bold);
   kit::setTextColor(warningHead, kit::styleFor(this).colors.danger);
   v->addWidget(warningHead);
-  v->addWidget(label(QStringLiteral("1. 【仅限个人自用】：导出文档仅限您本人在自有设备用于日常研学，知识产权归属于上海澜岳数联科技有限公司；\n"
+  // A student's own file stays theirs (or its author's): only our study materials are ours.
+  const QString first = d_.ownDocument
+                            ? QStringLiteral("1. 【仅限个人自用】：导出文档仅限您本人在自有设备用于日常研学，文档内容的权利归其原作者所有；\n")
+                            : QStringLiteral("1. 【仅限个人自用】：导出文档仅限您本人在自有设备用于日常研学，知识产权归属于上海澜岳数联科技有限公司；\n");
+  v->addWidget(label(first + QStringLiteral(
                                     "2. 【严禁扩散牟利】：严禁将文档发送至微信群、QQ群、百度网盘、闲鱼、小红书等平台分享、拼单或转售；\n"
                                     "3. 【全页面数字溯源】：文档深度烧录您的专属 8 位 UID、显性防伪光栅与隐形盲水印，任何外流侵权将直接锁定源头并追究法律责任。"),
                      body_, 11.5));
@@ -353,6 +365,7 @@ void PdfExportAgreementDialog::buildExisting() {
   auto* doc = label(QStringLiteral("📄 本次导出文档: ") + d_.documentTitle, body_, 12.5, QFont::DemiBold);
   doc->setMaximumHeight(doc->fontMetrics().lineSpacing() * 2 + 4);
   v->addWidget(doc);
+  if (d_.annotationsLeftOut) v->addWidget(leftOutNote(body_));
   v->addWidget(kit::thinDivider(body_));
   v->addWidget(label(QStringLiteral("授权研学者 UID: ") + number_, body_, 12));
   auto* date = label(QStringLiteral("协议签署存证日: %1 (版本 %2)")

@@ -64,6 +64,10 @@ class PdfExportAgreementDialog : public QWidget {
     QString userId;
     QString accountNumber;
     QString documentTitle;
+    // The student's own file (not one of our study materials): the rights in it are not ours.
+    bool ownDocument = false;
+    // The document carries marks of the student's that the export leaves out.
+    bool annotationsLeftOut = false;
     std::function<void(const QString&, int kind)> toast;  // kind: 0 success, 1 warning, 2 error
   };
   PdfExportAgreementDialog(Deps deps, kit::GlassDialogRoute& route, QWidget* parent = nullptr);

@@ -75,6 +75,8 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
   ad.userId = userId;
   ad.accountNumber = accountNumber;
   ad.documentTitle = title;
+  ad.ownDocument = d.ownDocument;
+  ad.annotationsLeftOut = d.annotationsLeftOut;
   ad.toast = [d, context](const QString& text, int kind) { show(d, context, text, kind); };
   base::Task<std::optional<PdfExportAgreement>> asking = showPdfExportAgreementDialog(context, std::move(ad));
   const std::optional<PdfExportAgreement> agreement = co_await std::move(asking);

@@ -49,6 +49,9 @@ class PdfExportController {
     // The watermark, run on a worker (PdfWatermarkService::applyWatermarks when empty).
     std::function<QByteArray(const WatermarkInput&, const WatermarkControl&)> watermark;
     base::Lane* lane = nullptr;  // where the watermark runs; this thread without
+    // The student's own file, and marks of theirs the export leaves out (the agreement says so).
+    bool ownDocument = false;
+    bool annotationsLeftOut = false;
   };
   using BytesProvider = std::function<base::Task<QByteArray>(PdfExportAgreement)>;
 

@@ -1,6 +1,8 @@
 #include "pdf/view/pdf_ribbon_parts.h"
 
 #include "engine/command_registry.h"
+#include "ink/core/ink_controller.h"
+#include "ink/ui/ink_menus.h"
 #include "kit/ui/widget_style.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 
@@ -9,8 +11,10 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hz::pdf {
@@ -267,7 +271,7 @@ QString keyHint(const engine::CommandScope* commands, const QString& id, const Q
   return key.isEmpty() ? QString() : form.arg(key);
 }
 
-void tipWithKey(engine::CommandScope& commands, QToolButton* button, const QString& text, const QString& id) {
+void tipWithKey(const engine::CommandScope& commands, QToolButton* button, const QString& text, const QString& id) {
   if (!button) return;
   const QString hint = commands.withShortcut(text, id);
   if (button->toolTip() != hint) button->setToolTip(hint);
@@ -320,10 +324,73 @@ QWidget* ribbonWavePreview(double widthPx, Argb color, bool highlighter, QWidget
   return new WavePreview(widthPx, color, highlighter, parent);
 }
 
+namespace {
+
+// A ribbon button that asks for the width it reserved (the row may still squeeze it).
+class ReservedRibbonButton : public kit::RibbonToolbarButton {
+ public:
+  using kit::RibbonToolbarButton::RibbonToolbarButton;
+  void reserve(int width) {
+    reserved_ = width;
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    const QSize own = kit::RibbonToolbarButton::sizeHint();
+    return {std::max(own.width(), reserved_), own.height()};
+  }
+
+ private:
+  int reserved_ = 0;
+};
+
+}  // namespace
+
 kit::RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, kit::RibbonButtonSpec spec) {
-  auto* b = new kit::RibbonToolbarButton(std::move(spec), parent);
+  auto* b = new ReservedRibbonButton(std::move(spec), parent);
+  reserveRibbonWidth(b, {});
   row->addWidget(b);
   return b;
+}
+
+void reserveRibbonWidth(kit::RibbonToolbarButton* button, const QStringList& labels) {
+  auto* reserving = dynamic_cast<ReservedRibbonButton*>(button);
+  if (!reserving) return;
+  // Measured on a copy without its picture (the icon box is the same size either way).
+  kit::RibbonButtonSpec probe = button->spec();
+  probe.customIcon = nullptr;
+  QStringList all = labels;
+  all << probe.label;
+  int widest = 0;
+  for (const QString& label : all) {
+    probe.label = label;
+    for (const bool selected : {false, true}) {
+      probe.isSelected = selected;
+      widest = std::max(widest, kit::RibbonToolbarButton(probe).sizeHint().width());
+    }
+  }
+  reserving->reserve(widest);
+}
+
+QStringList ribbonWidthLabels(double currentMm) {
+  QStringList out;
+  const auto add = [&out](bool highlighter, double mm) {
+    out << (highlighter ? QStringLiteral("荧光笔粗细 (") : QStringLiteral("画笔粗细 (")) + widthShortForm(mm) + QStringLiteral(" 毫米)");
+  };
+  for (const bool highlighter : {false, true}) {
+    const ink::DrawingTool tool = highlighter ? ink::DrawingTool::highlighter : ink::DrawingTool::pen;
+    for (const ink::WidthChoice& choice : ink::widthChoices(tool, highlighter)) add(highlighter, choice.mm);
+    add(highlighter, currentMm);
+    // A stored width off the menus is written with one decimal at most.
+    add(highlighter, 8.8);
+  }
+  return out;
+}
+
+QStringList ribbonEraserLabels() {
+  QStringList out{QStringLiteral("笔划橡皮")};
+  for (const ink::EraserSize size : {ink::EraserSize::small, ink::EraserSize::medium, ink::EraserSize::large})
+    out << QStringLiteral("圆点橡皮 (%1px)").arg(ink::eraserDotSize(size));
+  return out;
 }
 
 PdfRibbonFrame::PdfRibbonFrame(QWidget* page) : QWidget(page), page_(page) {

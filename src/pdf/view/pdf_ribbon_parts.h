@@ -43,7 +43,7 @@ QString widthFixedForm(double mm);
 // `form` with the key the command is bound to now ("%1"), or nothing while it has none.
 QString keyHint(const engine::CommandScope* commands, const QString& id, const QString& form);
 // A bar button's tooltip: its text with the key its command is bound to now.
-void tipWithKey(engine::CommandScope& commands, QToolButton* button, const QString& text, const QString& id);
+void tipWithKey(const engine::CommandScope& commands, QToolButton* button, const QString& text, const QString& id);
 
 kit::Glyph canvasGlyph(scene::CanvasIcon icon);
 kit::Glyph inkGlyph(ink::InkIcon icon);
@@ -64,6 +64,14 @@ QWidget* ribbonColorIndicator(Argb color, QWidget* parent);
 // A 36 × 20 wave preview of a width in pixels (a ribbon button's icon).
 QWidget* ribbonWavePreview(double widthPx, Argb color, bool highlighter, QWidget* parent);
 kit::RibbonToolbarButton* addRibbonButton(QHBoxLayout* row, QWidget* parent, kit::RibbonButtonSpec spec);
+// A button made by addRibbonButton asks for the width of the widest of its own label and
+// `labels`, selected or not: picking a tool (a bolder label) or a label that changes never
+// moves the buttons beside it. addRibbonButton reserves the button's own label.
+void reserveRibbonWidth(kit::RibbonToolbarButton* button, const QStringList& labels);
+// The labels the pen bar's width button and eraser button may show: every width the menus
+// offer (and `currentMm`), every eraser kind and size.
+QStringList ribbonWidthLabels(double currentMm);
+QStringList ribbonEraserLabels();
 
 // The frame: a band with the tab row and the control row; `buildTab` fills the row of the
 // selected tab on every rebuild. Widgets marked kept (sliders) outlive rebuilds, so that a
