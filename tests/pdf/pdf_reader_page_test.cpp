@@ -2,6 +2,7 @@
 // locator places them at every zoom, the zoom steps and their labels, the page jump, and
 // undo, redo and save through the page's commands.
 #include "base/json.h"
+#include "editing/ui/save_status_chip.h"
 #include "engine/command_registry.h"
 #include "ink/ui/ink_menus.h"
 #include "kit/ui/glass_dialog.h"
@@ -301,6 +302,22 @@ TEST_F(ReaderPage, TheIndicatorOpensTheJumpAndItsConfirmationMovesTheView) {
   ASSERT_TRUE(test::waitUntil([&] { return page->view().currentPage() == 7; }));
   EXPECT_EQ(chip->text(), QStringLiteral("📖 7 / 12"));
   EXPECT_LE(page->view().locator().placementOf(7)->rect.top(), 1.0);
+}
+
+// The save chip said "已保存，等待云端同步" over marks that are kept in a file on this computer
+// and never wait for the cloud: it says they are kept here.
+TEST_F(ReaderPage, TheSaveChipSaysTheMarksAreKeptOnThisComputer) {
+  auto page = open(1);
+  auto* chip = page->findChild<editing::SaveStatusChip*>();
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->label(), QStringLiteral("本地已保存"));
+  PdfReaderDocument& doc = page->document();
+  doc.recordSnapshot();
+  doc.edit().masks.push_back(PdfMaskRect{});
+  doc.commit();
+  EXPECT_EQ(chip->label(), QStringLiteral("本地编辑中"));
+  ASSERT_EQ(test::awaitTask(page->session().save(true, false)), editing::SaveOutcome::Saved);
+  EXPECT_EQ(chip->label(), QStringLiteral("本地已自动保存"));
 }
 
 TEST_F(ReaderPage, AOnePageDocumentHasNoIndicatorAndUndoRedoSaveRunAsCommands) {

@@ -185,9 +185,10 @@ PdfReaderPage::~PdfReaderPage() {
 void PdfReaderPage::openDocumentSession() {
   if (d_.store) store_ = std::make_shared<PdfReaderAnnotationStore>(*d_.store, *doc_);
   std::weak_ptr<PdfReaderAnnotationStore> store = store_;
+  // The reader's marks live in a file on this computer (only its typed notes go up).
   openPdfSession(*this, *doc_, {readerKind(), d_.documentKey, store_, [store] {
                                   if (const auto held = store.lock()) held->leaveNext();
-                                }});
+                                }, true});
   // The debounced save is the session's, so that its state and the leave flow see it.
   doc_->setDebouncedSave(sessionSaveOf(*this, [doc = doc_.get()] { doc->saveLater(); }));
   // A save takes the note's text so far and its edit goes on (see setSyncBeforeSave).

@@ -39,13 +39,15 @@ void openPdfSession(editing::EditorPageFrame& frame, editing::EditedDocument& do
   p.openedText = opened;
   p.openedContent = opened;
   p.store = plan.store;
+  p.isLocalFile = plan.localOnly;
   editing::DocumentSessionServices s;
   // Leaving never asks: what is unsaved is written as the page goes, then sent on.
   s.askSave = [leaveNext = std::move(plan.leaveNext)](QString) {
     if (leaveNext) leaveNext();
     return answerSave();
   };
-  frame.openSession(std::move(p), document, std::move(s));
+  editing::DocumentSession& session = frame.openSession(std::move(p), document, std::move(s));
+  if (!plan.localOnly) session.saveSession().setCloudSynced(true);
 }
 
 std::function<void()> sessionSaveOf(editing::EditorPageFrame& frame, std::function<void()> later) {

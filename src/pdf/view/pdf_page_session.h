@@ -37,6 +37,9 @@ struct PdfSessionPlan {
   QString key;
   std::shared_ptr<editing::DocumentStore> store;
   std::function<void()> leaveNext;
+  // The annotations are kept on this computer only (the chip says so, not "waiting for the
+  // cloud"); otherwise the store holds them in the cloud too and nothing waits at the opening.
+  bool localOnly = false;
 };
 void openPdfSession(editing::EditorPageFrame& frame, editing::EditedDocument& document, PdfSessionPlan plan);
 
