@@ -12,9 +12,9 @@
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_page_slicing.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/view/pdf_tile_renderer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -21,7 +21,7 @@
 #include "net/backend_client.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_reader_document.h"
-#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/reader/pdf_reader_page.h"
 #include "pdf/ui/pdf_ui.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
@@ -30,6 +30,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -142,6 +143,48 @@ TEST_F(StudyOnTwoComputers, ViewingAPdfOnTheOtherComputerLeavesTheStickyNotesInT
   ASSERT_TRUE(uploadsSettled(*a));
   EXPECT_TRUE(waitUntil([&] { return cloudNotes(*a, key) == QStringList{QStringLiteral("[]")}; }, 10000))
       << cloudNotes(*a, key).join(u'|').toStdString();
+}
+
+// However the reader is left (its way back, a pop of its navigator, the switch to the
+// single-page editor, the window closing), the sticky note typed in it reaches the cloud.
+TEST_F(StudyOnTwoComputers, TheReadersNotesReachTheCloudOnEveryWayOut) {
+  enum class Road { back, pop, toEditor, windowClose };
+  QTemporaryDir files;
+  const QString file = writePdf(files);
+  int n = 0;
+  for (Road road : {Road::back, Road::pop, Road::toEditor, Road::windowClose}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    const QString key = QStringLiteral("featured:road_%1").arg(++n);
+    std::unique_ptr<QWidget> made = a->windowUi().createPage(
+        pdf::kPdfReaderPage, base::Json{{"documentKey", base::toStd(key)}, {"itemId", base::toStd(key)}, {"title", "心电图讲义"},
+                                        {"pdfFilePath", base::toStd(file)}});
+    QPointer<pdf::PdfReaderPage> reader = qobject_cast<pdf::PdfReaderPage*>(made.get());
+    ASSERT_TRUE(reader);
+    a->root->navigator()->push(made.release());
+    ASSERT_TRUE(waitUntil([&] { return reader->isVisible() && !reader->document().isLoading(); }, 10000));
+    pdf::PdfReaderDocument& doc = reader->document();
+    doc.recordSnapshot();
+    pdf::PdfStickyNote note;
+    note.id = QStringLiteral("n%1").arg(n);
+    note.pageNumber = 1;
+    note.text = QStringLiteral("第 %1 条：房颤 P 波消失").arg(n);
+    doc.edit().notes.push_back(note);
+    doc.commit();
+    switch (road) {
+      case Road::back: ASSERT_TRUE(reader->commands().run(pdf::PdfReaderPage::commandBack())); break;
+      case Road::pop: a->root->navigator()->pop(); break;
+      case Road::toEditor: ASSERT_TRUE(reader->commands().run(pdf::PdfReaderPage::commandOpenEditor())); break;
+      case Road::windowClose: a->root->close(); break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return reader.isNull() || !reader->isVisible(); }, 10000));
+    ASSERT_TRUE(uploadsSettled(*a));
+    EXPECT_TRUE(waitUntil([&] { return cloudNotes(*a, key).join(QString()).contains(note.text); }, 10000))
+        << cloudNotes(*a, key).join(u'|').toStdString();
+    if (road == Road::toEditor) {
+      ASSERT_TRUE(waitUntil([&] { return a->topOfRoot() && a->topOfRoot()->inherits("hz::pdf::PdfPageEditorPage"); }, 10000));
+      a->root->navigator()->pop();
+    }
+  }
 }
 
 TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {

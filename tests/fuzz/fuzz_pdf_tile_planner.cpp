@@ -1,7 +1,7 @@
 // Any page size, part in view and scale as the tile planner's input: the tiles it plans for
 // a page stay within the pixels a page may take, and each lies on the page.
 #include "base/lanes.h"
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_tile_renderer.h"
 
 #include <QGuiApplication>
 

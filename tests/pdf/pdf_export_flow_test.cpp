@@ -6,11 +6,11 @@
 #include "kit/ui/glass_dialog.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
 #include "pdf/export/pdf_export_agreement.h"
-#include "pdf/ui/pdf_export_agreement_dialog.h"
-#include "pdf/ui/pdf_export_controller.h"
+#include "pdf/view/pdf_export_agreement_dialog.h"
+#include "pdf/view/pdf_export_controller.h"
 #include "base/async_scope.h"
-#include "pdf/ui/pdf_reader_page.h"
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/reader/pdf_reader_page.h"
+#include "pdf/reader/pdf_reader_view.h"
 #include "notes/notes_fixture.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
@@ -24,6 +24,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -61,7 +62,9 @@ class ReaderExport : public ::testing::Test {
   QString exportTo;
   int picks = 0;
 
-  std::unique_ptr<PdfReaderPage> open() {
+  // The reader of a file with a stroke of the student's on it (`marks`), one of ours or the
+  // student's own file (`ownFile`).
+  std::unique_ptr<PdfReaderPage> open(bool marks = true, bool ownFile = false) {
     {
       QPdfWriter writer(pdf);
       writer.setResolution(72);
@@ -77,10 +80,13 @@ class ReaderExport : public ::testing::Test {
       "points":[[300,300,1,0],[380,300,1,0]],"color":4278190335,"strokeWidth":14,"isHighlighter":false}],
       "masks":[],"notes":[],"images":[]})");
     EXPECT_TRUE(QDir().mkpath(store.folder()));
-    QFile f(store.filePath(key));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(base::dumpJson(payload));
-    f.close();
+    QFile::remove(store.filePath(key));
+    if (marks) {
+      QFile f(store.filePath(key));
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(base::dumpJson(payload));
+      f.close();
+    }
     PdfReaderPage::Deps d;
     d.commands = &windowCommands;
     d.documentKey = key;
@@ -88,6 +94,7 @@ class ReaderExport : public ::testing::Test {
     d.pdfFilePath = pdf;
     d.store = &store;
     d.saveDelayMs = 60000;
+    d.ownFile = ownFile;
     d.agreements = &agreements;
     d.userId = [this] { return user; };
     d.accountNumber = [] { return QStringLiteral("12345678"); };
@@ -240,6 +247,33 @@ TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPd
   // Neither export that wrote nothing was logged.
   QCoreApplication::processEvents();
   EXPECT_EQ(logs(), 1);
+}
+
+// The agreement told a student that the rights in their own lecture were ours, and the export
+// left their marks out without a word. It says whose the file is and that the marks stay out;
+// the student's own file is not labelled as one of our featured notes.
+TEST_F(ReaderExport, TheAgreementSaysWhoseTheFileIsAndThatTheMarksStayOut) {
+  user = QStringLiteral("u1");
+  struct Case {
+    bool own;
+    bool marks;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}, Case{false, true}}) {
+    SCOPED_TRACE(std::string(c.own ? "own" : "ours") + (c.marks ? ", marked" : ""));
+    auto page = open(c.marks, c.own);
+    EXPECT_EQ(find<QLabel>(*page, "pdfSubject")->text(), c.own ? QStringLiteral("我的文件") : QStringLiteral("精选笔记"));
+    ASSERT_TRUE(page->commands().run(PdfReaderPage::commandExport()));
+    auto* dialog = waitFor<PdfExportAgreementDialog>(*page);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
+    QString shown;
+    for (QLabel* l : dialog->findChildren<QLabel*>()) shown += l->text() + QLatin1Char('\n');
+    EXPECT_EQ(shown.contains(QStringLiteral("文档内容的权利归其原作者所有")), c.own) << shown.toStdString();
+    EXPECT_EQ(shown.contains(QStringLiteral("知识产权归属于上海澜岳数联科技有限公司")), !c.own);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("pdfAgreementLeftOut")) != nullptr, c.marks);
+    find<QPushButton>(*page, "pdfAgreementClose")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return find<PdfExportAgreementDialog>(*page) == nullptr; }));
+  }
 }
 
 TEST_F(ReaderExport, AnotherComputerFindsTheCloudCopyAndKeepsItWithoutTheSignedFlag) {

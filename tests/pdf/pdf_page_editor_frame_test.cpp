@@ -11,18 +11,20 @@
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/export/pdf_export_agreement.h"
-#include "pdf/ui/pdf_export_agreement_dialog.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_page_editor_ribbon.h"
-#include "pdf/ui/pdf_page_editor_states.h"
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_export_agreement_dialog.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/page_editor/pdf_page_editor_ribbon.h"
+#include "pdf/page_editor/pdf_page_editor_states.h"
+#include "pdf/view/pdf_tile_renderer.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
+#include "ribbon_rows.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QPageSize>
@@ -41,6 +43,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace hz::pdf {
 namespace {
@@ -266,6 +270,28 @@ TEST_F(EditorFrame, TheRibbonsTabsArmTheirToolsAndItsButtonsActOnThePageShown) {
   ASSERT_EQ(dotButtons.size(), 5);
   QTest::mouseClick(dotButtons[3], Qt::LeftButton);
   EXPECT_EQ(c.inkColor, 0xFFDC2626u);
+}
+
+// Picking a tool on the pen bar made its label bolder and changed the width and eraser labels,
+// so the row moved under the pointer and the next click landed on another button. The row
+// keeps its geometry whatever is picked.
+TEST_F(EditorFrame, PickingAToolKeepsThePenBarInPlace) {
+  auto page = open();
+  PdfPageEditorRibbon& ribbon = page->ribbon();
+  ribbon.selectTab(1);
+  const auto geometry = [&] { return ribbonButtonPlaces(ribbon, *page); };
+  const std::vector<QRect> before = geometry();
+  ASSERT_GE(before.size(), 6u);
+  for (const QString& id : {PdfPageEditorRibbon::commandHighlighterButton(), PdfPageEditorRibbon::commandEraserButton(),
+                            PdfPageEditorPage::commandEraserSize(), PdfPageEditorRibbon::commandPanButton(),
+                            PdfPageEditorRibbon::commandPenButton(), PdfPageEditorPage::commandEraserMode()}) {
+    SCOPED_TRACE(id.toStdString());
+    ASSERT_TRUE(page->commands().run(id));
+    EXPECT_EQ(geometry(), before);
+  }
+  page->setStrokeWidthFor(true, 5.0);
+  page->setStrokeWidthFor(false, 0.25);
+  EXPECT_EQ(geometry(), before);
 }
 
 TEST_F(EditorFrame, ATabSwitchKeepsTheNoteBeingTypedOpenAndItsTextAndEscapeStillEndsIt) {

@@ -2,6 +2,8 @@
 // rounding and defaults, the empty default, a write cut short before its rename leaving the
 // old file whole, and ids that would leave the folder.
 #include "base/json.h"
+#include "engine/operation_registry.h"
+#include "pdf/core/pdf_operations.h"
 #include "pdf/core/pdf_page_editor_document.h"
 #include "pdf/core/pdf_page_editor_store.h"
 #include "support/await_task.h"
@@ -154,6 +156,46 @@ TEST_F(PageEditorStore, SavedNotesGoToTheIndexTrimmedWithTheirPageAndOnlyAfterAW
   EXPECT_FALSE(test::awaitTask(doc.saveNow(false)).saved);
   EXPECT_EQ(sent.size(), 1);
   EXPECT_TRUE(doc.hasUnsavedChanges());
+}
+
+// What an automation or the assistant does to a table open in the single-page editor: a typed
+// note through the operation, one undo step of the document it names, refused for a document
+// that is not open or arguments it cannot take.
+TEST_F(PageEditorStore, TheAddNoteOperationTypesANoteOnAnOpenDocumentAsOneUndoStep) {
+  engine::OperationRegistry operations;
+  PdfOpenDocuments open;
+  registerPdfOperations(operations, open);
+  PdfPageEditorDocument doc(QStringLiteral("zy"), store);
+  doc.load();
+  doc.setPageNumber(2);
+  const auto call = [&](base::Json arguments) { return test::awaitTask(operations.call(QStringLiteral("pdf.addNote"), std::move(arguments))); };
+  EXPECT_THROW(call(base::Json{{"document", "zy"}, {"text", "肾小球"}}), engine::OperationError) << "not open";
+  open.add(doc);
+  const base::Json added = call(base::Json{{"document", "zy"}, {"text", "  肾小球滤过  "}, {"x", 120}, {"y", 80}});
+  ASSERT_EQ(doc.annotations().notes.size(), 1u);
+  const PdfStickyNote& note = doc.annotations().notes[0];
+  EXPECT_EQ(base::jsonString(added, "id"), note.id);
+  EXPECT_EQ(note.text, QStringLiteral("肾小球滤过"));
+  EXPECT_EQ(note.pageNumber, 2);  // the page shown
+  EXPECT_EQ(note.x, 120);
+  EXPECT_EQ(note.y, 80);
+  EXPECT_TRUE(doc.hasUnsavedChanges());
+  call(base::Json{{"document", "zy"}, {"text", "Starling"}, {"page", 3}, {"fontSize", 500}});
+  ASSERT_EQ(doc.annotations().notes.size(), 2u);
+  EXPECT_EQ(doc.annotations().notes[1].pageNumber, 3);
+  EXPECT_EQ(doc.annotations().notes[1].fontSize, 72);
+  ASSERT_TRUE(doc.undo());
+  EXPECT_EQ(doc.annotations().notes.size(), 1u);
+  for (const base::Json& refused :
+       {base::Json{{"document", "zy"}, {"text", "   "}}, base::Json{{"document", "zy"}, {"text", "a"}, {"page", 0}},
+        base::Json{{"document", "zy"}, {"text", "a"}, {"x", "left"}}, base::Json{{"document", "other"}, {"text", "a"}},
+        base::Json::array()}) {
+    SCOPED_TRACE(base::dumpJsonText(refused).toStdString());
+    EXPECT_THROW(call(refused), engine::OperationError);
+  }
+  EXPECT_EQ(doc.annotations().notes.size(), 1u);
+  open.remove(doc);
+  EXPECT_THROW(call(base::Json{{"document", "zy"}, {"text", "a"}}), engine::OperationError);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "engine/ui/root_application.h"
 #include "engine/ui/window_ui.h"
 #include "pdf/core/pdf_page_editor_document.h"
-#include "pdf/ui/pdf_page_editor_canvas.h"
-#include "pdf/ui/pdf_page_editor_page.h"
+#include "pdf/page_editor/pdf_page_editor_canvas.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
 

@@ -2,23 +2,27 @@
 // locator places them at every zoom, the zoom steps and their labels, the page jump, and
 // undo, redo and save through the page's commands.
 #include "base/json.h"
+#include "editing/ui/save_status_chip.h"
 #include "engine/command_registry.h"
+#include "ink/ui/ink_menus.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
-#include "pdf/ui/pdf_tile_renderer.h"
-#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/view/pdf_tile_renderer.h"
+#include "pdf/reader/pdf_reader_page.h"
+#include "pdf/view/pdf_page_jump.h"
 #include "kit/ui/ribbon_toolbar_button.h"
-#include "pdf/ui/pdf_export_agreement_dialog.h"
-#include "pdf/ui/pdf_reader_overlays.h"
+#include "pdf/view/pdf_export_agreement_dialog.h"
+#include "pdf/reader/pdf_reader_overlays.h"
 #include "mindmap/widgets/mind_map_floating_text_toolbar.h"
-#include "pdf/ui/pdf_reader_ribbon.h"
-#include "pdf/ui/pdf_reader_tools.h"
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/reader/pdf_reader_ribbon.h"
+#include "pdf/reader/pdf_reader_tools.h"
+#include "pdf/reader/pdf_reader_view.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
+#include "ribbon_rows.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -39,6 +43,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace hz::pdf {
 namespace {
@@ -295,6 +302,22 @@ TEST_F(ReaderPage, TheIndicatorOpensTheJumpAndItsConfirmationMovesTheView) {
   ASSERT_TRUE(test::waitUntil([&] { return page->view().currentPage() == 7; }));
   EXPECT_EQ(chip->text(), QStringLiteral("📖 7 / 12"));
   EXPECT_LE(page->view().locator().placementOf(7)->rect.top(), 1.0);
+}
+
+// The save chip said "已保存，等待云端同步" over marks that are kept in a file on this computer
+// and never wait for the cloud: it says they are kept here.
+TEST_F(ReaderPage, TheSaveChipSaysTheMarksAreKeptOnThisComputer) {
+  auto page = open(1);
+  auto* chip = page->findChild<editing::SaveStatusChip*>();
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->label(), QStringLiteral("本地已保存"));
+  PdfReaderDocument& doc = page->document();
+  doc.recordSnapshot();
+  doc.edit().masks.push_back(PdfMaskRect{});
+  doc.commit();
+  EXPECT_EQ(chip->label(), QStringLiteral("本地编辑中"));
+  ASSERT_EQ(test::awaitTask(page->session().save(true, false)), editing::SaveOutcome::Saved);
+  EXPECT_EQ(chip->label(), QStringLiteral("本地已自动保存"));
 }
 
 TEST_F(ReaderPage, AOnePageDocumentHasNoIndicatorAndUndoRedoSaveRunAsCommands) {
@@ -816,6 +839,36 @@ TEST_F(ReaderPage, TheRibbonStartsFromTheDefaultsAndItsTabsArmTheirTools) {
   ASSERT_TRUE(page->commands().run(PdfReaderRibbon::commandMaskPreset(1)));
   EXPECT_EQ(s.maskColor, 0xFFFEF3C7u);
   EXPECT_FALSE(page->document().canUndo());
+}
+
+// Picking a tool on the pen bar made its label bolder and changed the width and eraser labels,
+// so the row moved under the pointer and the next click landed on another button. The row
+// keeps its geometry whatever is picked.
+TEST_F(ReaderPage, PickingAToolKeepsThePenBarInPlace) {
+  auto page = open(2);
+  PdfReaderRibbon& ribbon = page->ribbon();
+  ribbon.selectTab(1);
+  const auto geometry = [&] { return ribbonButtonPlaces(ribbon, *page); };
+  const std::vector<QRect> before = geometry();
+  ASSERT_GE(before.size(), 6u);
+  PdfReaderTools& tools = page->tools();
+  const std::vector<std::pair<const char*, std::function<void()>>> picks = {
+      {"highlighter", [&] { page->commands().run(PdfReaderRibbon::commandHighlighterButton()); }},
+      {"eraser", [&] { page->commands().run(PdfReaderPage::commandEraser()); }},
+      {"dot eraser", [&] { tools.setEraserType(ink::EraserType::pixel); }},
+      {"large dot", [&] { tools.setEraserSize(ink::EraserSize::large); }},
+      {"pan", [&] { page->commands().run(PdfReaderPage::commandPan()); }},
+      {"pen", [&] { page->commands().run(PdfReaderRibbon::commandPenButton()); }},
+      {"widths", [&] {
+         tools.setHighlighterWidthMm(5.0);
+         tools.setPenWidthMm(0.25);
+       }},
+  };
+  for (const auto& [name, pick] : picks) {
+    SCOPED_TRACE(name);
+    pick();
+    EXPECT_EQ(geometry(), before);
+  }
 }
 
 TEST_F(ReaderPage, TheRibbonRevealsAllMasksOnlyWhenSomeAreCoveredAndClearsNotesAndPicturesAsOneStep) {

@@ -13,9 +13,9 @@
 #include "pdf/core/pdf_page_editor_store.h"
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_reader_page.h"
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/reader/pdf_reader_page.h"
+#include "pdf/reader/pdf_reader_view.h"
 #include "pdf/ui/pdf_ui.h"
 #include "seams/ui/ui_seams.h"
 #include "support/await_task.h"
@@ -231,6 +231,8 @@ TEST(PdfReaderWindow, ALocalPdfOpensInTheReaderByItsExtension) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(test::waitUntil([&] { return page->view().pageCount() == 2; }));
     EXPECT_EQ(page->findChild<kit::AdaptiveTitleText*>(QStringLiteral("pdfTitle"))->text(), QStringLiteral("第一章"));
+    // The student's own file, not one of our featured notes.
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("pdfSubject"))->text(), QStringLiteral("我的文件"));
     PdfReaderDocument& doc = page->document();
     doc.recordSnapshot();
     for (int m = 0; m <= i; ++m) {

@@ -1,7 +1,7 @@
 // The tile renderer over a PDF made at test time: tiles composed at several zooms draw what
 // a whole-page render at that scale draws, a page change releases the old page's tiles and
 // drops renders still under way, and the cache keeps within its budget.
-#include "pdf/ui/pdf_tile_renderer.h"
+#include "pdf/view/pdf_tile_renderer.h"
 #include "base/lanes.h"
 #include "support/test_env.h"
 

@@ -42,6 +42,12 @@ class SnapshotHistory {
     redo_.clear();
   }
 
+  // Takes the newest state back as if it had not been recorded (a step that changed nothing
+  // after all); the redo states stay as they are. The last state is never taken.
+  void dropNewest() {
+    if (undo_.size() > 1) undo_.pop_back();
+  }
+
   // With one state left, undo can still go back to the state shown at the reset (older
   // states may have been dropped by the limit).
   bool canUndo() const { return undo_.size() > 1 || (undo_.size() == 1 && undo_.front() != opening_); }

@@ -1,10 +1,12 @@
 #include "pdf/core/pdf_page_editor_document.h"
 
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "pdf/core/pdf_page_editor_store.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace hz::pdf {
 
@@ -35,6 +37,10 @@ PdfPageEditorDocument::PdfPageEditorDocument(QString itemId, PdfPageEditorStore&
   timer_.setSingleShot(true);
   timer_.setInterval(saveDelayMs);
   connect(&timer_, &QTimer::timeout, this, [this] {
+    if (debouncedSave_) {
+      debouncedSave_();
+      return;
+    }
     scope_.spawn([](PdfPageEditorDocument* self) -> base::Task<> {
       base::Task<SaveOutcome> saving = self->saveNow(false);
       co_await std::move(saving);
@@ -68,6 +74,7 @@ void PdfPageEditorDocument::load() {
     base::logLine(QStringLiteral("[ValuablePdfEditor] 读取大表批注失败: ") + base::describeException(std::current_exception()));
     set_ = {};
   }
+  ++revision_;
   resetHistory();
   Q_EMIT annotationsChanged();
   Q_EMIT stateChanged();
@@ -101,6 +108,14 @@ bool PdfPageEditorDocument::show(const std::shared_ptr<const Snapshot>& state) {
   Q_EMIT annotationsChanged();
   Q_EMIT stateChanged();
   return true;
+}
+
+QString PdfPageEditorDocument::addNote(PdfStickyNote note) {
+  if (note.id.isEmpty()) note.id = QString::number(base::Timestamp::now().micros());
+  const QString id = note.id;
+  set_.notes.push_back(std::move(note));
+  commit();
+  return id;
 }
 
 void PdfPageEditorDocument::setImageCloudUrl(const QString& imageId, const QString& url) {
@@ -187,6 +202,43 @@ QStringList PdfPageEditorDocument::noteTexts(const PdfAnnotationSet& set) {
   return out;
 }
 
+void PdfPageEditorDocument::pushPendingInBackground() {
+  if (!pendingCloud_ || unsaved_) return;
+  pendingCloud_ = false;
+  store_.pushLocalToCloud(itemId_);
+}
+
+QString PdfPageEditorDocument::recordedText() {
+  if (textRevision_ != revision_) {
+    // The file without its time of writing: the same lists give the same text.
+    base::Json file = buildPageEditorFile(itemId_, set_, base::Timestamp());
+    file.erase("updatedAt");
+    text_ = base::dumpJsonText(file);
+    textRevision_ = revision_;
+  }
+  return text_;
+}
+
+void PdfPageEditorDocument::markSaved(const QString& savedText) {
+  // saveNow marks what it wrote; a store that holds the document as it stands says so too.
+  if (savedText == recordedText()) unsaved_ = false;
+}
+
+void PdfPageEditorDocument::flushPendingText(bool finishEditing) {
+  if (finishEditing && flushTyping_) flushTyping_(true);
+}
+
+void PdfPageEditorDocument::loadText(const QString& text, editing::LoadedAs as) {
+  const std::optional<base::Json> parsed = base::parseJson(text);
+  if (!parsed) throw std::runtime_error("批注数据无法读取");
+  set_ = readPageEditorFile(*parsed, base::Timestamp::now());
+  ++revision_;
+  resetHistory();
+  if (as == editing::LoadedAs::Draft) scheduleSave();
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+}
+
 void PdfPageEditorDocument::flushOnExit() {
   timer_.stop();
   if (unsaved_) {
@@ -209,6 +261,7 @@ base::Task<bool> PdfPageEditorDocument::takeNewerCloudCopy() {
     base::logLine(QStringLiteral("[ValuablePdfEditor] 后台检查云端批注更新异常: ") + base::describeException(std::current_exception()));
     co_return false;
   }
+  ++revision_;
   base::logLine(QStringLiteral("[ValuablePdfEditor] ✅ 已成功拉取并呈现云端最新大表批注"));
   Q_EMIT annotationsChanged();
   Q_EMIT stateChanged();

@@ -2,6 +2,7 @@
 
 #include "base/async_scope.h"
 #include "base/task.h"
+#include "editing/core/edited_document.h"
 #include "editing/core/snapshot_history.h"
 #include "pdf/core/pdf_annotation_models.h"
 
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <functional>
-
 #include <vector>
 
 namespace hz::pdf {
@@ -21,8 +21,10 @@ class PdfPageEditorStore;
 // The single-page editor's annotations of one catalog item, all pages at once: loading,
 // the undo history of immutable snapshots (50 steps, emptied on a page change), the 1 s
 // save debounce, the explicit save that keeps the work dirty when it fails, the flush when
-// the page goes and the newer cloud copy taken only while nothing is unsaved. UI-free.
-class PdfPageEditorDocument : public QObject {
+// the page goes without leaving and the newer cloud copy taken only while nothing is unsaved.
+// It is the document the page's session drives: its stored form is the annotation file as
+// JSON text, modified while a change is not yet written. UI-free.
+class PdfPageEditorDocument : public QObject, public editing::EditedDocument {
   Q_OBJECT
  public:
   static constexpr int kUndoLimit = 50;
@@ -60,6 +62,10 @@ class PdfPageEditorDocument : public QObject {
   bool undo();
   bool redo();
 
+  // A typed note added as one step (an id is made when it has none); its id. What the
+  // operation "pdf.addNote" and the canvas both call.
+  QString addNote(PdfStickyNote note);
+
   // The cloud address of an uploaded picture (no undo step: it only says where a copy is).
   void setImageCloudUrl(const QString& imageId, const QString& url);
 
@@ -84,6 +90,35 @@ class PdfPageEditorDocument : public QObject {
   // The page goes: unsaved work is written and pushed, or a saved file not yet in the
   // cloud is pushed; both outlive the page.
   void flushOnExit();
+  // The page was left with everything written: a saved file not yet in the cloud is pushed,
+  // in the store's own time.
+  void pushPendingInBackground();
+  // The debounced save runs this instead of saveNow (the page's session saves through the
+  // store, which calls saveNow); none: saveNow.
+  void setDebouncedSave(std::function<void()> save) { debouncedSave_ = std::move(save); }
+  // Starts the debounce again (a save that could not run now).
+  void saveLater() { timer_.start(); }
+  // A note being typed: its edit ended (with `finish`) before a save or a leave, and whether
+  // one is typed now. Set by the view that edits the notes.
+  void setTyping(std::function<void(bool finish)> flush, std::function<bool()> typing) {
+    flushTyping_ = std::move(flush);
+    typing_ = std::move(typing);
+  }
+  // The name the page shows.
+  void setTitleText(QString title) { title_ = std::move(title); }
+
+  // --- the document of the page's session
+  QString recordedText() override;
+  QString liveText() override { return recordedText(); }
+  bool isModified() const override { return unsaved_; }
+  void markSaved(const QString& savedText) override;
+  void flushPendingText(bool finishEditing) override;
+  bool isEditingText() const override { return typing_ && typing_(); }
+  void loadText(const QString& text, editing::LoadedAs as) override;
+  QString title() const override { return title_.isEmpty() ? itemId_ : title_; }
+  void setTitle(const QString& title) override { title_ = title; }
+  QString displayName() const override { return title(); }
+  QString identity() const override { return itemId_; }
   // After each save that wrote the file: the texts of every note that has one, as
   // "[第<page>页研读批注] <trimmed text>" (for the assistant's index; runs in the store's time).
   std::function<base::Task<>(QStringList texts)> notesSaved;
@@ -104,7 +139,13 @@ class PdfPageEditorDocument : public QObject {
   void resetHistory();
 
   QString itemId_;
+  QString title_;
   PdfPageEditorStore& store_;
+  std::function<void()> debouncedSave_;
+  std::function<void(bool)> flushTyping_;
+  std::function<bool()> typing_;
+  quint64 textRevision_ = ~quint64(0);
+  QString text_;
   PdfAnnotationSet set_;
   int page_ = 1;
   editing::SnapshotHistory<Snapshot> history_{kUndoLimit + 1};

@@ -1,10 +1,13 @@
 #include "pdf/core/pdf_reader_document.h"
 
 #include "base/describe_exception.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "pdf/core/annotation_service.h"
 #include "pdf/core/pdf_page_locator.h"
 #include "pdf/core/pdf_scroll_annotation_store.h"
+
+#include <stdexcept>
 
 namespace hz::pdf {
 
@@ -46,6 +49,10 @@ PdfReaderDocument::PdfReaderDocument(QString documentKey, Deps deps, QObject* pa
   saveTimer_.setSingleShot(true);
   saveTimer_.setInterval(d_.saveDelayMs);
   connect(&saveTimer_, &QTimer::timeout, this, [this] {
+    if (debouncedSave_) {
+      debouncedSave_();
+      return;
+    }
     scope_.spawn([](PdfReaderDocument* self) -> base::Task<> {
       base::Task<SaveOutcome> saving = self->saveNow(false);
       co_await std::move(saving);
@@ -73,6 +80,8 @@ void PdfReaderDocument::load() {
   }
   // What this computer has is what it counts as sent: only a change of it goes up.
   *sentNotes_ = notesJson(annotationsOf(set_));
+  history_.reset(snapshot(), true);
+  savedRevision_ = revision_;
   loading_ = false;
   Q_EMIT annotationsChanged();
   Q_EMIT stateChanged();
@@ -81,6 +90,7 @@ void PdfReaderDocument::load() {
 void PdfReaderDocument::apply(const Json& data) {
   PdfAnnotationSet set = applyPayload(data, d_.now());
   set_ = std::move(set);
+  changed();
 }
 
 bool PdfReaderDocument::migrateLegacyIfReady(const PdfPageLocator& locator) {
@@ -105,53 +115,55 @@ bool PdfReaderDocument::migrateLegacyIfReady(const PdfPageLocator& locator) {
   return true;
 }
 
-PdfReaderDocument::Snapshot PdfReaderDocument::snapshot() const {
+std::shared_ptr<const PdfReaderDocument::Snapshot> PdfReaderDocument::snapshot() const {
   // Strokes never change once finished: the records are shared; the rest are copied.
-  return {set_.strokes, set_.masks, set_.notes, set_.images};
+  return std::make_shared<const Snapshot>(Snapshot{set_.strokes, set_.masks, set_.notes, set_.images});
 }
 
-void PdfReaderDocument::applySnapshot(Snapshot s) {
-  set_.strokes = std::move(s.strokes);
-  set_.masks = std::move(s.masks);
-  set_.notes = std::move(s.notes);
-  set_.images = std::move(s.images);
+void PdfReaderDocument::refreshNewest() { history_.substitute(history_.current(), snapshot()); }
+
+void PdfReaderDocument::applySnapshot(const Snapshot& s) {
+  set_.strokes = s.strokes;
+  set_.masks = s.masks;
+  set_.notes = s.notes;
+  set_.images = s.images;
+  changed();
   Q_EMIT annotationsChanged();
 }
 
 void PdfReaderDocument::recordSnapshot() {
-  undo_.push_back(snapshot());
-  if (undo_.size() > static_cast<size_t>(kUndoLimit)) undo_.erase(undo_.begin());
-  redo_.clear();
+  // The state before the change stays below; the newest state stands for what follows.
+  refreshNewest();
+  history_.record(snapshot());
   Q_EMIT stateChanged();
 }
 
 void PdfReaderDocument::dropSnapshot() {
-  if (undo_.empty()) return;
-  undo_.pop_back();
+  if (!canUndo()) return;
+  history_.dropNewest();
   Q_EMIT stateChanged();
 }
 
 void PdfReaderDocument::commit() {
+  changed();
   Q_EMIT annotationsChanged();
   scheduleSave();
 }
 
 void PdfReaderDocument::undo() {
-  if (undo_.empty()) return;
-  redo_.push_back(snapshot());
-  Snapshot s = std::move(undo_.back());
-  undo_.pop_back();
-  applySnapshot(std::move(s));
+  if (!canUndo()) return;
+  refreshNewest();
+  const std::shared_ptr<const Snapshot> s = history_.undo();
+  applySnapshot(*s);
   Q_EMIT stateChanged();
   scheduleSave();
 }
 
 void PdfReaderDocument::redo() {
-  if (redo_.empty()) return;
-  undo_.push_back(snapshot());
-  Snapshot s = std::move(redo_.back());
-  redo_.pop_back();
-  applySnapshot(std::move(s));
+  if (!canRedo()) return;
+  refreshNewest();
+  const std::shared_ptr<const Snapshot> s = history_.redo();
+  applySnapshot(*s);
   Q_EMIT stateChanged();
   scheduleSave();
 }
@@ -167,6 +179,7 @@ base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool expli
   ++saving_;
   Q_EMIT stateChanged();
   syncEditingNote();
+  const quint64 revision = revision_;
   const Json payload = buildPayload(set_, d_.now());
   std::optional<std::vector<PdfAnnotation>> notes = changedNotes();
   base::Task<PdfScrollAnnotationStore::SaveResult> saving = d_.store->save(key_, payload, legacyRaw_);
@@ -177,6 +190,8 @@ base::Task<PdfReaderDocument::SaveOutcome> PdfReaderDocument::saveNow(bool expli
   } else {
     legacyRaw_.reset();
     out.saved = true;
+    // Only what the file now holds counts as saved.
+    if (revision > savedRevision_) savedRevision_ = revision;
     if (d_.service && notes && explicitSave) {
       base::Task<bool> uploading = upload(std::move(*notes));
       out.uploaded = co_await std::move(uploading);
@@ -207,16 +222,78 @@ void PdfReaderDocument::flushOnExit() {
 
 namespace hz::pdf {
 
-void PdfReaderDocument::saveOnLeaving() {
+void PdfReaderDocument::syncEditingNote() {
+  if (!syncBeforeSave_) return;
+  std::vector<QString> before;
+  before.reserve(set_.notes.size());
+  for (const PdfStickyNote& n : set_.notes) before.push_back(n.text);
+  syncBeforeSave_(set_);
+  for (std::size_t i = 0; i < set_.notes.size(); ++i) {
+    if (i >= before.size() || set_.notes[i].text != before[i]) {
+      changed();
+      return;
+    }
+  }
+}
+
+QString PdfReaderDocument::textOf(const PdfAnnotationSet& set) {
+  // The payload without its time of writing: the same lists give the same text.
+  Json payload = buildPayload(set, base::Timestamp());
+  payload.erase("updatedAt");
+  return base::dumpJsonText(payload);
+}
+
+QString PdfReaderDocument::recordedText() {
+  if (textRevision_ != revision_) {
+    text_ = textOf(set_);
+    textRevision_ = revision_;
+  }
+  return text_;
+}
+
+QString PdfReaderDocument::liveText() {
+  if (!syncBeforeSave_ || !isEditingText()) return recordedText();
+  PdfAnnotationSet typed = set_;
+  syncBeforeSave_(typed);
+  return textOf(typed);
+}
+
+void PdfReaderDocument::markSaved(const QString& savedText) {
+  // saveNow marks what it wrote; a store that holds the document as it stands says so too.
+  if (savedText == recordedText()) savedRevision_ = revision_;
+}
+
+void PdfReaderDocument::flushPendingText(bool finishEditing) {
+  if (flushTyping_) flushTyping_(finishEditing);
+}
+
+void PdfReaderDocument::loadText(const QString& text, editing::LoadedAs as) {
+  const std::optional<Json> parsed = base::parseJson(text);
+  if (!parsed) throw std::runtime_error("批注数据无法读取");
+  apply(*parsed);
+  pendingLegacy_.reset();
+  history_.reset(snapshot(), as == editing::LoadedAs::StoredVersion);
+  if (as == editing::LoadedAs::StoredVersion) savedRevision_ = revision_;
+  Q_EMIT annotationsChanged();
+  Q_EMIT stateChanged();
+  if (as == editing::LoadedAs::Draft) scheduleSave();
+}
+
+void PdfReaderDocument::writeInBackground() {
   saveTimer_.stop();
   if (pendingLegacy_) return;
   syncEditingNote();
-  d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_,
-                             kReaderLog + QStringLiteral("保存批注异常: "));
+  d_.store->saveInBackground(key_, buildPayload(set_, d_.now()), legacyRaw_, kReaderLog + QStringLiteral("保存批注异常: "));
   legacyRaw_.reset();
+  savedRevision_ = revision_;
+}
+
+void PdfReaderDocument::uploadChangedNotesInBackground() {
   if (!d_.service) return;
-  if (std::optional<std::vector<PdfAnnotation>> notes = changedNotes())
+  if (std::optional<std::vector<PdfAnnotation>> notes = changedNotes()) {
+    *sentNotes_ = notesJson(*notes);
     d_.service->saveAnnotationsInBackground(std::move(*notes), key_);
+  }
 }
 
 }  // namespace hz::pdf

@@ -1,5 +1,7 @@
 #include "pdf/ui/pdf_ui.h"
 
+#include "pdf/core/pdf_operations.h"
+
 #include "base/json.h"
 #include "base/lanes.h"
 #include "base/log.h"
@@ -17,8 +19,8 @@
 #include "net/http_transport.h"
 #include "pdf/core/pdf_page_editor_pictures.h"
 #include "pdf/core/pdf_page_editor_store.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_reader_page.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/reader/pdf_reader_page.h"
 #include "seams/core/material_files_seam.h"
 
 #include <QDir>
@@ -54,7 +56,7 @@ base::Task<bool> openPdfFile(engine::ui::WindowUi* window, engine::ui::DocumentO
   const QString path = file.absoluteFilePath();
   base::Json args{{"documentKey", base::toStd(QStringLiteral("file:") + path)},
                   {"title", base::toStd(file.completeBaseName())},
-                  {"pdfFilePath", base::toStd(path)}};
+                  {"pdfFilePath", base::toStd(path)}, {"ownFile", true}};
   std::unique_ptr<QWidget> reader = window->createPage(kPdfReaderPage, args);
   if (!reader) {
     base::logLine(QStringLiteral("PdfReader"), QStringLiteral("阅读器不可用，未打开: ") + path);
@@ -84,6 +86,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
     d.title = base::jsonString(args, "title", d.documentKey);
     d.pdfFilePath = base::jsonString(args, "pdfFilePath");
     if (const QString subject = base::jsonString(args, "subject"); !subject.isEmpty()) d.subject = subject;
+    d.ownFile = base::jsonBool(args, "ownFile");
     d.store = &e.get<PdfScrollAnnotationStore>();
     d.renderLane = &e.executor().pdfTiles();
     d.service = e.tryGet<AnnotationService>();
@@ -180,6 +183,7 @@ void registerUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       if (!source.empty()) args["source"] = source;
       nav->replace(window->createPage(kPdfReaderPage, args));
     };
+    d.openDocuments = e.tryGet<PdfOpenDocuments>();
     auto page = std::make_unique<PdfPageEditorPage>(std::move(d));
     *holder = page.get();
     return page;
