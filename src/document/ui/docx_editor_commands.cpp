@@ -440,12 +440,22 @@ base::Task<> DocxEditorPage::newDocument() {
 
 base::Task<> DocxEditorPage::openLocalFile() {
   QPointer<DocxEditorPage> self(this);
-  // Like 新建: what is not stored is saved first, and a failed save keeps the document.
-  if (isModified()) {
-    const editing::SaveOutcome outcome = co_await save(false);
-    if (!self || outcome != editing::SaveOutcome::Saved) co_return;
+  if (!services_.openPath) {
+    toast(QStringLiteral("此窗口无法选择文件，未能打开"), kit::ToastKind::Warning);
+    co_return;
   }
-  if (!services_.openPath) co_return;
+  // Like 新建: what is not stored is saved first, and a failed save keeps the document. A
+  // read-only page holds no edits of its own: it opens another document without saving.
+  if (isModified() && !isReadOnly()) {
+    const editing::SaveOutcome outcome = co_await save(false);
+    if (!self) co_return;
+    if (outcome == editing::SaveOutcome::Busy) {
+      toast(QStringLiteral("当前文档正在保存，请保存完成后再打开其他文件"), kit::ToastKind::Warning);
+      co_return;
+    }
+    // The other refusals have said why already.
+    if (outcome != editing::SaveOutcome::Saved) co_return;
+  }
   const QString path = services_.openPath(this, QStringLiteral("打开本地 Word/Markdown 笔记"),
                                           QStringLiteral("文档 (*.docx *.md *.txt)"));
   if (path.isEmpty() || !self) co_return;
@@ -596,8 +606,9 @@ void DocxEditorPage::buildCommands() {
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(true); }), writable);
   addCommand(QStringLiteral("docx_new"), QStringLiteral("新建"), {key(Qt::CTRL | Qt::Key_N)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->newDocument(); }), writable);
+  // Opening puts another document in the page: a read-only one may do it too.
   addCommand(QStringLiteral("docx_open"), QStringLiteral("打开"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), writable);
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), open);
   addCommand(QStringLiteral("docx_save_as"), QStringLiteral("另存为"), {},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->saveAs(); }), open);
   addCommand(QStringLiteral("docx_export_pdf"), QStringLiteral("导出为 PDF 文档"), {}, [this] { exportAs(QStringLiteral("pdf")); }, open);

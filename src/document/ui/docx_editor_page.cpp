@@ -821,6 +821,13 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ && event->type() == QEvent::FocusOut && floating_ && floating_->isVisible()) {
     QTimer::singleShot(150, this, [this] { floatingFocusLost(); });
   }
+  // A disabled button gets no click: the press on it says why its command cannot run.
+  if (event->type() == QEvent::MouseButtonRelease && commands_) {
+    if (auto* b = qobject_cast<QToolButton*>(watched); b && !b->isEnabled() && buttons_.contains(b)) {
+      toast(whyNotNow(b->property("commandId").toString()), kit::ToastKind::Warning);
+      return true;
+    }
+  }
   if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
     if (commands_) commands_->run(QStringLiteral("docx_format_painter_continuous"));
     return true;

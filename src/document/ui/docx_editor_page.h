@@ -317,6 +317,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                   std::function<bool()> enabled = {}, std::function<bool()> checked = {});
   QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
+  // Why a command cannot run now (a button of one that cannot says so when pressed).
+  QString whyNotNow(const QString& id) const;
   // Each button's tooltip with its command's key as bound now.
   void showKeyHints();
   void applyTheme();

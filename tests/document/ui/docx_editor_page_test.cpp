@@ -3,6 +3,7 @@
 
 #include "../../editing/fake_editor_clock.h"
 #include "accounts/core/account_scope.h"
+#include "base/async_scope.h"
 #include "base/await.h"
 #include "base/json.h"
 #include "channel/messenger.h"
@@ -1438,4 +1439,77 @@ TEST_F(DocxEditor, APictureLineIsNotStretchedByTheLineSpacing) {
     }
   }
   EXPECT_GE(pictures, 1);
+}
+
+// The ribbon's button of a command, as the user clicks it.
+QToolButton* ribbonButton(DocxEditorPage& page, const QString& id, const QString& caption) {
+  for (QToolButton* b : page.findChildren<QToolButton*>(id))
+    if (b->text() == caption) return b;
+  return nullptr;
+}
+
+// 文件 → 打开 on a Word file did nothing: no panel and no word. Each state in which it could
+// not run now opens the file or says why.
+TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
+  QTemporaryDir dir;
+  const QString other = dir.filePath(QStringLiteral("另一份.md"));
+  {
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("另一份的正文");
+  }
+  const auto lecture = [] {
+    seams::DocumentEditorParams sp;
+    sp.filePath = QStringLiteral(HZ_DOCUMENT_TEST_DATA "/libreoffice_lecture.docx");
+    sp.title = QStringLiteral("讲义");
+    return docxEditorParamsFor(sp);
+  };
+  openAnswer = other;
+  {
+    SCOPED_TRACE("the Word file is edited in another window: this page is read-only");
+    runner::EditLeaseRegistry registry;
+    LeaseWindow one(registry);
+    LeaseWindow two(registry);
+    auto first = open(lecture(), one.lease.get());
+    ASSERT_TRUE(settled(*first));
+    auto second = open(lecture(), two.lease.get());
+    ASSERT_TRUE(settled(*second));
+    ASSERT_TRUE(second->isReadOnly());
+    toasts.clear();
+    QToolButton* openButton = ribbonButton(*second, QStringLiteral("docx_open"), QStringLiteral("打开"));
+    ASSERT_NE(openButton, nullptr);
+    openButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(toasts.back(), QStringLiteral("已成功载入: 另一份"));
+    EXPECT_TRUE(second->plainText().contains(QStringLiteral("另一份的正文")));
+    // A command that cannot run in a read-only page names the reason when its button is pressed.
+    auto third = open(lecture(), two.lease.get());
+    ASSERT_TRUE(settled(*third));
+    ASSERT_TRUE(third->isReadOnly());
+    toasts.clear();
+    QToolButton* table = ribbonButton(*third, QStringLiteral("docx_insert_table"), QStringLiteral("表格"));
+    ASSERT_NE(table, nullptr);
+    third->selectRibbonTab(2);
+    ASSERT_FALSE(table->isEnabled());
+    EXPECT_TRUE(table->toolTip().contains(QStringLiteral("另一个窗口")));
+    QTest::mouseClick(table, Qt::LeftButton);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.back().contains(QStringLiteral("另一个窗口"))) << toasts.back().toStdString();
+  }
+  {
+    SCOPED_TRACE("the page's last edits are being saved");
+    auto held = openCloud(QStringLiteral("讲义笔记"), QStringLiteral("正文"));
+    typeAtEnd(*held, QStringLiteral("补充"));
+    notes.hold();
+    base::AsyncScope saving;
+    saving.spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(false); }(held.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->session().saveSession().isSaving(); }, 5000));
+    toasts.clear();
+    ribbonButton(*held, QStringLiteral("docx_open"), QStringLiteral("打开"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(toasts.front(), QStringLiteral("当前文档正在保存，请保存完成后再打开其他文件"));
+    EXPECT_FALSE(held->plainText().contains(QStringLiteral("另一份的正文")));
+    notes.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held->session().saveSession().isSaving(); }, 5000));
+  }
 }
