@@ -1513,3 +1513,30 @@ TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !held->session().saveSession().isSaving(); }, 5000));
   }
 }
+
+// Picking a tool on the 绘图 tab changed the width button's label and the centred row moved
+// under the pointer: the next click landed on another button. The row keeps its geometry.
+TEST_F(DocxEditor, PickingAnInkToolKeepsTheDrawingRowInPlace) {
+  auto page = openCloud(QStringLiteral("手绘"), QStringLiteral("正文"));
+  page->selectRibbonTab(3);
+  auto* bar = page->findChild<ink::DrawingToolbar*>(QStringLiteral("DocxDrawingTab"));
+  ASSERT_NE(bar, nullptr);
+  const auto geometry = [&] {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::vector<std::pair<QString, QRect>> out;
+    for (ink::InkToolButton* b : bar->findChildren<ink::InkToolButton*>())
+      out.emplace_back(b->accessibleName(), QRect(b->mapTo(page.get(), QPoint(0, 0)), b->size()));
+    return out;
+  };
+  const auto before = geometry();
+  ASSERT_GE(before.size(), 8u);
+  for (const QString& tool : {QStringLiteral("荧光笔"), QStringLiteral("标记"), QStringLiteral("笔"), QStringLiteral("橡皮擦"),
+                              QStringLiteral("文本模式")}) {
+    SCOPED_TRACE(tool.toStdString());
+    ink::InkToolButton* b = bar->button(tool);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2 - 10, b->height() / 2));
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_EQ(geometry(), before);
+  }
+}
