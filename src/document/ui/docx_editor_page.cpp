@@ -5,6 +5,7 @@
 #include "document/core/docx_pictures.h"
 #include "document/core/text_to_blocks.h"
 #include "document/ui/docx_picture_placeholder.h"
+#include "engine/ui/navigator.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
@@ -44,6 +45,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+#include <QCloseEvent>
 #include <QImage>
 #include <QTextImageFormat>
 #include <QUrl>
@@ -334,7 +336,13 @@ void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
   doc.filePath = document_.filePath;
   doc.isLocal = document_.isLocal;
   recordSnapshot();
+  // Another version of the text comes in; the ink on the page stays while the page is open.
+  const std::vector<ink::DrawingStroke> strokes = ink_->strokes().strokes();
   replaceDocument(std::move(doc), true);
+  if (!strokes.empty()) {
+    ink_->strokes().assign(strokes);
+    Q_EMIT ink_->inkChanged();
+  }
   ++revision_;
   if (as == editing::LoadedAs::StoredVersion) savedRevision_ = revision_;
   recordSnapshot();
@@ -408,8 +416,44 @@ base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
 }
 
 base::Task<editing::LeaveOutcome> DocxEditorPage::handleExit() {
+  QPointer<DocxEditorPage> self(this);
   if (left_) co_return editing::LeaveOutcome::Stayed;
-  co_return co_await session_->handleExitAttempt();
+  const bool inkGoes = co_await inkMayGo();
+  if (!self || !inkGoes) co_return editing::LeaveOutcome::Stayed;
+  const editing::LeaveOutcome outcome = co_await session_->handleExitAttempt();
+  // Stayed after all: the ink is asked about again at the next closing.
+  if (self && outcome == editing::LeaveOutcome::Stayed) inkLossConfirmed_ = false;
+  co_return outcome;
+}
+
+base::Task<bool> DocxEditorPage::inkMayGo() {
+  QPointer<DocxEditorPage> self(this);
+  if (inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) co_return true;
+  if (askingInk_) co_return false;
+  askingInk_ = true;
+  const auto ask = services_.confirmInkLoss;
+  base::Task<bool> asking = ask(this, strokeCount());
+  const bool go = co_await std::move(asking);
+  if (!self) co_return false;
+  askingInk_ = false;
+  inkLossConfirmed_ = go;
+  co_return go;
+}
+
+// Popped by its navigator or closed with its window: with ink on it the page asks first and
+// stays open until the answer lets the ink go.
+void DocxEditorPage::closeEvent(QCloseEvent* event) {
+  if (left_ || inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) return QWidget::closeEvent(event);
+  event->ignore();
+  if (askingInk_) return;
+  scope_.spawn([](DocxEditorPage* page) -> base::Task<> {
+    QPointer<DocxEditorPage> self(page);
+    const bool go = co_await page->inkMayGo();
+    if (!self || !go) co_return;
+    // The road that asked is taken again; now it passes.
+    if (page->isWindow()) page->close();
+    else if (!engine::ui::Navigator::popIfTop(page) && page->window()) page->window()->close();
+  }(this));
 }
 
 void DocxEditorPage::leave() {

@@ -126,6 +126,9 @@ struct DocxEditorServices {
   std::function<base::Task<std::optional<QString>>(QWidget* page)> askFormula;
   // The hyperlink dialog with the display text it starts with: (display, address), or nothing.
   std::function<base::Task<std::optional<std::pair<QString, QString>>>(QWidget* page, QString display)> askLink;
+  // Asked before the page closes with ink on it (ink is kept only while the page is open):
+  // true lets it close. Without it the page closes without asking.
+  std::function<base::Task<bool>(QWidget* page, int strokes)> confirmInkLoss;
   editing::EditorClock* clock = nullptr;
   bool checkDraftOnShow = true;
 };
@@ -297,6 +300,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -366,6 +370,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   QString jsonOfCurrent();
   void leave();
+  // Ink is not stored: the user is asked before it goes with the page (once per closing).
+  base::Task<bool> inkMayGo();
 
   DocxEditorServices services_;
   DocxDocument document_;
@@ -391,6 +397,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool applying_ = false;
   bool restoring_ = false;
   bool left_ = false;
+  bool inkLossConfirmed_ = false;
+  bool askingInk_ = false;
   bool draftChecked_ = false;
   bool historyPending_ = false;
   bool cardsPending_ = false;

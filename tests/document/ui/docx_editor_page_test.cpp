@@ -1540,3 +1540,76 @@ TEST_F(DocxEditor, PickingAnInkToolKeepsTheDrawingRowInPlace) {
     EXPECT_EQ(geometry(), before);
   }
 }
+
+// Ink lives only while the page is open. It went with the page without a word; now the page
+// says so before it closes with ink on it, by its back command and by a close, and keeps the
+// ink while it stays open (also when another version of the text comes in).
+TEST_F(DocxEditor, APageWithInkAsksBeforeItClosesAndKeepsTheInkWhileOpen) {
+  std::vector<int> asked;
+  bool letGo = false;
+  const auto draw = [](DocxEditorPage& page) {
+    page.ink().selectTool(ink::DrawingTool::pen);
+    QWidget* overlay = page.inkOverlay();
+    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(120, 120));
+    QTest::mouseMove(overlay, QPoint(160, 150));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(200, 180));
+  };
+  const auto openWithInk = [&] {
+    DocxEditorParams p;
+    p.document = DocxDocument(QStringLiteral("墨迹"), {DocxBlock(QStringLiteral("正文"), DocxBlockType::paragraph)});
+    p.origin = DocxOrigin::CloudNote;
+    DocxEditorServices s;
+    s.commands = &windowCommands;
+    s.documents = &fx.engine().get<notes::NoteDocuments>();
+    s.prefs = &fx.prefs();
+    s.accountScope = [this] { return fx.engine().get<accounts::AccountScopedDb>().currentScope(); };
+    s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
+    s.clock = &clock;
+    s.checkDraftOnShow = false;
+    s.confirmInkLoss = [&asked, &letGo](QWidget*, int strokes) -> base::Task<bool> {
+      asked.push_back(strokes);
+      co_return letGo;
+    };
+    auto page = std::make_unique<DocxEditorPage>(std::move(p), std::move(s));
+    page->resize(1100, 760);
+    page->show();
+    return page;
+  };
+  auto page = openWithInk();
+  draw(*page);
+  ASSERT_EQ(page->strokeCount(), 1);
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  ASSERT_FALSE(page->hasUnsavedChanges());  // the text is stored; the ink never is
+
+  // Another version of the text comes in (a newer save elsewhere): the ink stays.
+  DocxDocument newer(QStringLiteral("墨迹"), {DocxBlock(QStringLiteral("正文（另一台电脑）"), DocxBlockType::paragraph)});
+  page->loadText(QString::fromUtf8(newer.toJsonText()), editing::LoadedAs::StoredVersion);
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("另一台电脑")));
+  EXPECT_EQ(page->strokeCount(), 1);
+  page->setTitle(QStringLiteral("墨迹"));
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  ASSERT_FALSE(page->session().hasUnsavedWork());
+
+  QSignalSpy left(page.get(), &DocxEditorPage::left);
+  // The back command asks; staying keeps the page and its ink.
+  EXPECT_EQ(awaitTask(page->handleExit()), editing::LeaveOutcome::Stayed);
+  EXPECT_EQ(asked, std::vector<int>{1});
+  EXPECT_EQ(left.count(), 0);
+  EXPECT_EQ(page->strokeCount(), 1);
+  // A close asks too, and is refused while the answer is to stay.
+  page->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 5000));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->strokeCount(), 1);
+  // Letting the ink go closes the page.
+  letGo = true;
+  EXPECT_NE(awaitTask(page->handleExit()), editing::LeaveOutcome::Stayed);
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(left.count(), 1);
+
+  // Without ink nothing is asked.
+  asked.clear();
+  auto plain = openWithInk();
+  EXPECT_NE(awaitTask(plain->handleExit()), editing::LeaveOutcome::Stayed);
+  EXPECT_TRUE(asked.empty());
+}
