@@ -133,7 +133,8 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   };
   applying_ = true;
   title_->setText(document_.title);
-  loadMarkup(*editor_->document(), document_.toEditorText());
+  editorLines_ = origin_ == DocxOrigin::CloudNote;
+  loadMarkup(*editor_->document(), shownTextOf(document_));
   showPictures();
   editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
@@ -579,8 +580,11 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   applying_ = true;
   document_ = std::move(doc);
   title_->setText(document_.title);
-  if (asMarkup) loadMarkup(*editor_->document(), document_.toEditorText());
-  else loadPlain(*editor_->document(), document_.toEditorText());
+  // What the editor wrote comes back line for line; a file read by the Word reader (or as
+  // plain text) in its Markdown form.
+  editorLines_ = asMarkup;
+  if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
+  else loadPlain(*editor_->document(), shownTextOf(document_));
   ink_->clearAll();
   applying_ = false;
   // New text comes with plain blocks: the base font and the line spacing go on them again.
@@ -604,12 +608,14 @@ void DocxEditorPage::showPictures() {
   std::vector<Place> places;
   int offset = 0;
   int number = 0;
+  const std::vector<QString> lines = editorLines_ ? document_.editorLinesOfBlocks() : std::vector<QString>();
   for (size_t i = 0; i < document_.blocks.size(); ++i) {
     const DocxBlock& b = document_.blocks[i];
     if (const int picture = set.pictureOf(i); picture >= 0) places.push_back({offset, picture});
     // The same lines as the text shown (numbered items counted as there).
     number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
-    offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
+    if (editorLines_) offset += static_cast<int>(richtext::parseMarkup(lines[i]).text.size()) + 1;
+    else offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
   }
   QTextDocument* d = editor_->document();
   const kit::KitColors colors = kit::styleFor(this).colors;
@@ -648,6 +654,10 @@ void DocxEditorPage::repaintPlaceholders() {
   for (const auto& [name, reason] : placeholders_)
     d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(reason, colors, editor_->devicePixelRatioF()));
   d->markContentsDirty(0, d->characterCount());
+}
+
+QString DocxEditorPage::shownTextOf(const DocxDocument& doc) const {
+  return editorLines_ ? doc.toEditorLines() : doc.toEditorText();
 }
 
 // --- ink ---------------------------------------------------------------------------------------

@@ -337,6 +337,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void restoreSnapshot(const DocxSnapshot& s);
   void historyPause();
   void replaceDocument(DocxDocument doc, bool asMarkup);
+  // The text the editor shows of the document (see editorLines_).
+  QString shownTextOf(const DocxDocument& doc) const;
   void showPictures();
   void repaintPlaceholders();
   void reparseCards();
@@ -397,6 +399,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool applying_ = false;
   bool restoring_ = false;
   bool left_ = false;
+  // The text is shown line for line as the editor wrote it (a stored note, a draft), not in
+  // the Markdown form of a file read by the Word reader.
+  bool editorLines_ = false;
   bool inkLossConfirmed_ = false;
   bool askingInk_ = false;
   bool draftChecked_ = false;

@@ -1613,3 +1613,28 @@ TEST_F(DocxEditor, APageWithInkAsksBeforeItClosesAndKeepsTheInkWhileOpen) {
   EXPECT_NE(awaitTask(plain->handleExit()), editing::LeaveOutcome::Stayed);
   EXPECT_TRUE(asked.empty());
 }
+
+// A Word note reopened gained a blank line after every paragraph (and after a heading, a
+// quote, a divider): it comes back line for line as it was typed, however often it is saved.
+TEST_F(DocxEditor, AReopenedNoteKeepsItsLinesAsTyped) {
+  const QString typed = QStringLiteral("第一段\n第二段\n# 标题\n正文\n> 引言\n---\n- 要点\n1. 一\n2. 二\n\n末段");
+  auto page = openCloud(QStringLiteral("行"));
+  page->editor()->clear();
+  page->insertTextAtCaret(typed);
+  ASSERT_EQ(page->plainText(), typed);
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  page.reset();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::optional<QString> stored = notes.ravel(QStringLiteral("行"));
+    ASSERT_TRUE(stored.has_value());
+    seams::DocumentEditorParams sp;
+    sp.title = QStringLiteral("行");
+    sp.noteRavel = *stored;
+    auto again = open(docxEditorParamsFor(sp));
+    EXPECT_EQ(again->plainText(), typed);
+    EXPECT_FALSE(again->hasUnsavedChanges());
+    again->setTitle(QStringLiteral("行"));
+    ASSERT_EQ(awaitTask(again->save(false)), editing::SaveOutcome::Saved);
+  }
+}
