@@ -1,5 +1,7 @@
 #include "document/core/paragraph_rules.h"
 
+#include "document/core/docx_inserted_pictures.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -218,7 +220,8 @@ LossyParts lossyParts(const DocxDocument& document) {
   LossyParts p;
   for (const DocxBlock& b : document.blocks) {
     if (b.type == DocxBlockType::table) ++p.tables;
-    else if (b.type == DocxBlockType::image) ++p.pictures;
+    // A picture inserted here is kept with the note; only a Word file's pictures are flattened.
+    else if (b.type == DocxBlockType::image && !isPictureLineBlock(b)) ++p.pictures;
   }
   return p;
 }

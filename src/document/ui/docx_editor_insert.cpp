@@ -8,7 +8,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -62,7 +65,28 @@ base::Task<> DocxEditorPage::insertImage() {
   const QString path = services_.openPath(this, QStringLiteral("插入本地图片"), QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
   if (path.isEmpty()) co_return;
   const QString name = QFileInfo(path).fileName();
-  insertTextAtCaret(QStringLiteral("\n![") + name + QStringLiteral("](") + path + QStringLiteral(")\n\n"));
+  // The picture is copied into the note (a path means nothing on another computer).
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    toast(QStringLiteral("无法读取图片 ") + name + QStringLiteral(": ") + file.errorString(), kit::ToastKind::Error);
+    co_return;
+  }
+  if (file.size() > kLargestPicture) {
+    toast(QStringLiteral("图片过大（超过 %1 MB），未插入: ").arg(kLargestPicture / (1024 * 1024)) + name, kit::ToastKind::Warning);
+    co_return;
+  }
+  const QByteArray bytes = file.readAll();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QImageReader reader(&buffer);
+  if (!reader.canRead() || !reader.size().isValid()) {
+    toast(QStringLiteral("无法识别的图片，未插入: ") + name, kit::ToastKind::Error);
+    co_return;
+  }
+  const QString ref = pictureRefOf(bytes);
+  pictures_[ref] = bytes;
+  insertTextAtCaret(QStringLiteral("\n") + pictureLine(name, ref) + QStringLiteral("\n\n"));
+  drawPictureLines();
   toast(QStringLiteral("已插入图片: ") + name, kit::ToastKind::Success);
 }
 

@@ -134,8 +134,10 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   applying_ = true;
   title_->setText(document_.title);
   editorLines_ = origin_ == DocxOrigin::CloudNote;
+  pictures_ = keptPicturesOf(document_);
   loadMarkup(*editor_->document(), shownTextOf(document_));
   showPictures();
+  drawPictureLines();
   editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
   applyBaseFont();
@@ -292,6 +294,8 @@ QString DocxEditorPage::jsonOfCurrent() {
   liveMarkup_ = markup();
   DocxDocument copy = document_;
   syncTextToBlocks(copy, liveMarkup_);
+  // The pictures inserted travel with the note: their bytes go into their lines' blocks.
+  keepPictures(copy, pictures_);
   // Blocks keep their ids from one save to the next (by place): the same text gives the
   // same stored form, so an unchanged document is never stored again.
   // Ids the opened document had are kept; further ones are derived from the place, so the
@@ -539,6 +543,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   title_->setText(s.title);
   document_.title = s.title;
   loadMarkup(*editor_->document(), s.markup);
+  drawPictureLines();
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
@@ -583,8 +588,11 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   // What the editor wrote comes back line for line; a file read by the Word reader (or as
   // plain text) in its Markdown form.
   editorLines_ = asMarkup;
+  pictures_ = keptPicturesOf(document_);
+  drawnPictures_.clear();
   if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
   else loadPlain(*editor_->document(), shownTextOf(document_));
+  drawPictureLines();
   ink_->clearAll();
   applying_ = false;
   // New text comes with plain blocks: the base font and the line spacing go on them again.
@@ -600,7 +608,11 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
 // withheld is stood in for by a placeholder that says why.
 void DocxEditorPage::showPictures() {
   const qreal ratio = editor_->devicePixelRatioF();
-  const DocxPictureSet set(document_.blocks, kPaperWidth - 160, ratio);
+  // Inserted pictures are drawn in place of their lines (drawPictureLines), not at a label.
+  std::vector<DocxBlock> blocks = document_.blocks;
+  for (DocxBlock& b : blocks)
+    if (isPictureLineBlock(b)) b.imageBytes.reset();
+  const DocxPictureSet set(blocks, kPaperWidth - 160, ratio);
   struct Place {
     int offset;
     int picture;
@@ -643,6 +655,58 @@ void DocxEditorPage::showPictures() {
     c.insertImage(f);
     hasPictures_ = true;
   }
+  singleSpacePictures();
+}
+
+void DocxEditorPage::drawPictureLines() {
+  if (pictures_.empty()) return;
+  QTextDocument* d = editor_->document();
+  struct Found {
+    int position;
+    int length;
+    QString line;
+    PictureLine picture;
+  };
+  std::vector<Found> found;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
+    const std::optional<PictureLine> line = pictureLineOf(text);
+    if (line && pictures_.count(line->ref)) found.push_back({b.position(), static_cast<int>(text.size()), text, *line});
+  }
+  if (found.empty()) return;
+  const qreal ratio = editor_->devicePixelRatioF();
+  for (const Found& f : found) {
+    if (drawnPictures_.count(f.picture.ref)) continue;
+    // Decoded once, at the size it is drawn, as a Word file's pictures are.
+    std::vector<DocxBlock> one;
+    one.emplace_back(QString(), DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt, pictures_[f.picture.ref]);
+    const DocxPictureSet set(one, kPaperWidth - 160, ratio);
+    const DocxPicture& picture = set.pictures().front();
+    const QImage image = picture.image.isNull()
+                             ? docxPicturePlaceholder(picture.withheld, kit::styleFor(this).colors, ratio)
+                             : picture.image;
+    d->addResource(QTextDocument::ImageResource, QUrl(f.picture.ref), image);
+    drawnPictures_[f.picture.ref] = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
+  }
+  // Drawing a line is no edit: the markup holds the same line.
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    QTextCursor c(d);
+    c.setPosition(it->position);
+    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+    QTextImageFormat f;
+    f.setName(it->picture.ref);
+    const QSize drawn = drawnPictures_[it->picture.ref];
+    f.setWidth(drawn.width());
+    f.setHeight(drawn.height());
+    f.setToolTip(it->picture.name);
+    f.setProperty(kSourceProperty, it->line);
+    c.insertImage(f);
+  }
+  applying_ = was;
+  hasPictures_ = true;
   singleSpacePictures();
 }
 

@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "document/core/docx_document.h"
+#include "document/core/docx_inserted_pictures.h"
 #include "document/core/paragraph_rules.h"
 #include "editing/core/document_session.h"
 #include "editing/core/edited_document.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -149,6 +151,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   static constexpr int kHistoryPauseMs = 400;
   static constexpr int kCardParsePauseMs = 500;
   static constexpr int kPaperWidth = 850;
+  // The largest picture file copied into a note.
+  static constexpr qint64 kLargestPicture = 20LL * 1024 * 1024;
 
   DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent = nullptr);
   ~DocxEditorPage() override;
@@ -340,6 +344,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // The text the editor shows of the document (see editorLines_).
   QString shownTextOf(const DocxDocument& doc) const;
   void showPictures();
+  // Each line of the text that is an inserted picture's reference is drawn as the picture
+  // (the line stays the text the markup holds).
+  void drawPictureLines();
   void repaintPlaceholders();
   void reparseCards();
   void refreshOutline();
@@ -408,6 +415,10 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool historyPending_ = false;
   bool cardsPending_ = false;
   bool hasPictures_ = false;
+  // The bytes of the pictures inserted into the note (and of those it brought), by reference,
+  // and the ones decoded for the text with their drawn size.
+  KeptPictures pictures_;
+  std::map<QString, QSize> drawnPictures_;
   // The resources that stand for withheld pictures, with the reason each one shows.
   std::vector<std::pair<QString, QString>> placeholders_;
 

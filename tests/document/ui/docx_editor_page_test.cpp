@@ -1638,3 +1638,64 @@ TEST_F(DocxEditor, AReopenedNoteKeepsItsLinesAsTyped) {
     ASSERT_EQ(awaitTask(again->save(false)), editing::SaveOutcome::Saved);
   }
 }
+
+// An inserted picture showed as "![…](absolute path)", was not drawn, and meant nothing on
+// another computer. It is drawn where it was inserted, its bytes are stored with the note, and
+// the note shows it again after the file is gone.
+TEST_F(DocxEditor, AnInsertedPictureIsDrawnAndTravelsWithTheNote) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("心电图.png"));
+  const QByteArray png = test::plainPng(320, 200);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+  }
+  auto page = openCloud(QStringLiteral("图"), QStringLiteral("导联"));
+  openAnswer = file;
+  page->editor()->moveCursor(QTextCursor::End);
+  awaitTask(page->insertImage());
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已插入图片: 心电图.png")));
+  // What is shown: the picture, not its markup.
+  std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].image.isNull());
+  EXPECT_EQ(shown[0].drawn, QSizeF(320, 200));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("![")));
+  EXPECT_FALSE(page->plainText().contains(dir.path()));
+  // What is stored: the line in the text and the picture's bytes, no local path.
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  const std::optional<QString> stored = notes.ravel(QStringLiteral("图"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_FALSE(stored->contains(dir.path()));
+  const DocxDocument doc = DocxDocument::fromJson(*base::parseJsonObject(*stored));
+  int pictures = 0;
+  for (const DocxBlock& b : doc.blocks)
+    if (b.type == DocxBlockType::image) {
+      ++pictures;
+      ASSERT_TRUE(b.imageBytes.has_value());
+      EXPECT_EQ(*b.imageBytes, png);
+    }
+  EXPECT_EQ(pictures, 1);
+  // Undo and redo put the picture back as a picture.
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_TRUE(shownPictures(*page->editor()->document()).empty());
+  ASSERT_TRUE(page->commands().run(QStringLiteral("redo")));
+  EXPECT_EQ(shownPictures(*page->editor()->document()).size(), 1u);
+  page.reset();
+
+  // On another computer (the file is gone): the note shows the picture, says nothing is lost.
+  QFile::remove(file);
+  seams::DocumentEditorParams sp;
+  sp.title = QStringLiteral("图");
+  sp.noteRavel = *stored;
+  auto again = open(docxEditorParamsFor(sp));
+  shown = shownPictures(*again->editor()->document());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].image.isNull());
+  EXPECT_EQ(shown[0].image.pixelColor(10, 10), QImage::fromData(png).pixelColor(10, 10));
+  EXPECT_TRUE(again->plainText().startsWith(QStringLiteral("导联")));
+  EXPECT_FALSE(again->plainText().contains(QStringLiteral("![")));
+  EXPECT_FALSE(again->lossyBanner()->isVisible());
+  EXPECT_FALSE(again->hasUnsavedChanges());
+}
