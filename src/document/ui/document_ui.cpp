@@ -154,6 +154,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     };
     richtext::FormulaRenderer* formulas = engine_.tryGet<richtext::FormulaRenderer>();
     s.askFormula = [formulas](QWidget* page) { return richtext::showEquationEditorDialog(page, formulas); };
+    s.formulas = formulas;
     s.askLink = [](QWidget* page, QString display) { return askHyperlink(page, std::move(display)); };
     s.confirmInkLoss = [](QWidget* page, int strokes) { return askInkLoss(page, strokes); };
     s.generateQuiz = [e, ui](QWidget* page, const QString& title, const QString& text) {

@@ -1,6 +1,8 @@
 // The page's commands: formatting, paragraphs, file commands, find and replace, cards; and
 // their registration in the window's registry.
 #include "document/ui/docx_editor_page.h"
+#include "richtext/core/formula_renderer.h"
+#include "richtext/core/markdown_color_builder.h"
 
 #include "base/log.h"
 #include "document/core/docx_reader.h"
@@ -16,6 +18,9 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTextTable>
+#include <QUrl>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -515,6 +520,143 @@ base::Task<> DocxEditorPage::saveAs() {
   if (self) toast(QStringLiteral("已另存为: ") + written, kit::ToastKind::Success);
 }
 
+namespace {
+
+// A table row of the text: "| a | b |".
+bool isTableRow(const QString& line) {
+  const QString t = line.trimmed();
+  return t.size() >= 2 && t.startsWith(QLatin1Char('|')) && t.endsWith(QLatin1Char('|'));
+}
+
+QStringList cellsOf(const QString& line) {
+  QString t = line.trimmed();
+  t = t.mid(1, t.size() - 2);
+  QStringList cells = t.split(QLatin1Char('|'));
+  for (QString& c : cells) c = c.trimmed();
+  return cells;
+}
+
+bool isSeparatorRow(const QString& line) {
+  if (!isTableRow(line)) return false;
+  static const QRegularExpression dashes(QStringLiteral("^:?-{3,}:?$"));
+  for (const QString& c : cellsOf(line))
+    if (!dashes.match(c).hasMatch()) return false;
+  return true;
+}
+
+// The heading level of a line ("# " … "#### "), 0 for none; `marks` gets the marks' length.
+int headingLevel(const QString& text, int& marks) {
+  int pad = 0;
+  while (pad < text.size() && (text[pad] == QChar(0x3000) || text[pad].isSpace())) ++pad;
+  int n = 0;
+  while (pad + n < text.size() && text[pad + n] == QLatin1Char('#')) ++n;
+  if (n < 1 || n > 4 || pad + n >= text.size() || text[pad + n] != QLatin1Char(' ')) return 0;
+  marks = pad + n + 1;
+  return n;
+}
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
+  std::unique_ptr<QTextDocument> doc(editor_->document()->clone());
+  struct Line {
+    int number;
+    QString text;
+  };
+  std::vector<Line> lines;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines.push_back({b.blockNumber(), b.text()});
+  // From the end, so the blocks before each change keep their numbers.
+  for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
+    const QString& text = lines[static_cast<size_t>(i)].text;
+    QTextBlock block = doc->findBlockByNumber(lines[static_cast<size_t>(i)].number);
+    // A table: a header row, its separator row and the rows below, drawn as a table.
+    if (isSeparatorRow(text) && i > 0 && isTableRow(lines[static_cast<size_t>(i - 1)].text)) {
+      int last = i;
+      while (last + 1 < static_cast<int>(lines.size()) && isTableRow(lines[static_cast<size_t>(last + 1)].text)) ++last;
+      std::vector<QStringList> rows{cellsOf(lines[static_cast<size_t>(i - 1)].text)};
+      for (int r = i + 1; r <= last; ++r) rows.push_back(cellsOf(lines[static_cast<size_t>(r)].text));
+      int columns = 0;
+      for (const QStringList& r : rows) columns = std::max(columns, static_cast<int>(r.size()));
+      const QTextBlock first = doc->findBlockByNumber(lines[static_cast<size_t>(i - 1)].number);
+      const QTextBlock end = doc->findBlockByNumber(lines[static_cast<size_t>(last)].number);
+      QTextCursor c(doc.get());
+      c.setPosition(first.position());
+      c.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      QTextTableFormat tf;
+      tf.setBorder(0.8);
+      tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      tf.setCellPadding(5);
+      tf.setCellSpacing(0);
+      tf.setBorderCollapse(true);
+      tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+      QTextTable* table = c.insertTable(static_cast<int>(rows.size()), std::max(1, columns), tf);
+      for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int col = 0; col < rows[static_cast<size_t>(r)].size(); ++col) {
+          QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
+          QTextCharFormat cf;
+          if (r == 0) cf.setFontWeight(QFont::Bold);
+          cell.insertText(richtext::parseMarkup(rows[static_cast<size_t>(r)][col]).text, cf);
+        }
+      i -= 1;  // the header row is in the table too
+      continue;
+    }
+    int marks = 0;
+    if (const int level = headingLevel(text, marks); level > 0) {
+      QTextCursor c(block);
+      c.setPosition(block.position() + marks, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      c.setPosition(block.position());
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      QTextCharFormat heading;
+      heading.setFontWeight(QFont::Bold);
+      const double scale = level == 1 ? 1.6 : level == 2 ? 1.35 : level == 3 ? 1.15 : 1.05;
+      heading.setFontPointSize(fontSize_ * scale * 0.75);
+      c.mergeCharFormat(heading);
+      QTextBlockFormat bf = block.blockFormat();
+      bf.setTopMargin(fontSize_ * 0.6);
+      bf.setHeadingLevel(level);
+      c.setBlockFormat(bf);
+      continue;
+    }
+    const QString t = text.trimmed();
+    if (t == QLatin1String("---") || t == QLatin1String("***")) {
+      QTextCursor c(block);
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      QTextBlockFormat bf = block.blockFormat();
+      bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+      c.setBlockFormat(bf);
+      continue;
+    }
+    if (text.startsWith(QLatin1String("> "))) {
+      QTextCursor c(block);
+      c.setPosition(block.position() + 2, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      QTextCharFormat quote;
+      quote.setFontItalic(true);
+      c.mergeCharFormat(quote);
+      QTextBlockFormat bf = block.blockFormat();
+      bf.setLeftMargin(18);
+      c.setBlockFormat(bf);
+      continue;
+    }
+  }
+  // Formulas typeset in the screen's text colour (light in the dark theme) print in black.
+  if (richtext::FormulaRenderer* renderer = services_.formulas) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
+        const QString tex = cf.stringProperty(kSourceProperty + 1);
+        if (auto image = renderer->image(tex, true, Qt::black, fontSize_ * 1.25, 2.0); image && !image->isNull())
+          doc->addResource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()), image->image);
+      }
+  }
+  return doc;
+}
+
 void DocxEditorPage::exportAs(const QString& format) {
   if (format == QLatin1String("pdf")) {
     if (!services_.savePath) return;
@@ -525,7 +667,8 @@ void DocxEditorPage::exportAs(const QString& format) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(nodeTitleOf(title()));
-    editor_->document()->print(&printer);
+    printer.setCreator(QStringLiteral("衡知册"));
+    printableDocument()->print(&printer);
     if (QFileInfo(path).size() > 0) toast(QStringLiteral("已导出 PDF 文档: ") + path, kit::ToastKind::Success);
     else toast(QStringLiteral("导出失败: 无法写入 ") + path, kit::ToastKind::Error);
     return;
@@ -549,7 +692,7 @@ void DocxEditorPage::printDocument() {
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("打印 Word 笔记"));
   if (dialog.exec() != QDialog::Accepted) return;
-  editor_->document()->print(&printer);
+  printableDocument()->print(&printer);
   toast(QStringLiteral("已发送到打印机: ") + printer.printerName());
 }
 

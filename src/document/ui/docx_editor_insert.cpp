@@ -57,6 +57,7 @@ base::Task<> DocxEditorPage::insertEquation() {
   const std::optional<QString> formula = co_await std::move(asking);
   if (!self || !formula || formula->isEmpty()) co_return;
   insertTextAtCaret(QStringLiteral("\n$") + *formula + QStringLiteral("$\n\n"));
+  drawFormulaLines();
   toast(QStringLiteral("已插入 LaTeX 算式"), kit::ToastKind::Success);
 }
 

@@ -4,8 +4,10 @@
 #include "base/log.h"
 #include "document/core/docx_pictures.h"
 #include "document/core/text_to_blocks.h"
+#include "document/ui/docx_highlighter.h"
 #include "document/ui/docx_picture_placeholder.h"
 #include "engine/ui/navigator.h"
+#include "richtext/core/formula_renderer.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
@@ -138,6 +140,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   loadMarkup(*editor_->document(), shownTextOf(document_));
   showPictures();
   drawPictureLines();
+  drawFormulaLines();
   editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
   applyBaseFont();
@@ -167,6 +170,14 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     placeFloatingToolbar(false);
   });
   connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFloatingToolbar(false); });
+  // The caret's line shows its heading marks; drawing them again changes no text.
+  connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] {
+    if (!highlighter_) return;
+    const bool was = applying_;
+    applying_ = true;
+    highlighter_->setActiveBlock(editor_->textCursor().blockNumber());
+    applying_ = was;
+  });
   applyReadOnly();
 }
 
@@ -544,6 +555,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   document_.title = s.title;
   loadMarkup(*editor_->document(), s.markup);
   drawPictureLines();
+  drawFormulaLines();
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
@@ -593,6 +605,7 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
   else loadPlain(*editor_->document(), shownTextOf(document_));
   drawPictureLines();
+  drawFormulaLines();
   ink_->clearAll();
   applying_ = false;
   // New text comes with plain blocks: the base font and the line spacing go on them again.
@@ -708,6 +721,92 @@ void DocxEditorPage::drawPictureLines() {
   applying_ = was;
   hasPictures_ = true;
   singleSpacePictures();
+}
+
+namespace {
+
+// The TeX of a formula line as the insert command writes it: "$" formula "$" alone on its line.
+std::optional<QString> formulaOfLine(const QString& line) {
+  const QString t = line.trimmed();
+  if (t.size() < 3 || !t.startsWith(QLatin1Char('$')) || !t.endsWith(QLatin1Char('$'))) return std::nullopt;
+  const QString tex = t.mid(1, t.size() - 2);
+  if (tex.trimmed().isEmpty() || tex.contains(QLatin1Char('$'))) return std::nullopt;
+  return tex;
+}
+
+QString formulaResource(const QString& tex) { return QStringLiteral("hz-formula:") + pictureRefOf(tex.toUtf8()).mid(11); }
+
+}  // namespace
+
+void DocxEditorPage::drawFormulaLines() {
+  richtext::FormulaRenderer* renderer = services_.formulas;
+  if (!renderer) return;
+  if (!formulaListener_) {
+    formulaListener_ = true;
+    connect(renderer, &richtext::FormulaRenderer::formulaReady, this, [this] { drawFormulaLines(); });
+  }
+  QTextDocument* d = editor_->document();
+  const QColor ink = editor_->palette().color(QPalette::Text);
+  const qreal px = fontSize_ * 1.25;
+  const qreal ratio = editor_->devicePixelRatioF();
+  struct Found {
+    int position;
+    int length;
+    QString line;
+    QString tex;
+    richtext::FormulaImage image;
+  };
+  std::vector<Found> found;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
+    const std::optional<QString> tex = formulaOfLine(text);
+    if (!tex) continue;
+    // Not typeset yet: asked for, and drawn once it is ready. One that does not parse stays TeX.
+    const std::optional<richtext::FormulaImage> image = renderer->image(*tex, true, ink, px, ratio);
+    if (!image || image->isNull()) continue;
+    found.push_back({b.position(), static_cast<int>(text.size()), text, *tex, *image});
+  }
+  if (found.empty()) return;
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    const QString name = formulaResource(it->tex);
+    d->addResource(QTextDocument::ImageResource, QUrl(name), it->image.image);
+    QTextCursor c(d);
+    c.setPosition(it->position);
+    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(it->image.width);
+    f.setHeight(it->image.ascent + it->image.descent);
+    f.setToolTip(it->tex);
+    f.setProperty(kSourceProperty, it->line);
+    f.setProperty(kSourceProperty + 1, it->tex);
+    c.insertImage(f);
+  }
+  applying_ = was;
+  hasPictures_ = true;
+  singleSpacePictures();
+}
+
+void DocxEditorPage::recolorFormulas() {
+  richtext::FormulaRenderer* renderer = services_.formulas;
+  if (!renderer) return;
+  QTextDocument* d = editor_->document();
+  const QColor ink = editor_->palette().color(QPalette::Text);
+  bool any = false;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
+      const QString tex = cf.stringProperty(kSourceProperty + 1);
+      if (auto image = renderer->image(tex, true, ink, fontSize_ * 1.25, editor_->devicePixelRatioF()); image && !image->isNull()) {
+        d->addResource(QTextDocument::ImageResource, QUrl(formulaResource(tex)), image->image);
+        any = true;
+      }
+    }
+  if (any) d->markContentsDirty(0, d->characterCount());
 }
 
 // The placeholders follow the paper's colours.

@@ -31,11 +31,13 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTabBar;
+class QTextDocument;
 class QTextEdit;
 class QToolButton;
 class QListWidget;
 
 namespace hz::richtext {
+class FormulaRenderer;
 class FloatingTextToolbar;
 struct FloatingTextToolbarParams;
 }  // namespace hz::richtext
@@ -128,6 +130,8 @@ struct DocxEditorServices {
   std::function<base::Task<std::optional<QString>>(QWidget* page)> askFormula;
   // The hyperlink dialog with the display text it starts with: (display, address), or nothing.
   std::function<base::Task<std::optional<std::pair<QString, QString>>>(QWidget* page, QString display)> askLink;
+  // Typesets the formulas of the text; without it a formula shows as its TeX.
+  richtext::FormulaRenderer* formulas = nullptr;
   // Asked before the page closes with ink on it (ink is kept only while the page is open):
   // true lets it close. Without it the page closes without asking.
   std::function<base::Task<bool>(QWidget* page, int strokes)> confirmInkLoss;
@@ -165,6 +169,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   base::Task<> saveAs();
   void exportAs(const QString& format);
   void printDocument();
+  // The document as it is shown, for print and PDF: headings without their marks, tables as
+  // tables, dividers as rules, pictures drawn and formulas typeset.
+  std::unique_ptr<QTextDocument> printableDocument() const;
   void showStatistics();
   void undo();
   void redo();
@@ -347,6 +354,11 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // Each line of the text that is an inserted picture's reference is drawn as the picture
   // (the line stays the text the markup holds).
   void drawPictureLines();
+  // Each line that is an inserted formula ("$…$") is drawn typeset once the renderer has it
+  // (the line stays the text the markup holds).
+  void drawFormulaLines();
+  // The formulas drawn again in the theme's text colour.
+  void recolorFormulas();
   void repaintPlaceholders();
   void reparseCards();
   void refreshOutline();
@@ -419,6 +431,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // and the ones decoded for the text with their drawn size.
   KeptPictures pictures_;
   std::map<QString, QSize> drawnPictures_;
+  // The formulas asked of the renderer (it tells when one is ready).
+  bool formulaListener_ = false;
   // The resources that stand for withheld pictures, with the reason each one shows.
   std::vector<std::pair<QString, QString>> placeholders_;
 

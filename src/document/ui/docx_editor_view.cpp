@@ -655,6 +655,7 @@ void DocxEditorPage::applyTheme() {
   lossy_->setPalette(banner);
   if (ink_) ink_->setDarkTheme(c.dark);
   repaintPlaceholders();
+  recolorFormulas();
   if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
   for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
     QPalette p = drawer->palette();

@@ -30,6 +30,8 @@
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/ui/floating_text_toolbar.h"
+#include "richtext/core/formula_renderer.h"
+#include "ai/core/pdf_text.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
@@ -60,6 +62,8 @@
 #include <QToolButton>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
+#include <QTextLayout>
 #include <QSet>
 #include <QUrl>
 #include <QTextEdit>
@@ -130,6 +134,9 @@ class DocxEditor : public ::testing::Test {
     s.clock = &clock;
     s.checkDraftOnShow = false;
     s.openPath = [this](QWidget*, const QString&, const QString&) { return openAnswer; };
+    s.savePath = [this](QWidget*, const QString&, const QString&, const QString&) { return saveAnswer; };
+    s.askFormula = [this](QWidget*) -> base::Task<std::optional<QString>> { co_return typedFormula; };
+    s.formulas = formulas;
     auto page = std::make_unique<DocxEditorPage>(std::move(params), std::move(s));
     page->resize(1100, 760);
     page->show();
@@ -156,6 +163,9 @@ class DocxEditor : public ::testing::Test {
   test::FakeEditorClock clock;
   StoredNotes notes{fx};
   QString openAnswer;  // what the open panel answers
+  QString saveAnswer;  // what the save panel answers
+  std::optional<QString> typedFormula;  // what the formula dialog answers
+  richtext::FormulaRenderer* formulas = nullptr;  // the formulas typeset, when a test gives one
   std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
       fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
   QStringList toasts;
@@ -1698,4 +1708,68 @@ TEST_F(DocxEditor, AnInsertedPictureIsDrawnAndTravelsWithTheNote) {
   EXPECT_FALSE(again->plainText().contains(QStringLiteral("![")));
   EXPECT_FALSE(again->lossyBanner()->isVisible());
   EXPECT_FALSE(again->hasUnsavedChanges());
+}
+
+// The Word page showed and printed its markup: a formula stayed "$…$", a table "| --- |" rows,
+// a heading its "#" marks, and 导出 → PDF printed them all. The page shows what was inserted
+// (and its text keeps the markup the note stores); the PDF prints what is shown.
+TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
+  static richtext::FormulaRenderer* renderer = [] {
+    auto* r = new richtext::FormulaRenderer;
+    r->waitUntilWarm();
+    return r;
+  }();
+  formulas = renderer;
+  auto page = openCloud(QStringLiteral("心电图"), QStringLiteral("导言"));
+  page->editor()->moveCursor(QTextCursor::End);
+  page->insertTextAtCaret(QStringLiteral("\n# 心电图基础\n正文一行"));
+  page->insertTable();
+  page->insertDivider();
+  typedFormula = QStringLiteral("\\frac{a}{b}");
+  awaitTask(page->insertEquation());
+  page->insertTextAtCaret(QStringLiteral("末行"));
+  // The formula is typeset once the renderer has it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownPictures(*page->editor()->document()).empty(); }, 10000));
+  const std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].image.isNull());
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("\\frac")));
+  // The stored text keeps every insertion as the note stores it.
+  const QString markup = page->markup();
+  EXPECT_TRUE(markup.contains(QStringLiteral("\n$\\frac{a}{b}$\n")));
+  EXPECT_TRUE(markup.contains(QStringLiteral("# 心电图基础\n")));
+  EXPECT_TRUE(markup.contains(QStringLiteral("| --- | --- | --- |")));
+  // The heading away from the caret shows its text alone: it starts where its line starts.
+  QTextBlock heading = page->editor()->document()->begin();
+  while (heading.isValid() && !heading.text().startsWith(QStringLiteral("# "))) heading = heading.next();
+  ASSERT_TRUE(heading.isValid());
+  ASSERT_NE(page->editor()->textCursor().blockNumber(), heading.blockNumber());
+  EXPECT_LT(heading.layout()->lineAt(0).cursorToX(2), 3.0);
+  // With the caret on it, its marks show to be edited.
+  QTextCursor onHeading(heading);
+  page->editor()->setTextCursor(onHeading);
+  EXPECT_GT(heading.layout()->lineAt(0).cursorToX(2), 6.0);
+
+  // The PDF prints what is shown.
+  QTemporaryDir dir;
+  saveAnswer = dir.filePath(QStringLiteral("心电图.pdf"));
+  page->exportAs(QStringLiteral("pdf"));
+  ASSERT_TRUE(QFileInfo(saveAnswer).size() > 0);
+  // The PDF's fonts map some ideographs to their radicals' code points: compared as the same.
+  const QString printed = ai::pdfPagesText(saveAnswer).normalized(QString::NormalizationForm_KC);
+  for (const char* text : {"导言", "心电图基础", "正文一行", "关键指标", "样本指标 A", "重点监测依据", "末行"})
+    EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text << "\n" << printed.toStdString();
+  for (const char* mark : {"#", "|", "$", "\\frac"})
+    EXPECT_FALSE(printed.contains(QString::fromUtf8(mark))) << mark << "\n" << printed.toStdString();
+  EXPECT_FALSE(printed.split(QLatin1Char('\n')).contains(QStringLiteral("---")));  // the divider is a rule
+  const std::unique_ptr<QTextDocument> print = page->printableDocument();
+  int tables = 0;
+  for (QTextFrame* f : print->rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(f)) {
+      ++tables;
+      EXPECT_EQ(t->rows(), 3);
+      EXPECT_EQ(t->columns(), 3);
+    }
+  EXPECT_EQ(tables, 1);
+  formulas = nullptr;
 }
