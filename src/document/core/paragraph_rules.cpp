@@ -230,7 +230,7 @@ QString lossyWarning(const LossyParts& parts) {
   QStringList what;
   if (parts.tables > 0) what << QStringLiteral("%1 个表格").arg(parts.tables);
   if (parts.pictures > 0) what << QStringLiteral("%1 张图片").arg(parts.pictures);
-  return QStringLiteral("此文档含有%1：编辑器以文字显示它们，保存后表格会变为文字行、图片只保留说明文字。原文件不会被改写。")
+  return QStringLiteral("此文档含有%1：保存后表格会变为文字行、图片只保留说明文字。原文件不会被改写。")
       .arg(what.join(QStringLiteral("、")));
 }
 

@@ -557,6 +557,42 @@ int headingLevel(const QString& text, int& marks) {
 
 }  // namespace
 
+std::vector<std::pair<int, int>> tableRunsOf(const QStringList& lines) {
+  std::vector<std::pair<int, int>> runs;
+  for (int i = 1; i < lines.size(); ++i) {
+    if (!isSeparatorRow(lines[i]) || !isTableRow(lines[i - 1])) continue;
+    int last = i;
+    while (last + 1 < lines.size() && isTableRow(lines[last + 1])) ++last;
+    runs.emplace_back(i - 1, last);
+    i = last;
+  }
+  return runs;
+}
+
+void insertTableOfRows(QTextCursor& c, const QStringList& lines, const QColor& border) {
+  std::vector<QStringList> rows;
+  for (const QString& line : lines)
+    if (!isSeparatorRow(line)) rows.push_back(cellsOf(line));
+  int columns = 1;
+  for (const QStringList& r : rows) columns = std::max(columns, static_cast<int>(r.size()));
+  QTextTableFormat tf;
+  tf.setBorder(1);
+  tf.setBorderBrush(border);
+  tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  tf.setCellPadding(5);
+  tf.setCellSpacing(0);
+  tf.setBorderCollapse(false);
+  tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  QTextTable* table = c.insertTable(static_cast<int>(rows.size()), columns, tf);
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+    for (int col = 0; col < rows[static_cast<size_t>(r)].size(); ++col) {
+      QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
+      QTextCharFormat cf;
+      if (r == 0) cf.setFontWeight(QFont::Bold);
+      cell.insertText(richtext::parseMarkup(rows[static_cast<size_t>(r)][col]).text, cf);
+    }
+}
+
 std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
   std::unique_ptr<QTextDocument> doc(editor_->document()->clone());
   struct Line {
@@ -569,35 +605,28 @@ std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
   for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
     const QString& text = lines[static_cast<size_t>(i)].text;
     QTextBlock block = doc->findBlockByNumber(lines[static_cast<size_t>(i)].number);
-    // A table: a header row, its separator row and the rows below, drawn as a table.
+    // A table: a header row, its separator row and the rows below, drawn as a table. A table
+    // drawn on the page is one object holding its rows.
+    const QTextCharFormat first = block.begin().atEnd() ? QTextCharFormat() : block.begin().fragment().charFormat();
+    if (first.isImageFormat() && first.hasProperty(kSourceProperty + 2)) {
+      QTextCursor c(block);
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      insertTableOfRows(c, first.stringProperty(kSourceProperty).split(QLatin1Char('\n')), Qt::darkGray);
+      continue;
+    }
     if (isSeparatorRow(text) && i > 0 && isTableRow(lines[static_cast<size_t>(i - 1)].text)) {
       int last = i;
       while (last + 1 < static_cast<int>(lines.size()) && isTableRow(lines[static_cast<size_t>(last + 1)].text)) ++last;
-      std::vector<QStringList> rows{cellsOf(lines[static_cast<size_t>(i - 1)].text)};
-      for (int r = i + 1; r <= last; ++r) rows.push_back(cellsOf(lines[static_cast<size_t>(r)].text));
-      int columns = 0;
-      for (const QStringList& r : rows) columns = std::max(columns, static_cast<int>(r.size()));
-      const QTextBlock first = doc->findBlockByNumber(lines[static_cast<size_t>(i - 1)].number);
+      QStringList rows;
+      for (int r = i - 1; r <= last; ++r) rows << lines[static_cast<size_t>(r)].text;
+      const QTextBlock firstBlock = doc->findBlockByNumber(lines[static_cast<size_t>(i - 1)].number);
       const QTextBlock end = doc->findBlockByNumber(lines[static_cast<size_t>(last)].number);
       QTextCursor c(doc.get());
-      c.setPosition(first.position());
+      c.setPosition(firstBlock.position());
       c.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
       c.removeSelectedText();
-      QTextTableFormat tf;
-      tf.setBorder(0.8);
-      tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-      tf.setCellPadding(5);
-      tf.setCellSpacing(0);
-      tf.setBorderCollapse(true);
-      tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-      QTextTable* table = c.insertTable(static_cast<int>(rows.size()), std::max(1, columns), tf);
-      for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-        for (int col = 0; col < rows[static_cast<size_t>(r)].size(); ++col) {
-          QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
-          QTextCharFormat cf;
-          if (r == 0) cf.setFontWeight(QFont::Bold);
-          cell.insertText(richtext::parseMarkup(rows[static_cast<size_t>(r)][col]).text, cf);
-        }
+      insertTableOfRows(c, rows, Qt::darkGray);
       i -= 1;  // the header row is in the table too
       continue;
     }

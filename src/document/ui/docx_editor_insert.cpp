@@ -39,6 +39,7 @@ void DocxEditorPage::insertDateTime() {
 void DocxEditorPage::insertTable() {
   insertTextAtCaret(QStringLiteral("\n| 关键指标 | 临床表现 / 说明 | 诊断要点 |\n| --- | --- | --- |\n"
                                    "| 样本指标 A | 症状特征描述... | 重点监测依据 |\n| 样本指标 B | 症状特征描述... | 重点监测依据 |\n\n"));
+  drawTableLines();
   toast(QStringLiteral("已插入结构化表格"), kit::ToastKind::Success);
 }
 

@@ -49,6 +49,8 @@
 #include <QUuid>
 #include <QCloseEvent>
 #include <QImage>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextImageFormat>
 #include <QUrl>
 
@@ -141,6 +143,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   showPictures();
   drawPictureLines();
   drawFormulaLines();
+  drawTableLines();
   editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
   applyBaseFont();
@@ -177,6 +180,14 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     applying_ = true;
     highlighter_->setActiveBlock(editor_->textCursor().blockNumber());
     applying_ = was;
+    // A table the caret enters shows its rows; one it leaves is drawn as a table again.
+    if (drawingTables_) return;
+    expandTableAtCaret();
+    const int block = editor_->textCursor().blockNumber();
+    if (block != caretBlock_) {
+      caretBlock_ = block;
+      drawTableLines();
+    }
   });
   applyReadOnly();
 }
@@ -556,6 +567,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   loadMarkup(*editor_->document(), s.markup);
   drawPictureLines();
   drawFormulaLines();
+  drawTableLines();
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
@@ -606,6 +618,7 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   else loadPlain(*editor_->document(), shownTextOf(document_));
   drawPictureLines();
   drawFormulaLines();
+  drawTableLines();
   ink_->clearAll();
   applying_ = false;
   // New text comes with plain blocks: the base font and the line spacing go on them again.
@@ -788,6 +801,111 @@ void DocxEditorPage::drawFormulaLines() {
   applying_ = was;
   hasPictures_ = true;
   singleSpacePictures();
+}
+
+QImage DocxEditorPage::tableImage(const QString& source) const {
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  QTextDocument table;
+  table.setDefaultFont(editor_->document()->defaultFont());
+  table.setDocumentMargin(0);
+  const int width = std::max(200, editor_->viewport()->width() > 0 ? std::min(editor_->viewport()->width() - 8, kPaperWidth - 128)
+                                                                    : kPaperWidth - 128);
+  table.setTextWidth(width);
+  QTextCursor c(&table);
+  insertTableOfRows(c, source.split(QLatin1Char('\n')), colors.textCaption);
+  const qreal ratio = editor_->devicePixelRatioF();
+  const QSizeF size = table.size();
+  QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, editor_->palette().color(QPalette::Text));
+  table.documentLayout()->draw(&p, context);
+  return image;
+}
+
+void DocxEditorPage::drawTableLines() {
+  if (drawingTables_) return;
+  QTextDocument* d = editor_->document();
+  QStringList lines;
+  std::vector<QTextBlock> blocks;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    lines << b.text();
+    blocks.push_back(b);
+  }
+  const int caret = editor_->textCursor().blockNumber();
+  std::vector<std::pair<int, int>> runs;
+  for (const auto& run : tableRunsOf(lines)) {
+    // The table the caret is in shows its rows; one with an object in it is left as it is.
+    if (caret >= run.first && caret <= run.second) continue;
+    bool plain = true;
+    for (int i = run.first; i <= run.second; ++i) plain = plain && !lines[i].contains(QChar::ObjectReplacementCharacter);
+    if (plain) runs.push_back(run);
+  }
+  if (runs.empty()) return;
+  drawingTables_ = true;
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    const QString source = lines.mid(it->first, it->second - it->first + 1).join(QLatin1Char('\n'));
+    const QImage image = tableImage(source);
+    const QString name = QStringLiteral("hz-table:") + pictureRefOf(source.toUtf8()).mid(11) + (kit::styleFor(this).colors.dark ? QStringLiteral("-d") : QString());
+    d->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    const QTextBlock first = blocks[static_cast<size_t>(it->first)];
+    const QTextBlock last = blocks[static_cast<size_t>(it->second)];
+    QTextCursor c(d);
+    c.setPosition(first.position());
+    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.width() / image.devicePixelRatio());
+    f.setHeight(image.height() / image.devicePixelRatio());
+    f.setToolTip(QStringLiteral("点击表格以编辑其文字行"));
+    f.setProperty(kSourceProperty, source);
+    f.setProperty(kSourceProperty + 2, true);
+    c.insertImage(f);
+  }
+  applying_ = was;
+  drawingTables_ = false;
+  hasPictures_ = true;
+  singleSpacePictures();
+}
+
+void DocxEditorPage::expandTableAtCaret() {
+  if (drawingTables_) return;
+  const QTextCursor caret = editor_->textCursor();
+  const QTextBlock block = caret.block();
+  if (block.begin().atEnd()) return;
+  const QTextFragment f = block.begin().fragment();
+  const QTextCharFormat cf = f.charFormat();
+  if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 2)) return;
+  drawingTables_ = true;
+  const bool was = applying_;
+  applying_ = true;
+  QTextCursor c(block);
+  c.setPosition(f.position());
+  c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+  c.insertText(cf.stringProperty(kSourceProperty), QTextCharFormat());
+  QTextCursor at(editor_->document());
+  at.setPosition(block.position());
+  editor_->setTextCursor(at);
+  applying_ = was;
+  drawingTables_ = false;
+}
+
+void DocxEditorPage::recolorTables() {
+  QTextDocument* d = editor_->document();
+  bool any = false;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 2)) continue;
+      d->addResource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()), tableImage(cf.stringProperty(kSourceProperty)));
+      any = true;
+    }
+  if (any) d->markContentsDirty(0, d->characterCount());
 }
 
 void DocxEditorPage::recolorFormulas() {

@@ -31,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTabBar;
+class QTextCursor;
 class QTextDocument;
 class QTextEdit;
 class QToolButton;
@@ -64,6 +65,12 @@ namespace hz::document {
 
 // The note title a document is stored under: its title, or "未命名Word笔记" when blank.
 QString nodeTitleOf(const QString& title);
+
+// The tables of the text's lines: the first and last line of each (a header row, its
+// separator row and the rows under it).
+std::vector<std::pair<int, int>> tableRunsOf(const QStringList& lines);
+// A table of the rows' cells at the cursor (the separator row gives none; the first is bold).
+void insertTableOfRows(QTextCursor& cursor, const QStringList& rows, const QColor& border);
 
 // The book Word notes are stored under, with an empty chapter.
 using notes::kWordNotesBook;
@@ -359,6 +366,12 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void drawFormulaLines();
   // The formulas drawn again in the theme's text colour.
   void recolorFormulas();
+  // Each table of the text ("| … |" rows under a header and its separator row) away from the
+  // caret is drawn as a table; the table the caret enters shows its rows to be edited.
+  void drawTableLines();
+  void expandTableAtCaret();
+  QImage tableImage(const QString& source) const;
+  void recolorTables();
   void repaintPlaceholders();
   void reparseCards();
   void refreshOutline();
@@ -433,6 +446,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::map<QString, QSize> drawnPictures_;
   // The formulas asked of the renderer (it tells when one is ready).
   bool formulaListener_ = false;
+  bool drawingTables_ = false;
+  int caretBlock_ = -1;
   // The resources that stand for withheld pictures, with the reason each one shows.
   std::vector<std::pair<QString, QString>> placeholders_;
 

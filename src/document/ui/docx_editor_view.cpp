@@ -656,6 +656,7 @@ void DocxEditorPage::applyTheme() {
   if (ink_) ink_->setDarkTheme(c.dark);
   repaintPlaceholders();
   recolorFormulas();
+  recolorTables();
   if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
   for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
     QPalette p = drawer->palette();

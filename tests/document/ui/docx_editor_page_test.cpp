@@ -655,7 +655,9 @@ TEST_F(DocxEditor, ALibreOfficeFileShowsItsHeadingsListsTableAndPicture) {
   sp.title = QStringLiteral("讲义");
   auto page = open(docxEditorParamsFor(sp));
   ASSERT_FALSE(page->outline().empty());
-  EXPECT_TRUE(page->plainText().contains(QStringLiteral("| ")));
+  // The table is drawn as a table; the text keeps its rows.
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("| ")));
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("| ")));
   EXPECT_TRUE(page->plainText().contains(QChar::ObjectReplacementCharacter));
   EXPECT_TRUE(page->lossyBanner()->isVisible());
   EXPECT_FALSE(page->hasUnsavedChanges());
@@ -888,11 +890,24 @@ void shoot(bool dark, int tab, const QString& path) {
                                        std::nullopt, QByteArray("\x89PNG not a picture")),
                              DocxBlock(QStringLiteral("| 维度 | 左心衰 |"), DocxBlockType::table, std::nullopt, std::nullopt,
                                        std::vector<QStringList>{{QStringLiteral("维度"), QStringLiteral("左心衰")},
-                                                                {QStringLiteral("淤血部位"), QStringLiteral("肺")}})});
+                                                                {QStringLiteral("淤血部位"), QStringLiteral("肺")}}),
+                             DocxBlock(QStringLiteral("$EF = \\frac{SV}{EDV} \\times 100\\%$"), DocxBlockType::paragraph),
+                             DocxBlock(pictureLine(QStringLiteral("心电图.png"), pictureRefOf(test::plainPng(200, 90, Qt::darkRed))),
+                                       DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt, test::plainPng(200, 90, Qt::darkRed)),
+                             DocxBlock(QStringLiteral("| 分级 | 表现 |"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("| --- | --- |"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("| NYHA I | 日常活动不受限 |"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("末段"), DocxBlockType::paragraph)});
   p.origin = DocxOrigin::CloudNote;
   DocxEditorServices s;
   s.commands = &windowCommands;
   s.checkDraftOnShow = false;
+  static richtext::FormulaRenderer* renderer = [] {
+    auto* r = new richtext::FormulaRenderer;
+    r->waitUntilWarm();
+    return r;
+  }();
+  s.formulas = renderer;
   auto* page = new DocxEditorPage(std::move(p), std::move(s), &host);
   layout->addWidget(page);
   page->selectRibbonTab(tab);
@@ -906,7 +921,7 @@ void shoot(bool dark, int tab, const QString& path) {
   for (int i = 1; i <= 20; ++i) QTest::mouseMove(ink, QPoint(520 + i * 12, 330 + (i % 4) * 4));
   QTest::mouseRelease(ink, Qt::LeftButton, {}, QPoint(760, 334));
   page->ink().selectTool(ink::DrawingTool::none);
-  QTest::qWait(200);
+  QTest::qWait(1500);
   ASSERT_TRUE(host.grab().save(path));
 }
 
@@ -1728,12 +1743,29 @@ TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
   typedFormula = QStringLiteral("\\frac{a}{b}");
   awaitTask(page->insertEquation());
   page->insertTextAtCaret(QStringLiteral("末行"));
-  // The formula is typeset once the renderer has it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownPictures(*page->editor()->document()).empty(); }, 10000));
-  const std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_FALSE(shown[0].image.isNull());
+  // The objects the page draws in place of lines, by the kind of line (formula, table).
+  const auto drawn = [&](int kind) {
+    std::vector<QImage> out;
+    QTextDocument& d = *page->editor()->document();
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+      for (auto f = b.begin(); !f.atEnd(); ++f) {
+        const QTextCharFormat cf = f.fragment().charFormat();
+        if (cf.isImageFormat() && cf.hasProperty(kind))
+          out.push_back(d.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name())).value<QImage>());
+      }
+    return out;
+  };
+  const int formula = kSourceProperty + 1;
+  const int table = kSourceProperty + 2;
+  // The formula is typeset once the renderer has it; the table is drawn as a table.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(formula).empty(); }, 10000));
+  ASSERT_EQ(drawn(formula).size(), 1u);
+  EXPECT_FALSE(drawn(formula)[0].isNull());
+  ASSERT_EQ(drawn(table).size(), 1u);
+  EXPECT_FALSE(drawn(table)[0].isNull());
   EXPECT_FALSE(page->plainText().contains(QStringLiteral("\\frac")));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("| --- |")));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("关键指标")));
   // The stored text keeps every insertion as the note stores it.
   const QString markup = page->markup();
   EXPECT_TRUE(markup.contains(QStringLiteral("\n$\\frac{a}{b}$\n")));
@@ -1749,6 +1781,19 @@ TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
   QTextCursor onHeading(heading);
   page->editor()->setTextCursor(onHeading);
   EXPECT_GT(heading.layout()->lineAt(0).cursorToX(2), 6.0);
+  // The caret in the table shows its rows to be edited; leaving it draws the table again.
+  QTextBlock tableBlock = page->editor()->document()->begin();
+  while (tableBlock.isValid() && !tableBlock.text().contains(QChar::ObjectReplacementCharacter)) tableBlock = tableBlock.next();
+  while (tableBlock.isValid() && !(!tableBlock.begin().atEnd() && tableBlock.begin().fragment().charFormat().hasProperty(table)))
+    tableBlock = tableBlock.next();
+  ASSERT_TRUE(tableBlock.isValid());
+  page->editor()->setTextCursor(QTextCursor(tableBlock));
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("| 关键指标 | 临床表现 / 说明 | 诊断要点 |")));
+  EXPECT_TRUE(drawn(table).empty());
+  EXPECT_EQ(page->markup(), markup);
+  page->editor()->moveCursor(QTextCursor::End);
+  EXPECT_EQ(drawn(table).size(), 1u);
+  EXPECT_EQ(page->markup(), markup);
 
   // The PDF prints what is shown.
   QTemporaryDir dir;
