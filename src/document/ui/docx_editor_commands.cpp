@@ -390,7 +390,8 @@ void DocxEditorPage::toggleCloze() {
 // --- find and replace ----------------------------------------------------------------------------
 
 void DocxEditorPage::performFind(const QString& text) {
-  findCount_ = text.isEmpty() ? 0 : static_cast<int>(occurrences(plainText(), text).size());
+  // A drawn table's cells count as its rows do.
+  findCount_ = text.isEmpty() ? 0 : static_cast<int>(occurrences(textWithTableRows(), text).size());
   findLabel_->setText(findCount_ < 1 ? QStringLiteral("无匹配") : QStringLiteral("1 / %1 处匹配").arg(findCount_));
 }
 
@@ -399,8 +400,11 @@ void DocxEditorPage::performReplaceAll() {
   const QString needle = findField_->text().trimmed();
   if (needle.isEmpty()) return;
   recordSnapshot();
+  // The cells of drawn tables are replaced too: their rows show for it, and are drawn again.
+  expandAllTables();
   const std::vector<qsizetype> at = occurrences(plainText(), needle);
   if (at.empty()) {
+    drawTableLines();
     toast(QStringLiteral("未找到匹配项"));
     return;
   }
@@ -417,6 +421,7 @@ void DocxEditorPage::performReplaceAll() {
   c.endEditBlock();
   QTextCursor start(editor_->document());
   editor_->setTextCursor(start);
+  drawTableLines();
   findCount_ = 0;
   findLabel_->setText(QStringLiteral("无匹配"));
   toast(QStringLiteral("已完成批量替换，替换了 %1 处").arg(at.size()), kit::ToastKind::Success);

@@ -895,6 +895,43 @@ void DocxEditorPage::expandTableAtCaret() {
   drawingTables_ = false;
 }
 
+void DocxEditorPage::expandAllTables() {
+  QTextDocument* d = editor_->document();
+  std::vector<std::pair<int, QString>> objects;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2))
+        objects.emplace_back(f.fragment().position(), cf.stringProperty(kSourceProperty));
+    }
+  if (objects.empty()) return;
+  drawingTables_ = true;
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    QTextCursor c(d);
+    c.setPosition(it->first);
+    c.setPosition(it->first + 1, QTextCursor::KeepAnchor);
+    c.insertText(it->second, QTextCharFormat());
+  }
+  applying_ = was;
+  drawingTables_ = false;
+}
+
+QString DocxEditorPage::textWithTableRows() const {
+  QString out;
+  const QTextDocument* d = editor_->document();
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    if (b != d->begin()) out += QLatin1Char('\n');
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) out += cf.stringProperty(kSourceProperty);
+      else out += f.fragment().text();
+    }
+  }
+  return out;
+}
+
 void DocxEditorPage::recolorTables() {
   QTextDocument* d = editor_->document();
   bool any = false;

@@ -370,6 +370,10 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // caret is drawn as a table; the table the caret enters shows its rows to be edited.
   void drawTableLines();
   void expandTableAtCaret();
+  // Every drawn table shows its rows (find and replace reach their cells).
+  void expandAllTables();
+  // The plain text with each drawn table as its rows.
+  QString textWithTableRows() const;
   QImage tableImage(const QString& source) const;
   void recolorTables();
   void repaintPlaceholders();

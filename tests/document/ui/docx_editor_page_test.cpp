@@ -1816,5 +1816,16 @@ TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
       EXPECT_EQ(t->columns(), 3);
     }
   EXPECT_EQ(tables, 1);
+
+  // Find and replace reach the cells of a drawn table; the table is drawn again after.
+  page->setFindShown(true);
+  page->findField()->setText(QStringLiteral("样本指标"));
+  page->performFind(QStringLiteral("样本指标"));
+  EXPECT_EQ(page->findMatchCount(), 2);
+  page->replaceField()->setText(QStringLiteral("指标"));
+  page->performReplaceAll();
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("| 指标 A | 症状特征描述... | 重点监测依据 |")));
+  EXPECT_FALSE(page->markup().contains(QStringLiteral("样本指标")));
+  EXPECT_EQ(drawn(table).size(), 1u);
   formulas = nullptr;
 }
