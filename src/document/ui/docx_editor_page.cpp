@@ -808,8 +808,10 @@ QImage DocxEditorPage::tableImage(const QString& source) const {
   QTextDocument table;
   table.setDefaultFont(editor_->document()->defaultFont());
   table.setDocumentMargin(0);
-  const int width = std::max(200, editor_->viewport()->width() > 0 ? std::min(editor_->viewport()->width() - 8, kPaperWidth - 128)
-                                                                    : kPaperWidth - 128);
+  // As wide as the paper's text; before the page is laid out, the paper's width.
+  const int shown =
+      editor_->isVisible() ? editor_->viewport()->width() - static_cast<int>(std::ceil(2 * editor_->document()->documentMargin())) - 4 : 0;
+  const int width = shown > 300 ? std::min(shown, kPaperWidth - 128) : kPaperWidth - 128;
   table.setTextWidth(width);
   QTextCursor c(&table);
   insertTableOfRows(c, source.split(QLatin1Char('\n')), colors.textCaption);
@@ -934,15 +936,34 @@ QString DocxEditorPage::textWithTableRows() const {
 
 void DocxEditorPage::recolorTables() {
   QTextDocument* d = editor_->document();
-  bool any = false;
+  struct Drawn {
+    int position;
+    QTextImageFormat format;
+  };
+  std::vector<Drawn> tables;
   for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
     for (auto f = b.begin(); !f.atEnd(); ++f) {
       const QTextCharFormat cf = f.fragment().charFormat();
-      if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 2)) continue;
-      d->addResource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()), tableImage(cf.stringProperty(kSourceProperty)));
-      any = true;
+      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) tables.push_back({f.fragment().position(), cf.toImageFormat()});
     }
-  if (any) d->markContentsDirty(0, d->characterCount());
+  if (tables.empty()) return;
+  const bool was = applying_;
+  applying_ = true;
+  for (Drawn& t : tables) {
+    const QImage image = tableImage(t.format.stringProperty(kSourceProperty));
+    d->addResource(QTextDocument::ImageResource, QUrl(t.format.name()), image);
+    const QSizeF size(image.width() / image.devicePixelRatio(), image.height() / image.devicePixelRatio());
+    if (size == QSizeF(t.format.width(), t.format.height())) continue;
+    // Drawn again at the paper's width: the object takes the new size.
+    t.format.setWidth(size.width());
+    t.format.setHeight(size.height());
+    QTextCursor c(d);
+    c.setPosition(t.position);
+    c.setPosition(t.position + 1, QTextCursor::KeepAnchor);
+    c.setCharFormat(t.format);
+  }
+  applying_ = was;
+  d->markContentsDirty(0, d->characterCount());
 }
 
 void DocxEditorPage::recolorFormulas() {

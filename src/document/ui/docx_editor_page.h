@@ -451,6 +451,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // The formulas asked of the renderer (it tells when one is ready).
   bool formulaListener_ = false;
   bool drawingTables_ = false;
+  int tableWidth_ = -1;
   int caretBlock_ = -1;
   // The resources that stand for withheld pictures, with the reason each one shows.
   std::vector<std::pair<QString, QString>> placeholders_;

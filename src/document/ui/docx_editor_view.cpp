@@ -26,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -264,6 +265,13 @@ void DocxEditorPage::setRibbonCollapsed(bool collapsed) {
 
 void DocxEditorPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The tables are drawn at the paper's width once the paper has its new size.
+  QTimer::singleShot(0, this, [this] {
+    const int width = editor_ && editor_->isVisible() ? editor_->viewport()->width() : 0;
+    if (width == tableWidth_) return;
+    tableWidth_ = width;
+    recolorTables();
+  });
   if (!collapse_) return;
   setRibbonCollapsed(ribbonCollapsed_);
   refreshChrome();
