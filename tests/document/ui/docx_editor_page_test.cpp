@@ -137,6 +137,7 @@ class DocxEditor : public ::testing::Test {
     s.savePath = [this](QWidget*, const QString&, const QString&, const QString&) { return saveAnswer; };
     s.askFormula = [this](QWidget*) -> base::Task<std::optional<QString>> { co_return typedFormula; };
     s.formulas = formulas;
+    s.confirmInkLoss = confirmInkLoss;
     auto page = std::make_unique<DocxEditorPage>(std::move(params), std::move(s));
     page->resize(1100, 760);
     page->show();
@@ -166,6 +167,7 @@ class DocxEditor : public ::testing::Test {
   QString saveAnswer;  // what the save panel answers
   std::optional<QString> typedFormula;  // what the formula dialog answers
   richtext::FormulaRenderer* formulas = nullptr;  // the formulas typeset, when a test gives one
+  std::function<base::Task<bool>(QWidget*, int)> confirmInkLoss;  // the question before ink goes
   std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
       fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
   QStringList toasts;
@@ -688,15 +690,18 @@ std::vector<ShownPicture> shownPictures(QTextDocument& d) {
   return out;
 }
 
+// Writes a file a test opens or inserts; false when it could not be written.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // A 2 kB file with one 5,500 px square picture shown eight times: each showing kept a decoded
 // copy of the whole picture (115 MB each). One copy now, at the size it is drawn.
 TEST_F(DocxEditor, APictureShownManyTimesIsDecodedOnceAtItsDrawnSize) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("图集.docx"));
-  QFile out(path);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(test::docxShowingPicture(test::plainPng(5500, 5500), 8));
-  out.close();
+  ASSERT_TRUE(writeFile(path, test::docxShowingPicture(test::plainPng(5500, 5500), 8)));
   seams::DocumentEditorParams sp;
   sp.filePath = path;
   sp.title = QStringLiteral("图集");
@@ -1478,11 +1483,7 @@ QToolButton* ribbonButton(DocxEditorPage& page, const QString& id, const QString
 TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
   QTemporaryDir dir;
   const QString other = dir.filePath(QStringLiteral("另一份.md"));
-  {
-    QFile f(other);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("另一份的正文");
-  }
+  ASSERT_TRUE(writeFile(other, QStringLiteral("另一份的正文").toUtf8()));
   const auto lecture = [] {
     seams::DocumentEditorParams sp;
     sp.filePath = QStringLiteral(HZ_DOCUMENT_TEST_DATA "/libreoffice_lecture.docx");
@@ -1497,10 +1498,16 @@ TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
     LeaseWindow two(registry);
     auto first = open(lecture(), one.lease.get());
     ASSERT_TRUE(settled(*first));
-    auto second = open(lecture(), two.lease.get());
-    ASSERT_TRUE(settled(*second));
+    // A page on the file in the second window: read-only while the first one edits it.
+    const auto readOnlyPage = [&] {
+      auto page = open(lecture(), two.lease.get());
+      EXPECT_TRUE(settled(*page));
+      EXPECT_TRUE(page->isReadOnly());
+      toasts.clear();
+      return page;
+    };
+    auto second = readOnlyPage();
     ASSERT_TRUE(second->isReadOnly());
-    toasts.clear();
     QToolButton* openButton = ribbonButton(*second, QStringLiteral("docx_open"), QStringLiteral("打开"));
     ASSERT_NE(openButton, nullptr);
     openButton->click();
@@ -1508,10 +1515,8 @@ TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
     EXPECT_EQ(toasts.back(), QStringLiteral("已成功载入: 另一份"));
     EXPECT_TRUE(second->plainText().contains(QStringLiteral("另一份的正文")));
     // A command that cannot run in a read-only page names the reason when its button is pressed.
-    auto third = open(lecture(), two.lease.get());
-    ASSERT_TRUE(settled(*third));
+    auto third = readOnlyPage();
     ASSERT_TRUE(third->isReadOnly());
-    toasts.clear();
     QToolButton* table = ribbonButton(*third, QStringLiteral("docx_insert_table"), QStringLiteral("表格"));
     ASSERT_NE(table, nullptr);
     third->selectRibbonTab(2);
@@ -1579,27 +1584,11 @@ TEST_F(DocxEditor, APageWithInkAsksBeforeItClosesAndKeepsTheInkWhileOpen) {
     QTest::mouseMove(overlay, QPoint(160, 150));
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(200, 180));
   };
-  const auto openWithInk = [&] {
-    DocxEditorParams p;
-    p.document = DocxDocument(QStringLiteral("墨迹"), {DocxBlock(QStringLiteral("正文"), DocxBlockType::paragraph)});
-    p.origin = DocxOrigin::CloudNote;
-    DocxEditorServices s;
-    s.commands = &windowCommands;
-    s.documents = &fx.engine().get<notes::NoteDocuments>();
-    s.prefs = &fx.prefs();
-    s.accountScope = [this] { return fx.engine().get<accounts::AccountScopedDb>().currentScope(); };
-    s.toast = [this](const QString& text, kit::ToastKind) { toasts << text; };
-    s.clock = &clock;
-    s.checkDraftOnShow = false;
-    s.confirmInkLoss = [&asked, &letGo](QWidget*, int strokes) -> base::Task<bool> {
-      asked.push_back(strokes);
-      co_return letGo;
-    };
-    auto page = std::make_unique<DocxEditorPage>(std::move(p), std::move(s));
-    page->resize(1100, 760);
-    page->show();
-    return page;
+  confirmInkLoss = [&asked, &letGo](QWidget*, int strokes) -> base::Task<bool> {
+    asked.push_back(strokes);
+    co_return letGo;
   };
+  const auto openWithInk = [&] { return openCloud(QStringLiteral("墨迹"), QStringLiteral("正文")); };
   auto page = openWithInk();
   draw(*page);
   ASSERT_EQ(page->strokeCount(), 1);
@@ -1671,11 +1660,7 @@ TEST_F(DocxEditor, AnInsertedPictureIsDrawnAndTravelsWithTheNote) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("心电图.png"));
   const QByteArray png = test::plainPng(320, 200);
-  {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(png);
-  }
+  ASSERT_TRUE(writeFile(file, png));
   auto page = openCloud(QStringLiteral("图"), QStringLiteral("导联"));
   openAnswer = file;
   page->editor()->moveCursor(QTextCursor::End);
