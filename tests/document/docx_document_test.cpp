@@ -1,5 +1,6 @@
 #include "base/json.h"
 #include "document/core/docx_document.h"
+#include "document/core/text_to_blocks.h"
 
 #include <QUuid>
 
@@ -14,6 +15,7 @@ using document::DocxBlockType;
 using document::DocxDocument;
 using document::DocxJsonError;
 using document::DocxSpan;
+using document::blocksFromText;
 
 namespace {
 
@@ -196,3 +198,16 @@ TEST(DocxModel, PlainTextSkipsOnlyEmptyBlocks) {
 }
 
 }  // namespace
+
+// The editor's lines of a document it wrote read back into the same blocks, and the lines
+// of those blocks are the lines again: nothing is added between them.
+TEST(DocxModel, TheEditorsLinesReadBackIntoTheSameLines) {
+  const QStringList texts = {QStringLiteral("a\nb"), QStringLiteral("# H\ntext\n\n> q\n---\n- x\n1. y\n2. z\np"),
+                             QStringLiteral(""), QStringLiteral("\n\nlast"), QStringLiteral("| A | B |\n| --- | --- |\n| 1 | 2 |")};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const DocxDocument d(QStringLiteral("t"), blocksFromText(text));
+    EXPECT_EQ(d.toEditorLines(), text);
+    EXPECT_EQ(DocxDocument(QStringLiteral("t"), blocksFromText(d.toEditorLines())).toEditorLines(), text);
+  }
+}

@@ -293,6 +293,33 @@ QString DocxDocument::toEditorText() const {
   return out;
 }
 
+std::vector<QString> DocxDocument::editorLinesOfBlocks() const {
+  std::vector<QString> lines;
+  lines.reserve(blocks.size());
+  int number = 0;
+  for (const DocxBlock& b : blocks) {
+    number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
+    switch (b.type) {
+      case DocxBlockType::paragraph:
+      case DocxBlockType::image: lines.push_back(b.text); break;
+      case DocxBlockType::divider: lines.push_back(QStringLiteral("---")); break;
+      default: {
+        // The line forms toMarkdown writes, without the blank line after them.
+        QString text = b.toMarkdown(number);
+        while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+        lines.push_back(text);
+      }
+    }
+  }
+  return lines;
+}
+
+QString DocxDocument::toEditorLines() const {
+  QStringList all;
+  for (const QString& line : editorLinesOfBlocks()) all << line;
+  return all.join(QLatin1Char('\n'));
+}
+
 QString DocxDocument::toPlainText() const {
   QStringList texts;
   for (const DocxBlock& b : blocks)

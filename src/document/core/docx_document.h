@@ -95,6 +95,13 @@ struct DocxDocument {
   // are counted 1, 2, 3, as the user typed them (the blocks keep no number, and a text that
   // shows every item as "1." is not what was written).
   QString toEditorText() const;
+  // The editor's text of a document the editor wrote (a stored Word note, a draft): each
+  // block on one line as the editor turns lines into blocks, nothing added between them, so
+  // reopening gives back the lines as they were typed (toEditorText puts a blank line after
+  // each paragraph, which a reopened note would gain every time).
+  QString toEditorLines() const;
+  // Each block's line of toEditorLines, in order (a table's holds its rows).
+  std::vector<QString> editorLinesOfBlocks() const;
   // The texts of the blocks whose text is not empty, one per line.
   QString toPlainText() const;
   friend bool operator==(const DocxDocument&, const DocxDocument&) = default;

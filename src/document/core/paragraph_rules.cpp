@@ -1,5 +1,7 @@
 #include "document/core/paragraph_rules.h"
 
+#include "document/core/docx_inserted_pictures.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -218,7 +220,8 @@ LossyParts lossyParts(const DocxDocument& document) {
   LossyParts p;
   for (const DocxBlock& b : document.blocks) {
     if (b.type == DocxBlockType::table) ++p.tables;
-    else if (b.type == DocxBlockType::image) ++p.pictures;
+    // A picture inserted here is kept with the note; only a Word file's pictures are flattened.
+    else if (b.type == DocxBlockType::image && !isPictureLineBlock(b)) ++p.pictures;
   }
   return p;
 }
@@ -227,7 +230,7 @@ QString lossyWarning(const LossyParts& parts) {
   QStringList what;
   if (parts.tables > 0) what << QStringLiteral("%1 个表格").arg(parts.tables);
   if (parts.pictures > 0) what << QStringLiteral("%1 张图片").arg(parts.pictures);
-  return QStringLiteral("此文档含有%1：编辑器以文字显示它们，保存后表格会变为文字行、图片只保留说明文字。原文件不会被改写。")
+  return QStringLiteral("此文档含有%1：保存后表格会变为文字行、图片只保留说明文字。原文件不会被改写。")
       .arg(what.join(QStringLiteral("、")));
 }
 

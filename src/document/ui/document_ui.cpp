@@ -75,6 +75,27 @@ base::Task<std::optional<std::pair<QString, QString>>> askHyperlink(QWidget* pag
   co_return std::pair<QString, QString>{fields->first->text(), fields->second->text()};
 }
 
+// Asked before a page with ink closes: ink lives only while the page is open.
+base::Task<bool> askInkLoss(QWidget* page, int strokes) {
+  kit::GlassDialogBuilder builder = [strokes](kit::GlassDialogRoute& route) -> QWidget* {
+    QPointer<kit::GlassDialogRoute> r(&route);
+    auto* body = new QLabel(QStringLiteral("本页上有 %1 条手绘墨迹。墨迹只在页面打开期间保留，不随笔记保存；关闭后将无法找回。")
+                                .arg(strokes));
+    body->setWordWrap(true);
+    body->setMinimumWidth(360);
+    auto* stay = new kit::AppGlassDialogAction(QStringLiteral("留在本页"), [r] {
+      if (r) r->close(QVariant(false));
+    });
+    auto* go = new kit::AppGlassDialogAction(QStringLiteral("仍然关闭"), [r] {
+      if (r) r->close(QVariant(true));
+    }, true);
+    return new kit::AppGlassAlertDialog(QStringLiteral("手绘墨迹不会保存"), body, QList<QWidget*>{stay, go});
+  };
+  base::Task<std::optional<QVariant>> shown = kit::showAppGlassDialog(page, builder, true);
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  co_return answer && answer->toBool();
+}
+
 class DocxEditorPages final : public seams::DocumentEditorSeam {
  public:
   DocxEditorPages(engine::Engine& engine, engine::ui::WindowUi& ui) : engine_(engine), ui_(ui) {}
@@ -133,7 +154,9 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     };
     richtext::FormulaRenderer* formulas = engine_.tryGet<richtext::FormulaRenderer>();
     s.askFormula = [formulas](QWidget* page) { return richtext::showEquationEditorDialog(page, formulas); };
+    s.formulas = formulas;
     s.askLink = [](QWidget* page, QString display) { return askHyperlink(page, std::move(display)); };
+    s.confirmInkLoss = [](QWidget* page, int strokes) { return askInkLoss(page, strokes); };
     s.generateQuiz = [e, ui](QWidget* page, const QString& title, const QString& text) {
       DocumentQuizDeps d;
       d.ask = quiz::showQuizGenerateDialog;

@@ -1,6 +1,8 @@
 // The page's commands: formatting, paragraphs, file commands, find and replace, cards; and
 // their registration in the window's registry.
 #include "document/ui/docx_editor_page.h"
+#include "richtext/core/formula_renderer.h"
+#include "richtext/core/markdown_color_builder.h"
 
 #include "base/log.h"
 #include "document/core/docx_reader.h"
@@ -16,6 +18,9 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTextTable>
+#include <QUrl>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -385,7 +390,8 @@ void DocxEditorPage::toggleCloze() {
 // --- find and replace ----------------------------------------------------------------------------
 
 void DocxEditorPage::performFind(const QString& text) {
-  findCount_ = text.isEmpty() ? 0 : static_cast<int>(occurrences(plainText(), text).size());
+  // A drawn table's cells count as its rows do.
+  findCount_ = text.isEmpty() ? 0 : static_cast<int>(occurrences(textWithTableRows(), text).size());
   findLabel_->setText(findCount_ < 1 ? QStringLiteral("无匹配") : QStringLiteral("1 / %1 处匹配").arg(findCount_));
 }
 
@@ -394,8 +400,11 @@ void DocxEditorPage::performReplaceAll() {
   const QString needle = findField_->text().trimmed();
   if (needle.isEmpty()) return;
   recordSnapshot();
+  // The cells of drawn tables are replaced too: their rows show for it, and are drawn again.
+  expandAllTables();
   const std::vector<qsizetype> at = occurrences(plainText(), needle);
   if (at.empty()) {
+    drawTableLines();
     toast(QStringLiteral("未找到匹配项"));
     return;
   }
@@ -412,6 +421,7 @@ void DocxEditorPage::performReplaceAll() {
   c.endEditBlock();
   QTextCursor start(editor_->document());
   editor_->setTextCursor(start);
+  drawTableLines();
   findCount_ = 0;
   findLabel_->setText(QStringLiteral("无匹配"));
   toast(QStringLiteral("已完成批量替换，替换了 %1 处").arg(at.size()), kit::ToastKind::Success);
@@ -440,12 +450,22 @@ base::Task<> DocxEditorPage::newDocument() {
 
 base::Task<> DocxEditorPage::openLocalFile() {
   QPointer<DocxEditorPage> self(this);
-  // Like 新建: what is not stored is saved first, and a failed save keeps the document.
-  if (isModified()) {
-    const editing::SaveOutcome outcome = co_await save(false);
-    if (!self || outcome != editing::SaveOutcome::Saved) co_return;
+  if (!services_.openPath) {
+    toast(QStringLiteral("此窗口无法选择文件，未能打开"), kit::ToastKind::Warning);
+    co_return;
   }
-  if (!services_.openPath) co_return;
+  // Like 新建: what is not stored is saved first, and a failed save keeps the document. A
+  // read-only page holds no edits of its own: it opens another document without saving.
+  if (isModified() && !isReadOnly()) {
+    const editing::SaveOutcome outcome = co_await save(false);
+    if (!self) co_return;
+    if (outcome == editing::SaveOutcome::Busy) {
+      toast(QStringLiteral("当前文档正在保存，请保存完成后再打开其他文件"), kit::ToastKind::Warning);
+      co_return;
+    }
+    // The other refusals have said why already.
+    if (outcome != editing::SaveOutcome::Saved) co_return;
+  }
   const QString path = services_.openPath(this, QStringLiteral("打开本地 Word/Markdown 笔记"),
                                           QStringLiteral("文档 (*.docx *.md *.txt)"));
   if (path.isEmpty() || !self) co_return;
@@ -505,6 +525,172 @@ base::Task<> DocxEditorPage::saveAs() {
   if (self) toast(QStringLiteral("已另存为: ") + written, kit::ToastKind::Success);
 }
 
+namespace {
+
+// A table row of the text: "| a | b |".
+bool isTableRow(const QString& line) {
+  const QString t = line.trimmed();
+  return t.size() >= 2 && t.startsWith(QLatin1Char('|')) && t.endsWith(QLatin1Char('|'));
+}
+
+QStringList cellsOf(const QString& line) {
+  QString t = line.trimmed();
+  t = t.mid(1, t.size() - 2);
+  QStringList cells = t.split(QLatin1Char('|'));
+  for (QString& c : cells) c = c.trimmed();
+  return cells;
+}
+
+bool isSeparatorRow(const QString& line) {
+  if (!isTableRow(line)) return false;
+  static const QRegularExpression dashes(QStringLiteral("^:?-{3,}:?$"));
+  for (const QString& c : cellsOf(line))
+    if (!dashes.match(c).hasMatch()) return false;
+  return true;
+}
+
+// The heading level of a line ("# " … "#### "), 0 for none; `marks` gets the marks' length.
+int headingLevel(const QString& text, int& marks) {
+  int pad = 0;
+  while (pad < text.size() && (text[pad] == QChar(0x3000) || text[pad].isSpace())) ++pad;
+  int n = 0;
+  while (pad + n < text.size() && text[pad + n] == QLatin1Char('#')) ++n;
+  if (n < 1 || n > 4 || pad + n >= text.size() || text[pad + n] != QLatin1Char(' ')) return 0;
+  marks = pad + n + 1;
+  return n;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> tableRunsOf(const QStringList& lines) {
+  std::vector<std::pair<int, int>> runs;
+  for (int i = 1; i < lines.size(); ++i) {
+    if (!isSeparatorRow(lines[i]) || !isTableRow(lines[i - 1])) continue;
+    int last = i;
+    while (last + 1 < lines.size() && isTableRow(lines[last + 1])) ++last;
+    runs.emplace_back(i - 1, last);
+    i = last;
+  }
+  return runs;
+}
+
+void insertTableOfRows(QTextCursor& c, const QStringList& lines, const QColor& border) {
+  std::vector<QStringList> rows;
+  for (const QString& line : lines)
+    if (!isSeparatorRow(line)) rows.push_back(cellsOf(line));
+  int columns = 1;
+  for (const QStringList& r : rows) columns = std::max(columns, static_cast<int>(r.size()));
+  QTextTableFormat tf;
+  tf.setBorder(1);
+  tf.setBorderBrush(border);
+  tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  tf.setCellPadding(5);
+  tf.setCellSpacing(0);
+  tf.setBorderCollapse(false);
+  tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  QTextTable* table = c.insertTable(static_cast<int>(rows.size()), columns, tf);
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+    for (int col = 0; col < rows[static_cast<size_t>(r)].size(); ++col) {
+      QTextCursor cell = table->cellAt(r, col).firstCursorPosition();
+      QTextCharFormat cf;
+      if (r == 0) cf.setFontWeight(QFont::Bold);
+      cell.insertText(richtext::parseMarkup(rows[static_cast<size_t>(r)][col]).text, cf);
+    }
+}
+
+std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
+  std::unique_ptr<QTextDocument> doc(editor_->document()->clone());
+  struct Line {
+    int number;
+    QString text;
+  };
+  std::vector<Line> lines;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines.push_back({b.blockNumber(), b.text()});
+  // From the end, so the blocks before each change keep their numbers.
+  for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
+    const QString& text = lines[static_cast<size_t>(i)].text;
+    QTextBlock block = doc->findBlockByNumber(lines[static_cast<size_t>(i)].number);
+    // A table: a header row, its separator row and the rows below, drawn as a table. A table
+    // drawn on the page is one object holding its rows.
+    const QTextCharFormat first = block.begin().atEnd() ? QTextCharFormat() : block.begin().fragment().charFormat();
+    if (first.isImageFormat() && first.hasProperty(kSourceProperty + 2)) {
+      QTextCursor c(block);
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      insertTableOfRows(c, first.stringProperty(kSourceProperty).split(QLatin1Char('\n')), Qt::darkGray);
+      continue;
+    }
+    if (isSeparatorRow(text) && i > 0 && isTableRow(lines[static_cast<size_t>(i - 1)].text)) {
+      int last = i;
+      while (last + 1 < static_cast<int>(lines.size()) && isTableRow(lines[static_cast<size_t>(last + 1)].text)) ++last;
+      QStringList rows;
+      for (int r = i - 1; r <= last; ++r) rows << lines[static_cast<size_t>(r)].text;
+      const QTextBlock firstBlock = doc->findBlockByNumber(lines[static_cast<size_t>(i - 1)].number);
+      const QTextBlock end = doc->findBlockByNumber(lines[static_cast<size_t>(last)].number);
+      QTextCursor c(doc.get());
+      c.setPosition(firstBlock.position());
+      c.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      insertTableOfRows(c, rows, Qt::darkGray);
+      i -= 1;  // the header row is in the table too
+      continue;
+    }
+    int marks = 0;
+    if (const int level = headingLevel(text, marks); level > 0) {
+      QTextCursor c(block);
+      c.setPosition(block.position() + marks, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      c.setPosition(block.position());
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      QTextCharFormat heading;
+      heading.setFontWeight(QFont::Bold);
+      const double scale = level == 1 ? 1.6 : level == 2 ? 1.35 : level == 3 ? 1.15 : 1.05;
+      heading.setFontPointSize(fontSize_ * scale * 0.75);
+      c.mergeCharFormat(heading);
+      QTextBlockFormat bf = block.blockFormat();
+      bf.setTopMargin(fontSize_ * 0.6);
+      bf.setHeadingLevel(level);
+      c.setBlockFormat(bf);
+      continue;
+    }
+    const QString t = text.trimmed();
+    if (t == QLatin1String("---") || t == QLatin1String("***")) {
+      QTextCursor c(block);
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      QTextBlockFormat bf = block.blockFormat();
+      bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+      c.setBlockFormat(bf);
+      continue;
+    }
+    if (text.startsWith(QLatin1String("> "))) {
+      QTextCursor c(block);
+      c.setPosition(block.position() + 2, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      QTextCharFormat quote;
+      quote.setFontItalic(true);
+      c.mergeCharFormat(quote);
+      QTextBlockFormat bf = block.blockFormat();
+      bf.setLeftMargin(18);
+      c.setBlockFormat(bf);
+      continue;
+    }
+  }
+  // Formulas typeset in the screen's text colour (light in the dark theme) print in black.
+  if (richtext::FormulaRenderer* renderer = services_.formulas) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
+        const QString tex = cf.stringProperty(kSourceProperty + 1);
+        if (auto image = renderer->image(tex, true, Qt::black, fontSize_ * 1.25, 2.0); image && !image->isNull())
+          doc->addResource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()), image->image);
+      }
+  }
+  return doc;
+}
+
 void DocxEditorPage::exportAs(const QString& format) {
   if (format == QLatin1String("pdf")) {
     if (!services_.savePath) return;
@@ -515,7 +701,8 @@ void DocxEditorPage::exportAs(const QString& format) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(nodeTitleOf(title()));
-    editor_->document()->print(&printer);
+    printer.setCreator(QStringLiteral("衡知册"));
+    printableDocument()->print(&printer);
     if (QFileInfo(path).size() > 0) toast(QStringLiteral("已导出 PDF 文档: ") + path, kit::ToastKind::Success);
     else toast(QStringLiteral("导出失败: 无法写入 ") + path, kit::ToastKind::Error);
     return;
@@ -539,7 +726,7 @@ void DocxEditorPage::printDocument() {
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle(QStringLiteral("打印 Word 笔记"));
   if (dialog.exec() != QDialog::Accepted) return;
-  editor_->document()->print(&printer);
+  printableDocument()->print(&printer);
   toast(QStringLiteral("已发送到打印机: ") + printer.printerName());
 }
 
@@ -596,8 +783,9 @@ void DocxEditorPage::buildCommands() {
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(true); }), writable);
   addCommand(QStringLiteral("docx_new"), QStringLiteral("新建"), {key(Qt::CTRL | Qt::Key_N)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->newDocument(); }), writable);
+  // Opening puts another document in the page: a read-only one may do it too.
   addCommand(QStringLiteral("docx_open"), QStringLiteral("打开"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), writable);
+             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), open);
   addCommand(QStringLiteral("docx_save_as"), QStringLiteral("另存为"), {},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->saveAs(); }), open);
   addCommand(QStringLiteral("docx_export_pdf"), QStringLiteral("导出为 PDF 文档"), {}, [this] { exportAs(QStringLiteral("pdf")); }, open);

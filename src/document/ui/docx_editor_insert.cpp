@@ -8,7 +8,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -36,6 +39,7 @@ void DocxEditorPage::insertDateTime() {
 void DocxEditorPage::insertTable() {
   insertTextAtCaret(QStringLiteral("\n| 关键指标 | 临床表现 / 说明 | 诊断要点 |\n| --- | --- | --- |\n"
                                    "| 样本指标 A | 症状特征描述... | 重点监测依据 |\n| 样本指标 B | 症状特征描述... | 重点监测依据 |\n\n"));
+  drawTableLines();
   toast(QStringLiteral("已插入结构化表格"), kit::ToastKind::Success);
 }
 
@@ -54,6 +58,7 @@ base::Task<> DocxEditorPage::insertEquation() {
   const std::optional<QString> formula = co_await std::move(asking);
   if (!self || !formula || formula->isEmpty()) co_return;
   insertTextAtCaret(QStringLiteral("\n$") + *formula + QStringLiteral("$\n\n"));
+  drawFormulaLines();
   toast(QStringLiteral("已插入 LaTeX 算式"), kit::ToastKind::Success);
 }
 
@@ -62,7 +67,28 @@ base::Task<> DocxEditorPage::insertImage() {
   const QString path = services_.openPath(this, QStringLiteral("插入本地图片"), QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
   if (path.isEmpty()) co_return;
   const QString name = QFileInfo(path).fileName();
-  insertTextAtCaret(QStringLiteral("\n![") + name + QStringLiteral("](") + path + QStringLiteral(")\n\n"));
+  // The picture is copied into the note (a path means nothing on another computer).
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    toast(QStringLiteral("无法读取图片 ") + name + QStringLiteral(": ") + file.errorString(), kit::ToastKind::Error);
+    co_return;
+  }
+  if (file.size() > kLargestPicture) {
+    toast(QStringLiteral("图片过大（超过 %1 MB），未插入: ").arg(kLargestPicture / (1024 * 1024)) + name, kit::ToastKind::Warning);
+    co_return;
+  }
+  const QByteArray bytes = file.readAll();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QImageReader reader(&buffer);
+  if (!reader.canRead() || !reader.size().isValid()) {
+    toast(QStringLiteral("无法识别的图片，未插入: ") + name, kit::ToastKind::Error);
+    co_return;
+  }
+  const QString ref = pictureRefOf(bytes);
+  pictures_[ref] = bytes;
+  insertTextAtCaret(QStringLiteral("\n") + pictureLine(name, ref) + QStringLiteral("\n\n"));
+  drawPictureLines();
   toast(QStringLiteral("已插入图片: ") + name, kit::ToastKind::Success);
 }
 

@@ -4,7 +4,10 @@
 #include "base/log.h"
 #include "document/core/docx_pictures.h"
 #include "document/core/text_to_blocks.h"
+#include "document/ui/docx_highlighter.h"
 #include "document/ui/docx_picture_placeholder.h"
+#include "engine/ui/navigator.h"
+#include "richtext/core/formula_renderer.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
@@ -44,7 +47,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+#include <QCloseEvent>
 #include <QImage>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextImageFormat>
 #include <QUrl>
 
@@ -131,8 +137,13 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   };
   applying_ = true;
   title_->setText(document_.title);
-  loadMarkup(*editor_->document(), document_.toEditorText());
+  editorLines_ = origin_ == DocxOrigin::CloudNote;
+  pictures_ = keptPicturesOf(document_);
+  loadMarkup(*editor_->document(), shownTextOf(document_));
   showPictures();
+  drawPictureLines();
+  drawFormulaLines();
+  drawTableLines();
   editor_->moveCursor(QTextCursor::Start);
   applying_ = false;
   applyBaseFont();
@@ -162,6 +173,22 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     placeFloatingToolbar(false);
   });
   connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFloatingToolbar(false); });
+  // The caret's line shows its heading marks; drawing them again changes no text.
+  connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] {
+    if (!highlighter_) return;
+    const bool was = applying_;
+    applying_ = true;
+    highlighter_->setActiveBlock(editor_->textCursor().blockNumber());
+    applying_ = was;
+    // A table the caret enters shows its rows; one it leaves is drawn as a table again.
+    if (drawingTables_) return;
+    expandTableAtCaret();
+    const int block = editor_->textCursor().blockNumber();
+    if (block != caretBlock_) {
+      caretBlock_ = block;
+      drawTableLines();
+    }
+  });
   applyReadOnly();
 }
 
@@ -289,6 +316,8 @@ QString DocxEditorPage::jsonOfCurrent() {
   liveMarkup_ = markup();
   DocxDocument copy = document_;
   syncTextToBlocks(copy, liveMarkup_);
+  // The pictures inserted travel with the note: their bytes go into their lines' blocks.
+  keepPictures(copy, pictures_);
   // Blocks keep their ids from one save to the next (by place): the same text gives the
   // same stored form, so an unchanged document is never stored again.
   // Ids the opened document had are kept; further ones are derived from the place, so the
@@ -334,7 +363,13 @@ void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
   doc.filePath = document_.filePath;
   doc.isLocal = document_.isLocal;
   recordSnapshot();
+  // Another version of the text comes in; the ink on the page stays while the page is open.
+  const std::vector<ink::DrawingStroke> strokes = ink_->strokes().strokes();
   replaceDocument(std::move(doc), true);
+  if (!strokes.empty()) {
+    ink_->strokes().assign(strokes);
+    Q_EMIT ink_->inkChanged();
+  }
   ++revision_;
   if (as == editing::LoadedAs::StoredVersion) savedRevision_ = revision_;
   recordSnapshot();
@@ -408,8 +443,44 @@ base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
 }
 
 base::Task<editing::LeaveOutcome> DocxEditorPage::handleExit() {
+  QPointer<DocxEditorPage> self(this);
   if (left_) co_return editing::LeaveOutcome::Stayed;
-  co_return co_await session_->handleExitAttempt();
+  const bool inkGoes = co_await inkMayGo();
+  if (!self || !inkGoes) co_return editing::LeaveOutcome::Stayed;
+  const editing::LeaveOutcome outcome = co_await session_->handleExitAttempt();
+  // Stayed after all: the ink is asked about again at the next closing.
+  if (self && outcome == editing::LeaveOutcome::Stayed) inkLossConfirmed_ = false;
+  co_return outcome;
+}
+
+base::Task<bool> DocxEditorPage::inkMayGo() {
+  QPointer<DocxEditorPage> self(this);
+  if (inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) co_return true;
+  if (askingInk_) co_return false;
+  askingInk_ = true;
+  const auto ask = services_.confirmInkLoss;
+  base::Task<bool> asking = ask(this, strokeCount());
+  const bool go = co_await std::move(asking);
+  if (!self) co_return false;
+  askingInk_ = false;
+  inkLossConfirmed_ = go;
+  co_return go;
+}
+
+// Popped by its navigator or closed with its window: with ink on it the page asks first and
+// stays open until the answer lets the ink go.
+void DocxEditorPage::closeEvent(QCloseEvent* event) {
+  if (left_ || inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) return QWidget::closeEvent(event);
+  event->ignore();
+  if (askingInk_) return;
+  scope_.spawn([](DocxEditorPage* page) -> base::Task<> {
+    QPointer<DocxEditorPage> self(page);
+    const bool go = co_await page->inkMayGo();
+    if (!self || !go) co_return;
+    // The road that asked is taken again; now it passes.
+    if (page->isWindow()) page->close();
+    else if (!engine::ui::Navigator::popIfTop(page) && page->window()) page->window()->close();
+  }(this));
 }
 
 void DocxEditorPage::leave() {
@@ -494,6 +565,9 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   title_->setText(s.title);
   document_.title = s.title;
   loadMarkup(*editor_->document(), s.markup);
+  drawPictureLines();
+  drawFormulaLines();
+  drawTableLines();
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
@@ -535,8 +609,16 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   applying_ = true;
   document_ = std::move(doc);
   title_->setText(document_.title);
-  if (asMarkup) loadMarkup(*editor_->document(), document_.toEditorText());
-  else loadPlain(*editor_->document(), document_.toEditorText());
+  // What the editor wrote comes back line for line; a file read by the Word reader (or as
+  // plain text) in its Markdown form.
+  editorLines_ = asMarkup;
+  pictures_ = keptPicturesOf(document_);
+  drawnPictures_.clear();
+  if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
+  else loadPlain(*editor_->document(), shownTextOf(document_));
+  drawPictureLines();
+  drawFormulaLines();
+  drawTableLines();
   ink_->clearAll();
   applying_ = false;
   // New text comes with plain blocks: the base font and the line spacing go on them again.
@@ -552,7 +634,11 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
 // withheld is stood in for by a placeholder that says why.
 void DocxEditorPage::showPictures() {
   const qreal ratio = editor_->devicePixelRatioF();
-  const DocxPictureSet set(document_.blocks, kPaperWidth - 160, ratio);
+  // Inserted pictures are drawn in place of their lines (drawPictureLines), not at a label.
+  std::vector<DocxBlock> blocks = document_.blocks;
+  for (DocxBlock& b : blocks)
+    if (isPictureLineBlock(b)) b.imageBytes.reset();
+  const DocxPictureSet set(blocks, kPaperWidth - 160, ratio);
   struct Place {
     int offset;
     int picture;
@@ -560,12 +646,14 @@ void DocxEditorPage::showPictures() {
   std::vector<Place> places;
   int offset = 0;
   int number = 0;
+  const std::vector<QString> lines = editorLines_ ? document_.editorLinesOfBlocks() : std::vector<QString>();
   for (size_t i = 0; i < document_.blocks.size(); ++i) {
     const DocxBlock& b = document_.blocks[i];
     if (const int picture = set.pictureOf(i); picture >= 0) places.push_back({offset, picture});
     // The same lines as the text shown (numbered items counted as there).
     number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
-    offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
+    if (editorLines_) offset += static_cast<int>(richtext::parseMarkup(lines[i]).text.size()) + 1;
+    else offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
   }
   QTextDocument* d = editor_->document();
   const kit::KitColors colors = kit::styleFor(this).colors;
@@ -596,6 +684,307 @@ void DocxEditorPage::showPictures() {
   singleSpacePictures();
 }
 
+void DocxEditorPage::drawPictureLines() {
+  if (pictures_.empty()) return;
+  QTextDocument* d = editor_->document();
+  struct Found {
+    int position;
+    int length;
+    QString line;
+    PictureLine picture;
+  };
+  std::vector<Found> found;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
+    const std::optional<PictureLine> line = pictureLineOf(text);
+    if (line && pictures_.count(line->ref)) found.push_back({b.position(), static_cast<int>(text.size()), text, *line});
+  }
+  if (found.empty()) return;
+  const qreal ratio = editor_->devicePixelRatioF();
+  for (const Found& f : found) {
+    if (drawnPictures_.count(f.picture.ref)) continue;
+    // Decoded once, at the size it is drawn, as a Word file's pictures are.
+    std::vector<DocxBlock> one;
+    one.emplace_back(QString(), DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt, pictures_[f.picture.ref]);
+    const DocxPictureSet set(one, kPaperWidth - 160, ratio);
+    const DocxPicture& picture = set.pictures().front();
+    const QImage image = picture.image.isNull()
+                             ? docxPicturePlaceholder(picture.withheld, kit::styleFor(this).colors, ratio)
+                             : picture.image;
+    d->addResource(QTextDocument::ImageResource, QUrl(f.picture.ref), image);
+    drawnPictures_[f.picture.ref] = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
+  }
+  // Drawing a line is no edit: the markup holds the same line.
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    QTextCursor c(d);
+    c.setPosition(it->position);
+    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+    QTextImageFormat f;
+    f.setName(it->picture.ref);
+    const QSize drawn = drawnPictures_[it->picture.ref];
+    f.setWidth(drawn.width());
+    f.setHeight(drawn.height());
+    f.setToolTip(it->picture.name);
+    f.setProperty(kSourceProperty, it->line);
+    c.insertImage(f);
+  }
+  applying_ = was;
+  hasPictures_ = true;
+  singleSpacePictures();
+}
+
+namespace {
+
+// The TeX of a formula line as the insert command writes it: "$" formula "$" alone on its line.
+std::optional<QString> formulaOfLine(const QString& line) {
+  const QString t = line.trimmed();
+  if (t.size() < 3 || !t.startsWith(QLatin1Char('$')) || !t.endsWith(QLatin1Char('$'))) return std::nullopt;
+  const QString tex = t.mid(1, t.size() - 2);
+  if (tex.trimmed().isEmpty() || tex.contains(QLatin1Char('$'))) return std::nullopt;
+  return tex;
+}
+
+QString formulaResource(const QString& tex) { return QStringLiteral("hz-formula:") + pictureRefOf(tex.toUtf8()).mid(11); }
+
+}  // namespace
+
+void DocxEditorPage::drawFormulaLines() {
+  richtext::FormulaRenderer* renderer = services_.formulas;
+  if (!renderer) return;
+  if (!formulaListener_) {
+    formulaListener_ = true;
+    connect(renderer, &richtext::FormulaRenderer::formulaReady, this, [this] { drawFormulaLines(); });
+  }
+  QTextDocument* d = editor_->document();
+  const QColor ink = editor_->palette().color(QPalette::Text);
+  const qreal px = fontSize_ * 1.25;
+  const qreal ratio = editor_->devicePixelRatioF();
+  struct Found {
+    int position;
+    int length;
+    QString line;
+    QString tex;
+    richtext::FormulaImage image;
+  };
+  std::vector<Found> found;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
+    const std::optional<QString> tex = formulaOfLine(text);
+    if (!tex) continue;
+    // Not typeset yet: asked for, and drawn once it is ready. One that does not parse stays TeX.
+    const std::optional<richtext::FormulaImage> image = renderer->image(*tex, true, ink, px, ratio);
+    if (!image || image->isNull()) continue;
+    found.push_back({b.position(), static_cast<int>(text.size()), text, *tex, *image});
+  }
+  if (found.empty()) return;
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    const QString name = formulaResource(it->tex);
+    d->addResource(QTextDocument::ImageResource, QUrl(name), it->image.image);
+    QTextCursor c(d);
+    c.setPosition(it->position);
+    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(it->image.width);
+    f.setHeight(it->image.ascent + it->image.descent);
+    f.setToolTip(it->tex);
+    f.setProperty(kSourceProperty, it->line);
+    f.setProperty(kSourceProperty + 1, it->tex);
+    c.insertImage(f);
+  }
+  applying_ = was;
+  hasPictures_ = true;
+  singleSpacePictures();
+}
+
+QImage DocxEditorPage::tableImage(const QString& source) const {
+  const kit::KitColors colors = kit::styleFor(this).colors;
+  QTextDocument table;
+  table.setDefaultFont(editor_->document()->defaultFont());
+  table.setDocumentMargin(0);
+  // As wide as the paper's text; before the page is laid out, the paper's width.
+  const int shown =
+      editor_->isVisible() ? editor_->viewport()->width() - static_cast<int>(std::ceil(2 * editor_->document()->documentMargin())) - 4 : 0;
+  const int width = shown > 300 ? std::min(shown, kPaperWidth - 128) : kPaperWidth - 128;
+  table.setTextWidth(width);
+  QTextCursor c(&table);
+  insertTableOfRows(c, source.split(QLatin1Char('\n')), colors.textCaption);
+  const qreal ratio = editor_->devicePixelRatioF();
+  const QSizeF size = table.size();
+  QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, editor_->palette().color(QPalette::Text));
+  table.documentLayout()->draw(&p, context);
+  return image;
+}
+
+void DocxEditorPage::drawTableLines() {
+  if (drawingTables_) return;
+  QTextDocument* d = editor_->document();
+  QStringList lines;
+  std::vector<QTextBlock> blocks;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    lines << b.text();
+    blocks.push_back(b);
+  }
+  const int caret = editor_->textCursor().blockNumber();
+  std::vector<std::pair<int, int>> runs;
+  for (const auto& run : tableRunsOf(lines)) {
+    // The table the caret is in shows its rows; one with an object in it is left as it is.
+    if (caret >= run.first && caret <= run.second) continue;
+    bool plain = true;
+    for (int i = run.first; i <= run.second; ++i) plain = plain && !lines[i].contains(QChar::ObjectReplacementCharacter);
+    if (plain) runs.push_back(run);
+  }
+  if (runs.empty()) return;
+  drawingTables_ = true;
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    const QString source = lines.mid(it->first, it->second - it->first + 1).join(QLatin1Char('\n'));
+    const QImage image = tableImage(source);
+    const QString name = QStringLiteral("hz-table:") + pictureRefOf(source.toUtf8()).mid(11) + (kit::styleFor(this).colors.dark ? QStringLiteral("-d") : QString());
+    d->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    const QTextBlock first = blocks[static_cast<size_t>(it->first)];
+    const QTextBlock last = blocks[static_cast<size_t>(it->second)];
+    QTextCursor c(d);
+    c.setPosition(first.position());
+    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.width() / image.devicePixelRatio());
+    f.setHeight(image.height() / image.devicePixelRatio());
+    f.setToolTip(QStringLiteral("点击表格以编辑其文字行"));
+    f.setProperty(kSourceProperty, source);
+    f.setProperty(kSourceProperty + 2, true);
+    c.insertImage(f);
+  }
+  applying_ = was;
+  drawingTables_ = false;
+  hasPictures_ = true;
+  singleSpacePictures();
+}
+
+void DocxEditorPage::expandTableAtCaret() {
+  if (drawingTables_) return;
+  const QTextCursor caret = editor_->textCursor();
+  const QTextBlock block = caret.block();
+  if (block.begin().atEnd()) return;
+  const QTextFragment f = block.begin().fragment();
+  const QTextCharFormat cf = f.charFormat();
+  if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 2)) return;
+  drawingTables_ = true;
+  const bool was = applying_;
+  applying_ = true;
+  QTextCursor c(block);
+  c.setPosition(f.position());
+  c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+  c.insertText(cf.stringProperty(kSourceProperty), QTextCharFormat());
+  QTextCursor at(editor_->document());
+  at.setPosition(block.position());
+  editor_->setTextCursor(at);
+  applying_ = was;
+  drawingTables_ = false;
+}
+
+void DocxEditorPage::expandAllTables() {
+  QTextDocument* d = editor_->document();
+  std::vector<std::pair<int, QString>> objects;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2))
+        objects.emplace_back(f.fragment().position(), cf.stringProperty(kSourceProperty));
+    }
+  if (objects.empty()) return;
+  drawingTables_ = true;
+  const bool was = applying_;
+  applying_ = true;
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    QTextCursor c(d);
+    c.setPosition(it->first);
+    c.setPosition(it->first + 1, QTextCursor::KeepAnchor);
+    c.insertText(it->second, QTextCharFormat());
+  }
+  applying_ = was;
+  drawingTables_ = false;
+}
+
+QString DocxEditorPage::textWithTableRows() const {
+  QString out;
+  const QTextDocument* d = editor_->document();
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    if (b != d->begin()) out += QLatin1Char('\n');
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) out += cf.stringProperty(kSourceProperty);
+      else out += f.fragment().text();
+    }
+  }
+  return out;
+}
+
+void DocxEditorPage::recolorTables() {
+  QTextDocument* d = editor_->document();
+  struct Drawn {
+    int position;
+    QTextImageFormat format;
+  };
+  std::vector<Drawn> tables;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) tables.push_back({f.fragment().position(), cf.toImageFormat()});
+    }
+  if (tables.empty()) return;
+  const bool was = applying_;
+  applying_ = true;
+  for (Drawn& t : tables) {
+    const QImage image = tableImage(t.format.stringProperty(kSourceProperty));
+    d->addResource(QTextDocument::ImageResource, QUrl(t.format.name()), image);
+    const QSizeF size(image.width() / image.devicePixelRatio(), image.height() / image.devicePixelRatio());
+    if (size == QSizeF(t.format.width(), t.format.height())) continue;
+    // Drawn again at the paper's width: the object takes the new size.
+    t.format.setWidth(size.width());
+    t.format.setHeight(size.height());
+    QTextCursor c(d);
+    c.setPosition(t.position);
+    c.setPosition(t.position + 1, QTextCursor::KeepAnchor);
+    c.setCharFormat(t.format);
+  }
+  applying_ = was;
+  d->markContentsDirty(0, d->characterCount());
+}
+
+void DocxEditorPage::recolorFormulas() {
+  richtext::FormulaRenderer* renderer = services_.formulas;
+  if (!renderer) return;
+  QTextDocument* d = editor_->document();
+  const QColor ink = editor_->palette().color(QPalette::Text);
+  bool any = false;
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QTextCharFormat cf = f.fragment().charFormat();
+      if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
+      const QString tex = cf.stringProperty(kSourceProperty + 1);
+      if (auto image = renderer->image(tex, true, ink, fontSize_ * 1.25, editor_->devicePixelRatioF()); image && !image->isNull()) {
+        d->addResource(QTextDocument::ImageResource, QUrl(formulaResource(tex)), image->image);
+        any = true;
+      }
+    }
+  if (any) d->markContentsDirty(0, d->characterCount());
+}
+
 // The placeholders follow the paper's colours.
 void DocxEditorPage::repaintPlaceholders() {
   if (placeholders_.empty()) return;
@@ -604,6 +993,10 @@ void DocxEditorPage::repaintPlaceholders() {
   for (const auto& [name, reason] : placeholders_)
     d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(reason, colors, editor_->devicePixelRatioF()));
   d->markContentsDirty(0, d->characterCount());
+}
+
+QString DocxEditorPage::shownTextOf(const DocxDocument& doc) const {
+  return editorLines_ ? doc.toEditorLines() : doc.toEditorText();
 }
 
 // --- ink ---------------------------------------------------------------------------------------
@@ -820,6 +1213,13 @@ void DocxEditorPage::floatingFocusLost() {
 bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_ && event->type() == QEvent::FocusOut && floating_ && floating_->isVisible()) {
     QTimer::singleShot(150, this, [this] { floatingFocusLost(); });
+  }
+  // A disabled button gets no click: the press on it says why its command cannot run.
+  if (event->type() == QEvent::MouseButtonRelease && commands_) {
+    if (auto* b = qobject_cast<QToolButton*>(watched); b && !b->isEnabled() && buttons_.contains(b)) {
+      toast(whyNotNow(b->property("commandId").toString()), kit::ToastKind::Warning);
+      return true;
+    }
   }
   if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
     if (commands_) commands_->run(QStringLiteral("docx_format_painter_continuous"));

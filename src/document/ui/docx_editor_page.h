@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "document/core/docx_document.h"
+#include "document/core/docx_inserted_pictures.h"
 #include "document/core/paragraph_rules.h"
 #include "editing/core/document_session.h"
 #include "editing/core/edited_document.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,11 +31,14 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTabBar;
+class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 class QToolButton;
 class QListWidget;
 
 namespace hz::richtext {
+class FormulaRenderer;
 class FloatingTextToolbar;
 struct FloatingTextToolbarParams;
 }  // namespace hz::richtext
@@ -60,6 +65,12 @@ namespace hz::document {
 
 // The note title a document is stored under: its title, or "未命名Word笔记" when blank.
 QString nodeTitleOf(const QString& title);
+
+// The tables of the text's lines: the first and last line of each (a header row, its
+// separator row and the rows under it).
+std::vector<std::pair<int, int>> tableRunsOf(const QStringList& lines);
+// A table of the rows' cells at the cursor (the separator row gives none; the first is bold).
+void insertTableOfRows(QTextCursor& cursor, const QStringList& rows, const QColor& border);
 
 // The book Word notes are stored under, with an empty chapter.
 using notes::kWordNotesBook;
@@ -126,6 +137,11 @@ struct DocxEditorServices {
   std::function<base::Task<std::optional<QString>>(QWidget* page)> askFormula;
   // The hyperlink dialog with the display text it starts with: (display, address), or nothing.
   std::function<base::Task<std::optional<std::pair<QString, QString>>>(QWidget* page, QString display)> askLink;
+  // Typesets the formulas of the text; without it a formula shows as its TeX.
+  richtext::FormulaRenderer* formulas = nullptr;
+  // Asked before the page closes with ink on it (ink is kept only while the page is open):
+  // true lets it close. Without it the page closes without asking.
+  std::function<base::Task<bool>(QWidget* page, int strokes)> confirmInkLoss;
   editing::EditorClock* clock = nullptr;
   bool checkDraftOnShow = true;
 };
@@ -146,6 +162,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   static constexpr int kHistoryPauseMs = 400;
   static constexpr int kCardParsePauseMs = 500;
   static constexpr int kPaperWidth = 850;
+  // The largest picture file copied into a note.
+  static constexpr qint64 kLargestPicture = 20LL * 1024 * 1024;
 
   DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent = nullptr);
   ~DocxEditorPage() override;
@@ -158,6 +176,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   base::Task<> saveAs();
   void exportAs(const QString& format);
   void printDocument();
+  // The document as it is shown, for print and PDF: headings without their marks, tables as
+  // tables, dividers as rules, pictures drawn and formulas typeset.
+  std::unique_ptr<QTextDocument> printableDocument() const;
   void showStatistics();
   void undo();
   void redo();
@@ -297,6 +318,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -317,6 +339,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
                   std::function<bool()> enabled = {}, std::function<bool()> checked = {});
   QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
+  // Why a command cannot run now (a button of one that cannot says so when pressed).
+  QString whyNotNow(const QString& id) const;
   // Each button's tooltip with its command's key as bound now.
   void showKeyHints();
   void applyTheme();
@@ -331,7 +355,27 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void restoreSnapshot(const DocxSnapshot& s);
   void historyPause();
   void replaceDocument(DocxDocument doc, bool asMarkup);
+  // The text the editor shows of the document (see editorLines_).
+  QString shownTextOf(const DocxDocument& doc) const;
   void showPictures();
+  // Each line of the text that is an inserted picture's reference is drawn as the picture
+  // (the line stays the text the markup holds).
+  void drawPictureLines();
+  // Each line that is an inserted formula ("$…$") is drawn typeset once the renderer has it
+  // (the line stays the text the markup holds).
+  void drawFormulaLines();
+  // The formulas drawn again in the theme's text colour.
+  void recolorFormulas();
+  // Each table of the text ("| … |" rows under a header and its separator row) away from the
+  // caret is drawn as a table; the table the caret enters shows its rows to be edited.
+  void drawTableLines();
+  void expandTableAtCaret();
+  // Every drawn table shows its rows (find and replace reach their cells).
+  void expandAllTables();
+  // The plain text with each drawn table as its rows.
+  QString textWithTableRows() const;
+  QImage tableImage(const QString& source) const;
+  void recolorTables();
   void repaintPlaceholders();
   void reparseCards();
   void refreshOutline();
@@ -364,6 +408,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   QString jsonOfCurrent();
   void leave();
+  // Ink is not stored: the user is asked before it goes with the page (once per closing).
+  base::Task<bool> inkMayGo();
 
   DocxEditorServices services_;
   DocxDocument document_;
@@ -389,10 +435,24 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   bool applying_ = false;
   bool restoring_ = false;
   bool left_ = false;
+  // The text is shown line for line as the editor wrote it (a stored note, a draft), not in
+  // the Markdown form of a file read by the Word reader.
+  bool editorLines_ = false;
+  bool inkLossConfirmed_ = false;
+  bool askingInk_ = false;
   bool draftChecked_ = false;
   bool historyPending_ = false;
   bool cardsPending_ = false;
   bool hasPictures_ = false;
+  // The bytes of the pictures inserted into the note (and of those it brought), by reference,
+  // and the ones decoded for the text with their drawn size.
+  KeptPictures pictures_;
+  std::map<QString, QSize> drawnPictures_;
+  // The formulas asked of the renderer (it tells when one is ready).
+  bool formulaListener_ = false;
+  bool drawingTables_ = false;
+  int tableWidth_ = -1;
+  int caretBlock_ = -1;
   // The resources that stand for withheld pictures, with the reason each one shows.
   std::vector<std::pair<QString, QString>> placeholders_;
 

@@ -26,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -84,8 +85,17 @@ QToolButton* DocxEditorPage::commandButton(QWidget* parent, const QString& id, c
   connect(b, &QToolButton::clicked, this, [this, id] {
     if (commands_) commands_->run(id);
   });
+  // A press on the button of a command that cannot run says why (eventFilter).
+  b->installEventFilter(this);
   buttons_ << b;
   return b;
+}
+
+QString DocxEditorPage::whyNotNow(const QString& id) const {
+  if (left_) return QStringLiteral("页面正在关闭");
+  if (isReadOnly()) return QStringLiteral("只读模式：") + session_->readOnlyTooltip();
+  if (id == QLatin1String("cut") || id == QLatin1String("copy")) return QStringLiteral("请先选中文字");
+  return QStringLiteral("此命令现在不可用");
 }
 
 void DocxEditorPage::showKeyHints() {
@@ -95,7 +105,10 @@ void DocxEditorPage::showKeyHints() {
     if (b == cloud_ || b == cardButton_ || b == themeButton_) continue;
     const QString text = b->property("tipText").toString();
     if (text.isEmpty()) continue;
-    const QString hint = kit::plainToolTip(commands_->withShortcut(text, b->property("commandId").toString()));
+    const QString id = b->property("commandId").toString();
+    const QString hint = commands_->isEnabled(id)
+                             ? kit::plainToolTip(commands_->withShortcut(text, id))
+                             : kit::plainToolTip(text + QStringLiteral("\n现在不可用：") + whyNotNow(id));
     if (b->toolTip() != hint) b->setToolTip(hint);
   }
   // The page's undo takes the last stroke back too.
@@ -252,6 +265,13 @@ void DocxEditorPage::setRibbonCollapsed(bool collapsed) {
 
 void DocxEditorPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // The tables are drawn at the paper's width once the paper has its new size.
+  QTimer::singleShot(0, this, [this] {
+    const int width = editor_ && editor_->isVisible() ? editor_->viewport()->width() : 0;
+    if (width == tableWidth_) return;
+    tableWidth_ = width;
+    recolorTables();
+  });
   if (!collapse_) return;
   setRibbonCollapsed(ribbonCollapsed_);
   refreshChrome();
@@ -609,7 +629,15 @@ void DocxEditorPage::refreshChrome() {
   if (commands_) {
     for (QToolButton* b : buttons_) {
       const QString id = b->property("commandId").toString();
-      b->setEnabled(commands_->isEnabled(id));
+      const bool enabled = commands_->isEnabled(id);
+      b->setEnabled(enabled);
+      // A button that cannot run names why in its tooltip, and its key hint again once it can.
+      const QString text = b->property("tipText").toString();
+      if (!text.isEmpty() && b != cloud_ && b != cardButton_ && b != themeButton_) {
+        const QString tip = enabled ? kit::plainToolTip(commands_->withShortcut(text, id))
+                                    : kit::plainToolTip(text + QStringLiteral("\n现在不可用：") + whyNotNow(id));
+        if (b->toolTip() != tip) b->setToolTip(tip);
+      }
       const engine::Command* c = commands_->find(id);
       const bool checkable = c && c->checked;
       b->setCheckable(checkable);
@@ -635,6 +663,8 @@ void DocxEditorPage::applyTheme() {
   lossy_->setPalette(banner);
   if (ink_) ink_->setDarkTheme(c.dark);
   repaintPlaceholders();
+  recolorFormulas();
+  recolorTables();
   if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
   for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
     QPalette p = drawer->palette();

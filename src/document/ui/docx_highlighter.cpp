@@ -14,6 +14,19 @@ void DocxHighlighter::setColors(const QColor& accent, const QColor& muted, doubl
   rehighlight();
 }
 
+void DocxHighlighter::setActiveBlock(int blockNumber) {
+  if (blockNumber == active_) return;
+  const int old = active_;
+  active_ = blockNumber;
+  for (const int n : {old, blockNumber}) {
+    const QTextBlock b = document()->findBlockByNumber(n);
+    if (!b.isValid()) continue;
+    // Only heading lines look different on the caret's line.
+    const QString t = b.text().trimmed();
+    if (t.startsWith(QLatin1Char('#'))) rehighlightBlock(b);
+  }
+}
+
 void DocxHighlighter::highlightBlock(const QString& text) {
   int pad = 0;
   while (pad < text.size() && (text[pad] == QChar(0x3000) || text[pad].isSpace())) ++pad;
@@ -24,7 +37,13 @@ void DocxHighlighter::highlightBlock(const QString& text) {
     if (n <= 4 && n < line.size() && line[n] == QLatin1Char(' ')) {
       QTextCharFormat marks;
       marks.setForeground(muted_);
-      setFormat(pad, n + 1, marks);
+      if (currentBlock().blockNumber() != active_) {
+        // Away from the caret the marks take no room and no ink: the heading shows as a heading.
+        marks.setForeground(Qt::transparent);
+        marks.setFontPointSize(0.5);
+        marks.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        marks.setFontLetterSpacing(-0.5);
+      }
       QTextCharFormat heading;
       heading.setFontWeight(QFont::Bold);
       const double scale = n == 1 ? 1.6 : n == 2 ? 1.35 : n == 3 ? 1.15 : 1.05;

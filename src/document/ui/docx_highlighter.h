@@ -12,6 +12,10 @@ class DocxHighlighter : public QSyntaxHighlighter {
  public:
   explicit DocxHighlighter(QTextDocument* document);
   void setColors(const QColor& accent, const QColor& muted, double baseSize);
+  // The line the caret is on shows a heading's marks (muted) to edit them; every other
+  // heading shows its text alone.
+  void setActiveBlock(int blockNumber);
+  int activeBlock() const { return active_; }
 
  protected:
   void highlightBlock(const QString& text) override;
@@ -20,6 +24,7 @@ class DocxHighlighter : public QSyntaxHighlighter {
   QColor accent_ = QColor(0x25, 0x63, 0xEB);
   QColor muted_ = QColor(0x64, 0x74, 0x8B);
   double baseSize_ = 15;
+  int active_ = -1;
 };
 
 }  // namespace hz::document

@@ -123,9 +123,17 @@ QString markupOf(const QTextDocument& document) {
       const QTextFragment f = it.fragment();
       if (!f.isValid()) continue;
       QString part = f.text();
-      // Objects (formulas as pictures) carry their source in the format; plain text otherwise.
-      part.replace(QChar::ObjectReplacementCharacter, QString());
-      const richtext::CharStyle s = styleOf(f.charFormat());
+      // An object drawn for a line gives back that line; a picture shown at its label (of a
+      // Word file) is no part of the text.
+      const QTextCharFormat format = f.charFormat();
+      if (format.isImageFormat() && format.hasProperty(kSourceProperty)) {
+        const QString source = format.stringProperty(kSourceProperty);
+        part.clear();
+        for (qsizetype i = 0; i < f.text().size(); ++i) part += source;
+      } else {
+        part.replace(QChar::ObjectReplacementCharacter, QString());
+      }
+      const richtext::CharStyle s = format.isImageFormat() ? richtext::CharStyle() : styleOf(format);
       text += part;
       for (qsizetype i = 0; i < part.size(); ++i) styles.push_back(s);
     }

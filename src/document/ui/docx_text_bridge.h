@@ -16,6 +16,10 @@ class QTextDocument;
 
 namespace hz::document {
 
+// An object drawn in the text in place of its line (an inserted picture, a typeset formula)
+// keeps that line here; the markup holds the line, not the object.
+inline constexpr int kSourceProperty = QTextFormat::UserProperty + 10;
+
 // The character format of a style; sizes and families are kept as the style's own values
 // beside what the field shows.
 QTextCharFormat charFormatOf(const richtext::CharStyle& style);

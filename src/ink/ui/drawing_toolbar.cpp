@@ -7,6 +7,10 @@
 #include "ink/ui/ink_menus.h"
 
 #include <QHBoxLayout>
+#include <QStringList>
+
+#include <cmath>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -51,8 +55,17 @@ void InkToolButton::setAccent(QColor accent, bool dark) {
   update();
 }
 
+void InkToolButton::reserveLabels(const QStringList& labels) {
+  reserved_ = labels;
+  updateGeometry();
+}
+
 QSize InkToolButton::sizeHint() const {
-  const int text = static_cast<int>(QFontMetricsF(kit::kitFont(11)).horizontalAdvance(label_));
+  // Measured in the selected (bolder) weight, so a selected label fits the same box.
+  const QFontMetricsF metrics(kit::kitFont(11, 600));
+  double widest = metrics.horizontalAdvance(label_);
+  for (const QString& l : reserved_) widest = std::max(widest, metrics.horizontalAdvance(l));
+  const int text = static_cast<int>(std::ceil(widest));
   return QSize(std::max(44, text + 14) + (dropdown_ ? 14 : 0), 56);
 }
 
@@ -210,6 +223,12 @@ DrawingToolbar::DrawingToolbar(InkSurface& surface, QWidget* parent) : QWidget(p
     paintWaveStroke(p, QRectF(r.center().x() - 18, r.center().y() - 10, 36, 20), c_.ink().strokeWidthPx(), color,
                     c_.ink().tool() == DrawingTool::highlighter, c_.ink().tool());
   }, widthLabel(ink.currentWidthMm()), QStringLiteral("选择墨迹粗细 (根据当前笔种提供专属规格)"));
+  QStringList widths;
+  for (const DrawingTool tool : {DrawingTool::pen, DrawingTool::marker, DrawingTool::highlighter})
+    for (const WidthChoice& choice : widthChoices(tool, tool == DrawingTool::highlighter)) widths << widthLabel(choice.mm);
+  // A stored width off the tables is written with two decimals at most.
+  widths << widthLabel(ink.currentWidthMm()) << widthLabel(8.88);
+  width->reserveLabels(widths);
   width->setAction([this, width] { showWidthMenu(width); });
   width->setDropdown([this, width] { showWidthMenu(width); });
   row_->addWidget(divider(this));

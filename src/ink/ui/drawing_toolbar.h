@@ -22,6 +22,9 @@ class InkToolButton : public QWidget {
   InkToolButton(Paint icon, QString label, QString tooltip, QWidget* parent);
 
   void setLabel(const QString& label);
+  // Labels the button may show later: it is as wide as the widest from the start, so a new
+  // label never moves the buttons beside it.
+  void reserveLabels(const QStringList& labels);
   void setSelected(bool selected);
   void setAction(std::function<void()> action);
   void setDropdown(std::function<void()> action);
@@ -41,6 +44,7 @@ class InkToolButton : public QWidget {
  private:
   Paint icon_;
   QString label_;
+  QStringList reserved_;
   bool selected_ = false;
   bool hover_ = false;
   bool dark_ = false;

@@ -3,6 +3,7 @@
 
 #include "../../editing/fake_editor_clock.h"
 #include "accounts/core/account_scope.h"
+#include "base/async_scope.h"
 #include "base/await.h"
 #include "base/json.h"
 #include "channel/messenger.h"
@@ -29,6 +30,8 @@
 #include "platform/pref_keys.h"
 #include "platform/preference_store.h"
 #include "richtext/ui/floating_text_toolbar.h"
+#include "richtext/core/formula_renderer.h"
+#include "ai/core/pdf_text.h"
 #include "notes/core/note_document_store.h"
 #include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
@@ -59,6 +62,8 @@
 #include <QToolButton>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
+#include <QTextLayout>
 #include <QSet>
 #include <QUrl>
 #include <QTextEdit>
@@ -129,6 +134,10 @@ class DocxEditor : public ::testing::Test {
     s.clock = &clock;
     s.checkDraftOnShow = false;
     s.openPath = [this](QWidget*, const QString&, const QString&) { return openAnswer; };
+    s.savePath = [this](QWidget*, const QString&, const QString&, const QString&) { return saveAnswer; };
+    s.askFormula = [this](QWidget*) -> base::Task<std::optional<QString>> { co_return typedFormula; };
+    s.formulas = formulas;
+    s.confirmInkLoss = confirmInkLoss;
     auto page = std::make_unique<DocxEditorPage>(std::move(params), std::move(s));
     page->resize(1100, 760);
     page->show();
@@ -155,6 +164,10 @@ class DocxEditor : public ::testing::Test {
   test::FakeEditorClock clock;
   StoredNotes notes{fx};
   QString openAnswer;  // what the open panel answers
+  QString saveAnswer;  // what the save panel answers
+  std::optional<QString> typedFormula;  // what the formula dialog answers
+  richtext::FormulaRenderer* formulas = nullptr;  // the formulas typeset, when a test gives one
+  std::function<base::Task<bool>(QWidget*, int)> confirmInkLoss;  // the question before ink goes
   std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
       fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
   QStringList toasts;
@@ -644,7 +657,9 @@ TEST_F(DocxEditor, ALibreOfficeFileShowsItsHeadingsListsTableAndPicture) {
   sp.title = QStringLiteral("讲义");
   auto page = open(docxEditorParamsFor(sp));
   ASSERT_FALSE(page->outline().empty());
-  EXPECT_TRUE(page->plainText().contains(QStringLiteral("| ")));
+  // The table is drawn as a table; the text keeps its rows.
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("| ")));
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("| ")));
   EXPECT_TRUE(page->plainText().contains(QChar::ObjectReplacementCharacter));
   EXPECT_TRUE(page->lossyBanner()->isVisible());
   EXPECT_FALSE(page->hasUnsavedChanges());
@@ -675,15 +690,18 @@ std::vector<ShownPicture> shownPictures(QTextDocument& d) {
   return out;
 }
 
+// Writes a file a test opens or inserts; false when it could not be written.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // A 2 kB file with one 5,500 px square picture shown eight times: each showing kept a decoded
 // copy of the whole picture (115 MB each). One copy now, at the size it is drawn.
 TEST_F(DocxEditor, APictureShownManyTimesIsDecodedOnceAtItsDrawnSize) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("图集.docx"));
-  QFile out(path);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(test::docxShowingPicture(test::plainPng(5500, 5500), 8));
-  out.close();
+  ASSERT_TRUE(writeFile(path, test::docxShowingPicture(test::plainPng(5500, 5500), 8)));
   seams::DocumentEditorParams sp;
   sp.filePath = path;
   sp.title = QStringLiteral("图集");
@@ -877,11 +895,24 @@ void shoot(bool dark, int tab, const QString& path) {
                                        std::nullopt, QByteArray("\x89PNG not a picture")),
                              DocxBlock(QStringLiteral("| 维度 | 左心衰 |"), DocxBlockType::table, std::nullopt, std::nullopt,
                                        std::vector<QStringList>{{QStringLiteral("维度"), QStringLiteral("左心衰")},
-                                                                {QStringLiteral("淤血部位"), QStringLiteral("肺")}})});
+                                                                {QStringLiteral("淤血部位"), QStringLiteral("肺")}}),
+                             DocxBlock(QStringLiteral("$EF = \\frac{SV}{EDV} \\times 100\\%$"), DocxBlockType::paragraph),
+                             DocxBlock(pictureLine(QStringLiteral("心电图.png"), pictureRefOf(test::plainPng(200, 90, Qt::darkRed))),
+                                       DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt, test::plainPng(200, 90, Qt::darkRed)),
+                             DocxBlock(QStringLiteral("| 分级 | 表现 |"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("| --- | --- |"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("| NYHA I | 日常活动不受限 |"), DocxBlockType::paragraph),
+                             DocxBlock(QStringLiteral("末段"), DocxBlockType::paragraph)});
   p.origin = DocxOrigin::CloudNote;
   DocxEditorServices s;
   s.commands = &windowCommands;
   s.checkDraftOnShow = false;
+  static richtext::FormulaRenderer* renderer = [] {
+    auto* r = new richtext::FormulaRenderer;
+    r->waitUntilWarm();
+    return r;
+  }();
+  s.formulas = renderer;
   auto* page = new DocxEditorPage(std::move(p), std::move(s), &host);
   layout->addWidget(page);
   page->selectRibbonTab(tab);
@@ -895,7 +926,7 @@ void shoot(bool dark, int tab, const QString& path) {
   for (int i = 1; i <= 20; ++i) QTest::mouseMove(ink, QPoint(520 + i * 12, 330 + (i % 4) * 4));
   QTest::mouseRelease(ink, Qt::LeftButton, {}, QPoint(760, 334));
   page->ink().selectTool(ink::DrawingTool::none);
-  QTest::qWait(200);
+  QTest::qWait(1500);
   ASSERT_TRUE(host.grab().save(path));
 }
 
@@ -1438,4 +1469,348 @@ TEST_F(DocxEditor, APictureLineIsNotStretchedByTheLineSpacing) {
     }
   }
   EXPECT_GE(pictures, 1);
+}
+
+// The ribbon's button of a command, as the user clicks it.
+QToolButton* ribbonButton(DocxEditorPage& page, const QString& id, const QString& caption) {
+  for (QToolButton* b : page.findChildren<QToolButton*>(id))
+    if (b->text() == caption) return b;
+  return nullptr;
+}
+
+// 文件 → 打开 on a Word file did nothing: no panel and no word. Each state in which it could
+// not run now opens the file or says why.
+TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
+  QTemporaryDir dir;
+  const QString other = dir.filePath(QStringLiteral("另一份.md"));
+  ASSERT_TRUE(writeFile(other, QStringLiteral("另一份的正文").toUtf8()));
+  const auto lecture = [] {
+    seams::DocumentEditorParams sp;
+    sp.filePath = QStringLiteral(HZ_DOCUMENT_TEST_DATA "/libreoffice_lecture.docx");
+    sp.title = QStringLiteral("讲义");
+    return docxEditorParamsFor(sp);
+  };
+  openAnswer = other;
+  {
+    SCOPED_TRACE("the Word file is edited in another window: this page is read-only");
+    runner::EditLeaseRegistry registry;
+    LeaseWindow one(registry);
+    LeaseWindow two(registry);
+    auto first = open(lecture(), one.lease.get());
+    ASSERT_TRUE(settled(*first));
+    // A page on the file in the second window: read-only while the first one edits it.
+    const auto readOnlyPage = [&] {
+      auto page = open(lecture(), two.lease.get());
+      EXPECT_TRUE(settled(*page));
+      EXPECT_TRUE(page->isReadOnly());
+      toasts.clear();
+      return page;
+    };
+    auto second = readOnlyPage();
+    ASSERT_TRUE(second->isReadOnly());
+    QToolButton* openButton = ribbonButton(*second, QStringLiteral("docx_open"), QStringLiteral("打开"));
+    ASSERT_NE(openButton, nullptr);
+    openButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(toasts.back(), QStringLiteral("已成功载入: 另一份"));
+    EXPECT_TRUE(second->plainText().contains(QStringLiteral("另一份的正文")));
+    // A command that cannot run in a read-only page names the reason when its button is pressed.
+    auto third = readOnlyPage();
+    ASSERT_TRUE(third->isReadOnly());
+    QToolButton* table = ribbonButton(*third, QStringLiteral("docx_insert_table"), QStringLiteral("表格"));
+    ASSERT_NE(table, nullptr);
+    third->selectRibbonTab(2);
+    ASSERT_FALSE(table->isEnabled());
+    EXPECT_TRUE(table->toolTip().contains(QStringLiteral("另一个窗口")));
+    QTest::mouseClick(table, Qt::LeftButton);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.back().contains(QStringLiteral("另一个窗口"))) << toasts.back().toStdString();
+  }
+  {
+    SCOPED_TRACE("the page's last edits are being saved");
+    auto held = openCloud(QStringLiteral("讲义笔记"), QStringLiteral("正文"));
+    typeAtEnd(*held, QStringLiteral("补充"));
+    notes.hold();
+    base::AsyncScope saving;
+    saving.spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(false); }(held.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->session().saveSession().isSaving(); }, 5000));
+    toasts.clear();
+    ribbonButton(*held, QStringLiteral("docx_open"), QStringLiteral("打开"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(toasts.front(), QStringLiteral("当前文档正在保存，请保存完成后再打开其他文件"));
+    EXPECT_FALSE(held->plainText().contains(QStringLiteral("另一份的正文")));
+    notes.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held->session().saveSession().isSaving(); }, 5000));
+  }
+}
+
+// Picking a tool on the 绘图 tab changed the width button's label and the centred row moved
+// under the pointer: the next click landed on another button. The row keeps its geometry.
+TEST_F(DocxEditor, PickingAnInkToolKeepsTheDrawingRowInPlace) {
+  auto page = openCloud(QStringLiteral("手绘"), QStringLiteral("正文"));
+  page->selectRibbonTab(3);
+  auto* bar = page->findChild<ink::DrawingToolbar*>(QStringLiteral("DocxDrawingTab"));
+  ASSERT_NE(bar, nullptr);
+  const auto geometry = [&] {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::vector<std::pair<QString, QRect>> out;
+    for (ink::InkToolButton* b : bar->findChildren<ink::InkToolButton*>())
+      out.emplace_back(b->accessibleName(), QRect(b->mapTo(page.get(), QPoint(0, 0)), b->size()));
+    return out;
+  };
+  const auto before = geometry();
+  ASSERT_GE(before.size(), 8u);
+  for (const QString& tool : {QStringLiteral("荧光笔"), QStringLiteral("标记"), QStringLiteral("笔"), QStringLiteral("橡皮擦"),
+                              QStringLiteral("文本模式")}) {
+    SCOPED_TRACE(tool.toStdString());
+    ink::InkToolButton* b = bar->button(tool);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2 - 10, b->height() / 2));
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_EQ(geometry(), before);
+  }
+}
+
+// Ink lives only while the page is open. It went with the page without a word; now the page
+// says so before it closes with ink on it, by its back command and by a close, and keeps the
+// ink while it stays open (also when another version of the text comes in).
+TEST_F(DocxEditor, APageWithInkAsksBeforeItClosesAndKeepsTheInkWhileOpen) {
+  std::vector<int> asked;
+  bool letGo = false;
+  const auto draw = [](DocxEditorPage& page) {
+    page.ink().selectTool(ink::DrawingTool::pen);
+    QWidget* overlay = page.inkOverlay();
+    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(120, 120));
+    QTest::mouseMove(overlay, QPoint(160, 150));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(200, 180));
+  };
+  confirmInkLoss = [&asked, &letGo](QWidget*, int strokes) -> base::Task<bool> {
+    asked.push_back(strokes);
+    co_return letGo;
+  };
+  const auto openWithInk = [&] { return openCloud(QStringLiteral("墨迹"), QStringLiteral("正文")); };
+  auto page = openWithInk();
+  draw(*page);
+  ASSERT_EQ(page->strokeCount(), 1);
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  ASSERT_FALSE(page->hasUnsavedChanges());  // the text is stored; the ink never is
+
+  // Another version of the text comes in (a newer save elsewhere): the ink stays.
+  DocxDocument newer(QStringLiteral("墨迹"), {DocxBlock(QStringLiteral("正文（另一台电脑）"), DocxBlockType::paragraph)});
+  page->loadText(QString::fromUtf8(newer.toJsonText()), editing::LoadedAs::StoredVersion);
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("另一台电脑")));
+  EXPECT_EQ(page->strokeCount(), 1);
+  page->setTitle(QStringLiteral("墨迹"));
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  ASSERT_FALSE(page->session().hasUnsavedWork());
+
+  QSignalSpy left(page.get(), &DocxEditorPage::left);
+  // The back command asks; staying keeps the page and its ink.
+  EXPECT_EQ(awaitTask(page->handleExit()), editing::LeaveOutcome::Stayed);
+  EXPECT_EQ(asked, std::vector<int>{1});
+  EXPECT_EQ(left.count(), 0);
+  EXPECT_EQ(page->strokeCount(), 1);
+  // A close asks too, and is refused while the answer is to stay.
+  page->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 5000));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->strokeCount(), 1);
+  // Letting the ink go closes the page.
+  letGo = true;
+  EXPECT_NE(awaitTask(page->handleExit()), editing::LeaveOutcome::Stayed);
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(left.count(), 1);
+
+  // Without ink nothing is asked.
+  asked.clear();
+  auto plain = openWithInk();
+  EXPECT_NE(awaitTask(plain->handleExit()), editing::LeaveOutcome::Stayed);
+  EXPECT_TRUE(asked.empty());
+}
+
+// A Word note reopened gained a blank line after every paragraph (and after a heading, a
+// quote, a divider): it comes back line for line as it was typed, however often it is saved.
+TEST_F(DocxEditor, AReopenedNoteKeepsItsLinesAsTyped) {
+  const QString typed = QStringLiteral("第一段\n第二段\n# 标题\n正文\n> 引言\n---\n- 要点\n1. 一\n2. 二\n\n末段");
+  auto page = openCloud(QStringLiteral("行"));
+  page->editor()->clear();
+  page->insertTextAtCaret(typed);
+  ASSERT_EQ(page->plainText(), typed);
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  page.reset();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::optional<QString> stored = notes.ravel(QStringLiteral("行"));
+    ASSERT_TRUE(stored.has_value());
+    seams::DocumentEditorParams sp;
+    sp.title = QStringLiteral("行");
+    sp.noteRavel = *stored;
+    auto again = open(docxEditorParamsFor(sp));
+    EXPECT_EQ(again->plainText(), typed);
+    EXPECT_FALSE(again->hasUnsavedChanges());
+    again->setTitle(QStringLiteral("行"));
+    ASSERT_EQ(awaitTask(again->save(false)), editing::SaveOutcome::Saved);
+  }
+}
+
+// An inserted picture showed as "![…](absolute path)", was not drawn, and meant nothing on
+// another computer. It is drawn where it was inserted, its bytes are stored with the note, and
+// the note shows it again after the file is gone.
+TEST_F(DocxEditor, AnInsertedPictureIsDrawnAndTravelsWithTheNote) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("心电图.png"));
+  const QByteArray png = test::plainPng(320, 200);
+  ASSERT_TRUE(writeFile(file, png));
+  auto page = openCloud(QStringLiteral("图"), QStringLiteral("导联"));
+  openAnswer = file;
+  page->editor()->moveCursor(QTextCursor::End);
+  awaitTask(page->insertImage());
+  EXPECT_TRUE(toasts.contains(QStringLiteral("已插入图片: 心电图.png")));
+  // What is shown: the picture, not its markup.
+  std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].image.isNull());
+  EXPECT_EQ(shown[0].drawn, QSizeF(320, 200));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("![")));
+  EXPECT_FALSE(page->plainText().contains(dir.path()));
+  // What is stored: the line in the text and the picture's bytes, no local path.
+  ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
+  const std::optional<QString> stored = notes.ravel(QStringLiteral("图"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_FALSE(stored->contains(dir.path()));
+  const DocxDocument doc = DocxDocument::fromJson(*base::parseJsonObject(*stored));
+  int pictures = 0;
+  for (const DocxBlock& b : doc.blocks)
+    if (b.type == DocxBlockType::image) {
+      ++pictures;
+      ASSERT_TRUE(b.imageBytes.has_value());
+      EXPECT_EQ(*b.imageBytes, png);
+    }
+  EXPECT_EQ(pictures, 1);
+  // Undo and redo put the picture back as a picture.
+  ASSERT_TRUE(page->commands().run(QStringLiteral("undo")));
+  EXPECT_TRUE(shownPictures(*page->editor()->document()).empty());
+  ASSERT_TRUE(page->commands().run(QStringLiteral("redo")));
+  EXPECT_EQ(shownPictures(*page->editor()->document()).size(), 1u);
+  page.reset();
+
+  // On another computer (the file is gone): the note shows the picture, says nothing is lost.
+  QFile::remove(file);
+  seams::DocumentEditorParams sp;
+  sp.title = QStringLiteral("图");
+  sp.noteRavel = *stored;
+  auto again = open(docxEditorParamsFor(sp));
+  shown = shownPictures(*again->editor()->document());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].image.isNull());
+  EXPECT_EQ(shown[0].image.pixelColor(10, 10), QImage::fromData(png).pixelColor(10, 10));
+  EXPECT_TRUE(again->plainText().startsWith(QStringLiteral("导联")));
+  EXPECT_FALSE(again->plainText().contains(QStringLiteral("![")));
+  EXPECT_FALSE(again->lossyBanner()->isVisible());
+  EXPECT_FALSE(again->hasUnsavedChanges());
+}
+
+// The Word page showed and printed its markup: a formula stayed "$…$", a table "| --- |" rows,
+// a heading its "#" marks, and 导出 → PDF printed them all. The page shows what was inserted
+// (and its text keeps the markup the note stores); the PDF prints what is shown.
+TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
+  static richtext::FormulaRenderer* renderer = [] {
+    auto* r = new richtext::FormulaRenderer;
+    r->waitUntilWarm();
+    return r;
+  }();
+  formulas = renderer;
+  auto page = openCloud(QStringLiteral("心电图"), QStringLiteral("导言"));
+  page->editor()->moveCursor(QTextCursor::End);
+  page->insertTextAtCaret(QStringLiteral("\n# 心电图基础\n正文一行"));
+  page->insertTable();
+  page->insertDivider();
+  typedFormula = QStringLiteral("\\frac{a}{b}");
+  awaitTask(page->insertEquation());
+  page->insertTextAtCaret(QStringLiteral("末行"));
+  // The objects the page draws in place of lines, by the kind of line (formula, table).
+  const auto drawn = [&](int kind) {
+    std::vector<QImage> out;
+    QTextDocument& d = *page->editor()->document();
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+      for (auto f = b.begin(); !f.atEnd(); ++f) {
+        const QTextCharFormat cf = f.fragment().charFormat();
+        if (cf.isImageFormat() && cf.hasProperty(kind))
+          out.push_back(d.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name())).value<QImage>());
+      }
+    return out;
+  };
+  const int formula = kSourceProperty + 1;
+  const int table = kSourceProperty + 2;
+  // The formula is typeset once the renderer has it; the table is drawn as a table.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(formula).empty(); }, 10000));
+  ASSERT_EQ(drawn(formula).size(), 1u);
+  EXPECT_FALSE(drawn(formula)[0].isNull());
+  ASSERT_EQ(drawn(table).size(), 1u);
+  EXPECT_FALSE(drawn(table)[0].isNull());
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("\\frac")));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("| --- |")));
+  EXPECT_FALSE(page->plainText().contains(QStringLiteral("关键指标")));
+  // The stored text keeps every insertion as the note stores it.
+  const QString markup = page->markup();
+  EXPECT_TRUE(markup.contains(QStringLiteral("\n$\\frac{a}{b}$\n")));
+  EXPECT_TRUE(markup.contains(QStringLiteral("# 心电图基础\n")));
+  EXPECT_TRUE(markup.contains(QStringLiteral("| --- | --- | --- |")));
+  // The heading away from the caret shows its text alone: it starts where its line starts.
+  QTextBlock heading = page->editor()->document()->begin();
+  while (heading.isValid() && !heading.text().startsWith(QStringLiteral("# "))) heading = heading.next();
+  ASSERT_TRUE(heading.isValid());
+  ASSERT_NE(page->editor()->textCursor().blockNumber(), heading.blockNumber());
+  EXPECT_LT(heading.layout()->lineAt(0).cursorToX(2), 3.0);
+  // With the caret on it, its marks show to be edited.
+  QTextCursor onHeading(heading);
+  page->editor()->setTextCursor(onHeading);
+  EXPECT_GT(heading.layout()->lineAt(0).cursorToX(2), 6.0);
+  // The caret in the table shows its rows to be edited; leaving it draws the table again.
+  QTextBlock tableBlock = page->editor()->document()->begin();
+  while (tableBlock.isValid() && !tableBlock.text().contains(QChar::ObjectReplacementCharacter)) tableBlock = tableBlock.next();
+  while (tableBlock.isValid() && !(!tableBlock.begin().atEnd() && tableBlock.begin().fragment().charFormat().hasProperty(table)))
+    tableBlock = tableBlock.next();
+  ASSERT_TRUE(tableBlock.isValid());
+  page->editor()->setTextCursor(QTextCursor(tableBlock));
+  EXPECT_TRUE(page->plainText().contains(QStringLiteral("| 关键指标 | 临床表现 / 说明 | 诊断要点 |")));
+  EXPECT_TRUE(drawn(table).empty());
+  EXPECT_EQ(page->markup(), markup);
+  page->editor()->moveCursor(QTextCursor::End);
+  EXPECT_EQ(drawn(table).size(), 1u);
+  EXPECT_EQ(page->markup(), markup);
+
+  // The PDF prints what is shown.
+  QTemporaryDir dir;
+  saveAnswer = dir.filePath(QStringLiteral("心电图.pdf"));
+  page->exportAs(QStringLiteral("pdf"));
+  ASSERT_TRUE(QFileInfo(saveAnswer).size() > 0);
+  // The PDF's fonts map some ideographs to their radicals' code points: compared as the same.
+  const QString printed = ai::pdfPagesText(saveAnswer).normalized(QString::NormalizationForm_KC);
+  for (const char* text : {"导言", "心电图基础", "正文一行", "关键指标", "样本指标 A", "重点监测依据", "末行"})
+    EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text << "\n" << printed.toStdString();
+  for (const char* mark : {"#", "|", "$", "\\frac"})
+    EXPECT_FALSE(printed.contains(QString::fromUtf8(mark))) << mark << "\n" << printed.toStdString();
+  EXPECT_FALSE(printed.split(QLatin1Char('\n')).contains(QStringLiteral("---")));  // the divider is a rule
+  const std::unique_ptr<QTextDocument> print = page->printableDocument();
+  int tables = 0;
+  for (QTextFrame* f : print->rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(f)) {
+      ++tables;
+      EXPECT_EQ(t->rows(), 3);
+      EXPECT_EQ(t->columns(), 3);
+    }
+  EXPECT_EQ(tables, 1);
+
+  // Find and replace reach the cells of a drawn table; the table is drawn again after.
+  page->setFindShown(true);
+  page->findField()->setText(QStringLiteral("样本指标"));
+  page->performFind(QStringLiteral("样本指标"));
+  EXPECT_EQ(page->findMatchCount(), 2);
+  page->replaceField()->setText(QStringLiteral("指标"));
+  page->performReplaceAll();
+  EXPECT_TRUE(page->markup().contains(QStringLiteral("| 指标 A | 症状特征描述... | 重点监测依据 |")));
+  EXPECT_FALSE(page->markup().contains(QStringLiteral("样本指标")));
+  EXPECT_EQ(drawn(table).size(), 1u);
+  formulas = nullptr;
 }
