@@ -199,6 +199,13 @@ class DocxPageStore : public editing::DocumentStore {
     base::Task<std::optional<QString>> resolving = note->renamedTitle(std::move(shownTitle));
     co_return co_await std::move(resolving);
   }
+  // A Word note renamed or deleted elsewhere: the page hears of it as every note document does.
+  void follow(editing::DocumentStoreEvents events) override {
+    if (page_ && page_->note_) page_->note_->follow(std::move(events));
+  }
+  QString retitled(const QString& text) const override {
+    return page_ && page_->note_ ? page_->note_->retitled(text) : text;
+  }
 
  private:
   QPointer<DocxEditorPage> page_;
