@@ -88,6 +88,9 @@ class DocumentStore {
   // `text` named the way a rename named the stored copy (a map's root topic that carried the
   // old name); `text` itself when a rename changes nothing in it.
   virtual QString retitled(const QString& text) const { return text; }
+  // Whether the store holds the document already (a new note before its first save does not):
+  // what is kept with the document (questions made from it) needs it stored first.
+  virtual bool holdsDocument() const { return true; }
   // The document was left after it changed: the store's follow-up work.
   virtual void afterLeave() {}
 };

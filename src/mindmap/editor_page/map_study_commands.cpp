@@ -11,8 +11,14 @@
 namespace hz::mindmap {
 
 MapStudyCommands::MapStudyCommands(const MapPageContext& page, seams::MapStudySeam* study, seams::MapStudyTarget target,
-                                   const bool& zenMode, std::function<QString()> title)
-    : page_(page), study_(study), target_(std::move(target)), zenMode_(zenMode), title_(std::move(title)) {}
+                                   const bool& zenMode, std::function<QString()> title,
+                                   std::function<base::Task<bool>()> storeFirst)
+    : page_(page),
+      study_(study),
+      target_(std::move(target)),
+      zenMode_(zenMode),
+      title_(std::move(title)),
+      storeFirst_(std::move(storeFirst)) {}
 
 void MapStudyCommands::buildCommands() {
   const MapPageContext& p = page_;
@@ -36,7 +42,22 @@ seams::MapStudyTarget MapStudyCommands::studyTarget() const {
 // The tools read the map as it is when they start; the user may edit on meanwhile.
 void MapStudyCommands::startQuestionGeneration() {
   if (!study_) return page_.say(seams::notAvailableYet(QStringLiteral("AI 出题")));
+  page_.scope.spawn(runQuestionGeneration());
+}
+
+base::Task<> MapStudyCommands::runQuestionGeneration() {
   QPointer<MapStudyCommands> self(this);
+  // The questions are kept in the map's note: a new map is stored first, so that they reach
+  // 习题复习 with it.
+  if (storeFirst_) {
+    base::Task<bool> storing = storeFirst_();
+    const bool stored = co_await std::move(storing);
+    if (!self || page_.left) co_return;
+    if (!stored) {
+      page_.say(QStringLiteral("导图还没有保存，题目无处记录：请先保存导图，再用 AI 出题"), kit::ToastKind::Warning);
+      co_return;
+    }
+  }
   seams::QuestionRunEvents events;
   events.started = [self](const QString& kind) {
     if (self) self->quizCapsule()->showProgress(self->title_(), kind);
@@ -47,7 +68,8 @@ void MapStudyCommands::startQuestionGeneration() {
   events.failed = [self] {
     if (self) self->quizCapsule()->dismiss();
   };
-  page_.scope.spawn(study_->generateQuestions(&page_.page, studyTarget(), studyOutline(page_.document()), std::move(events)));
+  base::Task<> running = study_->generateQuestions(&page_.page, studyTarget(), studyOutline(page_.document()), std::move(events));
+  co_await std::move(running);
 }
 
 QuizRunCapsule* MapStudyCommands::quizCapsule() {

@@ -17,9 +17,11 @@ class QuizRunCapsule;
 class MapStudyCommands : public QObject {
  public:
   // `study` may be missing: its commands then say they are not available. `zenMode` is the
-  // page's own field; `title` the page's title.
+  // page's own field; `title` the page's title. `storeFirst` stores a map whose note is not
+  // stored yet (true once it is stored, or when it was already); none: nothing to store.
   MapStudyCommands(const MapPageContext& page, seams::MapStudySeam* study, seams::MapStudyTarget target,
-                   const bool& zenMode, std::function<QString()> title);
+                   const bool& zenMode, std::function<QString()> title,
+                   std::function<base::Task<bool>()> storeFirst = {});
 
   void buildCommands();
   void startQuestionGeneration();
@@ -32,11 +34,14 @@ class MapStudyCommands : public QObject {
   void updateCapsule();
 
  private:
+  base::Task<> runQuestionGeneration();
+
   const MapPageContext& page_;
   seams::MapStudySeam* study_;
   seams::MapStudyTarget target_;
   const bool& zenMode_;
   std::function<QString()> title_;
+  std::function<base::Task<bool>()> storeFirst_;
   QPointer<QuizRunCapsule> quizCapsule_;
 };
 

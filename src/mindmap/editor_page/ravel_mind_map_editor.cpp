@@ -274,7 +274,13 @@ void RavelMindMapEditor::buildModules() {
   study_ = std::make_unique<MapStudyCommands>(
       *context_, services_.study,
       seams::MapStudyTarget{QString(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())},
-      frame_->zenModeField(), [this] { return title(); });
+      frame_->zenModeField(), [this] { return title(); },
+      [this]() -> base::Task<bool> {
+        // A map of a note folder whose note is not stored yet (a new map before its first save).
+        if (!params_.store || readOnly_ || params_.store->holdsDocument()) co_return true;
+        base::Task<bool> saving = save(true);
+        co_return co_await std::move(saving);
+      });
   overlays_ = std::make_unique<MapCanvasOverlays>(*context_, frame_->zenModeField(), services_.mindMapPrefs);
   style_ = std::make_unique<MapStyleCommands>(*context_, params_.themeColor, services_.prefs,
                                               [this] { styleSide_->refreshPropertyPanel(); });

@@ -54,6 +54,19 @@ bool NoteDocumentStore::isAt(const NoteAddress& at) const { return sameNote(addr
 
 bool NoteDocumentStore::knewItLive() const { return saved_ || loadedLive_; }
 
+bool NoteDocumentStore::holdsDocument() const {
+  if (removed_) return false;
+  if (knewItLive() || !services_.store) return true;
+  StorageService& notes = *services_.store;
+  const NoteAddress& at = address_;
+  // Either form of the default chapter holds it.
+  const QString other = chapterForm(at.chapterTitle).isEmpty()
+                            ? (at.chapterTitle.isEmpty() ? QStringLiteral("默认章节") : QString())
+                            : at.chapterTitle;
+  return isLive(notes.readLocal(notes.generateKey(at.bookTitle, at.chapterTitle, at.nodeTitle))) ||
+         isLive(notes.readLocal(notes.generateKey(at.bookTitle, other, at.nodeTitle)));
+}
+
 void NoteDocumentStore::renamedTo(const NoteAddress& to) {
   if (sameNote(address_, to)) return;
   if (!formerTitles_.contains(address_.nodeTitle)) formerTitles_ << address_.nodeTitle;

@@ -66,6 +66,7 @@ class NoteDocumentStore : public editing::DocumentStore {
   base::Task<std::optional<QString>> renamedTitle(QString shownTitle) override;
   void follow(editing::DocumentStoreEvents events) override { events_ = std::move(events); }
   QString retitled(const QString& text) const override;
+  bool holdsDocument() const override;
   // The note is indexed again once a session that saved it is left.
   void afterLeave() override;
 
