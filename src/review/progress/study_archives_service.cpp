@@ -268,8 +268,14 @@ ArchiveChange StudyArchivesService::updateAssets(int flashcards, int mindMaps, s
   return evaluated;
 }
 
-StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) {
-  StudyArchiveData archive = loadFromLocal().copyWith([minutes](StudyArchiveFields& f) { f.dailyGoalMinutes = minutes; }, now());
+StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) { return changeDailyGoal(minutes).archive; }
+
+ArchiveChange StudyArchivesService::changeDailyGoal(int minutes) {
+  const base::Timestamp at = now();
+  const QString todayKey = studyDateKey(at.localDate());
+  const StudyArchiveData before = loadFromLocal();
+  const bool metBefore = before.goalMetOn(todayKey);
+  StudyArchiveData archive = before.copyWith([minutes](StudyArchiveFields& f) { f.dailyGoalMinutes = minutes; }, at);
   saveToLocal(archive);
   if (spawnPush) {
     base::Task<> push = [](StudyArchivesService* self, StudyArchiveData a) -> base::Task<> {
@@ -278,7 +284,10 @@ StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) {
     }(this, archive);
     spawnPush(std::move(push));
   }
-  return archive;
+  StudyEvents events;
+  // Lowered under today's minutes: today's goal is reached now (its XP follows from the goal).
+  if (!metBefore && archive.goalMetOn(todayKey)) events.push_back(StudyEvent::goalReached(minutes));
+  return {archive, std::move(events)};
 }
 
 StudyArchiveData StudyArchivesService::applyServerState(std::optional<qint64> xp, std::optional<QString> league) {

@@ -65,6 +65,9 @@ class StudyArchivesService : public seams::StudyArchiveSeam {
   ArchiveChange updateAssets(int flashcards, int mindMaps, std::optional<int> notes, int subjects);
   // Stores the goal and starts a push nobody waits for (through `spawnPush`).
   StudyArchiveData updateDailyGoal(int minutes);
+  // The same, with the goal reached when the new goal is met by today's minutes and the old
+  // one was not.
+  ArchiveChange changeDailyGoal(int minutes);
   StudyArchiveData applyServerState(std::optional<qint64> xp, std::optional<QString> league);
   ArchiveChange evaluateAchievements(const StudyArchiveData& archive) const;
 

@@ -64,11 +64,7 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       co_await std::move(reporting);
     };
     d.scanAssets = [owner] { return scanAssets(owner); };
-    d.updateGoal = [archives, tracker](int minutes) {
-      const StudyArchiveData a = archives->updateDailyGoal(minutes);
-      tracker->publish(a);
-      return a;
-    };
+    d.updateGoal = [tracker](int minutes) { return tracker->setDailyGoal(minutes); };
     d.followArchive = [tracker](QObject* context, std::function<void(const StudyArchiveData&)> changed) {
       QObject::connect(tracker, &StudyActivityTracker::archiveChanged, context, [tracker, changed] {
         if (tracker->archive()) changed(*tracker->archive());
