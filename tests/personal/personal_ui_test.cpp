@@ -16,6 +16,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "notes/core/note_document_store.h"
+#include "notes/core/note_record.h"
 #include "notes/core/storage_service.h"
 #include "notify/core/notification_service.h"
 #include "personal/core/bookmark_entries.h"
@@ -188,6 +189,31 @@ TEST_F(SettingsWindow, TheDailyGoalIsOneSettingInBothPlaces) {
   const QRect card(menu->card()->mapTo(nav.get(), QPoint(0, 0)), menu->card()->size());
   EXPECT_TRUE(nav->rect().contains(card)) << "the whole menu in the window";
   EXPECT_TRUE(card.top() <= rowInWindow.bottom() + 12 && card.bottom() >= rowInWindow.top() - 12) << "beside the row";
+}
+
+// 学习档案's "📚 思维导图 N 张" counts the mind maps only: a Word note and a table note kept
+// beside them are no maps, nor are their folders subjects of maps.
+TEST_F(SettingsWindow, TheStudyArchiveCountsMindMapsOnly) {
+  auto& notes = e->get<hz::notes::StorageService>();
+  auto save = [&](const QString& book, const QString& node, const char* ravel) {
+    hz::notes::NoteContent c;
+    c.ravel = ravel;
+    c.hasRavel = true;
+    hz::test::awaitTask(notes.saveContent(book, QString(), node, c));
+  };
+  save(QStringLiteral("内科学"), QStringLiteral("心衰"), R"({"rootNode":{"id":"r","text":"心衰"}})");
+  save(QStringLiteral("内科学"), QStringLiteral("肺炎"), R"({"rootNode":{"id":"r","text":"肺炎"}})");
+  save(hz::notes::kWordNotesBook, QStringLiteral("讲义"), R"({"blocks":[{"type":"paragraph","text":"讲义"}]})");
+  save(QStringLiteral("药理学"), QStringLiteral("药物表"), R"({"columns":["药名","用法"],"rows":[["呋塞米","口服"]]})");
+  auto* archives = open<hz::review::ui::StudyArchivesPage>(hz::review::kStudyArchivesPage);
+  ASSERT_NE(archives, nullptr);
+  hz::test::awaitTask(archives->load());
+  EXPECT_EQ(archives->counts().mindMaps, 2);
+  EXPECT_EQ(archives->counts().subjects, 1);
+  ASSERT_TRUE(archives->reportText());
+  EXPECT_TRUE(archives->reportText()->contains(QStringLiteral("📚 思维导图 2 张（1 个学科）"))) << archives->reportText()->toStdString();
+  ASSERT_TRUE(archives->archive());
+  EXPECT_EQ(archives->archive()->stored().mindMapCount, 2) << "the archive's own count, as the achievements read it";
 }
 
 TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {

@@ -261,6 +261,18 @@ base::Task<bool> showFeatureOnboardingIfNeeded(QWidget* context, platform::Prefe
   }
   co_await base::sleepFor(std::chrono::milliseconds(timing.settleMs));
   if (!ctx || !manager) co_return false;
+  // One overlay at a time: another one open over the window (a celebration, a dialog) is
+  // closed first; the screen the tour belongs to does not count.
+  auto otherOverlay = [&ctx] {
+    GlassRoute* top = GlassRoute::topRoute(ctx);
+    return top && top != enclosingRoute(ctx);
+  };
+  if (otherOverlay()) {
+    manager->setWaiting(true);
+    while (ctx && manager && otherOverlay()) co_await base::sleepFor(std::chrono::milliseconds(timing.settleMs));
+    if (manager) manager->setWaiting(false);
+    if (!ctx || !manager) co_return false;
+  }
 
   // The first target, when it exists, must be laid out with a size and reach into the window.
   if (QWidget* first = steps.first().target) {

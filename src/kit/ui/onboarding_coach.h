@@ -43,11 +43,15 @@ class AppOnboardingManager : public QObject {
 
   void record(CoachRoute* route, const QString& feature);
   void forget(CoachRoute* route);
+  // Tours waiting for another overlay of the window to close before they show.
+  int waitingTours() const { return waiting_; }
+  void setWaiting(bool waiting) { waiting_ += waiting ? 1 : -1; }
 
  private:
   using QObject::QObject;
   QPointer<CoachRoute> route_;
   QString feature_;
+  int waiting_ = 0;
 };
 
 // Shows the tour of `featureKey` over the context's window unless it was shown before

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
+#include "notes/core/note_record.h"
 #include "notes/core/storage_service.h"
 #include "notify/core/in_app_top_notification.h"
 #include "notify/core/notification_service.h"
@@ -56,17 +57,10 @@ class BackendArchiveCloud : public StudyArchiveCloud {
 
 base::Task<StudyAssetCounts> countAssets(engine::Engine* e) {
   StudyAssetCounts counts;
-  if (auto* store = e->find<notes::StorageService>()) {
-    base::Task<std::vector<base::Json>> loading = store->loadAllValidNotes();
-    const std::vector<base::Json> notes = co_await std::move(loading);
-    counts.mindMaps = static_cast<int>(notes.size());
-    std::set<QString> subjects;
-    for (const base::Json& n : notes) {
-      const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
-      if (!book.isEmpty()) subjects.insert(book);
-    }
-    counts.subjects = static_cast<int>(subjects.size());
-  }
+  base::Task<MindMapCounts> countingMaps = countMindMapNotes(e);
+  const MindMapCounts maps = co_await std::move(countingMaps);
+  counts.mindMaps = maps.mindMaps;
+  counts.subjects = maps.subjects;
   if (auto* cards = e->find<seams::CardReviewPlanSeam>()) counts.flashcards = cards->totalCardCount();
   if (auto* handwritten = e->find<seams::HandwrittenNotesSeam>()) {
     base::Task<std::optional<int>> counting = handwritten->cachedNoteCount();
@@ -76,6 +70,23 @@ base::Task<StudyAssetCounts> countAssets(engine::Engine* e) {
 }
 
 }  // namespace
+
+base::Task<MindMapCounts> countMindMapNotes(engine::Engine* e) {
+  MindMapCounts counts;
+  auto* store = e->find<notes::StorageService>();
+  if (!store) co_return counts;
+  base::Task<std::vector<base::Json>> loading = store->loadAllValidNotes();
+  const std::vector<base::Json> notes = co_await std::move(loading);
+  std::set<QString> subjects;
+  for (const base::Json& n : notes) {
+    const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
+    if (!notes::isMindMapNote(book, n)) continue;
+    ++counts.mindMaps;
+    if (!book.isEmpty()) subjects.insert(book);
+  }
+  counts.subjects = static_cast<int>(subjects.size());
+  co_return counts;
+}
 
 void registerProgressCore(engine::Engine& engine) {
   auto& services = engine.services();

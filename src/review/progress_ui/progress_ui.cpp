@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "notes/core/storage_service.h"
+#include "review/progress/progress_area.h"
 #include "review/progress/study_activity_tracker.h"
 #include "review/progress/study_archives_service.h"
 #include "review/progress/study_celebration_queue.h"
@@ -28,17 +29,10 @@ namespace {
 
 base::Task<ui::PageAssetCounts> scanAssets(engine::Engine* e) {
   ui::PageAssetCounts counts;
-  if (auto* store = e->find<notes::StorageService>()) {
-    base::Task<std::vector<base::Json>> loading = store->loadAllValidNotes();
-    const std::vector<base::Json> notes = co_await std::move(loading);
-    counts.mindMaps = static_cast<int>(notes.size());
-    std::set<QString> subjects;
-    for (const base::Json& n : notes) {
-      const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
-      if (!book.isEmpty()) subjects.insert(book);
-    }
-    counts.subjects = static_cast<int>(subjects.size());
-  }
+  base::Task<MindMapCounts> countingMaps = countMindMapNotes(e);
+  const MindMapCounts maps = co_await std::move(countingMaps);
+  counts.mindMaps = maps.mindMaps;
+  counts.subjects = maps.subjects;
   if (auto* cards = e->find<seams::CardReviewPlanSeam>()) {
     counts.flashcards = cards->totalCardCount();
     counts.todayQueue = cards->todayQueueCount();
@@ -109,16 +103,10 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         QWidget* root = w->rootWidget();
         if (root && root->window() && root->window()->windowHandle())
           e->get<StudyActivityTracker>().watchWindow(root->window()->windowHandle());
-        // An overlay that opened under the student's fingers would swallow what they type:
-        // celebrations wait until the typing stops.
+        // An overlay that opened under the student's fingers would swallow what they type, and
+        // one over another takes the click meant for it: celebrations wait for both to end.
         auto& queue = e->get<StudyCelebrationQueue>();
-        if (root) {
-          auto* typing = new ui::TypingWatch(root, [q = QPointer<StudyCelebrationQueue>(&queue)] {
-            if (q) q->resume();
-          }, root);
-          QPointer<ui::TypingWatch> watch(typing);
-          queue.setHold([watch] { return watch && watch->isTyping(); });
-        }
+        ui::holdCelebrationsWhileBusy(queue, root);
         queue.resume();
       });
     }
