@@ -7,6 +7,28 @@
 
 namespace hz::runner {
 
+namespace {
+
+// Qt's texts its Chinese catalogues leave out: the kinds the file dialogs list beside the
+// names (a folder, a drive).
+class MissingQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    (void)disambiguation;
+    (void)n;
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Alias", "替身"}, {"Unknown", "未知"}};
+    for (const auto& [english, chinese] : kTexts)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(chinese);
+    return {};
+  }
+};
+
+}  // namespace
+
 QLocale applicationLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
 
 void setFontFallbackLanguage(const QLocale& locale) {
@@ -28,6 +50,7 @@ QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale, 
       delete translator;
     }
   }
+  if (locale.language() == QLocale::Chinese) QCoreApplication::installTranslator(new MissingQtTexts(&app));
   return loaded;
 }
 
