@@ -1,5 +1,6 @@
 #include "document/ui/docx_editor_page.h"
 
+#include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "document/core/text_to_blocks.h"
@@ -33,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -66,12 +66,10 @@ int autoSaveSecondsOf(platform::PreferenceStore* prefs) {
 }
 
 
+// Like every file the program writes, readable by its owner only.
 std::optional<QString> writeUtf8(const QString& path, const QString& text) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-  const QByteArray bytes = text.toUtf8();
-  if (f.write(bytes) != bytes.size()) return f.errorString();
-  if (!f.commit()) return f.errorString();
+  QString error;
+  if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
   return std::nullopt;
 }
 

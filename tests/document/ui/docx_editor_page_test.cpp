@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStackedWidget>
@@ -125,6 +126,7 @@ class DocxEditor : public ::testing::Test {
     s.clock = &clock;
     s.checkDraftOnShow = false;
     s.openPath = [this](QWidget*, const QString&, const QString&) { return openAnswer; };
+    s.savePath = [this](QWidget*, const QString&, const QString&, const QString&) { return saveAnswer; };
     auto page = std::make_unique<DocxEditorPage>(std::move(params), std::move(s));
     page->resize(1100, 760);
     page->show();
@@ -151,6 +153,7 @@ class DocxEditor : public ::testing::Test {
   test::FakeEditorClock clock;
   StoredNotes notes{fx};
   QString openAnswer;  // what the open panel answers
+  QString saveAnswer;  // what the save panel answers
   std::unique_ptr<flashcards::FlashcardService> cards = std::make_unique<flashcards::FlashcardService>(
       fx.prefs(), fx.engine().get<accounts::AccountScopedDb>(), &fx.client(), &fx.store(), quiet());
   QStringList toasts;
@@ -337,6 +340,34 @@ TEST_F(DocxEditor, ALocalWordFileSavesToItsMarkdownSibling) {
   EXPECT_TRUE(written.contains(QStringLiteral("原文")));
   EXPECT_TRUE(written.contains(QStringLiteral("补充")));
   EXPECT_TRUE(toasts.contains(QStringLiteral("已成功保存至本地")));
+}
+
+// Every file the Word editor writes (the Markdown beside a Word file, 另存为, the exports) is
+// readable by its owner only, as every other file the program writes.
+TEST_F(DocxEditor, TheFilesItWritesAreTheOwnersOnly) {
+  QTemporaryDir dir;
+  const QString docx = dir.filePath(QStringLiteral("notes.docx"));
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("notes"), {DocxBlock(QStringLiteral("原文"), DocxBlockType::paragraph)}, docx, true);
+  p.origin = DocxOrigin::LocalFile;
+  auto page = open(std::move(p));
+  typeAtEnd(*page, QStringLiteral("补充"));
+  ASSERT_EQ(awaitTask(page->save(true)), editing::SaveOutcome::Saved);
+  QStringList written{dir.filePath(QStringLiteral("notes.md"))};
+  for (const char* format : {"md", "txt", "pdf"}) {
+    saveAnswer = dir.filePath(QStringLiteral("导出.") + QString::fromLatin1(format));
+    page->exportAs(QString::fromLatin1(format));
+    written << saveAnswer;
+  }
+  saveAnswer = dir.filePath(QStringLiteral("另存.md"));
+  awaitTask(page->saveAs());
+  written << saveAnswer;
+  for (const QString& path : written) {
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(QFileInfo(path).size() > 0);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
 }
 
 TEST_F(DocxEditor, UndoStepsBackOverPausesAndBoldRoundTrips) {
