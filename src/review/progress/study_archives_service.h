@@ -83,6 +83,7 @@ class StudyArchivesService : public seams::StudyArchiveSeam {
   StudyArchiveCloud* cloud_;
   Clock clock_;
   std::optional<StudyArchiveData> cached_;
+  QString cachedText_;  // the stored text the cache was read from or written as
   QString cachedScope_;
   // Minute counting of this run.
   std::optional<base::Timestamp> lastMinute_;
