@@ -11,20 +11,20 @@ namespace hz::runner {
 
 namespace {
 
-// Texts of Qt's that its Chinese catalogue lacks: the file dialog's type column names a folder
-// through the file icon provider, whose context the catalogue has no entries for.
-class MissingChineseQtTexts : public QTranslator {
+// Qt's texts its Chinese catalogues leave out: the kinds the file dialogs list beside the
+// names (a folder, a drive).
+class MissingQtTexts : public QTranslator {
  public:
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
-  QString translate(const char* context, const char* source, const char*, int) const override {
-    if (!context || !source || std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
-    static const struct {
-      const char* source;
-      const char* chinese;
-    } texts[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
-    for (const auto& t : texts)
-      if (std::strcmp(source, t.source) == 0) return QString::fromUtf8(t.chinese);
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    (void)disambiguation;
+    (void)n;
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"}, {"Alias", "替身"}, {"Unknown", "未知"}};
+    for (const auto& [english, chinese] : kTexts)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(chinese);
     return {};
   }
 };
@@ -48,7 +48,6 @@ QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale, 
   const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
   QStringList loaded;
   // Installed first: the catalogues installed after it are asked first, so theirs win.
-  if (locale.language() == QLocale::Chinese) QCoreApplication::installTranslator(new MissingChineseQtTexts(&app));
   // qtbase holds the dialogs and buttons; the others are the modules the application uses.
   for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtmultimedia")}) {
     auto* translator = new QTranslator(&app);
@@ -59,6 +58,7 @@ QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale, 
       delete translator;
     }
   }
+  if (locale.language() == QLocale::Chinese) QCoreApplication::installTranslator(new MissingQtTexts(&app));
   return loaded;
 }
 

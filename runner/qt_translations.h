@@ -14,7 +14,8 @@ QLocale applicationLocale();
 // Qt's own texts (file dialogs, standard buttons, the text fields' context menus) in the
 // application's language: makes `locale` the default and installs Qt's translation
 // catalogues for it from `folder` (Qt's translations folder when empty). Answers the
-// catalogues that loaded; a missing one is logged and skipped.
+// catalogues that loaded; a missing one is logged and skipped. The few texts the Chinese
+// catalogues leave out (the file dialogs' kinds of entries) come from the application.
 QStringList installQtTranslations(QCoreApplication& app, const QLocale& locale = applicationLocale(),
                                   const QString& folder = QString());
 

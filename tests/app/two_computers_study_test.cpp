@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "kit/ui/onboarding_coach.h"
+
 #include <gtest/gtest.h>
 
 using namespace hz;
@@ -222,13 +224,22 @@ class CelebrationsOnTwoComputers : public StudyOnTwoComputers {
     return nullptr;
   }
   // Closes every celebration the computer shows or has waiting, as the student does: the
-  // titles, in the order shown.
+  // titles, in the order shown. A tour on screen (the first start's) is closed too: the
+  // celebrations wait for it.
   static QStringList dismissAll(Computer& c) {
     QStringList titles;
     for (;;) {
       review::ui::CelebrationCard* card = nullptr;
-      if (!waitUntil([&] { return (card = shownCard(c)) || (!queue(c).isShowing() && queue(c).pending().empty()); }, 5000))
+      kit::AppOnboardingManager& tours = kit::AppOnboardingManager::of(c.root.get());
+      const std::function<bool()> settled = [&] {
+        return (card = shownCard(c)) || tours.hasActiveOnboarding() || (!queue(c).isShowing() && queue(c).pending().empty());
+      };
+      if (!waitUntil(settled, 5000))
         break;
+      if (!card && tours.hasActiveOnboarding()) {
+        tours.dismissCurrentOnboarding();
+        continue;
+      }
       if (!card) break;
       titles << card->spec().title;
       QPointer<review::ui::CelebrationRoute> route;

@@ -200,6 +200,19 @@ TEST_F(ValuablePdfTest, RefusedAddressStopsWhileAFailedOneFallsBack) {
   EXPECT_TRUE(askedPaths.empty());
 }
 
+// A table the content service does not have is said to be missing, unless a copy is here.
+TEST_F(ValuablePdfTest, AMissingTableIsToldAsMissingUnlessACopyIsHere) {
+  urlFailure.emplace(hz::notes::kNoteMissingMessage, false, true);
+  try {
+    prepare(table());
+    FAIL() << "nothing to open: the student is told why";
+  } catch (const PreparationRefused& e) {
+    EXPECT_EQ(e.message(), hz::notes::kNoteMissingMessage);
+  }
+  writeFile(seedDir() + QLatin1Char('/') + table().fileName, QByteArray("%PDF") + QByteArray(2000, 's'));
+  EXPECT_EQ(prepare(table()), service->localFile(table()));
+}
+
 TEST_F(ValuablePdfTest, DeleteTakesTheCopyAndItsTemporaryFileOnly) {
   const QString target = service->localFile(table());
   writeFile(target, "x");

@@ -78,12 +78,15 @@ TEST_F(Content, NoteUrlsFailWithAMessageForTheUser) {
     std::optional<HttpResponse> reply;
     QString message;
     bool denied;
+    bool missing = false;
   };
   HttpResponse offline;
   offline.networkError = true;
   const Case cases[] = {
       {answer(401, "{}"), QStringLiteral("请先登录后再下载该笔记"), true},
       {answer(500, "{}"), QStringLiteral("笔记服务暂时不可用，请稍后重试"), false},
+      // No such file: said as it is, not as a busy service or the network.
+      {answer(404, R"({"error":"no such note"})"), hz::notes::kNoteMissingMessage, false, true},
       {answer(200, R"({"url":7})"), QStringLiteral("笔记服务暂时不可用，请稍后重试"), false},
       {offline, QStringLiteral("网络连接失败，请检查网络后重试"), false},
   };
@@ -95,6 +98,7 @@ TEST_F(Content, NoteUrlsFailWithAMessageForTheUser) {
     } catch (const NoteAccessException& e) {
       EXPECT_EQ(e.message(), c.message);
       EXPECT_EQ(e.isDenied(), c.denied);
+      EXPECT_EQ(e.isMissing(), c.missing);
     }
   }
   next = answer(200, R"({"url":"https://x/a.pdf"})");

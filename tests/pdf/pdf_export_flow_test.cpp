@@ -193,6 +193,9 @@ TEST_F(ReaderExport, TheAgreementIsReadToItsEndSignedOnceAndTheFileIsTheStoredPd
   ASSERT_TRUE(test::waitUntil([&] { return !page->lastExportPath().isEmpty(); }, 20000)) << page->lastMessage().toStdString();
   EXPECT_EQ(page->lastExportPath(), exportTo);
   EXPECT_EQ(page->lastMessage(), QStringLiteral("已导出 PDF：exported.pdf"));
+  // Readable by its owner only, as every file the program writes.
+  EXPECT_EQ(QFile::permissions(exportTo) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_TRUE(prefs.getString(PdfExportAgreementService::payloadKey(user)));
   const QString out = text(exportTo);
   EXPECT_TRUE(out.contains(QStringLiteral("Teaching sample page two")));

@@ -16,6 +16,7 @@
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/settings/mind_map_preferences.h"
 #include "notes/core/note_document_store.h"
+#include "notes/core/note_record.h"
 #include "notes/core/storage_service.h"
 #include "notify/core/notification_service.h"
 #include "personal/core/bookmark_entries.h"
@@ -36,6 +37,10 @@
 #include "personal/ui/storage_space_page.h"
 #include "platform/preference_store.h"
 #include "review/progress/study_archives_service.h"
+#include "review/progress_ui/progress_ui.h"
+#include "review/progress_ui/study_archives_page.h"
+#include "kit/ui/glass_route.h"
+#include "kit/ui/glass_dropdown.h"
 #include "seams/core/qmind_template_seam.h"
 #include "seams/core/shell_pages.h"
 #include "seams/ui/mind_map_editor_seam.h"
@@ -52,6 +57,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +141,79 @@ TEST_F(SettingsWindow, TheIndexListsEverySettingsPageAndEachRowOpensOne) {
     ASSERT_TRUE(waitUntil([&] { return nav->top() == index; }));
   }
   EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('|')).toStdString();
+}
+
+// The daily goal is one setting: 设置 → 偏好设置's row offers the study archive's choices, and a
+// goal set in either place shows in the other.
+TEST_F(SettingsWindow, TheDailyGoalIsOneSettingInBothPlaces) {
+  auto* archives = open<hz::review::ui::StudyArchivesPage>(hz::review::kStudyArchivesPage);
+  ASSERT_NE(archives, nullptr);
+  auto* page = open<PreferencesPage>(pages::kPreferences);
+  ASSERT_NE(page, nullptr);
+  auto* row = qobject_cast<hz::kit::ChoiceRow*>(page->rowFor(QStringLiteral("daily_study_goal")));
+  ASSERT_NE(row, nullptr);
+  QStringList offered;
+  for (const auto& o : row->options()) offered << o.value;
+  // The archive's picker, as its dialog shows it.
+  archives->pickGoal();
+  QStringList picked;
+  ASSERT_TRUE(waitUntil([&] {
+    picked.clear();
+    for (QAbstractButton* b : nav->findChildren<QAbstractButton*>())
+      if (b->objectName().startsWith(QStringLiteral("goal_"))) picked << b->objectName().mid(5);
+    return !picked.isEmpty();
+  }));
+  EXPECT_EQ(offered, picked);
+  EXPECT_EQ(row->current(), QStringLiteral("30"));
+  // Chosen in the archive: the settings row shows it.
+  QAbstractButton* twenty = nav->findChild<QAbstractButton*>(QStringLiteral("goal_20"));
+  ASSERT_NE(twenty, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(nav.get()) && hz::kit::GlassRoute::topRoute(nav.get())->isOpenFinished(); }));
+  twenty->click();
+  ASSERT_TRUE(waitUntil([&] { return row->current() == QStringLiteral("20"); }));
+  EXPECT_EQ(row->value(), QStringLiteral("20分钟"));
+  // Chosen in the settings: the archive shows it.
+  row->choose(QStringLiteral("90"));
+  ASSERT_TRUE(waitUntil([&] { return archives->archive() && archives->archive()->stored().dailyGoalMinutes == 90; }));
+  EXPECT_EQ(prefs().getString(QStringLiteral("daily_study_goal")), QStringLiteral("1.5小时"));
+  // Its drop-down opens at its own row.
+  ASSERT_TRUE(waitUntil([&] { return hz::kit::GlassRoute::topRoute(nav.get()) == nullptr; }));
+  // Scrolled to, as a student reaches it.
+  for (QWidget* w = row->parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(row);
+  QCoreApplication::processEvents();
+  hz::kit::GlassMenuRoute* menu = row->openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return menu->isOpenFinished(); }));
+  const QRect rowInWindow(row->mapTo(nav.get(), QPoint(0, 0)), row->size());
+  const QRect card(menu->card()->mapTo(nav.get(), QPoint(0, 0)), menu->card()->size());
+  EXPECT_TRUE(nav->rect().contains(card)) << "the whole menu in the window";
+  EXPECT_TRUE(card.top() <= rowInWindow.bottom() + 12 && card.bottom() >= rowInWindow.top() - 12) << "beside the row";
+}
+
+// 学习档案's "📚 思维导图 N 张" counts the mind maps only: a Word note and a table note kept
+// beside them are no maps, nor are their folders subjects of maps.
+TEST_F(SettingsWindow, TheStudyArchiveCountsMindMapsOnly) {
+  auto& notes = e->get<hz::notes::StorageService>();
+  auto save = [&](const QString& book, const QString& node, const char* ravel) {
+    hz::notes::NoteContent c;
+    c.ravel = ravel;
+    c.hasRavel = true;
+    hz::test::awaitTask(notes.saveContent(book, QString(), node, c));
+  };
+  save(QStringLiteral("内科学"), QStringLiteral("心衰"), R"({"rootNode":{"id":"r","text":"心衰"}})");
+  save(QStringLiteral("内科学"), QStringLiteral("肺炎"), R"({"rootNode":{"id":"r","text":"肺炎"}})");
+  save(hz::notes::kWordNotesBook, QStringLiteral("讲义"), R"({"blocks":[{"type":"paragraph","text":"讲义"}]})");
+  save(QStringLiteral("药理学"), QStringLiteral("药物表"), R"({"columns":["药名","用法"],"rows":[["呋塞米","口服"]]})");
+  auto* archives = open<hz::review::ui::StudyArchivesPage>(hz::review::kStudyArchivesPage);
+  ASSERT_NE(archives, nullptr);
+  hz::test::awaitTask(archives->load());
+  EXPECT_EQ(archives->counts().mindMaps, 2);
+  EXPECT_EQ(archives->counts().subjects, 1);
+  ASSERT_TRUE(archives->reportText());
+  EXPECT_TRUE(archives->reportText()->contains(QStringLiteral("📚 思维导图 2 张（1 个学科）"))) << archives->reportText()->toStdString();
+  ASSERT_TRUE(archives->archive());
+  EXPECT_EQ(archives->archive()->stored().mindMapCount, 2) << "the archive's own count, as the achievements read it";
 }
 
 TEST_F(SettingsWindow, EveryPreferenceRowStoresItsKeyAndReachesWhatReadsIt) {

@@ -9,12 +9,17 @@
 #include <QAbstractFileIconProvider>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTranslator>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +295,29 @@ TEST_F(SavePanelDialog, QtsOwnTextsAreChinese) {
   }
   p->dialog()->reject();
 
+  for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+  }
+  QLocale::setDefault(before);
+}
+
+// The file dialogs' list names a folder's kind in Chinese too (Qt's catalogue leaves it out).
+TEST(QtTranslations, TheFileDialogsListNamesAFolderInChinese) {
+  const QLocale before;
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("讲义")));
+  installQtTranslations(*QCoreApplication::instance());
+  QFileDialog dialog(nullptr, QStringLiteral("选择文件"), dir.path());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  QModelIndex folder;
+  ASSERT_TRUE(hz::test::waitUntil([&] {
+    folder = model->index(dir.filePath(QStringLiteral("讲义")));
+    return folder.isValid() && !model->data(folder.siblingAtColumn(2)).toString().isEmpty();
+  }));
+  EXPECT_EQ(model->data(folder.siblingAtColumn(2)).toString(), QStringLiteral("文件夹"));
   for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
     QCoreApplication::removeTranslator(t);
     delete t;

@@ -4,7 +4,9 @@
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/markdown_color_builder.h"
 
+#include "base/atomic_file.h"
 #include "base/log.h"
+#include "platform/private_files.h"
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_text_bridge.h"
 #include "engine/command_registry.h"
@@ -34,11 +36,10 @@ namespace hz::document {
 
 namespace {
 
+// Like every file the program writes, readable by its owner only.
 std::optional<QString> writeText(const QString& path, const QString& text) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-  const QByteArray bytes = text.toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.commit()) return f.errorString();
+  QString error;
+  if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
   return std::nullopt;
 }
 
@@ -697,6 +698,11 @@ void DocxEditorPage::exportAs(const QString& format) {
     const QString path = services_.savePath(this, QStringLiteral("导出为 PDF 文档"), nodeTitleOf(title()) + QStringLiteral(".pdf"),
                                             QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
+    // Made readable by its owner only before the printer writes into it.
+    if (!platform::ensurePrivateFile(path)) {
+      toast(QStringLiteral("导出失败: 无法写入 ") + path, kit::ToastKind::Error);
+      return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);

@@ -1,5 +1,6 @@
 #include "document/ui/docx_editor_page.h"
 
+#include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "document/core/docx_pictures.h"
@@ -38,7 +39,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -74,12 +74,10 @@ int autoSaveSecondsOf(platform::PreferenceStore* prefs) {
 }
 
 
+// Like every file the program writes, readable by its owner only.
 std::optional<QString> writeUtf8(const QString& path, const QString& text) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-  const QByteArray bytes = text.toUtf8();
-  if (f.write(bytes) != bytes.size()) return f.errorString();
-  if (!f.commit()) return f.errorString();
+  QString error;
+  if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
   return std::nullopt;
 }
 
@@ -227,6 +225,13 @@ class DocxPageStore : public editing::DocumentStore {
     if (!note) co_return std::nullopt;
     base::Task<std::optional<QString>> resolving = note->renamedTitle(std::move(shownTitle));
     co_return co_await std::move(resolving);
+  }
+  // A Word note renamed or deleted elsewhere: the page hears of it as every note document does.
+  void follow(editing::DocumentStoreEvents events) override {
+    if (page_ && page_->note_) page_->note_->follow(std::move(events));
+  }
+  QString retitled(const QString& text) const override {
+    return page_ && page_->note_ ? page_->note_->retitled(text) : text;
   }
 
  private:

@@ -3,6 +3,8 @@
 #include "editing/core/edit_lease_client.h"
 #include "editing/core/edited_document.h"
 
+#include <QPointer>
+
 namespace hz::editing {
 
 DocumentSession::DocumentSession(DocumentSessionParams params, EditedDocument& document,
@@ -126,7 +128,18 @@ QString DocumentSession::scopeNow() const {
 
 void DocumentSession::start() {
   if (watch_) watch_->opened();
-  if (params_.store) work_.spawn(followRename());
+  if (params_.store) {
+    QPointer<DocumentSession> self(this);
+    DocumentStoreEvents events;
+    events.renamed = [self](const QString& title) {
+      if (self) self->followStoreRename(title);
+    };
+    events.removed = [self] {
+      if (self) self->storeRemoved();
+    };
+    params_.store->follow(std::move(events));
+    work_.spawn(followRename());
+  }
   // Until the lease is granted the page is read-only; a page opened by a holder of the
   // lease gets it back at once.
   if (session_->leaseState() == LeaseState::Pending) work_.spawn(session_->acquireLease());
@@ -142,7 +155,7 @@ void DocumentSession::startWritableServices() {
 
 void DocumentSession::applyAutoSaveInterval() {
   if (left_) return;
-  save_->setAutoSaveInterval(isReadOnly() || !services_.autoSaveSeconds ? 0 : services_.autoSaveSeconds());
+  save_->setAutoSaveInterval(isReadOnly() || removed_ || !services_.autoSaveSeconds ? 0 : services_.autoSaveSeconds());
 }
 
 bool DocumentSession::isReadOnly() const { return session_ ? session_->isReadOnly() : params_.readOnly; }
@@ -215,6 +228,37 @@ base::Task<> DocumentSession::followRename() {
   const std::optional<QString> stored = co_await store->renamedTitle(shown);
   if (!stored || left_ || doc_.title() != shown || *stored == shown) co_return;
   doc_.setTitle(*stored);
+}
+
+void DocumentSession::followStoreRename(const QString& title) {
+  if (left_ || title.isEmpty()) return;
+  params_.title = title;
+  params_.nodeTitle = title;
+  doc_.setTitle(title);
+  // The stored copy was renamed with its name inside (a map's root topic): the open document
+  // takes the same name, so that its next save keeps the note where it now is.
+  const QString live = doc_.liveText();
+  const QString named = params_.store ? params_.store->retitled(live) : live;
+  if (named != live) {
+    const bool unsaved = hasUnsavedWork();
+    try {
+      doc_.loadText(named, unsaved ? LoadedAs::Draft : LoadedAs::StoredVersion);
+      if (!unsaved) adoptStored();
+    } catch (...) {
+      // The title follows; the store names the text on its next save.
+    }
+  }
+  if (services_.toast) services_.toast(QStringLiteral("已重命名为「%1」").arg(title), kit::ToastKind::Normal);
+  Q_EMIT statusChanged();
+}
+
+void DocumentSession::storeRemoved() {
+  if (left_ || removed_) return;
+  removed_ = true;
+  applyAutoSaveInterval();
+  if (services_.toast)
+    services_.toast(QStringLiteral("「%1」已被删除，这里的修改不会再保存").arg(doc_.displayName()), kit::ToastKind::Warning);
+  Q_EMIT statusChanged();
 }
 
 void DocumentSession::startLeaveBackup(const QString& content) {

@@ -145,6 +145,9 @@ class DocumentSession : public QObject {
   void applyAutoSaveInterval();
   void startLeaveBackup(const QString& content);
   base::Task<> followRename();
+  // The store's document was renamed or deleted elsewhere.
+  void followStoreRename(const QString& title);
+  void storeRemoved();
 
   DocumentSessionParams params_;
   EditedDocument& doc_;
@@ -153,6 +156,8 @@ class DocumentSession : public QObject {
   QString openedScope_;
   bool left_ = false;
   bool composing_ = false;
+  // The stored document was deleted elsewhere: nothing saves it on its own any more.
+  bool removed_ = false;
   std::unique_ptr<EditorClock::Timer> compositionTimer_;
   std::unique_ptr<EditorSaveSession> save_;
   std::unique_ptr<DocumentWatch> watch_;

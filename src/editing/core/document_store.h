@@ -49,6 +49,14 @@ class DocumentWatch {
   virtual void start() = 0;
 };
 
+// What a store tells the document open on it of changes made to it elsewhere.
+struct DocumentStoreEvents {
+  // The document is now kept under `title` (it was renamed elsewhere).
+  std::function<void(const QString& title)> renamed;
+  // The document was deleted elsewhere: no save stores it again.
+  std::function<void()> removed;
+};
+
 // Where a document is stored: every editor's document names its store; the editing frame
 // loads, saves and watches through it and knows no area. The notes side implements it for
 // note documents; other editors bring their own (a local file, a backup, a card document).
@@ -74,6 +82,15 @@ class DocumentStore {
     (void)shownTitle;
     co_return std::nullopt;
   }
+  // The store tells `events` of renames and deletions of its document made elsewhere (the
+  // session that shows it follows them).
+  virtual void follow(DocumentStoreEvents events) { (void)events; }
+  // `text` named the way a rename named the stored copy (a map's root topic that carried the
+  // old name); `text` itself when a rename changes nothing in it.
+  virtual QString retitled(const QString& text) const { return text; }
+  // Whether the store holds the document already (a new note before its first save does not):
+  // what is kept with the document (questions made from it) needs it stored first.
+  virtual bool holdsDocument() const { return true; }
   // The document was left after it changed: the store's follow-up work.
   virtual void afterLeave() {}
 };

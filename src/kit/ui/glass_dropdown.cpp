@@ -147,6 +147,10 @@ double GlassDropdownButton::requiredMenuWidth() const {
 }
 
 GlassMenuRoute* GlassDropdownButton::openMenu() {
+  if (items_.isEmpty()) {
+    if (options_.whenEmpty) options_.whenEmpty();
+    return nullptr;
+  }
   QWidget* window = overlayHost(this);
   DropdownRequest r;
   r.trigger = rectInWindow(this);

@@ -4,6 +4,8 @@
 #include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
 
+#include <functional>
+
 #include <QMargins>
 #include <QVariant>
 #include <QWidget>
@@ -46,6 +48,8 @@ struct GlassDropdownOptions {
   std::optional<int> gridColumns;
   QMargins iconPadding{8, 8, 8, 8};
   QString tooltip;
+  // What a tap does while there is nothing to choose (no empty menu opens); none: nothing.
+  std::function<void()> whenEmpty;
 };
 
 class GlassMenuRoute;

@@ -136,6 +136,8 @@ base::Task<std::optional<QString>> ValuablePdfService::preparePdfFile(ValuablePd
     logValuable(QStringLiteral("复制种子文件异常，安全降级至云端下载: ") + error);
   }
   // 4. A download of the signed address.
+  // The content service has no such table: said at the end, when nothing else was found.
+  std::optional<QString> missing;
   if (item.isCloudAvailable && deps_.noteUrl && deps_.download) {
     std::optional<QString> url;
     try {
@@ -144,6 +146,7 @@ base::Task<std::optional<QString>> ValuablePdfService::preparePdfFile(ValuablePd
       url = co_await asking;
     } catch (const notes::NoteAccessException& e) {
       if (e.isDenied()) throw PreparationRefused(e.message());
+      if (e.isMissing()) missing = e.message();
       logValuable(QStringLiteral("换取下载链接失败: ") + e.message());
     }
     if (url) {
@@ -183,6 +186,7 @@ base::Task<std::optional<QString>> ValuablePdfService::preparePdfFile(ValuablePd
   if (forceRedownload && QFileInfo(target).size() > 1024) co_return target;
   // 6. The seed file itself.
   if (seed && QFileInfo::exists(*seed) && canRead(*seed)) co_return *seed;
+  if (missing) throw PreparationRefused(*missing);
   co_return std::nullopt;
 }
 

@@ -42,8 +42,9 @@ class ValuablePdfService {
   };
   explicit ValuablePdfService(Deps deps);
 
-  // The local PDF, or none. Throws PreparationRefused for a refused address, and what the
-  // address request throws besides a note-access failure.
+  // The local PDF, or none. Throws PreparationRefused for a refused address or a table the
+  // content service does not have (when no copy was found either), and what the address
+  // request throws besides a note-access failure.
   base::Task<std::optional<QString>> preparePdfFile(ValuablePdfItem item, bool forceRedownload = false,
                                                     ByteProgress onProgress = {});
   QString localFile(const ValuablePdfItem& item) const;

@@ -159,7 +159,13 @@ void RavelMindMapEditor::buildModules() {
       page, params_, services_, *files, *compact, *subMaps, *edits, *menus, *ribbon, *outline, *toolbars, *styleSide});
   auto overlays = std::make_unique<MapCanvasOverlays>(MapCanvasOverlays::Context{page, *frame, services_.mindMapPrefs});
   const seams::MapStudyTarget target{QString(), params_.bookTitle.value_or(QString()), params_.chapterTitle.value_or(QString())};
-  auto study = std::make_unique<MapStudyCommands>(MapStudyCommands::Context{page, services_.study, target, *frame});
+  auto study = std::make_unique<MapStudyCommands>(MapStudyCommands::Context{
+      page, services_.study, target, *frame, [this]() -> base::Task<bool> {
+        // A map of a note folder whose note is not stored yet (a new map before its first save).
+        if (!params_.store || editing_.isReadOnly() || params_.store->holdsDocument()) co_return true;
+        base::Task<bool> saving = save(true);
+        co_return co_await std::move(saving);
+      }});
   auto keys = std::make_unique<MapKeysModule>(
       MapKeysModule::Context{page, *frame, *panels, *styleSide, *cards, *edits, services_.showTour, services_.prefs});
   auto canvas = std::make_unique<MapCanvasModule>(

@@ -12,7 +12,7 @@
 namespace hz::mindmap {
 
 MapStudyCommands::MapStudyCommands(Context context)
-    : page_(context.page), study_(context.study), target_(std::move(context.target)), frame_(context.frame) {
+    : page_(context.page), study_(context.study), target_(std::move(context.target)), frame_(context.frame), storeFirst_(std::move(context.storeFirst)) {
   connect(&frame_, &MapFramePart::zenModeChanged, this, &MapStudyCommands::updateCapsule);
 }
 
@@ -38,7 +38,22 @@ seams::MapStudyTarget MapStudyCommands::studyTarget() const {
 // The tools read the map as it is when they start; the user may edit on meanwhile.
 void MapStudyCommands::startQuestionGeneration() {
   if (!study_) return page_.say(seams::notAvailableYet(QStringLiteral("AI 出题")));
+  page_.scope().spawn(runQuestionGeneration());
+}
+
+base::Task<> MapStudyCommands::runQuestionGeneration() {
   QPointer<MapStudyCommands> self(this);
+  // The questions are kept in the map's note: a new map is stored first, so that they reach
+  // 习题复习 with it.
+  if (storeFirst_) {
+    base::Task<bool> storing = storeFirst_();
+    const bool stored = co_await std::move(storing);
+    if (!self || page_.left()) co_return;
+    if (!stored) {
+      page_.say(QStringLiteral("导图还没有保存，题目无处记录：请先保存导图，再用 AI 出题"), kit::ToastKind::Warning);
+      co_return;
+    }
+  }
   seams::QuestionRunEvents events;
   events.started = [self](const QString& kind) {
     if (self) self->quizCapsule()->showProgress(self->page_.editing.title(), kind);
@@ -49,7 +64,8 @@ void MapStudyCommands::startQuestionGeneration() {
   events.failed = [self] {
     if (self) self->quizCapsule()->dismiss();
   };
-  page_.scope().spawn(study_->generateQuestions(&page_.page(), studyTarget(), studyOutline(page_.document()), std::move(events)));
+  base::Task<> running = study_->generateQuestions(&page_.page(), studyTarget(), studyOutline(page_.document()), std::move(events));
+  co_await std::move(running);
 }
 
 QuizRunCapsule* MapStudyCommands::quizCapsule() {

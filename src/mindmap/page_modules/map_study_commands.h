@@ -26,6 +26,9 @@ class MapStudyCommands : public QObject, public editing::EditorModule {
     seams::MapStudyTarget target;
     // Zen mode hides the capsule.
     const MapFramePart& frame;
+    // Stores a map whose note is not stored yet (true once it is stored, or when it was
+    // already); none: nothing to store.
+    std::function<base::Task<bool>()> storeFirst = {};
   };
   explicit MapStudyCommands(Context context);
 
@@ -40,10 +43,13 @@ class MapStudyCommands : public QObject, public editing::EditorModule {
   void updateCapsule();
 
  private:
+  base::Task<> runQuestionGeneration();
+
   const MapPageContext& page_;
   seams::MapStudySeam* study_;
   seams::MapStudyTarget target_;
   const MapFramePart& frame_;
+  std::function<base::Task<bool>()> storeFirst_;
   QPointer<QuizRunCapsule> quizCapsule_;
 };
 

@@ -21,8 +21,8 @@ const QString kTag = QStringLiteral("[ContentCloud] ");
 
 }  // namespace
 
-NoteAccessException::NoteAccessException(QString message, bool isDenied)
-    : std::runtime_error(message.toStdString()), message_(std::move(message)), isDenied_(isDenied) {}
+NoteAccessException::NoteAccessException(QString message, bool isDenied, bool isMissing)
+    : std::runtime_error(message.toStdString()), message_(std::move(message)), isDenied_(isDenied), isMissing_(isMissing) {}
 
 ContentCloudService::ContentCloudService(net::HttpTransport& transport, net::ApiAuth& auth, QString baseUrl,
                                          std::function<base::Timestamp()> now)
@@ -86,6 +86,8 @@ base::Task<QString> ContentCloudService::noteUrl(QString collection, QString rel
     co_return base::toQt(answer["url"].get<std::string>());
   base::logLine(kTag + QStringLiteral("笔记签名失败 %1/%2: HTTP %3").arg(collection, relPath).arg(res.status));
   if (res.status == 401) throw NoteAccessException(QStringLiteral("请先登录后再下载该笔记"), true);
+  // The file is not there: saying so, not blaming the network or a busy service.
+  if (res.status == 404) throw NoteAccessException(kNoteMissingMessage, false, true);
   throw NoteAccessException(QStringLiteral("笔记服务暂时不可用，请稍后重试"), false);
 }
 

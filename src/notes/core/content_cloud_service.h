@@ -33,15 +33,21 @@ struct ContentPackTicket {
 std::optional<ContentPackTicket> readPackTicket(const QByteArray& body);
 
 // Why a note URL could not be had; `isDenied` when asking again will not help (not signed in).
+// What the student is told when the content service has no file at the address asked for.
+inline const QString kNoteMissingMessage = QStringLiteral("云端没有找到这份资料，它可能尚未上架或已下架");
+
 class NoteAccessException : public std::runtime_error {
  public:
-  NoteAccessException(QString message, bool isDenied);
+  NoteAccessException(QString message, bool isDenied, bool isMissing = false);
   const QString& message() const { return message_; }
   bool isDenied() const { return isDenied_; }
+  // The service has no such file (it answered 404): no retry will find it.
+  bool isMissing() const { return isMissing_; }
 
  private:
   QString message_;
   bool isDenied_;
+  bool isMissing_;
 };
 
 // Short-lived signed URLs of official content: pack tickets, note files, and media files

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "notes/core/note_alias_service.h"
 #include "notes/core/storage_service.h"
+#include "platform/preference_store.h"
 
 #include <exception>
 
@@ -37,11 +38,75 @@ void takeRest(NotePatch& patch, const Json& record) {
 
 bool isLive(const std::optional<Json>& record) { return record && !isTombstone(*record); }
 
+QString chapterForm(const QString& chapter) { return chapter == QStringLiteral("默认章节") ? QString() : chapter; }
+
+bool sameNote(const NoteAddress& a, const NoteAddress& b) {
+  return a.bookTitle == b.bookTitle && a.nodeTitle == b.nodeTitle && chapterForm(a.chapterTitle) == chapterForm(b.chapterTitle);
+}
+
 }  // namespace
 
 NoteDocumentStore::NoteDocumentStore(NoteWatchServices services, base::AsyncScope& work, NoteAddress address,
                                      NoteDocumentOptions options)
-    : services_(services), work_(work), address_(std::move(address)), options_(std::move(options)) {}
+    : services_(services), work_(work), address_(std::move(address)), openedAt_(address_), options_(std::move(options)) {}
+
+bool NoteDocumentStore::isAt(const NoteAddress& at) const { return sameNote(address_, at); }
+
+bool NoteDocumentStore::knewItLive() const { return saved_ || loadedLive_; }
+
+bool NoteDocumentStore::holdsDocument() const {
+  if (removed_) return false;
+  if (knewItLive() || !services_.store) return true;
+  StorageService& notes = *services_.store;
+  const NoteAddress& at = address_;
+  // Either form of the default chapter holds it.
+  const QString other = chapterForm(at.chapterTitle).isEmpty()
+                            ? (at.chapterTitle.isEmpty() ? QStringLiteral("默认章节") : QString())
+                            : at.chapterTitle;
+  return isLive(notes.readLocal(notes.generateKey(at.bookTitle, at.chapterTitle, at.nodeTitle))) ||
+         isLive(notes.readLocal(notes.generateKey(at.bookTitle, other, at.nodeTitle)));
+}
+
+void NoteDocumentStore::renamedTo(const NoteAddress& to) {
+  if (sameNote(address_, to)) return;
+  if (!formerTitles_.contains(address_.nodeTitle)) formerTitles_ << address_.nodeTitle;
+  formerTitles_.removeAll(to.nodeTitle);
+  if (watch_) watch_->moveTo(to.bookTitle, to.chapterTitle, to.nodeTitle);
+  address_ = to;
+  if (events_.renamed) events_.renamed(to.nodeTitle);
+}
+
+void NoteDocumentStore::removed() {
+  if (removed_) return;
+  removed_ = true;
+  if (events_.removed) events_.removed();
+}
+
+QString NoteDocumentStore::retitled(const QString& text) const {
+  if (formerTitles_.isEmpty() || options_.shape != NoteDocumentShape::mindMap) return text;
+  const QString root = options_.nameOf ? options_.nameOf(text).trimmed() : rootText(text);
+  if (!formerTitles_.contains(root)) return text;
+  return base::jsonValueText(renameRavelRoot(Json(base::toStd(text)), root, address_.nodeTitle));
+}
+
+base::Task<> NoteDocumentStore::checkMovedElsewhere() {
+  if (removed_ || !services_.store || !knewItLive()) co_return;
+  StorageService& notes = *services_.store;
+  const NoteAddress at = address_;
+  if (isLive(notes.readLocal(notes.generateKey(at.bookTitle, at.chapterTitle, at.nodeTitle)))) co_return;
+  // Gone from here: renamed (the rename records lead to a live note) or deleted.
+  if (services_.aliases) {
+    base::Task<NoteResolvedPath> resolving = services_.aliases->resolvePath(at.bookTitle, at.nodeTitle, at.chapterTitle);
+    const NoteResolvedPath path = co_await std::move(resolving);
+    const NoteAddress now{path.bookTitle, path.chapterTitle, path.nodeTitle};
+    if (!sameNote(now, at) && sameNote(address_, at) &&
+        isLive(notes.readLocal(notes.generateKey(now.bookTitle, now.chapterTitle, now.nodeTitle)))) {
+      renamedTo(now);
+      co_return;
+    }
+  }
+  if (sameNote(address_, at)) removed();
+}
 
 QString NoteDocumentStore::rootText(const QString& documentText) {
   const std::optional<Json> doc = base::parseJsonObject(documentText);
@@ -58,7 +123,7 @@ base::Task<std::optional<QString>> NoteDocumentStore::load() {
   base::Task<std::optional<Json>> loading = services_.store->loadContent(a.bookTitle, a.chapterTitle, a.nodeTitle);
   const std::optional<Json> record = co_await std::move(loading);
   if (!record) co_return std::nullopt;
-  // Kept whole by later saves, should the note go meanwhile.
+  loadedLive_ = true;
   if (!options_.opened) options_.opened = *record;
   const Json map = memberOrNull(*record, "ravel");
   if (map.is_null()) co_return std::nullopt;
@@ -76,9 +141,16 @@ base::Task<std::optional<QString>> NoteDocumentStore::save(QString text) {
 
 base::Task<std::optional<QString>> NoteDocumentStore::store(QString text) {
   StorageService& notes = *services_.store;
+  // A rename or deletion in another window is followed first: no save brings the old note back.
+  base::Task<> checking = checkMovedElsewhere();
+  co_await std::move(checking);
+  if (removed_) co_return QStringLiteral("「%1」已被删除，没有再保存").arg(address_.nodeTitle);
+  text = retitled(text);
   const NoteAddress at = address_;
   QString title = at.nodeTitle;
-  const QString root = options_.nameOf ? options_.nameOf(text).trimmed() : rootText(text);
+  QString root = options_.nameOf ? options_.nameOf(text).trimmed() : rootText(text);
+  // A document that still carries a name the note had before a rename keeps the note's name.
+  if (formerTitles_.contains(root)) root = title;
   // Exactly where a note would be written: another chapter's namesake is no obstacle.
   if (!root.isEmpty() && root != title) {
     const std::optional<Json> there = notes.readLocal(notes.generateKey(at.bookTitle, at.chapterTitle, root));
@@ -105,22 +177,34 @@ base::Task<std::optional<QString>> NoteDocumentStore::store(QString text) {
   if (title != at.nodeTitle && isLive(stored)) {
     // The new note takes the old one's parts.
     takeRest(patch, *stored);
-  } else if (!isLive(stored) && options_.opened && !fresh) {
-    // The note went while it was open: its other parts come back with the map.
+  } else if (!here && options_.opened && !fresh) {
+    // Opened from a record this computer does not hold (found in the cloud): its other parts
+    // are stored with the map.
     takeRest(patch, *options_.opened);
   }
   patch.ravel = Json(base::toStd(text));
   patch.hasRavel = true;
   base::Task<> writing = notes.mergeSaveContent(at.bookTitle, at.chapterTitle, title, std::move(patch));
   co_await std::move(writing);
-  // The old note goes only once the new one is stored.
+  saved_ = true;
+  // The old note goes only once the new one is stored; the other editors of it follow, and so
+  // do references to the old name.
   if (title != at.nodeTitle && isLive(stored)) {
+    if (watch_) watch_->moveTo(at.bookTitle, at.chapterTitle, title);
+    address_.nodeTitle = title;
+    formerTitles_.removeAll(title);
+    const NoteAddress to{at.bookTitle, at.chapterTitle, title};
+    Q_EMIT notes.noteRenamed(at, to);
+    if (services_.aliases) {
+      base::Task<> recording = services_.aliases->recordRenameNode(at.bookTitle, title, at.bookTitle, at.nodeTitle);
+      co_await std::move(recording);
+    }
     base::Task<bool> removing = notes.deleteContent(at.bookTitle, at.chapterTitle, at.nodeTitle);
     co_await std::move(removing);
+  } else if (title != address_.nodeTitle) {
+    if (watch_) watch_->moveTo(at.bookTitle, at.chapterTitle, title);
+    address_.nodeTitle = title;
   }
-  if (title != address_.nodeTitle && watch_) watch_->moveTo(at.bookTitle, at.chapterTitle, title);
-  address_.nodeTitle = title;
-  saved_ = true;
   co_return std::nullopt;
 }
 
@@ -170,16 +254,57 @@ base::Task<std::optional<QString>> SubMapDocumentStore::save(QString text) {
   co_return failure;
 }
 
-NoteDocuments::NoteDocuments(NoteWatchServices services) : services_(services) {}
+NoteDocuments::NoteDocuments(NoteWatchServices services, platform::PreferenceStore* prefs)
+    : services_(services), listener_(std::make_unique<QObject>()) {
+  if (StorageService* notes = services_.store) {
+    QObject::connect(notes, &StorageService::noteRenamed, listener_.get(), [this](const NoteAddress& from, const NoteAddress& to) {
+      forEachOpen([&](NoteDocumentStore& store) {
+        if (store.isAt(from)) store.renamedTo(to);
+      });
+    });
+    QObject::connect(notes, &StorageService::noteDeleted, listener_.get(), [this](const NoteAddress& at) {
+      forEachOpen([&](NoteDocumentStore& store) {
+        if (store.isAt(at)) store.removed();
+      });
+    });
+  }
+  // Another window renamed a note: its rename records change. Open stores check where theirs is.
+  if (prefs) {
+    QObject::connect(prefs, &platform::PreferenceStore::changed, listener_.get(), [this](const QString& key) {
+      if (!key.startsWith(QStringLiteral("qelt_note_alias_mapping_v1"))) return;
+      if (services_.aliases) services_.aliases->forgetCache();
+      forEachOpen([&](NoteDocumentStore& store) { work_.spawn(store.checkMovedElsewhere()); });
+    });
+  }
+}
 
-NoteDocuments::~NoteDocuments() = default;
+NoteDocuments::~NoteDocuments() { listener_.reset(); }
+
+template <class F>
+void NoteDocuments::forEachOpen(F&& f) {
+  std::erase_if(open_, [](const std::weak_ptr<NoteDocumentStore>& w) { return w.expired(); });
+  // A copy: a store told of a change may open or close others.
+  const std::vector<std::weak_ptr<NoteDocumentStore>> open = open_;
+  for (const auto& w : open)
+    if (std::shared_ptr<NoteDocumentStore> store = w.lock()) f(*store);
+}
+
+std::shared_ptr<NoteDocumentStore> NoteDocuments::openStoreOf(const NoteAddress& at) const {
+  for (const auto& w : open_)
+    if (std::shared_ptr<NoteDocumentStore> store = w.lock(); store && (store->isAt(at) || sameNote(store->openedAt(), at)))
+      return store;
+  return nullptr;
+}
 
 NoteDocuments* NoteDocuments::of(engine::Engine& engine) {
   return engine.tryGet<NoteDocuments>();
 }
 
 std::shared_ptr<NoteDocumentStore> NoteDocuments::open(NoteAddress address, NoteDocumentOptions options) {
-  return std::make_shared<NoteDocumentStore>(services_, work_, std::move(address), std::move(options));
+  auto store = std::make_shared<NoteDocumentStore>(services_, work_, std::move(address), std::move(options));
+  std::erase_if(open_, [](const std::weak_ptr<NoteDocumentStore>& w) { return w.expired(); });
+  open_.push_back(store);
+  return store;
 }
 
 std::shared_ptr<editing::DocumentStore> NoteDocuments::openSubMap(QString id) {

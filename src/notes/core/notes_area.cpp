@@ -152,7 +152,7 @@ void registerCore(engine::Engine& engine, NotesOverrides overrides) {
   services.provide<NoteDocuments>([](engine::Engine& e) {
     NoteWatchServices w{&e.get<StorageService>(), &e.get<CloudStorageService>(), &e.get<SyncService>(),
                         &e.get<SyncStatusService>(), &e.get<NoteAliasService>()};
-    return std::make_unique<NoteDocuments>(w);
+    return std::make_unique<NoteDocuments>(w, &e.preferences());
   });
   services.provide<ContentCloudService>([](engine::Engine& e) {
     return std::make_unique<ContentCloudService>(e.get<net::HttpTransport>(), e.get<net::ApiAuth>(),

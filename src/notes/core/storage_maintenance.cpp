@@ -35,11 +35,13 @@ base::Task<bool> StorageService::deleteContent(QString book, QString chapter, QS
   auto record = stored->record();
   if (!record) co_return false;
   const QString now = nowText();
+  const bool wasLive = !isTombstone(*record);
   (*record)["is_deleted"] = true;
   (*record)["sync_status"] = 1;
   (*record)["updated_at"] = base::toStd(now);
   (*record)["timestamp"] = base::toStd(now);
   put(key, stored->address, *record);
+  if (wasLive) Q_EMIT noteDeleted(stored->address);
   try {
     const CloudSyncResult r = co_await pushToCloud(book, chapter, node, key);
     if (r.ok) {
@@ -112,6 +114,8 @@ base::Task<RenameContentResult> StorageService::renameContent(QString book, QStr
   } catch (const NoteKeyConflictError&) {
     co_return RenameContentResult::conflict;
   }
+  // Open editors of the note follow it before the old record goes.
+  Q_EMIT noteRenamed(NoteAddress{book, chapter, oldNode}, NoteAddress{book, chapter, title});
 
   co_await aliases_.clearAliasesFor(book, title);
   co_await aliases_.recordRenameNode(book, title, book, oldNode);

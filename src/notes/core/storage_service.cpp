@@ -158,6 +158,7 @@ base::Task<> StorageService::saveContent(QString book, QString chapter, QString 
     return buildRecord(address, content, stored, updatedAt);
   });
   Q_EMIT notesChanged();
+  if (content.isDeleted && out.previous && !isTombstone(*out.previous)) Q_EMIT noteDeleted(address);
   co_await afterSave(scope, book, chapter, node, content.isDeleted, out.previous, trigger);
 }
 

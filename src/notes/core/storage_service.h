@@ -225,6 +225,10 @@ class StorageService : public QObject {
   void remoteUpdates(const QString& key);
   // A user-facing notice (a conflict copy was made).
   void syncNotices(const QString& text);
+  // A note was given a new title here (its new record is stored; the old one goes next).
+  void noteRenamed(const hz::notes::NoteAddress& from, const hz::notes::NoteAddress& to);
+  // A live note was deleted here (its tombstone is stored).
+  void noteDeleted(const hz::notes::NoteAddress& at);
   // No upload is asked for or under way any more.
   void uploadsSettled();
 

@@ -1,5 +1,6 @@
 #include "pdf/view/pdf_export_controller.h"
 
+#include "base/atomic_file.h"
 #include "base/lanes.h"
 
 #include "base/await.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -168,9 +168,10 @@ base::Task<PdfExportController::Outcome> PdfExportController::handleExportPdf(QP
       show(d, context, QStringLiteral("已取消导出"), 3);
       co_return outcome;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(marked.bytes) != marked.bytes.size() || !file.commit())
-      throw std::runtime_error(QString(QStringLiteral("无法写入文件 ") + path + QStringLiteral("：") + file.errorString()).toStdString());
+    // Readable by its owner only, as every file the program writes.
+    QString error;
+    if (!base::writeFileAtomic(path, marked.bytes, &error))
+      throw std::runtime_error(QString(QStringLiteral("无法写入文件 ") + path + QStringLiteral("：") + error).toStdString());
     outcome.written = true;
     outcome.path = path;
     outcome.token = token;

@@ -11,6 +11,8 @@
 #include "personal/ui/map_style_preview.h"
 #include "personal/ui/settings_scaffold.h"
 #include "platform/preference_store.h"
+#include "review/progress/study_activity_tracker.h"
+#include "review/progress/study_archive.h"
 #include "review/progress/study_archives_service.h"
 #include "review/ui/reminder_settings_dialog.h"
 #include "shell/core/editor_preferences_service.h"
@@ -26,6 +28,13 @@
 namespace hz::personal {
 
 namespace {
+
+// A daily goal as the settings write it: "30分钟", "1小时", "1.5小时".
+QString goalText(int minutes) {
+  return minutes % 60 == 0 ? QString::number(minutes / 60) + QStringLiteral("小时")
+         : minutes < 60    ? QString::number(minutes) + QStringLiteral("分钟")
+                           : QString::number(minutes / 60.0, 'f', 1) + QStringLiteral("小时");
+}
 
 using Kind = PreferenceRowKind;
 using mindmap::MindMapPreferencesService;
@@ -198,21 +207,16 @@ std::vector<PreferenceRowSpec> makeSpecs() {
   {
     // The goal the study archive measures every day against (its goal ring and goal days).
     PreferenceRowSpec r{QStringLiteral("学习与复习偏好"), QStringLiteral("每日学习目标时长"), QStringLiteral("学习档案按此时长统计每日目标是否达成"),
-                        QStringLiteral("daily_study_goal"), Kind::Choice,
-                        {{QStringLiteral("30"), QStringLiteral("30分钟")},
-                         {QStringLiteral("60"), QStringLiteral("1小时")},
-                         {QStringLiteral("90"), QStringLiteral("1.5小时")},
-                         {QStringLiteral("120"), QStringLiteral("2小时")},
-                         {QStringLiteral("180"), QStringLiteral("3小时")}}};
+                        QStringLiteral("daily_study_goal"), Kind::Choice, {}};
+    // One goal with the study archive's picker: its choices, its value.
+    for (const review::DailyGoalChoice& c : review::kDailyGoalChoices) r.options.push_back({QString::number(c.minutes), goalText(c.minutes)});
     r.read = [](const PreferenceServices& s) { return QString::number(s.archive->loadFromLocal().stored().dailyGoalMinutes); };
     r.write = [](const PreferenceServices& s, const QString& v) {
-      s.archive->updateDailyGoal(v.toInt());
-      // Also under the settings' own key, as the goal's text ("1.5小时").
       const int minutes = v.toInt();
-      const QString text = minutes % 60 == 0 ? QString::number(minutes / 60) + QStringLiteral("小时")
-                           : minutes < 60     ? QString::number(minutes) + QStringLiteral("分钟")
-                                              : QString::number(minutes / 60.0, 'f', 1) + QStringLiteral("小时");
-      if (s.prefs) s.prefs->setString(QStringLiteral("daily_study_goal"), text);
+      if (s.tracker) s.tracker->setDailyGoal(minutes);
+      else s.archive->updateDailyGoal(minutes);
+      // Also under the settings' own key, as the goal's text ("1.5小时").
+      if (s.prefs) s.prefs->setString(QStringLiteral("daily_study_goal"), goalText(minutes));
     };
     r.effect = QStringLiteral("the daily goal of the study archive");
     rows.push_back(std::move(r));
@@ -238,6 +242,7 @@ PreferenceServices PreferenceServices::of(engine::Engine& engine) {
   s.editor = engine.find<EditorPreferencesService>();
   s.notices = engine.find<notify::NotificationService>();
   s.archive = engine.find<review::StudyArchivesService>();
+  s.tracker = engine.find<review::StudyActivityTracker>();
   s.prefs = &engine.preferences();
   return s;
 }
@@ -346,6 +351,8 @@ void PreferencesPage::build() {
     if (!spec.subtitle.isEmpty()) row->setSubtitle(spec.subtitle);
   }
   column->addStretch(1);
+  // The goal set in the study archive shows here too.
+  if (services_.tracker) connect(services_.tracker, &review::StudyActivityTracker::archiveChanged, this, [this] { refreshChoices(); });
   if (preview_) {
     // The preview follows the colour wherever it changes, and the layout row.
     mindmap::MindMapPreferencesService* mm = services_.mindMap;

@@ -17,7 +17,10 @@ class ThemeProvider;
 }  // namespace hz::kit
 namespace hz::mindmap { class MindMapPreferencesService; }
 namespace hz::notify { class NotificationService; }
-namespace hz::review { class StudyArchivesService; }
+namespace hz::review {
+class StudyActivityTracker;
+class StudyArchivesService;
+}  // namespace hz::review
 namespace hz::platform { class PreferenceStore; }
 namespace hz::shell { class EditorPreferencesService; }
 
@@ -33,6 +36,8 @@ struct PreferenceServices {
   shell::EditorPreferencesService* editor = nullptr;
   notify::NotificationService* notices = nullptr;
   review::StudyArchivesService* archive = nullptr;
+  // Where the daily goal is set, so that the study archive and its celebrations follow.
+  review::StudyActivityTracker* tracker = nullptr;
   platform::PreferenceStore* prefs = nullptr;
   static PreferenceServices of(engine::Engine& engine);
 };

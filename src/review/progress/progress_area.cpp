@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "net/backend_client.h"
 #include "net/client_info.h"
+#include "notes/core/note_record.h"
 #include "notes/core/storage_service.h"
 #include "notify/core/in_app_top_notification.h"
 #include "notify/core/notification_service.h"
@@ -76,10 +77,11 @@ base::Task<MapAssetCounts> countMapAssets(notes::StorageService& store) {
   base::Task<std::vector<base::Json>> loading = store.loadAllValidNotes();
   const std::vector<base::Json> notes = co_await std::move(loading);
   MapAssetCounts counts;
-  counts.mindMaps = static_cast<int>(notes.size());
   std::set<QString> subjects;
   for (const base::Json& n : notes) {
     const QString book = n.is_object() && n.contains("bookTitle") ? base::jsonValueText(n["bookTitle"]) : QString();
+    if (!notes::isMindMapNote(book, n)) continue;
+    ++counts.mindMaps;
     if (!book.isEmpty()) subjects.insert(book);
   }
   counts.subjects = static_cast<int>(subjects.size());

@@ -11,7 +11,8 @@ namespace hz::review {
 // notices and the rating bookkeeping, and fills the primary window's start-up slots.
 void registerProgressCore(engine::Engine& engine);
 
-// The mind maps among the stored notes and the subjects (their books) they cover.
+// The mind maps among the stored notes (Word and table notes are not maps) and the subjects
+// (their books) they cover.
 struct MapAssetCounts {
   int mindMaps = 0;
   int subjects = 0;

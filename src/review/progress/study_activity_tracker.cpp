@@ -116,6 +116,12 @@ base::Task<> StudyActivityTracker::celebrateUnlocks(StudyEvents events) {
   publish(merged);
 }
 
+StudyArchiveData StudyActivityTracker::setDailyGoal(int minutes) {
+  const ArchiveChange change = archives_.changeDailyGoal(minutes);
+  take(change);
+  return change.archive;
+}
+
 void StudyActivityTracker::publish(const StudyArchiveData& archive) {
   archive_ = archive;
   Q_EMIT archiveChanged();

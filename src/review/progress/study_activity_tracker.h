@@ -83,8 +83,11 @@ class StudyActivityTracker : public QObject {
 
   const std::optional<StudyArchiveData>& archive() const { return archive_; }
   const std::optional<base::Json>& serverReply() const { return serverReply_; }
-  // Publishes an archive changed elsewhere (the goal picker).
+  // Publishes an archive changed elsewhere.
   void publish(const StudyArchiveData& archive);
+  // Sets the daily goal (the archive's goal picker, the settings' row): every follower sees it,
+  // and a goal lowered under today's minutes is celebrated as reached.
+  StudyArchiveData setDailyGoal(int minutes);
 
   bool isActive() const { return active_; }
   bool minuteTimerRunning() const { return minuteTimer_.isActive(); }

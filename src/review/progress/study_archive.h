@@ -22,6 +22,14 @@ QString studyDateKey(const QDate& date);
 // The day of a key; none for text of another form.
 std::optional<QDate> parseStudyDay(const QString& key);
 
+// The daily goal's choices, wherever it is set: minutes and name, in order.
+struct DailyGoalChoice {
+  int minutes;
+  const char* name;
+};
+inline constexpr DailyGoalChoice kDailyGoalChoices[] = {{10, "轻松"}, {20, "日常"}, {30, "认真"},
+                                                        {60, "冲刺"}, {90, "备考"}, {120, "极限"}};
+
 // What the archive stores, in the order of its JSON form.
 struct StudyArchiveFields {
   QStringList checkinDates;

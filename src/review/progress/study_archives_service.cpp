@@ -36,6 +36,9 @@ StudyArchivesService::StudyArchivesService(platform::PreferenceStore& prefs, std
 
 void StudyArchivesService::resetSessionIfScopeChanged() {
   const QString scope = scope_();
+  // Another window of the account wrote the archive since: it is read again, so that no save
+  // here puts back what it changed (a goal set there).
+  if (cached_ && cachedScope_ == scope && prefs_.getString(archiveKey()).value_or(QString()) != cachedText_) cached_.reset();
   if (cached_ && cachedScope_ == scope) return;
   if (cachedScope_ != scope) {
     lastMinute_.reset();
@@ -84,6 +87,7 @@ StudyArchiveData StudyArchivesService::loadFromLocal() {
   }
   if (!archive) archive = buildFromLegacy(false);
   cached_ = *archive;
+  cachedText_ = prefs_.getString(archiveKey()).value_or(QString());
   return *cached_;
 }
 
@@ -91,7 +95,8 @@ void StudyArchivesService::saveToLocal(const StudyArchiveData& archive) {
   resetSessionIfScopeChanged();
   cached_ = archive;
   const QDate day = today();
-  prefs_.setString(archiveKey(), base::dumpJsonText(archive.toJson(day, now())));
+  cachedText_ = base::dumpJsonText(archive.toJson(day, now()));
+  prefs_.setString(archiveKey(), cachedText_);
   prefs_.setInt(streakKeyRoot() + QLatin1Char('_') + cachedScope_, archive.consecutiveDays(day));
 }
 
@@ -268,8 +273,14 @@ ArchiveChange StudyArchivesService::updateAssets(int flashcards, int mindMaps, s
   return evaluated;
 }
 
-StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) {
-  StudyArchiveData archive = loadFromLocal().copyWith([minutes](StudyArchiveFields& f) { f.dailyGoalMinutes = minutes; }, now());
+StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) { return changeDailyGoal(minutes).archive; }
+
+ArchiveChange StudyArchivesService::changeDailyGoal(int minutes) {
+  const base::Timestamp at = now();
+  const QString todayKey = studyDateKey(at.localDate());
+  const StudyArchiveData before = loadFromLocal();
+  const bool metBefore = before.goalMetOn(todayKey);
+  StudyArchiveData archive = before.copyWith([minutes](StudyArchiveFields& f) { f.dailyGoalMinutes = minutes; }, at);
   saveToLocal(archive);
   if (spawnPush) {
     base::Task<> push = [](StudyArchivesService* self, StudyArchiveData a) -> base::Task<> {
@@ -278,7 +289,10 @@ StudyArchiveData StudyArchivesService::updateDailyGoal(int minutes) {
     }(this, archive);
     spawnPush(std::move(push));
   }
-  return archive;
+  StudyEvents events;
+  // Lowered under today's minutes: today's goal is reached now (its XP follows from the goal).
+  if (!metBefore && archive.goalMetOn(todayKey)) events.push_back(StudyEvent::goalReached(minutes));
+  return {archive, std::move(events)};
 }
 
 StudyArchiveData StudyArchivesService::applyServerState(std::optional<qint64> xp, std::optional<QString> league) {

@@ -65,6 +65,9 @@ class StudyArchivesService : public seams::StudyArchiveSeam {
   ArchiveChange updateAssets(int flashcards, int mindMaps, std::optional<int> notes, int subjects);
   // Stores the goal and starts a push nobody waits for (through `spawnPush`).
   StudyArchiveData updateDailyGoal(int minutes);
+  // The same, with the goal reached when the new goal is met by today's minutes and the old
+  // one was not.
+  ArchiveChange changeDailyGoal(int minutes);
   StudyArchiveData applyServerState(std::optional<qint64> xp, std::optional<QString> league);
   ArchiveChange evaluateAchievements(const StudyArchiveData& archive) const;
 
@@ -80,6 +83,7 @@ class StudyArchivesService : public seams::StudyArchiveSeam {
   StudyArchiveCloud* cloud_;
   Clock clock_;
   std::optional<StudyArchiveData> cached_;
+  QString cachedText_;  // the stored text the cache was read from or written as
   QString cachedScope_;
   // Minute counting of this run.
   std::optional<base::Timestamp> lastMinute_;

@@ -60,11 +60,7 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
       co_await std::move(reporting);
     };
     d.scanAssets = [owner] { return scanAssets(owner); };
-    d.updateGoal = [archives, tracker](int minutes) {
-      const StudyArchiveData a = archives->updateDailyGoal(minutes);
-      tracker->publish(a);
-      return a;
-    };
+    d.updateGoal = [tracker](int minutes) { return tracker->setDailyGoal(minutes); };
     d.followArchive = [tracker](QObject* context, std::function<void(const StudyArchiveData&)> changed) {
       QObject::connect(tracker, &StudyActivityTracker::archiveChanged, context, [tracker, changed] {
         if (tracker->archive()) changed(*tracker->archive());
@@ -109,16 +105,10 @@ void registerProgressUi(engine::Engine& engine, engine::ui::WindowUi& ui) {
         QWidget* root = w->rootWidget();
         if (root && root->window() && root->window()->windowHandle())
           e->get<StudyActivityTracker>().watchWindow(root->window()->windowHandle());
-        // An overlay that opened under the student's fingers would swallow what they type:
-        // celebrations wait until the typing stops.
+        // An overlay that opened under the student's fingers would swallow what they type, and
+        // one over another takes the click meant for it: celebrations wait for both to end.
         auto& queue = e->get<StudyCelebrationQueue>();
-        if (root) {
-          auto* typing = new ui::TypingWatch(root, [q = QPointer<StudyCelebrationQueue>(&queue)] {
-            if (q) q->resume();
-          }, root);
-          QPointer<ui::TypingWatch> watch(typing);
-          queue.setHold([watch] { return watch && watch->isTyping(); });
-        }
+        ui::holdCelebrationsWhileBusy(queue, root);
         queue.resume();
       });
     }

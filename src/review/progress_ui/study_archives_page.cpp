@@ -246,7 +246,6 @@ void StudyArchivesPage::pickGoal() {
   const int current = archive_ ? archive_->stored().dailyGoalMinutes : 30;
   QPointer<StudyArchivesPage> self(this);
   work_.spawn([](QPointer<StudyArchivesPage> self, int current) -> base::Task<> {
-    static const std::pair<int, const char*> kChoices[] = {{10, "轻松"}, {20, "日常"}, {30, "认真"}, {60, "冲刺"}, {90, "备考"}, {120, "极限"}};
     kit::GlassDialogBuilder build = [current](kit::GlassDialogRoute& route) -> QWidget* {
       auto* content = new QWidget;
       auto* v = new QVBoxLayout(content);
@@ -256,7 +255,7 @@ void StudyArchivesPage::pickGoal() {
       intro->setFont(pfont(13, 400));
       v->addWidget(intro);
       v->addSpacing(12);
-      for (const auto& [minutes, label] : kChoices) {
+      for (const auto& [minutes, label] : kDailyGoalChoices) {
         auto* b = new ChoiceButton(QString::fromUtf8(label), QStringLiteral("%1 分钟 / 天").arg(minutes), minutes == current);
         b->setObjectName(QStringLiteral("goal_%1").arg(minutes));
         const int m = minutes;

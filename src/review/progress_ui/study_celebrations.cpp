@@ -3,8 +3,11 @@
 #include "kit/core/app_colors.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/widget_style.h"
+#include "kit/ui/widget_theme.h"
 #include "review/progress/study_catalogue.h"
+#include "review/progress/study_celebration_queue.h"
 #include "review/progress_ui/progress_paint.h"
+#include "review/progress_ui/typing_watch.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -426,6 +429,47 @@ void CelebrationRoute::paintTransition(QPainter& p, const QPixmap& snapshot, dou
   p.scale(scale, scale);
   p.translate(-r.center());
   p.drawPixmap(r.topLeft(), snapshot);
+}
+
+namespace {
+
+// Tells when an overlay of the window went (a child of the overlays' host left it).
+class OverlayGoneWatch : public QObject {
+ public:
+  OverlayGoneWatch(QWidget* host, std::function<void()> gone, QObject* parent)
+      : QObject(parent), gone_(std::move(gone)) {
+    host->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildRemoved && gone_) {
+      // After the removal has settled: the route is out of the host's children by then.
+      QPointer<OverlayGoneWatch> self(this);
+      QMetaObject::invokeMethod(this, [self] {
+        if (self && self->gone_) self->gone_();
+      }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> gone_;
+};
+
+}  // namespace
+
+void holdCelebrationsWhileBusy(StudyCelebrationQueue& queue, QWidget* root) {
+  if (!root) return;
+  QPointer<StudyCelebrationQueue> q(&queue);
+  auto resume = [q] {
+    if (q) q->resume();
+  };
+  auto* typing = new TypingWatch(root, resume, root);
+  new OverlayGoneWatch(kit::overlayHost(root), resume, root);
+  QPointer<TypingWatch> watch(typing);
+  QPointer<QWidget> window(root);
+  queue.setHold([watch, window] { return (watch && watch->isTyping()) || (window && kit::GlassRoute::topRoute(window)); });
 }
 
 base::Task<> showCelebration(QWidget* context, StudyEvent event) {

@@ -12,6 +12,10 @@
 
 class QVariantAnimation;
 
+namespace hz::review {
+class StudyCelebrationQueue;
+}  // namespace hz::review
+
 namespace hz::review::ui {
 
 // What one celebration shows.
@@ -125,5 +129,9 @@ class CelebrationRoute : public kit::GlassRoute {
 
 // Shows one event over the window of `context` and completes when it has been closed.
 base::Task<> showCelebration(QWidget* context, StudyEvent event);
+
+// One overlay at a time over `root`'s window: the queue holds its celebrations while the
+// student types or another overlay (a tour, a dialog) is open, and goes on once that ends.
+void holdCelebrationsWhileBusy(StudyCelebrationQueue& queue, QWidget* root);
 
 }  // namespace hz::review::ui

@@ -163,6 +163,8 @@ ExamScheduleDialog::ExamScheduleDialog(QStringList subjects, std::optional<base:
   kit::GlassDropdownOptions opts;
   opts.matchButtonWidth = true;
   opts.maxMenuHeight = 280;
+  // Subjects are the folders of the student's notes: with none yet, say so.
+  opts.whenEmpty = [this] { kit::AppToast::showWarning(this, QStringLiteral("还没有科目：科目来自笔记的学科文件夹，先新建一篇笔记吧")); };
   subjectChoice_ = new kit::GlassDropdownButton(items, form_.subject ? QVariant(*form_.subject) : QVariant(), subjectField,
                                                 std::nullopt, opts, this);
   subjectChoice_->setObjectName(QStringLiteral("examSubject"));

@@ -54,6 +54,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStackedWidget>
@@ -354,6 +355,34 @@ TEST_F(DocxEditor, ALocalWordFileSavesToItsMarkdownSibling) {
   EXPECT_TRUE(written.contains(QStringLiteral("原文")));
   EXPECT_TRUE(written.contains(QStringLiteral("补充")));
   EXPECT_TRUE(toasts.contains(QStringLiteral("已成功保存至本地")));
+}
+
+// Every file the Word editor writes (the Markdown beside a Word file, 另存为, the exports) is
+// readable by its owner only, as every other file the program writes.
+TEST_F(DocxEditor, TheFilesItWritesAreTheOwnersOnly) {
+  QTemporaryDir dir;
+  const QString docx = dir.filePath(QStringLiteral("notes.docx"));
+  DocxEditorParams p;
+  p.document = DocxDocument(QStringLiteral("notes"), {DocxBlock(QStringLiteral("原文"), DocxBlockType::paragraph)}, docx, true);
+  p.origin = DocxOrigin::LocalFile;
+  auto page = open(std::move(p));
+  typeAtEnd(*page, QStringLiteral("补充"));
+  ASSERT_EQ(awaitTask(page->save(true)), editing::SaveOutcome::Saved);
+  QStringList written{dir.filePath(QStringLiteral("notes.md"))};
+  for (const char* format : {"md", "txt", "pdf"}) {
+    saveAnswer = dir.filePath(QStringLiteral("导出.") + QString::fromLatin1(format));
+    page->exportAs(QString::fromLatin1(format));
+    written << saveAnswer;
+  }
+  saveAnswer = dir.filePath(QStringLiteral("另存.md"));
+  awaitTask(page->saveAs());
+  written << saveAnswer;
+  for (const QString& path : written) {
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(QFileInfo(path).size() > 0);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
 }
 
 TEST_F(DocxEditor, UndoStepsBackOverPausesAndBoldRoundTrips) {

@@ -14,6 +14,12 @@
 #include "flashcards/ui/flashcards_ui.h"
 #include "kit/kit_test_host.h"
 #include "kit/ui/glass_text_field.h"
+#include "kit/ui/ribbon_toolbar_button.h"
+#include "mindmap/chrome_ui/mind_map_ribbon.h"
+#include "mindmap/editor_page/map_ribbon_part.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "notes/core/note_document_store.h"
+#include "support/window_registry.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "quiz/core/quiz_area.h"
@@ -30,6 +36,8 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +433,49 @@ TEST_F(MapQuestionRuns, TheQuestionsGoIntoTheMapsOwnNote) {
     ASSERT_TRUE((*stored)["kivrel"].is_string());
     EXPECT_EQ(Json::parse((*stored)["kivrel"].get<std::string>()).size(), 2u);
   }
+}
+
+// A new map of a folder, before its first save: AI 出题 in its editor stores the map first, so
+// that the questions are kept in its note and the note is listed in 习题复习.
+TEST_F(MapQuestionRuns, ANewMapsQuestionsReachTheQuestionReview) {
+  makeTools(QuizGenerationRequest{QStringLiteral("single"), 2, QString()});
+  const QString book = QStringLiteral("内科");
+  ASSERT_TRUE(awaitTask(notesApp->store().loadNodesWithQuizzes(book)).empty());
+
+  kit::test::Host window(false, QSize(1280, 760));
+  seams::MindMapEditorParams p;
+  p.title = QStringLiteral("心衰");
+  p.content = QStringLiteral(R"({"rootNode":{"id":"r","text":"心衰","children":[{"id":"a","text":"病因"}]}})");
+  p.bookTitle = book;
+  p.store = notesApp->engine().get<notes::NoteDocuments>().open(notes::NoteAddress{book, QString(), QStringLiteral("心衰")});
+  mindmap::EditorPageServices s;
+  s.commands = &test::windowRegistryOf(window);
+  s.toast = [this](const QString& t, kit::ToastKind) { toasts << t; };
+  s.close = [](QWidget*) {};
+  s.study = tools.get();
+  auto page = std::make_unique<mindmap::RavelMindMapEditor>(std::move(p), std::move(s), &window);
+  new QVBoxLayout(&window);
+  window.layout()->addWidget(page.get());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QWidget* tab = page->ribbonPart().ribbon()->tabWidget(QStringLiteral("学习"));
+  ASSERT_NE(tab, nullptr);
+  QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+  kit::RibbonToolbarButton* ask = page->ribbonPart().ribbon()->button(QStringLiteral("AI 出题"));
+  ASSERT_TRUE(ask && ask->isEnabledButton());
+  QTest::mouseClick(ask, Qt::LeftButton, {}, ask->mainZone().center());
+
+  ASSERT_TRUE(test::waitUntil([&] { return toasts.filter(QStringLiteral("已成功命制 2 道单选题")).size() == 1; }, 10000))
+      << toasts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(toasts.filter(QStringLiteral("同步云端失败")).isEmpty());
+  const std::vector<notes::NodeEntry> listed = awaitTask(notesApp->store().loadNodesWithQuizzes(book));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, QStringLiteral("心衰"));
+  const std::optional<Json> stored = awaitTask(notesApp->store().loadContent(book, QString(), QStringLiteral("心衰")));
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(QString::fromStdString((*stored)["ravel"].get<std::string>()).contains(QStringLiteral("病因")));
+  EXPECT_EQ(Json::parse((*stored)["kivrel"].get<std::string>()).size(), 2u);
+  page.reset();
 }
 
 TEST_F(MapQuestionRuns, TheMapsQuestionSetsOpenWithItsTitles) {

@@ -241,6 +241,37 @@ TEST_F(TrackerFixture, SigningInChecksTheAccountInSoTheNextStartThatDayGreetsNoO
   }
 }
 
+// A goal lowered under today's minutes is reached: celebrated once (its 20 XP follow from the
+// goal); a goal raised, or lowered while still above today's minutes, celebrates nothing.
+TEST_F(TrackerFixture, ALoweredGoalUnderTodaysMinutesIsReachedOnce) {
+  signedIn = false;
+  const QString today = studyDateKey(now.localDate());
+  archives->saveToLocal(archives->loadFromLocal().copyWith([&](StudyArchiveFields& f) {
+    f.dailyGoalMinutes = 60;
+    f.dailyMinutes.insert(today, 25);
+  }, now));
+  const qint64 xpBefore = archives->loadFromLocal().xp();
+  auto goalsReached = [this] {
+    int n = 0;
+    for (const StudyEvents& events : celebrated)
+      for (const StudyEvent& e : events) n += e.kind == StudyEvent::Kind::GoalReached;
+    return n;
+  };
+  struct Step {
+    int goal;
+    int reached;  // goal celebrations so far
+  };
+  for (const Step& step : {Step{30, 0}, Step{20, 1}, Step{10, 1}, Step{120, 1}}) {
+    SCOPED_TRACE(step.goal);
+    const StudyArchiveData a = tracker->setDailyGoal(step.goal);
+    EXPECT_EQ(a.stored().dailyGoalMinutes, step.goal);
+    ASSERT_TRUE(tracker->archive());
+    EXPECT_EQ(tracker->archive()->stored().dailyGoalMinutes, step.goal) << "every follower sees the goal";
+    EXPECT_EQ(goalsReached(), step.reached);
+    if (step.goal == 20) EXPECT_EQ(archives->loadFromLocal().xp(), xpBefore + 20);
+  }
+}
+
 TEST(StudyCelebrationQueue, WaitsForItsHostAndShowsWhenResumed) {
   StudyCelebrationQueue queue;
   std::vector<StudyEvent> shown;

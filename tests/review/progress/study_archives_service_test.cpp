@@ -339,3 +339,21 @@ TEST_F(ArchiveFixture, RatingBookkeepingAndThePromptLinuxLacks) {
   EXPECT_EQ(prefs->getInt(AppReviewService::keyPromptCount()), 1);
   EXPECT_EQ(prefs->getInt(AppReviewService::keyLastPrompt()), now.millis());
 }
+
+// Two windows of one account keep one archive: what one stores (a goal set in its settings,
+// its minutes) is not put back by the other's next minute.
+TEST_F(ArchiveFixture, AnotherWindowsChangeIsNotOverwritten) {
+  StudyArchivesService other(*prefs, [this] { return scope; }, &cloud, [this] { return now; });
+  service->autoCheckin();
+  minutesFrom(2);
+  ASSERT_EQ(other.loadFromLocal().stored().dailyGoalMinutes, 30);  // read before the change
+  service->updateDailyGoal(10);
+  now = now + std::chrono::seconds(60);
+  other.addMinutes();
+  const QString today = studyDateKey(now.localDate());
+  for (StudyArchivesService* s : {service.get(), &other}) {
+    const StudyArchiveData a = s->loadFromLocal();
+    EXPECT_EQ(a.stored().dailyGoalMinutes, 10);
+    EXPECT_EQ(a.minutesOn(today), 3);
+  }
+}

@@ -1,6 +1,7 @@
 // The study archives page driven offscreen over a simulated week of study: the cards'
 // figures, the goal picker, the report, the achievement dialog, both themes; the league
 // badge; the celebrations one at a time with frames that repeat for the same progress.
+#include "base/async_scope.h"
 #include "base/await.h"
 #include "base/json.h"
 #include "engine/ui/navigator.h"
@@ -9,6 +10,7 @@
 #include "kit/core/kit_style.h"
 #include "kit/core/theme_color_source.h"
 #include "kit/ui/glass_route.h"
+#include "kit/ui/onboarding_coach.h"
 #include "kit/ui/widget_style.h"
 #include "review/progress/study_catalogue.h"
 #include "review/progress/study_celebration_queue.h"
@@ -19,6 +21,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QToolButton>
 #include <QLabel>
 #include <QMouseEvent>
@@ -412,4 +415,58 @@ TEST(Celebrations, TheQueueShowsOneOverlayAtATime) {
   QCoreApplication::sendEvent(promo, &late);
   ASSERT_TRUE(test::waitUntil([&] { return !queue.isShowing(); }));
   EXPECT_TRUE(queue.pending().empty());
+}
+
+// One overlay at a time: a celebration waits while a tour is on screen and shows once it
+// ends, and a tour asked for while a celebration is open waits until it is closed.
+TEST(Celebrations, ATourAndACelebrationTakeTurns) {
+  Root root(false);
+  auto* target = new QPushButton(QStringLiteral("新建"), &root.root);
+  target->setGeometry(40, 40, 120, 40);
+  root.root.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root.root));
+  StudyCelebrationQueue queue;
+  queue.setPresenter([&root](StudyEvent e) { return showCelebration(&root.root, std::move(e)); },
+                     [&root]() -> QObject* { return &root.root; });
+  holdCelebrationsWhileBusy(queue, &root.root);
+  kit::AppOnboardingManager& tours = kit::AppOnboardingManager::of(&root.root);
+  // Each opening of an overlay while another one is open is a fault.
+  struct Openings : QObject {
+    QWidget* host;
+    int overOthers = 0;
+    explicit Openings(QWidget* h) : host(h) { h->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ChildPolished && kit::GlassRoute::routesOf(host).size() > 1) ++overOthers;
+      return false;
+    }
+  } openings(&root.root);
+  base::AsyncScope work;
+  auto tour = [&] {
+    QList<kit::OnboardingStep> steps{{target, kit::KitIcon::Info, QStringLiteral("创作中枢"), QStringLiteral("【新建文档】"), QStringLiteral("说明")}};
+    work.spawn([](QWidget* host, QList<kit::OnboardingStep> s) -> base::Task<> {
+      co_await kit::showFeatureOnboardingIfNeeded(host, nullptr, QStringLiteral("study_workspace"), true, std::move(s));
+    }(&root.root, std::move(steps)));
+  };
+  auto celebration = [&root] { return qobject_cast<CelebrationRoute*>(kit::GlassRoute::topRoute(&root.root)); };
+
+  // The tour first: today's check-in waits for it.
+  tour();
+  ASSERT_TRUE(test::waitUntil([&] { return tours.hasActiveOnboarding(); }));
+  queue.enqueue({StudyEvent::streakExtended(1)});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(celebration(), nullptr) << "no celebration over the tour";
+  EXPECT_EQ(queue.pending().size(), 1u);
+  tours.dismissCurrentOnboarding();
+  ASSERT_TRUE(test::waitUntil([&] { return celebration() && celebration()->isOpenFinished(); }));
+
+  // The celebration first: the tour waits until it is closed.
+  tour();
+  ASSERT_TRUE(test::waitUntil([&] { return !tours.waitingFeature().isEmpty() || tours.hasActiveOnboarding(); }));
+  EXPECT_FALSE(tours.hasActiveOnboarding()) << "no tour over the celebration";
+  celebration()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return tours.hasActiveOnboarding(); }));
+  EXPECT_TRUE(tours.waitingFeature().isEmpty());
+  EXPECT_EQ(openings.overOthers, 0);
+  tours.dismissCurrentOnboarding();
+  ASSERT_TRUE(test::waitUntil([&] { return kit::GlassRoute::topRoute(&root.root) == nullptr; }));
 }

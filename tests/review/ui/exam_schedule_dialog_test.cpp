@@ -230,6 +230,25 @@ TEST(ExamScheduleDialog, MissingFieldsWarnAndCancelledPickersChangeNothing) {
   EXPECT_FALSE(**o.result);
 }
 
+// With no subjects yet, a tap on the subject field opens no empty menu: it says where the
+// subjects come from, and the field stays on "选择科目".
+TEST(ExamScheduleDialog, WithoutSubjectsTheFieldSaysWhereTheyComeFrom) {
+  FakeStore store;
+  Pickers pickers;
+  Opened o({}, std::nullopt, store, pickers);
+  ASSERT_TRUE(o.dialog);
+  ASSERT_TRUE(test::waitUntil([&] { return o.route && o.route->isOpenFinished(); }));
+  kit::GlassDropdownButton* field = o.dialog->subjectChoice();
+  QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* t = kit::ToastHost::of(&o.host)->current();
+    return t && t->message() == QStringLiteral("还没有科目：科目来自笔记的学科文件夹，先新建一篇笔记吧");
+  }));
+  EXPECT_EQ(kit::GlassRoute::topRoute(&o.host), o.route) << "no menu over the dialog";
+  press(actionNamed(o.route, QStringLiteral("取消")));
+  ASSERT_TRUE(test::waitUntil([&] { return o.result->has_value(); }));
+}
+
 TEST(ExamScheduleDialog, EditingKeepsTheIdAndLocationAndAFailedSaveKeepsTheDialogOpen) {
   FakeStore store;
   store.list = Json::array({Json{{"id", "7"}, {"subject", "儿科"}, {"examDate", "2025-05-30T00:00:00.000"},
