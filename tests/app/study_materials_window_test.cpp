@@ -11,9 +11,9 @@
 #include "materials/ui/notes_catalog_page.h"
 #include "materials/ui/valuable_subject_pages.h"
 #include "notes/core/content_cloud_service.h"
-#include "pdf/ui/pdf_page_editor_page.h"
-#include "pdf/ui/pdf_reader_page.h"
-#include "pdf/ui/pdf_reader_view.h"
+#include "pdf/page_editor/pdf_page_editor_page.h"
+#include "pdf/reader/pdf_reader_page.h"
+#include "pdf/reader/pdf_reader_view.h"
 #include "support/test_env.h"
 #include "two_computers_windows.h"
 

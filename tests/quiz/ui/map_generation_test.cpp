@@ -16,7 +16,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/ribbon_toolbar_button.h"
 #include "mindmap/chrome_ui/mind_map_ribbon.h"
-#include "mindmap/editor_page/map_ribbon_part.h"
+#include "mindmap/page_modules/map_ribbon_part.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "notes/core/note_document_store.h"
 #include "support/window_registry.h"
