@@ -4,6 +4,7 @@
 #include "kit/ui/glass_route.h"
 #include "kit/core/kit_style.h"
 
+#include <QTextDocument>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDir>
@@ -307,7 +308,12 @@ std::vector<Finding> wordFindings(const Probe& probe, QWidget* window) {
   };
   for (const Line& l : linesOf(probe, scope)) check(l.widget, l.text, QStringLiteral("Latin word"));
   for (const QWidget* w : scope->findChildren<QWidget*>())
-    if (!w->toolTip().isEmpty() && shownUpTo(w, scope)) check(w, w->toolTip(), QStringLiteral("Latin word in its tooltip"));
+    if (!w->toolTip().isEmpty() && shownUpTo(w, scope)) {
+      // A rich-text tooltip shows its text, not its tags.
+      QTextDocument shown;
+      if (Qt::mightBeRichText(w->toolTip())) shown.setHtml(w->toolTip());
+      check(w, Qt::mightBeRichText(w->toolTip()) ? shown.toPlainText() : w->toolTip(), QStringLiteral("Latin word in its tooltip"));
+    }
   return out;
 }
 
