@@ -15,6 +15,10 @@
 #include "review/progress/study_celebration_queue.h"
 #include "review/progress_ui/study_celebrations.h"
 #include "review/ui/review_tab_page.h"
+#include "review/ui/vok_review_page.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_commands_module.h"
+#include "engine/command_registry.h"
 #include "support/widget_input.h"
 #include "seams/core/home_frame.h"
 #include "shell/ui/home_page.h"
@@ -28,6 +32,7 @@
 #include "two_computers_windows.h"
 
 #include <QPageSize>
+#include <QPointer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -142,6 +147,61 @@ TEST_F(StudyOnTwoComputers, ViewingAPdfOnTheOtherComputerLeavesTheStickyNotesInT
   ASSERT_TRUE(uploadsSettled(*a));
   EXPECT_TRUE(waitUntil([&] { return cloudNotes(*a, key) == QStringList{QStringLiteral("[]")}; }, 10000))
       << cloudNotes(*a, key).join(u'|').toStdString();
+}
+
+TEST_F(StudyOnTwoComputers, TheAssociationNotesOfAFoldersMapAreReviewedAndTheirProgressKept) {
+  const QString book = QStringLiteral("内科学");
+  const QString node = QStringLiteral("心力衰竭");
+  // A map with one association note (「联」, as Alt+P adds it) and one summary note.
+  a->saveDocument(book, node,
+                  QStringLiteral(R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"n1","text":"病因","qeltAnnotations":[)"
+                                 R"({"id":"v1","type":"vok","content":"联想冠心病"},{"id":"t1","type":"tesk","content":"要点"}]}]}})"));
+  ASSERT_TRUE(a->synced(book, node));
+  // 学习 → the folder → the map → 进入闪卡复习.
+  auto openReview = [&]() -> review::VokReviewPage* {
+    auto* editor = a->openFromFolder<mindmap::RavelMindMapEditor>(book, node);
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return nullptr;
+    EXPECT_TRUE(editor->commandsModule().scope().run(QStringLiteral("open_flashcard_review")));
+    review::VokReviewPage* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      for (QWidget* top : {a->topOfTab(seams::tabs::kLearning), a->topOfRoot()})
+        if (auto* p = qobject_cast<review::VokReviewPage*>(top)) page = p;
+      return page && !page->isLoading();
+    }, 10000));
+    return page;
+  };
+  review::VokReviewPage* page = openReview();
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->run().finished()) << "the map's association note is due";
+  EXPECT_EQ(page->run().total(), 1);
+  EXPECT_EQ((*page->run().current())["back"], "联想冠心病");
+  EXPECT_EQ((*page->run().current())["front"], "【心力衰竭 › 病因】关联延展");
+  // It lives in the map: deleted there, not here.
+  EXPECT_FALSE(page->commands().isEnabled(review::VokReviewPage::commandDelete()));
+  ASSERT_TRUE(page->commands().run(review::VokReviewPage::commandShowAnswer()));
+  ASSERT_TRUE(page->commands().run(review::VokReviewPage::commandGrade(2)));
+  EXPECT_TRUE(page->run().finished());
+  ASSERT_TRUE(waitUntil([&] { return page->savesRunning() == 0; }, 10000));
+  const auto stored = awaitTask(a->store().loadContent(book, QString(), node));
+  ASSERT_TRUE(stored && (*stored)["vok"].is_string());
+  const auto cards = base::parseJson(QByteArray::fromStdString((*stored)["vok"].get<std::string>()));
+  ASSERT_TRUE(cards && cards->is_array() && cards->size() == 1u) << (*stored)["vok"].dump();
+  EXPECT_EQ((*cards)[0]["id"], "v1");
+  EXPECT_EQ((*cards)[0]["interval"], 1);
+  EXPECT_TRUE((*stored)["ravel"].is_string() && (*stored)["ravel"].get<std::string>().find("联想冠心病") != std::string::npos)
+      << "the map is kept";
+
+  // Graded today, the card is due tomorrow: the next review of the folder has nothing left.
+  engine::ui::Navigator::popIfTop(page);
+  ASSERT_TRUE(a->synced(book, node));
+  page = openReview();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->run().finished());
+  // Closed as the student closes it: the window's teardown does not hide it under the maps.
+  QPointer<review::VokReviewPage> closing(page);
+  engine::ui::Navigator::popIfTop(page);
+  EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }, 5000));
 }
 
 TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {
