@@ -320,4 +320,51 @@ TEST_F(CelebrationsOnTwoComputers, AnAchievementIsCelebratedOnTheComputerThatRea
   EXPECT_FALSE(onB.contains(unlocked)) << onB.join(u'|').toStdString();
 }
 
+TEST_F(CelebrationsOnTwoComputers, APromotionReportedWhileOtherCelebrationsShowComesAfterThem) {
+  // The day's first check-in is on screen when the study report answers with a promotion; a
+  // goal reached comes after it. Each is closed with its button, the promotion too.
+  ASSERT_TRUE(waitUntil([&] { return shownCard(*a) != nullptr; }, 10000));
+  auto& tracker = a->e().get<review::StudyActivityTracker>();
+  ASSERT_TRUE(waitUntil([&] { return !tracker.isReporting(); }, 15000));
+  const auto scripted = server->post(
+      QStringLiteral("/test/study_script"),
+      base::dumpJson(base::Json{{"email", base::toStd(email)},
+                                {"answer", {{"xp", 260}, {"league", "silver"}, {"new_promotions", {{{"id", "silver"}}}}}}}),
+      {{"Content-Type", "application/json"}});
+  ASSERT_EQ(scripted.status, 200);
+  awaitTask(tracker.report());
+  queue(*a).enqueue({review::StudyEvent::goalReached(30)});
+  // The student closes each card with its button.
+  QStringList titles;
+  for (int i = 0; i < 6; ++i) {
+    review::ui::CelebrationCard* card = nullptr;
+    review::ui::PromotionCard* promotion = nullptr;
+    waitUntil([&] {
+      card = shownCard(*a);
+      for (auto* p : a->root->findChildren<review::ui::PromotionCard*>())
+        if (p->isVisible()) promotion = p;
+      return card || promotion || (!queue(*a).isShowing() && queue(*a).pending().empty());
+    }, 5000);
+    if (promotion) {
+      titles << QStringLiteral("promotion:") + promotion->toLeague();
+      // Once the card has risen (its animation taken to the end, not waited for).
+      promotion->setValue(1.0);
+      QPointer<review::ui::PromotionCard> p(promotion);
+      QTest::mouseClick(promotion, Qt::LeftButton, {}, promotion->buttonRect(promotion->size()).center().toPoint());
+      ASSERT_TRUE(waitUntil([&] { return !p || !p->isVisible(); }, 5000));
+      continue;
+    }
+    if (!card) break;
+    titles << card->spec().title;
+    QPointer<review::ui::CelebrationCard> c(card);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->buttonRect().center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !c || !c->isVisible(); }, 5000));
+  }
+  // In the order they came: the promotion before the goal reached after it.
+  const QString goal = review::ui::CelebrationSpec::of(review::StudyEvent::goalReached(30)).title;
+  ASSERT_TRUE(titles.contains(QStringLiteral("promotion:silver"))) << titles.join(u'|').toStdString();
+  EXPECT_LT(titles.indexOf(QStringLiteral("promotion:silver")), titles.indexOf(goal)) << titles.join(u'|').toStdString();
+  EXPECT_TRUE(queue(*a).pending().empty());
+}
+
 }  // namespace
