@@ -238,6 +238,36 @@ class CelebrationsOnTwoComputers : public StudyOnTwoComputers {
       if (card->isVisible()) return card;
     return nullptr;
   }
+  // Closes each overlay the computer shows or has waiting with its button, as the student
+  // does: the titles in the order shown ("promotion:" and the league for a promotion).
+  static QStringList closeWithButtons(Computer& c) {
+    QStringList titles;
+    for (int i = 0; i < 12; ++i) {
+      review::ui::CelebrationCard* card = nullptr;
+      review::ui::PromotionCard* promotion = nullptr;
+      waitUntil([&] {
+        card = shownCard(c);
+        for (auto* p : c.root->findChildren<review::ui::PromotionCard*>())
+          if (p->isVisible()) promotion = p;
+        return card || promotion || (!queue(c).isShowing() && queue(c).pending().empty());
+      }, 5000);
+      if (promotion) {
+        titles << QStringLiteral("promotion:") + promotion->toLeague();
+        // Once the card has risen (its animation taken to the end, not waited for).
+        promotion->setValue(1.0);
+        QPointer<review::ui::PromotionCard> p(promotion);
+        QTest::mouseClick(promotion, Qt::LeftButton, {}, promotion->buttonRect(promotion->size()).center().toPoint());
+        if (!waitUntil([&] { return !p || !p->isVisible(); }, 5000)) break;
+        continue;
+      }
+      if (!card) break;
+      titles << card->spec().title;
+      QPointer<review::ui::CelebrationCard> cc(card);
+      QTest::mouseClick(card, Qt::LeftButton, {}, card->buttonRect().center().toPoint());
+      if (!waitUntil([&] { return !cc || !cc->isVisible(); }, 5000)) break;
+    }
+    return titles;
+  }
   // Closes every celebration the computer shows or has waiting, as the student does: the
   // titles, in the order shown.
   static QStringList dismissAll(Computer& c) {
@@ -334,37 +364,29 @@ TEST_F(CelebrationsOnTwoComputers, APromotionReportedWhileOtherCelebrationsShowC
   ASSERT_EQ(scripted.status, 200);
   awaitTask(tracker.report());
   queue(*a).enqueue({review::StudyEvent::goalReached(30)});
-  // The student closes each card with its button.
-  QStringList titles;
-  for (int i = 0; i < 6; ++i) {
-    review::ui::CelebrationCard* card = nullptr;
-    review::ui::PromotionCard* promotion = nullptr;
-    waitUntil([&] {
-      card = shownCard(*a);
-      for (auto* p : a->root->findChildren<review::ui::PromotionCard*>())
-        if (p->isVisible()) promotion = p;
-      return card || promotion || (!queue(*a).isShowing() && queue(*a).pending().empty());
-    }, 5000);
-    if (promotion) {
-      titles << QStringLiteral("promotion:") + promotion->toLeague();
-      // Once the card has risen (its animation taken to the end, not waited for).
-      promotion->setValue(1.0);
-      QPointer<review::ui::PromotionCard> p(promotion);
-      QTest::mouseClick(promotion, Qt::LeftButton, {}, promotion->buttonRect(promotion->size()).center().toPoint());
-      ASSERT_TRUE(waitUntil([&] { return !p || !p->isVisible(); }, 5000));
-      continue;
-    }
-    if (!card) break;
-    titles << card->spec().title;
-    QPointer<review::ui::CelebrationCard> c(card);
-    QTest::mouseClick(card, Qt::LeftButton, {}, card->buttonRect().center().toPoint());
-    ASSERT_TRUE(waitUntil([&] { return !c || !c->isVisible(); }, 5000));
-  }
+  const QStringList titles = closeWithButtons(*a);
   // In the order they came: the promotion before the goal reached after it.
   const QString goal = review::ui::CelebrationSpec::of(review::StudyEvent::goalReached(30)).title;
   ASSERT_TRUE(titles.contains(QStringLiteral("promotion:silver"))) << titles.join(u'|').toStdString();
   EXPECT_LT(titles.indexOf(QStringLiteral("promotion:silver")), titles.indexOf(goal)) << titles.join(u'|').toStdString();
   EXPECT_TRUE(queue(*a).pending().empty());
+}
+
+TEST_F(CelebrationsOnTwoComputers, APromotionAnsweredToTheFirstReportOfTheDayIsShown) {
+  ASSERT_TRUE(waitUntil([&] { return shownCard(*a) != nullptr; }, 10000));
+  closeWithButtons(*a);
+  // The next report of the account answers a promotion; the student starts the program again.
+  const auto scripted = server->post(
+      QStringLiteral("/test/study_script"),
+      base::dumpJson(base::Json{{"email", base::toStd(email)},
+                                {"answer", {{"xp", 260}, {"league", "silver"}, {"new_promotions", {{{"id", "silver"}}}}}}}),
+      {{"Content-Type", "application/json"}});
+  ASSERT_EQ(scripted.status, 200);
+  restart(a, folderA);
+  auto& tracker = a->e().get<review::StudyActivityTracker>();
+  ASSERT_TRUE(waitUntil([&] { return tracker.serverReply().has_value() && !tracker.isReporting(); }, 20000));
+  const QStringList titles = closeWithButtons(*a);
+  EXPECT_TRUE(titles.contains(QStringLiteral("promotion:silver"))) << titles.join(u'|').toStdString();
 }
 
 }  // namespace
