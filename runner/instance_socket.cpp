@@ -1,5 +1,8 @@
 #include "instance_socket.h"
 
+#include "platform/app_paths.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -40,6 +43,13 @@ QString instanceSocketPath(const QString& name) {
   const QString dir = privateRuntimeDir();
   if (dir.isEmpty()) return {};
   return dir + QLatin1Char('/') + name;
+}
+
+QString profileInstanceSocketPath() {
+  // Named by the profile's data folder: a runtime folder is the user's, not the profile's.
+  const QByteArray data = QFile::encodeName(QDir::cleanPath(platform::AppPaths::dataDir()));
+  const QByteArray tag = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(16);
+  return instanceSocketPath(QStringLiteral("hengzhice-instance-") + QString::fromLatin1(tag));
 }
 
 std::optional<uid_t> peerUid(qintptr socketDescriptor) {

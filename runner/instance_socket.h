@@ -14,6 +14,10 @@ namespace hz::runner {
 // folder can be had (then no launch is handed over).
 QString instanceSocketPath(const QString& name);
 
+// Where this profile's running instance listens: one name per data folder, so that a second
+// profile of the same user starts its own instance instead of handing over to the first.
+QString profileInstanceSocketPath();
+
 // The folder `instanceSocketPath` uses; empty when there is none.
 QString privateRuntimeDir();
 

@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
 
   const QStringList items = app.arguments().mid(1);
   // In a folder only this user can write to, never a shared one such as the temp folder.
-  const QString serverName = hz::runner::instanceSocketPath(qEnvironmentVariableIsSet("HZ_INSTANCE_NAME")
-                                                                ? qEnvironmentVariable("HZ_INSTANCE_NAME")
-                                                                : QStringLiteral("hengzhice-instance"));
+  const QString serverName = qEnvironmentVariableIsSet("HZ_INSTANCE_NAME")
+                                 ? hz::runner::instanceSocketPath(qEnvironmentVariable("HZ_INSTANCE_NAME"))
+                                 : hz::runner::profileInstanceSocketPath();
   // A second launch hands its files and links to the running one and exits.
   if (hz::runner::AppDelegate::forwardToRunningInstance(serverName, items)) return 0;
 

@@ -15,6 +15,10 @@
 #include "review/progress/study_celebration_queue.h"
 #include "review/progress_ui/study_celebrations.h"
 #include "review/ui/review_tab_page.h"
+#include "review/ui/vok_review_page.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/editor_page/map_commands_module.h"
+#include "engine/command_registry.h"
 #include "support/widget_input.h"
 #include "seams/core/home_frame.h"
 #include "shell/ui/home_page.h"
@@ -187,6 +191,59 @@ TEST_F(StudyOnTwoComputers, TheReadersNotesReachTheCloudOnEveryWayOut) {
       a->root->navigator()->pop();
     }
   }
+TEST_F(StudyOnTwoComputers, TheAssociationNotesOfAFoldersMapAreReviewedAndTheirProgressKept) {
+  const QString book = QStringLiteral("内科学");
+  const QString node = QStringLiteral("心力衰竭");
+  // A map with one association note (「联」, as Alt+P adds it) and one summary note.
+  a->saveDocument(book, node,
+                  QStringLiteral(R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"n1","text":"病因","qeltAnnotations":[)"
+                                 R"({"id":"v1","type":"vok","content":"联想冠心病"},{"id":"t1","type":"tesk","content":"要点"}]}]}})"));
+  ASSERT_TRUE(a->synced(book, node));
+  // 学习 → the folder → the map → 进入闪卡复习.
+  auto openReview = [&]() -> review::VokReviewPage* {
+    auto* editor = a->openFromFolder<mindmap::RavelMindMapEditor>(book, node);
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return nullptr;
+    EXPECT_TRUE(editor->commandsModule().scope().run(QStringLiteral("open_flashcard_review")));
+    review::VokReviewPage* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      for (QWidget* top : {a->topOfTab(seams::tabs::kLearning), a->topOfRoot()})
+        if (auto* p = qobject_cast<review::VokReviewPage*>(top)) page = p;
+      return page && !page->isLoading();
+    }, 10000));
+    return page;
+  };
+  review::VokReviewPage* page = openReview();
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->run().finished()) << "the map's association note is due";
+  EXPECT_EQ(page->run().total(), 1);
+  EXPECT_EQ((*page->run().current())["back"], "联想冠心病");
+  EXPECT_EQ((*page->run().current())["front"], "【心力衰竭 › 病因】关联延展");
+  // It lives in the map: deleted there, not here.
+  EXPECT_FALSE(page->commands().isEnabled(review::VokReviewPage::commandDelete()));
+  ASSERT_TRUE(page->commands().run(review::VokReviewPage::commandShowAnswer()));
+  ASSERT_TRUE(page->commands().run(review::VokReviewPage::commandGrade(2)));
+  EXPECT_TRUE(page->run().finished());
+  ASSERT_TRUE(waitUntil([&] { return page->savesRunning() == 0; }, 10000));
+  const auto stored = awaitTask(a->store().loadContent(book, QString(), node));
+  ASSERT_TRUE(stored && (*stored)["vok"].is_string());
+  const auto cards = base::parseJson(QByteArray::fromStdString((*stored)["vok"].get<std::string>()));
+  ASSERT_TRUE(cards && cards->is_array() && cards->size() == 1u) << (*stored)["vok"].dump();
+  EXPECT_EQ((*cards)[0]["id"], "v1");
+  EXPECT_EQ((*cards)[0]["interval"], 1);
+  EXPECT_TRUE((*stored)["ravel"].is_string() && (*stored)["ravel"].get<std::string>().find("联想冠心病") != std::string::npos)
+      << "the map is kept";
+
+  // Graded today, the card is due tomorrow: the next review of the folder has nothing left.
+  engine::ui::Navigator::popIfTop(page);
+  ASSERT_TRUE(a->synced(book, node));
+  page = openReview();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->run().finished());
+  // Closed as the student closes it: the window's teardown does not hide it under the maps.
+  QPointer<review::VokReviewPage> closing(page);
+  engine::ui::Navigator::popIfTop(page);
+  EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }, 5000));
 }
 
 TEST_F(StudyOnTwoComputers, AQuestionAnsweredWrongOnBothComputersIsOneMistake) {
@@ -222,6 +279,36 @@ class CelebrationsOnTwoComputers : public StudyOnTwoComputers {
     for (auto* card : c.root->findChildren<review::ui::CelebrationCard*>())
       if (card->isVisible()) return card;
     return nullptr;
+  }
+  // Closes each overlay the computer shows or has waiting with its button, as the student
+  // does: the titles in the order shown ("promotion:" and the league for a promotion).
+  static QStringList closeWithButtons(Computer& c) {
+    QStringList titles;
+    for (int i = 0; i < 12; ++i) {
+      review::ui::CelebrationCard* card = nullptr;
+      review::ui::PromotionCard* promotion = nullptr;
+      waitUntil([&] {
+        card = shownCard(c);
+        for (auto* p : c.root->findChildren<review::ui::PromotionCard*>())
+          if (p->isVisible()) promotion = p;
+        return card || promotion || (!queue(c).isShowing() && queue(c).pending().empty());
+      }, 5000);
+      if (promotion) {
+        titles << QStringLiteral("promotion:") + promotion->toLeague();
+        // Once the card has risen (its animation taken to the end, not waited for).
+        promotion->setValue(1.0);
+        QPointer<review::ui::PromotionCard> p(promotion);
+        QTest::mouseClick(promotion, Qt::LeftButton, {}, promotion->buttonRect(promotion->size()).center().toPoint());
+        if (!waitUntil([&] { return !p || !p->isVisible(); }, 5000)) break;
+        continue;
+      }
+      if (!card) break;
+      titles << card->spec().title;
+      QPointer<review::ui::CelebrationCard> cc(card);
+      QTest::mouseClick(card, Qt::LeftButton, {}, card->buttonRect().center().toPoint());
+      if (!waitUntil([&] { return !cc || !cc->isVisible(); }, 5000)) break;
+    }
+    return titles;
   }
   // Closes every celebration the computer shows or has waiting, as the student does: the
   // titles, in the order shown. A tour on screen (the first start's) is closed too: the
@@ -312,6 +399,45 @@ TEST_F(CelebrationsOnTwoComputers, AnAchievementIsCelebratedOnTheComputerThatRea
   ASSERT_TRUE(waitUntil([&] { return trackerB.pendingWork() == 0; }, 15000));
   const QStringList onB = dismissAll(*b);
   EXPECT_FALSE(onB.contains(unlocked)) << onB.join(u'|').toStdString();
+}
+
+TEST_F(CelebrationsOnTwoComputers, APromotionReportedWhileOtherCelebrationsShowComesAfterThem) {
+  // The day's first check-in is on screen when the study report answers with a promotion; a
+  // goal reached comes after it. Each is closed with its button, the promotion too.
+  ASSERT_TRUE(waitUntil([&] { return shownCard(*a) != nullptr; }, 10000));
+  auto& tracker = a->e().get<review::StudyActivityTracker>();
+  ASSERT_TRUE(waitUntil([&] { return !tracker.isReporting(); }, 15000));
+  const auto scripted = server->post(
+      QStringLiteral("/test/study_script"),
+      base::dumpJson(base::Json{{"email", base::toStd(email)},
+                                {"answer", {{"xp", 260}, {"league", "silver"}, {"new_promotions", {{{"id", "silver"}}}}}}}),
+      {{"Content-Type", "application/json"}});
+  ASSERT_EQ(scripted.status, 200);
+  awaitTask(tracker.report());
+  queue(*a).enqueue({review::StudyEvent::goalReached(30)});
+  const QStringList titles = closeWithButtons(*a);
+  // In the order they came: the promotion before the goal reached after it.
+  const QString goal = review::ui::CelebrationSpec::of(review::StudyEvent::goalReached(30)).title;
+  ASSERT_TRUE(titles.contains(QStringLiteral("promotion:silver"))) << titles.join(u'|').toStdString();
+  EXPECT_LT(titles.indexOf(QStringLiteral("promotion:silver")), titles.indexOf(goal)) << titles.join(u'|').toStdString();
+  EXPECT_TRUE(queue(*a).pending().empty());
+}
+
+TEST_F(CelebrationsOnTwoComputers, APromotionAnsweredToTheFirstReportOfTheDayIsShown) {
+  ASSERT_TRUE(waitUntil([&] { return shownCard(*a) != nullptr; }, 10000));
+  closeWithButtons(*a);
+  // The next report of the account answers a promotion; the student starts the program again.
+  const auto scripted = server->post(
+      QStringLiteral("/test/study_script"),
+      base::dumpJson(base::Json{{"email", base::toStd(email)},
+                                {"answer", {{"xp", 260}, {"league", "silver"}, {"new_promotions", {{{"id", "silver"}}}}}}}),
+      {{"Content-Type", "application/json"}});
+  ASSERT_EQ(scripted.status, 200);
+  restart(a, folderA);
+  auto& tracker = a->e().get<review::StudyActivityTracker>();
+  ASSERT_TRUE(waitUntil([&] { return tracker.serverReply().has_value() && !tracker.isReporting(); }, 20000));
+  const QStringList titles = closeWithButtons(*a);
+  EXPECT_TRUE(titles.contains(QStringLiteral("promotion:silver"))) << titles.join(u'|').toStdString();
 }
 
 }  // namespace

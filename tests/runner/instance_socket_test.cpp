@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -79,6 +80,26 @@ TEST(InstanceSocket, LiesOnlyInAFolderNoOtherUserCanWriteTo) {
   EXPECT_EQ(privateRuntimeDir(), fallback);
   EXPECT_EQ(modeOf(fallback), 0700u);
   EXPECT_TRUE(instanceSocketPath(QStringLiteral("../elsewhere")).isEmpty());
+}
+
+// Two profiles of one user (their own data folders, one runtime folder): each its own instance.
+TEST(InstanceSocket, EachProfileListensAtItsOwnName) {
+  QTemporaryDir root;
+  const QString runDir = root.filePath(QStringLiteral("run"));
+  QDir().mkpath(runDir);
+  ::chmod(QFile::encodeName(runDir).constData(), 0700);
+  EnvValue runtime("XDG_RUNTIME_DIR", QFile::encodeName(runDir));
+  auto socketOf = [&](const char* profile) {
+    EnvValue data("XDG_DATA_HOME", QFile::encodeName(root.filePath(QString::fromLatin1(profile))));
+    return profileInstanceSocketPath();
+  };
+  const QString a = socketOf("profileA"), b = socketOf("profileB");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(socketOf("profileA"), a);
+  for (const QString& s : {a, b}) {
+    EXPECT_EQ(QFileInfo(s).absolutePath(), runDir) << s.toStdString();
+    EXPECT_TRUE(QFileInfo(s).fileName().startsWith(QStringLiteral("hengzhice-instance"))) << s.toStdString();
+  }
 }
 
 TEST(InstanceSocket, AListenerBoundFirstInASharedPlaceGetsNothing) {

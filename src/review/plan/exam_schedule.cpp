@@ -1,5 +1,8 @@
 #include "review/plan/exam_schedule.h"
 
+#include "notes/core/cloud_storage_service.h"
+#include "notes/core/note_record.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
@@ -165,6 +168,8 @@ QStringList scheduleSubjects(const QStringList& bookTitles, const base::Json& ed
   QSet<QString> seen;
   for (const QString& t : bookTitles) {
     if (t.isEmpty() || latinOnly.match(t).hasMatch() || seen.contains(t)) continue;
+    // A book of one kind of document (Word notes, card notes, answers) is no subject.
+    if (t == notes::kWordNotesBook || notes::CloudStorageService::isSystemFolder(t)) continue;
     seen.insert(t);
     out << t;
   }

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "notes/core/sort_helper.h"
+#include "review/plan/vok_scheduler.h"
 
 #include <QFile>
 
@@ -84,6 +85,21 @@ std::vector<ReviewNodeData> aggregateReviewContent(const QString& subject, const
       const QString node = titleOr(r, "nodeTitle", QStringLiteral("未分类节点"));
       auto p = r.find(key);
       base::logLine(QStringLiteral("Process node: %1, hasModule: %2").arg(node, p != r.end() ? QStringLiteral("true") : QStringLiteral("false")));
+      // The association notes (「联」) of the note's map are association cards too.
+      if (partKey == QLatin1String("vok")) {
+        const auto m = r.find("ravel");
+        const std::vector<Json> mapCards = m != r.end() && !m->is_null() ? vokCardsOfMap(*m) : std::vector<Json>{};
+        if (!mapCards.empty()) {
+          QString own = p == r.end() || p->is_null() ? QString() : textOfValue(*p);
+          if (own == QLatin1String("null")) own.clear();
+          if (const auto merged = withMapVokCards(own, mapCards)) {
+            out.push_back({subject, chapter, node, *merged, false});
+            continue;
+          }
+          // A plain-text part stays its own card; the map's cards come beside it.
+          out.push_back({subject, chapter, node, *withMapVokCards(QString(), mapCards), false});
+        }
+      }
       if (p == r.end() || p->is_null()) continue;
       if (partKey == QLatin1String("ravel")) {
         auto h = r.find("hasRavel");

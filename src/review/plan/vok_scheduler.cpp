@@ -1,5 +1,10 @@
 #include "review/plan/vok_scheduler.h"
 
+#include "base/json_depth.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +26,79 @@ std::optional<Json> cardList(const QString& partText) {
   return *parsed;
 }
 
+QString plainTitle(const Json& node) {
+  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+  QString t = node.is_object() && node.contains("text") && node["text"].is_string() ? base::toQt(node["text"].get<std::string>()) : QString();
+  return t.remove(tag).trimmed();
+}
+
+// A missing, null or unknown kind reads as an association note, as the map's reader reads it.
+bool isAssociation(const Json& a) {
+  const auto it = a.find("type");
+  if (it == a.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  const std::string& t = it->get_ref<const std::string&>();
+  return t != "tesk" && t != "kivrel" && t != "ravel";
+}
+
+void collectMapCards(const Json& node, QStringList path, std::vector<Json>& out, int depth) {
+  if (!node.is_object() || depth > 512) return;
+  if (const QString title = plainTitle(node); !title.isEmpty()) path.append(title);
+  if (const auto it = node.find("qeltAnnotations"); it != node.end() && it->is_array()) {
+    for (const Json& a : *it) {
+      if (!a.is_object() || !isAssociation(a)) continue;
+      const auto id = a.find("id");
+      const auto content = a.find("content");
+      if (id == a.end() || !id->is_string() || content == a.end() || !content->is_string()) continue;
+      const QString back = base::toQt(content->get<std::string>()).trimmed();
+      if (back.isEmpty()) continue;
+      Json card = Json::object();
+      card["id"] = *id;
+      card["front"] = base::toStd(QStringLiteral("【") + path.join(QStringLiteral(" › ")) + QStringLiteral("】关联延展"));
+      card["back"] = base::toStd(back);
+      out.push_back(std::move(card));
+    }
+  }
+  if (const auto it = node.find("children"); it != node.end() && it->is_array())
+    for (const Json& child : *it) collectMapCards(child, path, out, depth + 1);
+}
+
 }  // namespace
+
+std::vector<Json> vokCardsOfMap(const Json& map) {
+  std::vector<Json> out;
+  Json doc = map;
+  if (map.is_string()) {
+    const std::string& text = map.get_ref<const std::string&>();
+    if (text.empty()) return out;
+    auto parsed = base::parseDocumentJson(std::string_view(text));
+    if (!parsed) return out;
+    doc = std::move(*parsed);
+  }
+  if (!doc.is_object()) return out;
+  const auto root = doc.find("rootNode");
+  collectMapCards(root != doc.end() ? *root : doc, {}, out, 0);
+  return out;
+}
+
+std::optional<QString> withMapVokCards(const QString& partText, const std::vector<Json>& mapCards) {
+  auto list = partText.trimmed().isEmpty() ? std::optional<Json>(Json::array()) : cardList(partText);
+  if (!list) return std::nullopt;
+  for (const Json& m : mapCards) {
+    auto same = std::find_if(list->begin(), list->end(),
+                             [&m](const Json& c) { return c.is_object() && c.contains("id") && c.at("id") == m.at("id"); });
+    if (same == list->end()) {
+      Json card = m;
+      card[kVokFromMap] = true;
+      list->push_back(std::move(card));
+      continue;
+    }
+    (*same)["front"] = m.at("front");
+    (*same)["back"] = m.at("back");
+    (*same)[kVokFromMap] = true;
+  }
+  return base::dumpJsonText(*list);
+}
 
 std::optional<VokSchedule> vokScheduleOf(const Json& card) {
   VokSchedule s;
@@ -125,13 +202,24 @@ std::vector<Json> dueVokCards(const QString& partText, const QString& chapterTit
 
 std::optional<QString> withVokProgress(const QString& partText, const Json& graded) {
   auto list = cardList(partText);
+  // A map's card is the first card of a note that has none yet.
+  if (!list && partText.trimmed().isEmpty() && graded.contains(kVokFromMap)) list = Json::array();
   const auto schedule = vokScheduleOf(graded);
   if (!list || !schedule || !graded.contains("id")) return std::nullopt;
+  bool found = false;
   for (Json& card : *list) {
     if (card.is_object() && card.contains("id") && card.at("id") == graded.at("id")) {
       writeVokSchedule(card, *schedule);
+      found = true;
       break;
     }
+  }
+  if (!found && graded.contains(kVokFromMap)) {
+    // The queue's own marks stay out of the note.
+    Json card = Json::object();
+    for (auto it = graded.begin(); it != graded.end(); ++it)
+      if (!it.key().starts_with('_')) card[it.key()] = it.value();
+    list->push_back(std::move(card));
   }
   return base::dumpJsonText(*list);
 }

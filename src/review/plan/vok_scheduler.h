@@ -34,6 +34,9 @@ void writeVokSchedule(base::Json& card, const VokSchedule& s);
 inline constexpr const char* kVokSourceChapter = "_sourceChapter";
 inline constexpr const char* kVokSourceNode = "_sourceNode";
 inline constexpr const char* kVokFallback = "_isFallback";
+// A card that is an association note (「联」) of its note's map: it lives in the map, so it is
+// deleted there, not here.
+inline constexpr const char* kVokFromMap = "_fromMap";
 
 // Whether a part's text holds a card list (it starts with "[" once trimmed); any other text
 // that is not empty is one card of its own, the fallback card of its node.
@@ -46,9 +49,17 @@ base::Json vokFallbackCard(const QString& nodeTitle, const QString& partText);
 std::vector<base::Json> dueVokCards(const QString& partText, const QString& chapterTitle, const QString& nodeTitle,
                                     qint64 nowMs);
 
-// The part's text with the graded card's schedule copied into its first card of the same id.
+// The part's text with the graded card's schedule copied into its first card of the same id;
+// a card of the map that the list does not hold yet joins it. A blank part is an empty list.
 // Nothing when the part is not a readable card list: such a part is never replaced.
 std::optional<QString> withVokProgress(const QString& partText, const base::Json& graded);
+// The association notes of a note's map (a document JSON text or object) as cards: id of the
+// note, front naming the topic, back its content. Nothing for a map that cannot be read.
+std::vector<base::Json> vokCardsOfMap(const base::Json& map);
+// The part's card list with the map's cards in it, marked as such: a card already in the list
+// (the same id) keeps its schedule and takes the map's texts, the others join as new cards.
+// Nothing when the part is plain text (its fallback card stays as it is).
+std::optional<QString> withMapVokCards(const QString& partText, const std::vector<base::Json>& mapCards);
 // The part's text without any card of that id; nothing as above.
 std::optional<QString> withoutVokCard(const QString& partText, const QString& id);
 

@@ -183,7 +183,7 @@ void VokReviewPage::buildCommands() {
   del.label = QStringLiteral("删除此闪卡");
   del.shortcuts = {QKeySequence(Qt::Key_Delete)};
   del.run = [this] { scope_->spawn(deleteCard(), this); };
-  del.enabled = [this, reviewing] { return reviewing() && !currentIsFallback(); };
+  del.enabled = [this, reviewing] { return reviewing() && !currentIsUndeletable(); };
   commands_->add(std::move(del));
 }
 
@@ -218,7 +218,7 @@ base::Task<> VokReviewPage::load() {
 
 void VokReviewPage::redraw() {
   title_->setText(title());
-  delete_->setVisible(!loading_ && !run_.finished() && !currentIsFallback());
+  delete_->setVisible(!loading_ && !run_.finished() && !currentIsUndeletable());
   if (loading_) {
     screens_->setCurrentIndex(0);
   } else if (run_.finished()) {
@@ -251,7 +251,11 @@ void VokReviewPage::gradeCard(int grade) {
   redraw();
 }
 
-bool VokReviewPage::currentIsFallback() const { return run_.current() && run_.current()->contains(kVokFallback); }
+// A map's association note is deleted in its map: taken out of the card list here it would come
+// back at the next review.
+bool VokReviewPage::currentIsUndeletable() const {
+  return run_.current() && (run_.current()->contains(kVokFallback) || run_.current()->contains(kVokFromMap));
+}
 
 base::Task<bool> VokReviewPage::changeNote(QString chapter, QString node,
                                            std::function<std::optional<QString>(const QString&)> change) {
@@ -285,9 +289,9 @@ base::Task<> VokReviewPage::saveProgress(base::Json card) {
 }
 
 // A fallback card is the note's whole text, not a card of a list: there is nothing to delete
-// without losing that text, so it is not offered.
+// without losing that text, so it is not offered; nor for a card of the map.
 base::Task<> VokReviewPage::deleteCard() {
-  if (run_.finished() || currentIsFallback()) co_return;
+  if (run_.finished() || currentIsUndeletable()) co_return;
   QPointer<VokReviewPage> self(this);
   const base::Json card = *run_.current();
   const bool yes = deps_.confirmDelete ? co_await deps_.confirmDelete(this) : false;

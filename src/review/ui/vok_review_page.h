@@ -70,7 +70,7 @@ class VokReviewPage : public QWidget {
   // Runs `change` on a note's "vok" text in that note's turn.
   // True when the changed text was stored.
   base::Task<bool> changeNote(QString chapter, QString node, std::function<std::optional<QString>(const QString&)> change);
-  bool currentIsFallback() const;
+  bool currentIsUndeletable() const;
   void redraw();
   void buildCommands();
 

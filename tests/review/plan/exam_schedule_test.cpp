@@ -127,6 +127,11 @@ TEST(ExamSchedule, SubjectsOfferedAndTheirColours) {
   EXPECT_EQ(scheduleSubjects(books), (QStringList{"内科学", "Biology 2", "外科学"}));
   EXPECT_EQ(scheduleSubjects(books, Json{{"subject", "儿科"}}), (QStringList{"内科学", "Biology 2", "外科学", "儿科"}));
   EXPECT_EQ(scheduleSubjects(books, Json{{"subject", "外科学"}}).size(), 3);
+  // The books that hold one kind of document (Word notes, card notes, the assistant's answers)
+  // are no subject; a schedule already made for one keeps it.
+  const QStringList kinds{"Word笔记", "病理学", "闪卡笔记", "智能问答", "_hidden", "folders"};
+  EXPECT_EQ(scheduleSubjects(kinds), (QStringList{"病理学"}));
+  EXPECT_EQ(scheduleSubjects(kinds, Json{{"subject", "Word笔记"}}), (QStringList{"病理学", "Word笔记"}));
   QSet<int> seen;
   for (const char* s : {"内科学", "外科学", "儿科学", "妇产科学", "生理学", "病理学", "药理学", "解剖学"}) {
     const int i = subjectColorIndex(QString::fromUtf8(s));

@@ -1,5 +1,6 @@
 #include "review/plan/review_content.h"
 #include "review/plan/vok_review_run.h"
+#include "review/plan/vok_scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,81 @@ TEST(VokReviewRun, UnreadableSchedulesFallbackCardsDeletesAndShuffle) {
   two.removeCurrent();
   EXPECT_EQ(two.total(), 1);
   EXPECT_EQ((*two.current())["id"], "1");
+}
+
+// A map whose topics carry association notes (「联」), a summary note and an empty one.
+Json mapWithAssociations() {
+  return Json{{"rootNode",
+               {{"id", "r"}, {"text", "心力衰竭"},
+                {"children", Json::array({Json{{"id", "n1"}, {"text", "<b>病因</b>"},
+                                               {"qeltAnnotations", Json::array({Json{{"id", "v1"}, {"type", "vok"}, {"content", " 联想冠心病 "}},
+                                                                                Json{{"id", "t1"}, {"type", "tesk"}, {"content", "要点"}},
+                                                                                Json{{"id", "v2"}, {"type", "vok"}, {"content", "  "}}})}}})}}}};
+}
+
+TEST(ReviewContent, TheAssociationNotesOfAMapAreItsNotesCards) {
+  const auto none = OfficialContent::fromJson(Json::object());
+  const std::string map = mapWithAssociations().dump();
+  struct Case {
+    const char* name;
+    Json vok;                      // the note's own "vok" part
+    QStringList dueIds;            // the cards the run shows
+    int entries;
+  };
+  const Json later = Json::array({Json{{"id", "v1"}, {"front", "旧"}, {"nextReviewTime", kRunNow + kRunDay}, {"interval", 1}}});
+  const Case cases[] = {
+      {"no part of its own", Json(), {"v1"}, 1},
+      {"an empty list", "[]", {"v1"}, 1},
+      {"the card already scheduled for tomorrow", Json(later.dump()), {}, 1},
+      {"a list of other cards", Json(Json::array({Json{{"id", "k"}, {"front", "K"}}}).dump()), {"k", "v1"}, 1},
+      {"plain text", "心衰的分期", {"fallback_心衰", "v1"}, 2},
+  };
+  for (const Case& c : cases) {
+    Json record{{"chapterTitle", "第一章"}, {"nodeTitle", "心衰"}, {"ravel", map}, {"hasRavel", true}};
+    if (!c.vok.is_null()) record["vok"] = c.vok;
+    const auto entries = aggregateReviewContent("内科学", "vok", *none, Json::array({record}));
+    EXPECT_EQ(static_cast<int>(entries.size()), c.entries) << c.name;
+    VokReviewRun run(entries, kRunNow, {});
+    QStringList ids;
+    for (int i = 0; i < run.total(); ++i) {
+      const Json card = *run.current();
+      ids << QString::fromStdString(card["id"].get<std::string>());
+      if (card["id"] == "v1") {
+        EXPECT_EQ(card["front"], "【心力衰竭 › 病因】关联延展") << c.name;
+        EXPECT_EQ(card["back"], "联想冠心病") << c.name;
+        EXPECT_TRUE(card.contains(kVokFromMap)) << c.name;
+      }
+      run.grade(VokGrade::good, kRunNow);
+    }
+    ids.sort();  // the page shuffles them anyway
+    EXPECT_EQ(ids, c.dueIds) << c.name;
+  }
+  // Only the map's association notes: a map without any gives no entry.
+  const Json plain{{"nodeTitle", "空图"}, {"ravel", R"({"rootNode":{"id":"r","text":"x"}})"}, {"hasRavel", true}};
+  EXPECT_TRUE(aggregateReviewContent("内科学", "vok", *none, Json::array({plain})).empty());
+}
+
+TEST(ReviewContent, AGradedMapCardIsWrittenIntoItsNotesList) {
+  Json graded{{"id", "v1"}, {"front", "F"}, {"back", "B"}, {kVokFromMap, true}, {kVokSourceNode, "心衰"}};
+  writeVokSchedule(graded, gradeVok(VokSchedule{}, VokGrade::good, kRunNow));
+  // The first grade of a note without cards starts its list; the queue's marks stay out.
+  const auto first = withVokProgress(QString(), graded);
+  ASSERT_TRUE(first);
+  const Json stored = Json::parse(first->toStdString());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["interval"], 1);
+  EXPECT_EQ(stored[0]["front"], "F");
+  EXPECT_FALSE(stored[0].contains(kVokFromMap));
+  EXPECT_FALSE(stored[0].contains(kVokSourceNode));
+  // The next grade updates that card in place.
+  writeVokSchedule(graded, gradeVok(*vokScheduleOf(stored[0]), VokGrade::good, kRunNow));
+  const Json again = Json::parse(withVokProgress(*first, graded)->toStdString());
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["interval"], 6);
+  // A plain-text part is never replaced; a card not of the map does not join a list.
+  EXPECT_FALSE(withVokProgress(QStringLiteral("文本"), graded));
+  graded.erase(kVokFromMap);
+  EXPECT_EQ(withVokProgress(QStringLiteral("[]"), graded), QStringLiteral("[]"));
 }
 
 }  // namespace
