@@ -17,7 +17,7 @@
 #include "review/ui/review_tab_page.h"
 #include "review/ui/vok_review_page.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
-#include "mindmap/editor_page/map_commands_module.h"
+#include "mindmap/page_modules/map_commands_module.h"
 #include "engine/command_registry.h"
 #include "support/widget_input.h"
 #include "seams/core/home_frame.h"
@@ -191,6 +191,8 @@ TEST_F(StudyOnTwoComputers, TheReadersNotesReachTheCloudOnEveryWayOut) {
       a->root->navigator()->pop();
     }
   }
+}
+
 TEST_F(StudyOnTwoComputers, TheAssociationNotesOfAFoldersMapAreReviewedAndTheirProgressKept) {
   const QString book = QStringLiteral("内科学");
   const QString node = QStringLiteral("心力衰竭");
