@@ -325,8 +325,9 @@ TEST(LungSounds, BreathPhasesAndTheBreathNoiseOfEachSite) {
     if (c.r == LungRecording::bronchial || c.r == LungRecording::consolidation) {
       // A pause between the phases, and a higher pitch than vesicular breathing.
       EXPECT_LT(rmsOver(x, b.inspirationEnd + 0.01, b.inspirationEnd + 0.12), 0.15 * exp);
-      const auto v = renderLung(lungScript(LungRecording::vesicular), kRate);
-      const Breath& vb = lungScript(LungRecording::vesicular).breaths.front();
+      const LungScript vs = lungScript(LungRecording::vesicular);
+      const auto v = renderLung(vs, kRate);
+      const Breath& vb = vs.breaths.front();
       EXPECT_GT(dominantHz(x, b.inspirationEnd + 0.5, b.inspirationEnd + 1.2, 80, 1600),
                 dominantHz(v, vb.start + 0.5, vb.inspirationEnd, 80, 1600));
     }

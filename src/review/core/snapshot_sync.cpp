@@ -8,6 +8,7 @@
 #include "net/backend_client.h"
 #include "net/backend_data.h"
 #include "review/core/snapshot_reader.h"
+#include <QPointer>
 
 
 namespace hz::review {
@@ -65,9 +66,11 @@ void SnapshotSync::schedule() {
 base::Task<bool> SnapshotSync::run() {
   while (running_) co_await base::nextSignal(this, &SnapshotSync::passEnded, [this] { return !running_; });
   running_ = true;
+  // A pass still suspended when its owner goes is destroyed after it: nothing to reset then.
   struct Done {
-    SnapshotSync* s;
+    QPointer<SnapshotSync> s;
     ~Done() {
+      if (!s) return;
       s->running_ = false;
       Q_EMIT s->passEnded();
     }
