@@ -1,6 +1,11 @@
 #pragma once
 
-#include "base/json.h"
+#include "base/json_fwd.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 #include <cstddef>
 #include <string>

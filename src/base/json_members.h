@@ -1,7 +1,7 @@
 #pragma once
 
 // Lenient reads of an object's fields, for replies whose fields may be absent or of any type.
-#include "base/json.h"
+#include "base/json_fwd.h"
 
 #include <QString>
 

@@ -159,17 +159,17 @@ class QuickSaxCursor {
   // One well-formed UTF-8 sequence of two to four bytes (the ranges nlohmann accepts).
   bool utf8Sequence() {
     const unsigned char c = *p_;
-    const auto in = [this](int at, unsigned char lo, unsigned char hi) {
+    const auto byteIn = [this](int at, unsigned char lo, unsigned char hi) {
       return p_ + at < end_ && p_[at] >= lo && p_[at] <= hi;
     };
     int size = 0;
-    if (c >= 0xC2 && c <= 0xDF) size = in(1, 0x80, 0xBF) ? 2 : 0;
-    else if (c == 0xE0) size = in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) size = in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    else if (c == 0xED) size = in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
-    else if (c == 0xF0) size = in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    else if (c >= 0xF1 && c <= 0xF3) size = in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    else if (c == 0xF4) size = in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    if (c >= 0xC2 && c <= 0xDF) size = byteIn(1, 0x80, 0xBF) ? 2 : 0;
+    else if (c == 0xE0) size = byteIn(1, 0xA0, 0xBF) && byteIn(2, 0x80, 0xBF) ? 3 : 0;
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) size = byteIn(1, 0x80, 0xBF) && byteIn(2, 0x80, 0xBF) ? 3 : 0;
+    else if (c == 0xED) size = byteIn(1, 0x80, 0x9F) && byteIn(2, 0x80, 0xBF) ? 3 : 0;
+    else if (c == 0xF0) size = byteIn(1, 0x90, 0xBF) && byteIn(2, 0x80, 0xBF) && byteIn(3, 0x80, 0xBF) ? 4 : 0;
+    else if (c >= 0xF1 && c <= 0xF3) size = byteIn(1, 0x80, 0xBF) && byteIn(2, 0x80, 0xBF) && byteIn(3, 0x80, 0xBF) ? 4 : 0;
+    else if (c == 0xF4) size = byteIn(1, 0x80, 0x8F) && byteIn(2, 0x80, 0xBF) && byteIn(3, 0x80, 0xBF) ? 4 : 0;
     p_ += size;
     return size > 0;
   }

@@ -15,11 +15,11 @@ inline QColor grey(int v) { return QColor(v, v, v); }
 class Scatter {
  public:
   explicit Scatter(std::uint32_t seed) : state_(seed) {}
-  double next() {
+  double uniform() {
     state_ = state_ * 1664525u + 1013904223u;
     return double(state_ >> 8) / double(1u << 24);
   }
-  double in(double lo, double hi) { return lo + (hi - lo) * next(); }
+  double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
 
  private:
   std::uint32_t state_;
@@ -29,8 +29,8 @@ inline void dots(QPainter& p, Scatter& s, int count, QRectF area, double rMin, d
   p.setPen(Qt::NoPen);
   p.setBrush(c);
   for (int i = 0; i < count; ++i) {
-    const double r = s.in(rMin, rMax);
-    p.drawEllipse(QPointF(s.in(area.left(), area.right()), s.in(area.top(), area.bottom())), r, r * s.in(0.7, 1.0));
+    const double r = s.between(rMin, rMax);
+    p.drawEllipse(QPointF(s.between(area.left(), area.right()), s.between(area.top(), area.bottom())), r, r * s.between(0.7, 1.0));
   }
 }
 

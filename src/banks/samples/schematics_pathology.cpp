@@ -31,7 +31,7 @@ void fattyChange(QPainter& p) {
     for (int x = (y / 70 % 2) * 45; x < kSlideWidth; x += 90) {
       p.setBrush(QColor(0xEC, 0xB0, 0xCA));
       p.drawRect(QRectF(x, y, 90, 70));
-      if (s.next() < 0.6) {  // a large clear vacuole, the nucleus pushed to the edge
+      if (s.uniform() < 0.6) {  // a large clear vacuole, the nucleus pushed to the edge
         p.setBrush(QColor(0xFF, 0xFB, 0xFD));
         p.drawEllipse(QRectF(x + 12, y + 10, 58, 50));
         p.setBrush(kNucleus);
@@ -50,13 +50,13 @@ void granulationTissue(QPainter& p) {
     const double x = 60 + i * 85;
     p.setPen(QPen(QColor(0xB8, 0x5C, 0x86), 5));
     p.setBrush(kRbc);
-    p.drawEllipse(QRectF(x, s.in(60, 140), 34, 150));
+    p.drawEllipse(QRectF(x, s.between(60, 140), 34, 150));
   }
   dots(p, s, 140, QRectF(10, 10, 780, 520), 4, 7, kNucleus);
   p.setPen(QPen(kNucleus, 3));
   for (int i = 0; i < 40; ++i) {  // spindle fibroblasts
-    const double x = s.in(20, 780), y = s.in(300, 520);
-    p.drawLine(QPointF(x, y), QPointF(x + 22, y + s.in(-4, 4)));
+    const double x = s.between(20, 780), y = s.between(300, 520);
+    p.drawLine(QPointF(x, y), QPointF(x + 22, y + s.between(-4, 4)));
   }
 }
 
@@ -89,7 +89,7 @@ void acuteAppendicitis(QPainter& p) {
   p.setBrush(QColor(0xE8, 0x9E, 0xC0));
   p.drawRect(QRectF(0, 180, kSlideWidth, 200));  // the muscular wall
   Scatter s(41);
-  for (int i = 0; i < 260; ++i) neutrophil(p, QPointF(s.in(10, 790), s.in(10, 530)));
+  for (int i = 0; i < 260; ++i) neutrophil(p, QPointF(s.between(10, 790), s.between(10, 530)));
 }
 
 void tuberculousGranuloma(QPainter& p) {
@@ -103,7 +103,7 @@ void tuberculousGranuloma(QPainter& p) {
   // Epithelioid cells: pale elongated nuclei around the centre.
   p.setBrush(QColor(0x8A, 0x70, 0xB8));
   for (int i = 0; i < 90; ++i) {
-    const double a = s.in(0, 6.283), r = s.in(130, 230);
+    const double a = s.between(0, 6.283), r = s.between(130, 230);
     p.save();
     p.translate(c + QPointF(std::cos(a) * r, std::sin(a) * r * 0.8));
     p.rotate(a * 57.3 + 90);
@@ -147,13 +147,13 @@ void redHepatization(QPainter& p) {
   Scatter s(71);
   for (int y = 60; y < kSlidePictureHeight; y += 130)
     for (int x = 70; x < kSlideWidth; x += 140) {
-      const QPointF c(x + s.in(-10, 10), y + s.in(-10, 10));
+      const QPointF c(x + s.between(-10, 10), y + s.between(-10, 10));
       p.setPen(QPen(QColor(0xC7, 0x6E, 0x9A), 6));  // the alveolar wall
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(c, 62, 56);
       dots(p, s, 45, QRectF(c.x() - 40, c.y() - 36, 80, 72), 4, 5, kRbc);  // red cells filling it
       p.setPen(QPen(QColor(0xE6, 0x7F, 0xAE), 2));  // fibrin strands
-      for (int k = 0; k < 3; ++k) p.drawLine(c + QPointF(-40, s.in(-30, 30)), c + QPointF(40, s.in(-30, 30)));
+      for (int k = 0; k < 3; ++k) p.drawLine(c + QPointF(-40, s.between(-30, 30)), c + QPointF(40, s.between(-30, 30)));
     }
 }
 
@@ -188,7 +188,7 @@ void scarTissue(QPainter& p) {
   }
   p.setPen(QPen(kNucleus, 3));
   for (int i = 0; i < 30; ++i) {
-    const double x = s.in(20, 760), y = s.in(20, 520);
+    const double x = s.between(20, 760), y = s.between(20, 520);
     p.drawLine(QPointF(x, y), QPointF(x + 18, y + 1));
   }
 }
@@ -208,7 +208,7 @@ void nutmegLiver(QPainter& p) {
     p.drawEllipse(v, 18, 15);  // the central vein
   }
   p.setBrush(QColor(0xFF, 0xFB, 0xFD));
-  for (int i = 0; i < 60; ++i) p.drawEllipse(QPointF(s.in(10, 790), s.in(10, 530)), 9, 8);  // fat droplets at the periphery
+  for (int i = 0; i < 60; ++i) p.drawEllipse(QPointF(s.between(10, 790), s.between(10, 530)), 9, 8);  // fat droplets at the periphery
 }
 
 void abscess(QPainter& p) {
@@ -223,7 +223,7 @@ void abscess(QPainter& p) {
   p.setBrush(QColor(0xF6, 0xDB, 0xE6));
   p.drawEllipse(c, 215, 165);
   for (int i = 0; i < 320; ++i) {
-    const double a = s.in(0, 6.283), r = s.in(120, 210);
+    const double a = s.between(0, 6.283), r = s.between(120, 210);
     neutrophil(p, c + QPointF(std::cos(a) * r, std::sin(a) * r * 0.77));
   }
   p.setBrush(QColor(0xFB, 0xEC, 0xF2));
@@ -237,8 +237,8 @@ void adenocarcinoma(QPainter& p) {
   // Crowded, irregular glands back to back, lined by tall cells with large dark nuclei.
   for (int gy = 0; gy < 4; ++gy)
     for (int gx = 0; gx < 5; ++gx) {
-      const QPointF g(90 + gx * 155 + s.in(-20, 20), 75 + gy * 130 + s.in(-15, 15));
-      const double rx = s.in(45, 65), ry = s.in(35, 52);
+      const QPointF g(90 + gx * 155 + s.between(-20, 20), 75 + gy * 130 + s.between(-15, 15));
+      const double rx = s.between(45, 65), ry = s.between(35, 52);
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(0xC8, 0x7C, 0xB0));
       p.drawEllipse(g, rx + 16, ry + 16);
@@ -246,8 +246,8 @@ void adenocarcinoma(QPainter& p) {
       p.drawEllipse(g, rx, ry);  // the lumen
       p.setBrush(QColor(0x3E, 0x22, 0x70));
       for (int k = 0; k < 14; ++k) {
-        const double a = k * 6.283 / 14 + s.in(-0.1, 0.1);
-        p.drawEllipse(g + QPointF(std::cos(a) * (rx + 8), std::sin(a) * (ry + 8)), s.in(4, 8), s.in(5, 9));
+        const double a = k * 6.283 / 14 + s.between(-0.1, 0.1);
+        p.drawEllipse(g + QPointF(std::cos(a) * (rx + 8), std::sin(a) * (ry + 8)), s.between(4, 8), s.between(5, 9));
       }
     }
 }
@@ -260,14 +260,14 @@ void emphysema(QPainter& p) {
   p.setBrush(Qt::NoBrush);
   for (const QPointF& c : spaces) {
     p.setPen(QPen(QColor(0xD2, 0x7E, 0xA8), 5, Qt::SolidLine, Qt::RoundCap));
-    const double r = s.in(110, 150);
+    const double r = s.between(110, 150);
     // A wall with gaps: drawn as arcs.
     for (int k = 0; k < 5; ++k) p.drawArc(QRectF(c.x() - r, c.y() - r * 0.85, 2 * r, 1.7 * r), (k * 72 + 10) * 16, 50 * 16);
   }
   p.setPen(QPen(QColor(0xD2, 0x7E, 0xA8), 4, Qt::SolidLine, Qt::RoundCap));
   for (int i = 0; i < 12; ++i) {  // broken septa
-    const double x = s.in(60, 740), y = s.in(60, 480);
-    p.drawLine(QPointF(x, y), QPointF(x + s.in(-30, 30), y + s.in(15, 40)));
+    const double x = s.between(60, 740), y = s.between(60, 480);
+    p.drawLine(QPointF(x, y), QPointF(x + s.between(-30, 30), y + s.between(15, 40)));
   }
 }
 
@@ -278,7 +278,7 @@ void typhoidNodule(QPainter& p) {
   // A cluster of large macrophages with pale cytoplasm, some holding red cells and debris.
   const QPointF c(400, 270);
   for (int i = 0; i < 26; ++i) {
-    const double a = s.in(0, 6.283), r = s.in(0, 130);
+    const double a = s.between(0, 6.283), r = s.between(0, 130);
     const QPointF m = c + QPointF(std::cos(a) * r, std::sin(a) * r * 0.75);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xF8, 0xE4, 0xEC));
