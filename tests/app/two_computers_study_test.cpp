@@ -443,3 +443,27 @@ TEST_F(CelebrationsOnTwoComputers, APromotionAnsweredToTheFirstReportOfTheDayIsS
 }
 
 }  // namespace
+
+// A window closed while a review stands over the map it was opened from goes without a crash,
+// and the map stays whole in the cloud.
+TEST_F(StudyOnTwoComputers, AWindowClosedWithAReviewOverItsMapGoesQuietly) {
+  const QString book = QStringLiteral("内科学");
+  const QString node = QStringLiteral("心力衰竭");
+  a->saveDocument(book, node,
+                  QStringLiteral(R"({"rootNode":{"id":"r","text":"心力衰竭","children":[{"id":"n1","text":"病因","qeltAnnotations":[)"
+                                 R"({"id":"v1","type":"vok","content":"联想冠心病"}]}]}})"));
+  ASSERT_TRUE(a->synced(book, node));
+  auto* editor = a->openFromFolder<mindmap::RavelMindMapEditor>(book, node);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->commandsModule().scope().run(QStringLiteral("open_flashcard_review")));
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* top : {a->topOfTab(seams::tabs::kLearning), a->topOfRoot()})
+      if (auto* p = qobject_cast<review::VokReviewPage*>(top)) return !p->isLoading();
+    return false;
+  }, 10000));
+  a.reset();
+  b->pull();
+  const auto stored = awaitTask(b->store().loadContent(book, QString(), node));
+  ASSERT_TRUE(stored && (*stored)["ravel"].is_string());
+  EXPECT_NE((*stored)["ravel"].get<std::string>().find("联想冠心病"), std::string::npos);
+}
