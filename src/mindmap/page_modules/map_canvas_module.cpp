@@ -80,9 +80,9 @@ MapCanvasModule::MapCanvasModule(Context context) : page_(context.page), context
   else canvas->setFocus(Qt::OtherFocusReason);
 }
 
-MapCanvasModule::~MapCanvasModule() {
-  if (page_.editing.fields() == this) page_.editing.setFields(nullptr);
-}
+// The page lets go of the canvas's fields before its context goes, and the modules go after
+// it: nothing of the page is read here.
+MapCanvasModule::~MapCanvasModule() = default;
 
 void MapCanvasModule::readOnlyChanged(bool readOnly) {
   page_.editing.setReadOnly(readOnly);
