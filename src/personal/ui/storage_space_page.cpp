@@ -57,12 +57,13 @@ class ClearChip : public QAbstractButton {
 // A clear on the files lane: its outcome, or none with the failure's text in `error`.
 base::Task<std::optional<ClearOutcome>> clearOnLane(base::Lane& lane, std::function<ClearOutcome()> work, QString& error) {
   QFuture<ClearOutcome> future = lane.run(std::move(work));
+  std::optional<ClearOutcome> outcome;
   try {
-    co_return co_await base::waitFor(future);
+    outcome = co_await base::waitFor(future);
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   }
-  co_return std::nullopt;
+  co_return outcome;
 }
 
 }  // namespace
@@ -231,8 +232,10 @@ base::Task<> StorageSpacePage::runClear(CacheCategory c) {
   const int i = idx(c);
   const StorageRoots roots = roots_;
   QString error;
-  const std::optional<ClearOutcome> outcome =
-      co_await clearOnLane(engine_.executor().io(), [roots, c] { return clearCategory(roots, c); }, error);
+  // Held in locals before the wait: no temporary lives across it.
+  std::function<ClearOutcome()> work = [roots, c] { return clearCategory(roots, c); };
+  base::Task<std::optional<ClearOutcome>> clearing = clearOnLane(engine_.executor().io(), std::move(work), error);
+  const std::optional<ClearOutcome> outcome = co_await std::move(clearing);
   if (outcome && c == CacheCategory::OfficialResources) {
     if (notes::ResourceService* resources = ownResources()) {
       try {
@@ -273,7 +276,9 @@ base::Task<> StorageSpacePage::runClearAll() {
   if (forgetImages_) forgetImages_();
   const StorageRoots roots = roots_;
   QString error;
-  const std::optional<ClearOutcome> outcome = co_await clearOnLane(engine_.executor().io(), [roots] { return clearAllCaches(roots); }, error);
+  std::function<ClearOutcome()> work = [roots] { return clearAllCaches(roots); };
+  base::Task<std::optional<ClearOutcome>> clearing = clearOnLane(engine_.executor().io(), std::move(work), error);
+  const std::optional<ClearOutcome> outcome = co_await std::move(clearing);
   if (outcome) {
     if (notes::ResourceService* resources = ownResources()) {
       try {

@@ -1743,12 +1743,10 @@ TEST_F(DocxEditor, AnInsertedPictureIsDrawnAndTravelsWithTheNote) {
 // a heading its "#" marks, and 导出 → PDF printed them all. The page shows what was inserted
 // (and its text keeps the markup the note stores); the PDF prints what is shown.
 TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
-  static richtext::FormulaRenderer* renderer = [] {
-    auto* r = new richtext::FormulaRenderer;
-    r->waitUntilWarm();
-    return r;
-  }();
-  formulas = renderer;
+  // Owned here and made before the page: the page goes first.
+  auto renderer = std::make_unique<richtext::FormulaRenderer>();
+  renderer->waitUntilWarm();
+  formulas = renderer.get();
   auto page = openCloud(QStringLiteral("心电图"), QStringLiteral("导言"));
   page->editor()->moveCursor(QTextCursor::End);
   page->insertTextAtCaret(QStringLiteral("\n# 心电图基础\n正文一行"));
