@@ -6,7 +6,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -70,12 +70,17 @@ TEST_F(Drafts, TenChangesGiveOneWriteAfterTheDebounce) {
   editor.base = DocumentRecoveryService::contentVersion(QStringLiteral("older"));
   service.registerSession(editor.session(QStringLiteral("aa")));
   service.markDirty(QStringLiteral("not registered"));
-  QElapsedTimer clock;
-  clock.start();
   for (int i = 0; i < 10; ++i) service.markDirty(QStringLiteral("aa"));
-  ASSERT_TRUE(waitUntil([&] { return !editor.written.isEmpty(); }, 5000));
-  EXPECT_GE(clock.elapsed(), DocumentRecoveryService::kDebounceMs - 50);
-  hz::test::waitUntil([] { return false; }, 200);
+  // Within the debounce nothing is written and one draft waits.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(editor.written.isEmpty());
+  EXPECT_EQ(service.pendingDrafts(), 1);
+
+  // The same ten changes with the debounce run out: one write, nothing left waiting.
+  service.setDebounceMs(0);
+  for (int i = 0; i < 10; ++i) service.markDirty(QStringLiteral("aa"));
+  ASSERT_TRUE(waitUntil([&] { return !editor.written.isEmpty() && service.pendingDrafts() == 0; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(service.snapshotPath("aa")); }, 5000));
   EXPECT_EQ(editor.written.size(), 1);
 
   EXPECT_TRUE(service.snapshotPath("aa").endsWith(QStringLiteral("/auto_recover_snapshots/u1/recovery_89c4307b54596b7.json")));

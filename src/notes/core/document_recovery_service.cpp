@@ -144,7 +144,7 @@ void DocumentRecoveryService::markDirty(const QString& sessionId) {
   const Registered registered = *it;
   auto timer = makeTimer();
   timer->setSingleShot(true);
-  timer->setInterval(kDebounceMs);
+  timer->setInterval(debounceMs_);
   timer->setTimerType(Qt::PreciseTimer);
   connect(timer.get(), &QTimer::timeout, this, [this, sessionId, registered] {
     timers_.remove(sessionId);

@@ -92,6 +92,10 @@ class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySe
 
   // How long a flush waits for saves that do not end (tests shorten it).
   void setFlushLimitMs(int ms) { flushLimitMs_ = ms; }
+  // How long after the last change a draft is written (tests shorten it), and how many
+  // sessions wait for theirs.
+  void setDebounceMs(int ms) { debounceMs_ = ms; }
+  int pendingDrafts() const { return int(timers_.size()); }
 
  Q_SIGNALS:
   // Internal: a flush or a deletion has finished.
@@ -110,6 +114,7 @@ class DocumentRecoveryService : public QObject, public seams::DocumentRecoverySe
 
   QString root_;
   int flushLimitMs_ = kFlushLimitMs;
+  int debounceMs_ = kDebounceMs;
   std::function<QString()> scope_;
   std::function<seams::MindMapBackupSeam*()> backups_;
   QHash<QString, Registered> sessions_;
