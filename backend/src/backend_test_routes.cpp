@@ -28,6 +28,12 @@ void registerTestRoutes(httplib::Server& server, Context& ctx) {
     ctx.setTokenLifetime(seconds);
     sendJson(res, 200, Json{{"seconds", seconds}});
   }));
+  // Moves the clock of expiries ahead, so that a test reaches an expired token at once.
+  server.Post("/test/advance_clock", guarded(ctx, [](const httplib::Request& req, httplib::Response& res) {
+    const long long seconds = std::atoll(req.get_param_value("seconds").c_str());
+    if (seconds < 1) return sendJson(res, 400, Json{{"message", "seconds must be at least 1"}});
+    sendJson(res, 200, Json{{"offset", advanceClock(seconds)}});
+  }));
   // The account deletion reports this store as failed; an empty `store` ends that.
   server.Post("/test/fail_store", [&ctx](const httplib::Request& req, httplib::Response& res) {
     ctx.setFailingStore(req.get_param_value("store"));

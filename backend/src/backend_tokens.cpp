@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -178,9 +179,17 @@ std::string randomDigits(int n) {
   return out;
 }
 
+namespace {
+// Moved only by the test route, so that expiries are reached without waiting for them.
+std::atomic<std::int64_t> clockOffsetSeconds{0};
+}  // namespace
+
 std::int64_t nowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
+         clockOffsetSeconds.load();
 }
+
+std::int64_t advanceClock(std::int64_t seconds) { return clockOffsetSeconds += seconds; }
 
 std::string isoFromSeconds(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);

@@ -45,6 +45,8 @@ std::string newUuid();
 std::string randomDigits(int n);
 
 std::int64_t nowSeconds();
+// Moves the stand-in's clock ahead (a test route); returns the whole offset.
+std::int64_t advanceClock(std::int64_t seconds);
 // "2025-03-01T01:15:02.123456Z"
 std::string isoNow();
 std::string isoFromSeconds(std::int64_t seconds);

@@ -30,6 +30,8 @@ void logError(const QString& prefix, std::exception_ptr error) {
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
+qint64 BackendClient::now() const { return options_.clock ? options_.clock() : nowSeconds(); }
+
 BackendClient::BackendClient(BackendConfig config, HttpTransport& transport, std::shared_ptr<SecretStore> secrets,
                              QObject* parent)
     : BackendClient(std::move(config), transport, std::move(secrets), Options{}, parent) {}
@@ -188,7 +190,7 @@ base::Task<> BackendClient::restore() {
     schedulePersist();
   }
   session_ = stored;
-  if (session_ && session_->isExpired(nowSeconds(), 10)) {
+  if (session_ && session_->isExpired(now(), 10)) {
     try {
       co_await refreshShared();
     } catch (const NetworkError& e) {
@@ -278,15 +280,15 @@ base::Task<> BackendClient::flushSession(int waitMs) {
 void BackendClient::scheduleRefresh() {
   refreshTimer_.stop();
   if (!options_.autoRefresh || !session_) return;
-  const qint64 lifetime = session_->expiresIn > 0 ? session_->expiresIn : session_->expiresAt - nowSeconds();
+  const qint64 lifetime = session_->expiresIn > 0 ? session_->expiresIn : session_->expiresAt - now();
   const qint64 margin = std::clamp<qint64>(lifetime / 2, 1, 60);
-  const qint64 delay = qMax<qint64>(0, session_->expiresAt - margin - nowSeconds());
+  const qint64 delay = qMax<qint64>(0, session_->expiresAt - margin - now());
   refreshTimer_.start(static_cast<int>(qMin<qint64>(delay * 1000, 24LL * 3600 * 1000)));
 }
 
 void BackendClient::onRefreshTimer() {
   if (!session_) return;
-  if (!session_->isExpired(nowSeconds(), std::clamp<qint64>(session_->expiresIn / 2, 1, 60))) {
+  if (!session_->isExpired(now(), std::clamp<qint64>(session_->expiresIn / 2, 1, 60))) {
     scheduleRefresh();
     return;
   }
@@ -304,7 +306,7 @@ void BackendClient::onRefreshTimer() {
 base::Task<std::optional<Session>> BackendClient::validSession() {
   if (!session_) co_return std::nullopt;
   // A copy: co_return of a non-const lvalue moves from it.
-  if (!session_->isExpired(nowSeconds(), 10)) co_return std::optional<Session>(session_);
+  if (!session_->isExpired(now(), 10)) co_return std::optional<Session>(session_);
   co_return co_await refreshShared();
 }
 
@@ -337,7 +339,7 @@ base::Task<Session> BackendClient::refreshShared() {
       // The store does not hold this token: rotating it cannot break the next start.
     }
     if (stored && stored->user.id == current.user.id && stored->refreshToken != current.refreshToken &&
-        stored->expiresAt >= current.expiresAt && !stored->isExpired(nowSeconds(), 10)) {
+        stored->expiresAt >= current.expiresAt && !stored->isExpired(now(), 10)) {
       fresh = stored;
     } else {
       fresh = co_await refreshWith(current);

@@ -61,6 +61,8 @@ class BackendClient : public QObject {
     platform::PreferenceStore* prefs = nullptr;
     // First retry of a secret store that could not be read or written; it doubles up to 60 s.
     int storeRetryMs = 5000;
+    // Seconds since the epoch against which tokens expire (none: the system's clock).
+    std::function<qint64()> clock;
   };
 
   BackendClient(BackendConfig config, HttpTransport& transport, std::shared_ptr<SecretStore> secrets,
@@ -183,6 +185,7 @@ class BackendClient : public QObject {
   void identityLinkSettled(const QString& errorMessage);
 
  private:
+  qint64 now() const;
   base::Task<base::Json> authCall(QByteArray method, QString pathAndQuery, base::Json body, QString bearer);
   base::Task<Session> refreshWith(Session current);
   base::Task<Session> refreshShared();

@@ -7,6 +7,7 @@
 
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -157,6 +158,12 @@ QString StandInBackend::lastCode(const QString& to) {
   const auto json = get(QStringLiteral("/test/otp?") + q.toString(QUrl::FullyEncoded)).json();
   return json ? base::jsonString(*json, "code") : QString();
 }
+
+void StandInBackend::advanceClock(int seconds) {
+  if (post(QStringLiteral("/test/advance_clock?seconds=%1").arg(seconds), {}).status == 200) clockOffset_ += seconds;
+}
+
+qint64 StandInBackend::now() const { return QDateTime::currentSecsSinceEpoch() + clockOffset_; }
 
 void StandInBackend::setTokenLifetime(int seconds) {
   post(QStringLiteral("/test/token_lifetime?seconds=%1").arg(seconds), {});

@@ -67,6 +67,9 @@ class StandInBackend {
   QString lastCode(const QString& to);
   // Lifetime of access tokens issued from now on.
   void setTokenLifetime(int seconds);
+  // Moves the stand-in's clock of expiries ahead; `now()` is that clock, for the clients.
+  void advanceClock(int seconds);
+  qint64 now() const;
   // An ID token of the stand-in Apple identity provider.
   QString appleIdToken(const QString& sub, const QString& email, const QString& rawNonce = {});
   // Goes through the stand-in Apple sign-in page at `authorizeUrl` with this Apple ID and
@@ -80,6 +83,7 @@ class StandInBackend {
   static QString binaryPath();
 
  private:
+  qint64 clockOffset_ = 0;
   QTemporaryDir data_;
   QTemporaryDir logs_;
   QProcess process_;

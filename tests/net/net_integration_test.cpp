@@ -33,6 +33,7 @@ class StandInFixture : public ::testing::Test {
                                                   std::shared_ptr<net::SecretStore> store = nullptr) {
     net::BackendClient::Options o;
     o.autoRefresh = autoRefresh;
+    o.clock = [] { return server->now(); };
     auto c = std::make_unique<net::BackendClient>(server->config(), transport, store ? store : secrets, o);
     test::awaitTask(c->initialize());
     return c;
@@ -169,7 +170,7 @@ TEST_F(StandInFixture, ExpiredAccessTokenIsRefreshedBeforeTheNextCall) {
   signUpByCode(*client, uniqueEmail("expiry"), QStringLiteral("secret1"));
   const net::Session old = *client->currentSession();
   QSignalSpy spy(client.get(), &net::BackendClient::authStateChanged);
-  QTest::qWait(2600);
+  server->advanceClock(3);
 
   const auto raw = server->get(QStringLiteral("/rest/v1/profiles?select=*"),
                                {{"apikey", server->anonKey().toUtf8()},

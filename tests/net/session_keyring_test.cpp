@@ -45,6 +45,7 @@ class KeyringFixture : public ::testing::Test {
     o.autoRefresh = false;
     o.prefs = prefs.get();
     o.storeRetryMs = 40;
+    o.clock = [] { return server->now(); };
     return std::make_unique<net::BackendClient>(server->config(), transport, keyring, o);
   }
 
@@ -94,7 +95,7 @@ TEST_F(KeyringFixture, CancelledUnlockAtStartKeepsTheStoredSession) {
   }
   const auto before = net::Session::fromJson(*base::parseJson(keyring->values.begin().value()));
   ASSERT_TRUE(before);
-  QTest::qWait(2300);  // the stored access token has expired
+  server->advanceClock(3);  // the stored access token has expired
 
   keyring->state = FakeKeyring::State::CancelsPrompt;
   auto second = client();
@@ -127,7 +128,7 @@ TEST_F(KeyringFixture, TokenTheKeyringHoldsIsRotatedOnlyWhenTheKeyringCanKeepThe
   signUp(*c);
   ASSERT_TRUE(test::waitUntil([&] { return c->isSessionSaved(); }));
   const QString held = c->currentSession()->refreshToken;
-  QTest::qWait(2300);
+  server->advanceClock(3);
 
   keyring->state = FakeKeyring::State::CancelsPrompt;
   QSignalSpy spy(c.get(), &net::BackendClient::authStateChanged);
@@ -151,7 +152,7 @@ TEST_F(KeyringFixture, RefreshWaitingOnAPromptIsRetried) {
   test::awaitTask(c->initialize());
   signUp(*c);
   ASSERT_TRUE(test::waitUntil([&] { return c->isSessionSaved(); }));
-  QTest::qWait(2300);
+  server->advanceClock(3);
   keyring->state = FakeKeyring::State::Locked;
   bool failed = false;
   base::AsyncScope scope;
