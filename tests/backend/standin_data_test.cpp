@@ -239,7 +239,7 @@ TEST_F(DataAttack, SignedLinksReadOneObjectUntilTheyExpire) {
 
   const Reply brief = sign(owner, 1);
   ASSERT_EQ(brief.status, 200);
-  QTest::qWait(2100);
+  server.advanceClock(2);
   const Reply late = server.get(QStringLiteral("/storage/v1") + base::jsonString(*brief.json(), "signedURL"));
   EXPECT_EQ(late.status, 400);
   EXPECT_TRUE(late.body.contains("expired"));
