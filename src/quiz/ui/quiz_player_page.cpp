@@ -1025,6 +1025,10 @@ QWidget* QuizPlayerPage::buildBottomBar() {
   next->setFocusPolicy(Qt::NoFocus);
   next->setEnabled(run_.index() < static_cast<int>(questions_.size()) - 1);
   connect(next, &QPushButton::clicked, this, [this] { shell_->commands().run(kNext); });
+  for (QPushButton* b : {previous, next})
+    kit::useFilledButton(b, [](const kit::KitStyle& st) { return st.colors.dialog.neutralFill; }, 12, QMargins(14, 8, 14, 8),
+                         [](const kit::KitStyle& st) { return st.colors.dialog.neutralLabel; });
+  kit::useFilledButton(sheet, [](const kit::KitStyle& st) { return st.colors.primary; }, 12, QMargins(14, 8, 14, 8));
   row->addWidget(previous);
   row->addStretch(1);
   row->addWidget(sheet);

@@ -13,7 +13,8 @@
 #include "quiz/core/quiz_service.h"
 #include "seams/core/not_available.h"
 
-#include <QCheckBox>
+#include "kit/ui/settings_rows.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -172,7 +173,8 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   if (deps_.close) {
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setObjectName(QStringLiteral("sheetBack"));
-    back->setFlat(true);
+    kit::useFlatTextButton(back, [](const kit::KitStyle& st) { return st.colors.text; });
+    back->setFont(kit::kitFont(20));
     connect(back, &QPushButton::clicked, this, [this] { deps_.close(); });
     bar->addWidget(back);
   }
@@ -203,9 +205,10 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   auto* modeRow = new QHBoxLayout;
   modeRow->addStretch(1);
   modeRow->addWidget(new QLabel(QStringLiteral("刷题模式"), this));
-  modeSwitch_ = new QCheckBox(this);
+  modeSwitch_ = new kit::SettingsSwitch({}, this);
   modeSwitch_->setObjectName(QStringLiteral("memorizeSwitch"));
-  connect(modeSwitch_, &QCheckBox::toggled, this, [this](bool on) { memorize_ = on; });
+  modeSwitch_->setAccessibleName(QStringLiteral("背题模式"));
+  connect(modeSwitch_, &QAbstractButton::toggled, this, [this](bool on) { memorize_ = on; });
   modeRow->addWidget(modeSwitch_);
   modeRow->addWidget(new QLabel(QStringLiteral("背题模式"), this));
   modeRow->addStretch(1);
@@ -218,7 +221,11 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   connect(redoAllButton, &QPushButton::clicked, this, [this] { redoAll(); });
   auto* redoWrongButton = new QPushButton(QStringLiteral("⚠ 只重做错题"), this);
   redoWrongButton->setObjectName(QStringLiteral("redoWrong"));
-  kit::useButtonTextColor(redoWrongButton, kWrongColor);
+  // Actions of the sheet, drawn as the kit's plain and destructive actions.
+  kit::useFilledButton(redoAllButton, [](const kit::KitStyle& st) { return st.colors.dialog.neutralFill; }, 12,
+                       QMargins(12, 8, 12, 8), [](const kit::KitStyle& st) { return st.colors.dialog.neutralLabel; });
+  kit::useFilledButton(redoWrongButton, [](const kit::KitStyle& st) { return st.colors.dialog.destructiveFill; }, 12,
+                       QMargins(12, 8, 12, 8), [](const kit::KitStyle& st) { return st.colors.dangerText; });
   connect(redoWrongButton, &QPushButton::clicked, this, [this] { redoWrong(); });
   actions->addWidget(redoAllButton, 1);
   actions->addWidget(redoWrongButton, 1);

@@ -153,7 +153,7 @@ class QuizSheetPage : public QWidget {
   QLabel* right_ = nullptr;
   QLabel* wrong_ = nullptr;
   QLabel* open_ = nullptr;
-  QCheckBox* modeSwitch_ = nullptr;
+  QAbstractButton* modeSwitch_ = nullptr;
   QWidget* gridHost_ = nullptr;
   QGridLayout* grid_ = nullptr;
   QList<QuizSheetCell*> cells_;

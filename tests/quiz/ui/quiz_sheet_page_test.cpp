@@ -204,7 +204,7 @@ TEST_F(QuizSheetTest, GridAnswersAndTheWriteBackOfTheNotesList) {
   EXPECT_EQ(look(), (QStringList{"red", "right", "open", "red"}));
 
   // Memorising opens the player read-only.
-  page->findChild<QCheckBox*>(QStringLiteral("memorizeSwitch"))->click();
+  page->findChild<QAbstractButton*>(QStringLiteral("memorizeSwitch"))->click();
   tap(1);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_TRUE(opened[1].args.readOnly);
