@@ -76,6 +76,8 @@ class BackendClient : public QObject {
   static QString callbackUrl() { return QStringLiteral("qeltauth://login-callback"); }
 
   const BackendConfig& config() const { return config_; }
+  // Seconds since the epoch by the clock tokens expire against.
+  qint64 now() const;
   // The secret store the session lives in; other secrets of the user (their own API keys)
   // are kept there too.
   SecretStore& secretStore() { return *secrets_; }
@@ -185,7 +187,6 @@ class BackendClient : public QObject {
   void identityLinkSettled(const QString& errorMessage);
 
  private:
-  qint64 now() const;
   base::Task<base::Json> authCall(QByteArray method, QString pathAndQuery, base::Json body, QString bearer);
   base::Task<Session> refreshWith(Session current);
   base::Task<Session> refreshShared();

@@ -48,8 +48,9 @@ struct PasskeyFixture : ::testing::Test {
   test::FakeTransport transport{[this](const net::HttpRequest&) {
     return script.isEmpty() ? test::FakeTransport::json(500, R"({"msg":"Unexpected failure"})") : script.takeFirst();
   }};
+  qint64 clockAhead = 0;  // seconds the client's clock runs ahead of the system's
   net::BackendClient client{net::BackendConfig::fromEnvironment(), transport, std::make_shared<net::MemorySecretStore>(),
-                            net::BackendClient::Options{false}};
+                            net::BackendClient::Options{false, nullptr, 5000, [this] { return net::nowSeconds() + clockAhead; }}};
   std::shared_ptr<FakeBiometrics> bio = std::make_shared<FakeBiometrics>();
   PasskeyService passkeys{prefs, client, bio};
 
@@ -122,7 +123,7 @@ TEST_F(PasskeyFixture, StoredSessionUnlocksOnlyItsOwnAccount) {
 
 TEST_F(PasskeyFixture, AnExpiredSessionIsRefreshedOnce) {
   signIn(R"({"id":"u1","email":"alice@example.com"})", 1);
-  QTest::qWait(1100);
+  clockAhead += 2;  // the session has expired
   script = {sessionAnswer(R"({"id":"u1","email":"alice@example.com"})", 3600)};
   const auto s = test::awaitTask(passkeys.restoreSession(QStringLiteral("alice@example.com")));
   ASSERT_TRUE(s);
@@ -133,7 +134,7 @@ TEST_F(PasskeyFixture, AnExpiredSessionIsRefreshedOnce) {
   // A failing service keeps the session for a later try; a refusal ends it, and the
   // user types the password again.
   signIn(R"({"id":"u1","email":"alice@example.com"})", 1);
-  QTest::qWait(1100);
+  clockAhead += 2;  // the session has expired
   script = {test::FakeTransport::json(503, R"({"msg":"Service Unavailable"})")};
   EXPECT_FALSE(test::awaitTask(passkeys.restoreSession(QStringLiteral("alice@example.com"))));
   EXPECT_TRUE(client.currentSession());

@@ -101,7 +101,7 @@ base::Task<std::optional<net::Session>> PasskeyService::restoreSession(QString a
     base::logLine(QStringLiteral("[PasskeyService] 已保存的会话与要登录的账号不一致，拒绝快速登录"));
     co_return std::nullopt;
   }
-  if (!session->isExpired(net::nowSeconds())) co_return session;
+  if (!session->isExpired(client_.now())) co_return session;
   try {
     co_return co_await client_.refreshSession();
   } catch (const std::exception& e) {
