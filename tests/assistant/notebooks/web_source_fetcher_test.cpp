@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -443,8 +445,14 @@ TEST_F(WebFetcherTest, SizeAndTimeLimitsEndTheFetch) {
       return true;
     });
   });
-  site.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The slow page answers only after the fetch has given up on it.
+  struct Release {
+    std::promise<void> promise;
+    ~Release() { promise.set_value(); }  // also when a check above has failed
+  } gaveUp;
+  std::shared_future<void> released = gaveUp.promise.get_future().share();
+  site.server.Get("/slow", [released](const httplib::Request&, httplib::Response& res) {
+    released.wait();
     res.set_content(article("", kParagraph + kParagraph2), "text/html");
   });
   const QString tooLarge = QStringLiteral("网页内容太大（超过 1MB），可以复制正文用「粘贴文字」添加");
