@@ -18,6 +18,7 @@
 #include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/home_frame.h"
+#include "seams/core/shell_pages.h"
 #include "shell/ui/home_page.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
@@ -182,14 +183,16 @@ TEST_F(ReviewInTheWindow, ARenameInTheQuestionReviewReachesTheOpenMap) {
   EXPECT_EQ(map->title(), after);
 }
 
-// 复习 → 闪卡中心 → 闪卡复习: one card graded, and back on the hub 今日已复习 counts it.
+// 复习 → 闪卡中心 → 闪卡复习: a card graded, and back on the hub 今日已复习 counts it; so it
+// does for a card graded in a review opened elsewhere (a note's 闪卡复习 over the window) while
+// the hub waited on the 复习 tab's stack.
 TEST_F(ReviewInTheWindow, TheHubCountsTheReviewJustMade) {
   auto& cards = a->e().get<flashcards::FlashcardService>();
   flashcards::FlashcardDoc doc;
   doc.id = QStringLiteral("d1");
   doc.title = QStringLiteral("心衰卡");
   doc.category = QStringLiteral("内科");
-  doc.content = QStringLiteral("心衰首选 == 利尿剂\n心衰诱因 == 感染");
+  doc.content = QStringLiteral("心衰首选 == 利尿剂\n心衰诱因 == 感染\n心衰分级 == NYHA");
   awaitTask(cards.saveDocument(doc, flashcards::parseDocument(doc.content, doc.category, doc.id, doc.title)));
   cards.setInReview(true, doc.id);
 
@@ -200,21 +203,33 @@ TEST_F(ReviewInTheWindow, TheHubCountsTheReviewJustMade) {
   ASSERT_TRUE(waitUntil([&] { return hub->docs().size() == 1u; }, 10000));
   ASSERT_EQ(figure->text(), QStringLiteral("0/20"));
 
+  // Grades the first card of the review on top of `nav` and closes it.
+  auto gradeOne = [&](engine::ui::Navigator* nav) {
+    flashcards::ReviewPage* review = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (review = qobject_cast<flashcards::ReviewPage*>(nav->top())) && !review->isLoading(); }, 10000));
+    ASSERT_FALSE(review->queue().empty());
+    const int before = cards.getReviewedTodayCount();
+    QTest::keyClick(review, Qt::Key_Space);
+    QTest::keyClick(review, Qt::Key_4);
+    ASSERT_TRUE(waitUntil([&] { return cards.getReviewedTodayCount() == before + 1; }, 10000));
+    engine::ui::Navigator::popIfTop(review);
+  };
   QTest::mouseClick(hub->mainButton(), Qt::LeftButton);
-  flashcards::ReviewPage* review = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (QWidget* top : {a->topOfTab(seams::tabs::kReview), a->topOfRoot()})
-      if (auto* p = qobject_cast<flashcards::ReviewPage*>(top)) review = p;
-    return review && !review->isLoading();
-  }, 10000)) << (a->topOfTab(seams::tabs::kReview) ? a->topOfTab(seams::tabs::kReview)->metaObject()->className() : "none") << " / "
-             << (a->topOfRoot() ? a->topOfRoot()->metaObject()->className() : "none") << " " << a->toasts.join(u'\n').toStdString();
-  ASSERT_EQ(review->queue().size(), 2u);
-  QTest::keyClick(review, Qt::Key_Space);
-  QTest::keyClick(review, Qt::Key_4);
-  ASSERT_TRUE(waitUntil([&] { return cards.getReviewedTodayCount() == 1; }, 10000));
-  engine::ui::Navigator::popIfTop(review);
+  gradeOne(a->home()->tabNavigator(seams::tabs::kReview));
   ASSERT_TRUE(waitUntil([&] { return a->topOfTab(seams::tabs::kReview) == hub && hub->isVisible(); }, 5000));
   EXPECT_TRUE(waitUntil([&] { return figure->text() == QStringLiteral("1/20"); }, 10000)) << figure->text().toStdString();
+
+  // Elsewhere: the note's review over the window, as its editor opens it.
+  a->showTab(seams::tabs::kLearning);
+  std::unique_ptr<QWidget> elsewhere =
+      a->windowUi().createPage(seams::pages::kFlashcardReview, base::Json{{"chapterTitle", "心衰卡"}, {"docId", "d1"}});
+  ASSERT_NE(elsewhere, nullptr);
+  a->root->navigator()->push(std::move(elsewhere));
+  gradeOne(a->root->navigator());
+  ASSERT_EQ(cards.getReviewedTodayCount(), 2);
+  a->showTab(seams::tabs::kReview);
+  ASSERT_TRUE(hub->isVisible());
+  EXPECT_EQ(figure->text(), QStringLiteral("2/20"));
 
   // The hub's 导图卡库 opens a page of that name: 闪卡复习 is the review itself.
   auto* library = hub->findChild<QPushButton*>(QStringLiteral("hubCardLibrary"));
