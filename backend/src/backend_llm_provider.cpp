@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace hzb {
 
@@ -490,10 +491,9 @@ class StandInProvider : public LlmProvider {
       a.rawType = "text/plain; charset=utf-8";
       return a;
     }
-    // The assistant's title request gets a short title: the question's first ten characters
-    // with a full stop the client strips.
+    // The assistant's title request gets a short title with a full stop the client strips.
     static const std::string kTitleAsk = "请用简短的一句话(不超过10个字)概括这个问题的核心主题，不需要任何解释和标点符号：";
-    if (startsWith(clean, kTitleAsk)) return text(firstCharacters(clean.substr(kTitleAsk.size()), 10) + "。");
+    if (startsWith(clean, kTitleAsk)) return text(shortTitle(clean.substr(kTitleAsk.size())) + "。");
     // Passages handed over in the system text are cited once, by their first number, as a model
     // told to cite sparingly would.
     std::string answer = "【演示回答】" + last;
@@ -513,6 +513,47 @@ class StandInProvider : public LlmProvider {
   }
 
  private:
+  // The characters of a UTF-8 text, each as its bytes.
+  static std::vector<std::string> characters(const std::string& utf8) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80 && !out.empty()) out.back() += utf8[i];
+      else out.emplace_back(1, utf8[i]);
+    }
+    return out;
+  }
+  // A question's topic as a model would name it: its first clause without the asking words at
+  // its end; one longer than ten characters is cut after its last "的" among them (a word's
+  // end), or kept whole. Never cut inside a word.
+  static std::string shortTitle(const std::string& question) {
+    static const std::vector<std::string> kStops = {"，", "。", "？", "！", "；", "：", "、", ",", ".", "?", "!", ";", ":", " ", "\n"};
+    static const std::vector<std::string> kAsking = {"呢", "吗", "有哪些", "是什么", "有什么", "怎么办", "如何"};
+    std::vector<std::string> chars = characters(question);
+    std::size_t end = 0;
+    while (end < chars.size() && std::find(kStops.begin(), kStops.end(), chars[end]) == kStops.end()) ++end;
+    chars.resize(end);
+    auto join = [](const std::vector<std::string>& c, std::size_t n) {
+      std::string s;
+      for (std::size_t i = 0; i < n && i < c.size(); ++i) s += c[i];
+      return s;
+    };
+    for (bool stripped = true; stripped;) {
+      stripped = false;
+      const std::string whole = join(chars, chars.size());
+      for (const std::string& ask : kAsking) {
+        const std::size_t n = characters(ask).size();
+        if (chars.size() > n && whole.size() >= ask.size() && whole.compare(whole.size() - ask.size(), ask.size(), ask) == 0) {
+          chars.resize(chars.size() - n);
+          stripped = true;
+          break;
+        }
+      }
+    }
+    if (chars.size() <= 10) return join(chars, chars.size());
+    for (std::size_t i = 10; i-- > 2;)
+      if (chars[i] == "的") return join(chars, i);
+    return join(chars, chars.size());
+  }
   static std::string firstCharacters(const std::string& utf8, std::size_t count) {
     std::size_t seen = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {

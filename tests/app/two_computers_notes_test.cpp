@@ -11,13 +11,16 @@
 #include "notes/core/note_search_text.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/home_frame.h"
+#include "shell/ui/app_menu_bar.h"
 #include "shell/ui/home_page.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "support/widget_input.h"
 #include "two_computers_windows.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -165,6 +168,49 @@ TEST_F(WordNotesOnTwoComputers, AnOpenedWordNoteTakesTypingInItsTextAndANewTitle
   b->pull();
   EXPECT_TRUE(waitUntil([&] { return page->plainText().contains(QStringLiteral("A 的新版本")); }, 10000))
       << page->plainText().toStdString();
+}
+
+// The menu bar follows the current page: over a Word document it offers the document's own
+// entries, not the mind map's (打开 (.qmind)…, 插入子主题, the map's exports); back on the tab
+// they return.
+TEST_F(WordNotesOnTwoComputers, TheMenuBarOffersNoMindMapEntriesOverAWordDocument) {
+  auto* bar = qobject_cast<shell::AppMenuBar*>(a->root->menuBar());
+  ASSERT_NE(bar, nullptr);
+  const QStringList mapOnly = {QStringLiteral("open_file"), QStringLiteral("save_as"), QStringLiteral("export_png"),
+                               QStringLiteral("insert_child_node"), QStringLiteral("delete_parent"), QStringLiteral("zoom_in")};
+  // As the student opens a menu: its entries are brought up to date first.
+  auto shown = [&](const QString& id) {
+    Q_EMIT bar->actions().first()->menu()->aboutToShow();
+    return bar->actionFor(id)->isVisible();
+  };
+  auto menuShown = [&](const QString& title) {
+    for (QAction* top : bar->actions())
+      if (top->text() == title) return top->isVisible();
+    return false;
+  };
+  for (const QString& id : mapOnly) EXPECT_TRUE(shown(id)) << id.toStdString() << " (no editor: the window's hint)";
+
+  document::DocxEditorPage* page = newWordNote(*a, QStringLiteral("菜单"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !page->isReadOnly() && page->isVisible(); }, 5000));
+  page->editor()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("open_file")); }, 5000));
+  for (const QString& id : mapOnly) EXPECT_FALSE(shown(id)) << id.toStdString();
+  EXPECT_TRUE(shown(QStringLiteral("save_file")));
+  EXPECT_TRUE(shown(QStringLiteral("undo")));
+  // The document's own paste, in its words.
+  ASSERT_TRUE(shown(QStringLiteral("paste")));
+  EXPECT_TRUE(bar->actionFor(QStringLiteral("paste"))->text().startsWith(QStringLiteral("粘贴\t")))
+      << bar->actionFor(QStringLiteral("paste"))->text().toStdString();
+  EXPECT_FALSE(menuShown(QStringLiteral("插入")));
+  EXPECT_FALSE(menuShown(QStringLiteral("视图")));
+  EXPECT_TRUE(menuShown(QStringLiteral("文件")));
+
+  a->home()->tabNavigator(seams::tabs::kWorkspace)->pop();
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("open_file")); }, 5000));
+  for (const QString& id : mapOnly) EXPECT_TRUE(shown(id)) << id.toStdString();
+  EXPECT_TRUE(menuShown(QStringLiteral("插入")));
+  EXPECT_TRUE(bar->actionFor(QStringLiteral("paste"))->text().startsWith(QStringLiteral("粘贴为子节点")));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(DocxReader, ReadsWhatPandocAndLibreOfficeWrite) {
         {T::bulletList, QStringLiteral("听诊")},
         {T::bulletList, QStringLiteral("叩诊")},
         {T::table, QStringLiteral("[表格: 3行 x 2列]")},
-        {T::image, QStringLiteral("[图片: rId20.png]")},
+        {T::image, QStringLiteral("[图片: 第 1 张]")},
         {T::paragraph, QStringLiteral("示意图")},
         {T::paragraph, QStringLiteral("结尾段落 & 符号 < >")}}},
       {"libreoffice_lecture.docx",
@@ -91,7 +91,7 @@ TEST(DocxReader, ReadsWhatPandocAndLibreOfficeWrite) {
         {T::bulletList, QStringLiteral("吸气")},
         {T::bulletList, QStringLiteral("呼气")},
         {T::table, QStringLiteral("[表格: 2行 x 2列]")},
-        {T::image, QStringLiteral("[图片: image1.png]")}}},
+        {T::image, QStringLiteral("[图片: 第 1 张]")}}},
   };
   const QByteArray png = fixture("cell.png");
   for (const Case& c : cases) {
@@ -184,7 +184,11 @@ TEST(DocxReader, ParagraphRulesOnSmallPackages) {
       {"entities decode once", R"(<w:p><w:r><w:t>&amp; &lt;&gt; &amp;lt;</w:t></w:r></w:p>)", {{T::paragraph, "& <> &lt;"}}},
       {"empty paragraphs are kept", R"(<w:p/><w:p><w:pPr><w:jc w:val="both"/></w:pPr></w:p>)", {{T::paragraph, ""}, {T::paragraph, ""}}},
       {"a picture takes the whole paragraph",
-       R"(<w:p><w:r><w:t>lost</w:t><w:drawing><a:blip r:embed="rId5"/></w:drawing></w:r></w:p>)", {{T::image, "[图片: image1.png]"}}},
+       R"(<w:p><w:r><w:t>lost</w:t><w:drawing><a:blip r:embed="rId5"/></w:drawing></w:r></w:p>)", {{T::image, "[图片: 第 1 张]"}}},
+      {"pictures are named by their place, not by the package's file names",
+       R"(<w:p><w:r><w:drawing><a:blip r:embed="rId5"/></w:drawing></w:r></w:p><w:p><w:r><w:t>t</w:t></w:r></w:p>)"
+       R"(<w:p><w:r><w:drawing><a:blip r:embed="rId5"/></w:drawing></w:r></w:p>)",
+       {{T::image, "[图片: 第 1 张]"}, {T::paragraph, "t"}, {T::image, "[图片: 第 2 张]"}}},
       {"a picture outside media is text",
        R"(<w:p><w:r><w:t>kept</w:t><w:drawing><a:blip r:embed="rId6"/></w:drawing></w:r></w:p>)", {{T::paragraph, "kept"}}},
       {"an unknown picture id is text", R"(<w:p><w:r><w:t>x</w:t><a:blip r:embed="rId9"/></w:r></w:p>)", {{T::paragraph, "x"}}},

@@ -279,7 +279,9 @@ class BodyReader {
       const auto name = relations_.constFind(*blip_);
       if (name != relations_.constEnd() && media_.contains(*name)) {
         pictures.push_back({blocks.size(), *name});
-        blocks.emplace_back(QStringLiteral("[图片: ") + *name + QLatin1Char(']'), DocxBlockType::image);
+        // Named by its place in the document: the package's file name ("rId22.png",
+        // "image1.png") says nothing to the reader.
+        blocks.emplace_back(QStringLiteral("[图片: 第 %1 张]").arg(pictures.size()), DocxBlockType::image);
         return;
       }
     }

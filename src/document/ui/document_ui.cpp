@@ -19,6 +19,7 @@
 #include "kit/ui/widget_style.h"
 #include "notes/core/document_recovery_service.h"
 #include "notes/core/note_document_store.h"
+#include "notes/core/storage_service.h"
 #include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_service.h"
 #include "richtext/core/formula_renderer.h"
@@ -176,6 +177,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
         };
       }
       d.toast = [ui](const QString& t, kit::ToastKind kind) { ui->showToast(t, kind); };
+      if (auto* editor = qobject_cast<DocxEditorPage*>(page)) keepQuestionsOf(*editor, e->tryGet<notes::StorageService>(), d);
       e->spawn(runDocumentQuiz(QPointer<QWidget>(page), title, text, std::move(d)), page);
     };
     return s;

@@ -315,6 +315,11 @@ std::shared_ptr<notes::NoteDocumentStore> DocxEditorPage::noteStore() {
   return note_;
 }
 
+std::optional<notes::NoteAddress> DocxEditorPage::storedNote() const {
+  if (!saveToCloud_ || !note_ || !note_->holdsDocument()) return std::nullopt;
+  return note_->address();
+}
+
 QString DocxEditorPage::plainText() const { return editor_->document()->toPlainText(); }
 
 QString DocxEditorPage::jsonOfCurrent() {

@@ -236,6 +236,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   const DocxDocument& document() const { return document_; }
   bool hasUnsavedChanges() const { return isModified(); }
   bool saveToCloud() const { return saveToCloud_; }
+  // Where the page's Word note is stored now; none before its first save, or for a file.
+  std::optional<notes::NoteAddress> storedNote() const;
   // The path a save writes to (this device's file), if any.
   const std::optional<QString>& writablePath() const { return writablePath_; }
   QString cardDocId() const;

@@ -466,6 +466,12 @@ void FlashcardHubPage::resizeEvent(QResizeEvent* e) {
   placeFloatingButton();
 }
 
+void FlashcardHubPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shownOnce_ && !loading_) loadData();
+  shownOnce_ = true;
+}
+
 void FlashcardHubPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
 
 void FlashcardHubPage::setDailyLimit(int limit) {

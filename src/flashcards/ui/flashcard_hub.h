@@ -95,6 +95,9 @@ class FlashcardHubPage : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  // Shown again (its tab brought back, a page over it closed): reviews made elsewhere
+  // meanwhile are in the store, so the figures are read again.
+  void showEvent(QShowEvent* e) override;
 
  private:
   void buildBanner(QWidget* host, QHBoxLayout*& titleRow);
@@ -113,6 +116,7 @@ class FlashcardHubPage : public QWidget {
   Deps deps_;
   QString selectedCategory_;
   bool loading_ = true;
+  bool shownOnce_ = false;
   int queueCount_ = 0;
   int totalCount_ = 0;
   int inReviewCount_ = 0;

@@ -8,6 +8,7 @@
 #include "kit/ui/box_look.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "notes/core/note_record.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -195,8 +196,10 @@ QString ReviewPage::titleText() const {
   const int n = static_cast<int>(cards_.size());
   if (n == 0) return QStringLiteral("闪卡复习");
   const QString counter = QStringLiteral(" (%1/%2)").arg(std::min(run_.index() + 1, n)).arg(n);
+  // A note of the default chapter is named by its own title: the chapter's name says nothing.
   const QString chapter = request_.chapterTitle.value_or(QString());
-  if (!chapter.isEmpty() && chapter.size() <= 6) return chapter + counter;
+  const QString name = notes::isDefaultChapter(chapter) ? request_.nodeTitle.value_or(QString()) : chapter;
+  if (!name.isEmpty() && name.size() <= 6) return name + counter;
   return QStringLiteral("闪卡复习") + counter;
 }
 

@@ -68,7 +68,9 @@ QMenu* ReviewSubjectListPage::subjectMenu(const notes::FolderEntry& subject) {
   return engine::ui::commandMenu(*commands_, ids, this, [this, subject] { menuSubject_ = subject; });
 }
 
-QString ReviewSubjectListPage::title() const { return quiz_ ? QStringLiteral("习题复习") : QStringLiteral("闪卡复习"); }
+// The card subjects are named as the hub's button that opens them: "闪卡复习" is the review
+// itself.
+QString ReviewSubjectListPage::title() const { return quiz_ ? QStringLiteral("习题复习") : QStringLiteral("导图卡库"); }
 
 base::Task<> ReviewSubjectListPage::load() {
   QPointer<ReviewSubjectListPage> self(this);

@@ -2,7 +2,9 @@
 
 #include "base/json.h"
 #include "notes/core/note_search_text.h"
+#include "base/log.h"
 #include "notes/core/storage_service.h"
+#include "quiz/core/list_merge.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -123,6 +125,31 @@ base::Task<bool> storeAnswers(notes::StorageService& store, notes::NoteAddress a
   base::Task<> saving = store.mergeSaveContent(address.bookTitle, address.chapterTitle, address.nodeTitle, std::move(patch));
   co_await std::move(saving);
   co_return true;
+}
+
+base::Task<std::optional<QString>> keepQuestionsInNote(notes::StorageService& store, notes::NoteAddress address,
+                                                       base::Json items) {
+  try {
+    // The list goes into the note where the store keeps it, so that no second copy appears
+    // under the other chapter form.
+    base::Task<std::optional<notes::StorageService::LocatedNote>> locating =
+        store.locateContent(address.bookTitle, address.chapterTitle, address.nodeTitle);
+    const std::optional<notes::StorageService::LocatedNote> note = co_await std::move(locating);
+    if (!note) co_return std::nullopt;
+    const auto part = note->record.find("kivrel");
+    std::optional<QString> stored;
+    if (part != note->record.end() && !part->is_null())
+      stored = part->is_string() ? base::toQt(part->get<std::string>()) : base::dumpJsonText(*part);
+    notes::NotePatch patch;
+    patch.kivrel = base::toStd(mergeQuizQuestions(stored, base::dumpJsonText(items)));
+    const notes::NoteAddress& at = note->address;
+    base::Task<> saving = store.mergeSaveContent(at.bookTitle, at.chapterTitle, at.nodeTitle, std::move(patch));
+    co_await std::move(saving);
+  } catch (const std::exception& e) {
+    base::logLine(QStringLiteral("[NoteQuestions] 题目写入笔记失败: ") + QString::fromUtf8(e.what()));
+    co_return QString::fromUtf8(e.what());
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace hz::quiz

@@ -44,4 +44,11 @@ bool applyAnswer(base::Json& storedList, const std::vector<int>& storedIndex, in
 // gone.
 base::Task<bool> storeAnswers(notes::StorageService& store, notes::NoteAddress address, base::Json storedList);
 
+// Merges questions just made (reply items) into the question list of the note at `address`
+// (found under either form of its default chapter), where 习题复习 finds them. An error text
+// when the write failed; nothing when they were kept, or when there is no such note (a
+// document opened from a file).
+base::Task<std::optional<QString>> keepQuestionsInNote(notes::StorageService& store, notes::NoteAddress address,
+                                                       base::Json items);
+
 }  // namespace hz::quiz

@@ -1,13 +1,12 @@
 #include "ai/core/ai_gateway.h"
 #include "base/await.h"
-#include "base/log.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/ui/flashcards_ui.h"
 #include "notes/core/storage_service.h"
-#include "quiz/core/list_merge.h"
 #include "quiz/core/map_questions.h"
+#include "quiz/core/note_questions.h"
 #include "quiz/core/quiz_area.h"
 #include "quiz/core/quiz_service.h"
 #include "quiz/ui/map_study_tools.h"
@@ -28,14 +27,6 @@ namespace hz::quiz {
 namespace {
 
 using base::Json;
-
-// The stored question list of a note part: its JSON text, whatever form the part holds.
-std::optional<QString> storedListText(const Json& record) {
-  const auto part = record.find("kivrel");
-  if (part == record.end() || part->is_null()) return std::nullopt;
-  if (part->is_string()) return base::toQt(part->get<std::string>());
-  return base::dumpJsonText(*part);
-}
 
 // The cards of a map through the flashcard pages: the map's own rules or the AI, then the
 // preview, which stores them once the user confirms.
@@ -148,23 +139,11 @@ void MapStudyTools::practise(QWidget* context, QuizPlayerArgs args) const {
 }
 
 base::Task<std::optional<QString>> MapStudyTools::keepInNote(seams::MapStudyTarget map, Json items) {
+  // The map's own address (its chapter may be empty); a map opened from a file has no note.
   if (!deps_.notes || map.bookTitle.isEmpty()) co_return std::nullopt;
-  try {
-    // The map's own address (its chapter may be empty); the list goes into the note where
-    // the store keeps it, so that no second copy appears under the other chapter form.
-    const std::optional<notes::StorageService::LocatedNote> note =
-        co_await deps_.notes->locateContent(map.bookTitle, map.chapterTitle, map.title);
-    // A map opened from a file has no note to keep a list in.
-    if (!note) co_return std::nullopt;
-    notes::NotePatch patch;
-    patch.kivrel = base::toStd(mergeQuizQuestions(storedListText(note->record), base::dumpJsonText(items)));
-    const notes::NoteAddress& at = note->address;
-    co_await deps_.notes->mergeSaveContent(at.bookTitle, at.chapterTitle, at.nodeTitle, std::move(patch));
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[MapStudyTools] 题目写入笔记失败: ") + QString::fromUtf8(e.what()));
-    co_return QString::fromUtf8(e.what());
-  }
-  co_return std::nullopt;
+  base::Task<std::optional<QString>> keeping =
+      keepQuestionsInNote(*deps_.notes, notes::NoteAddress{map.bookTitle, map.chapterTitle, map.title}, std::move(items));
+  co_return co_await std::move(keeping);
 }
 
 void MapStudyTools::showQuizHistory(QWidget* context, seams::MapStudyTarget map, std::function<void()> onGenerateNew) {

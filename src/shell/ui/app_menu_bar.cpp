@@ -52,6 +52,29 @@ class TextFieldKeys : public QObject {
   QPointer<QWidget> window_;
 };
 
+// The mind-map editor's entries: the window gives hints for them while no editor is shown.
+bool isMapEntry(const QString& id) {
+  static const QStringList kIds = {
+      QStringLiteral("open_file"),         QStringLiteral("save_as"),           QStringLiteral("export_png"),
+      QStringLiteral("export_pdf"),        QStringLiteral("export_markdown"),   QStringLiteral("undo"),
+      QStringLiteral("redo"),              QStringLiteral("cut"),               QStringLiteral("copy"),
+      QStringLiteral("paste"),             QStringLiteral("delete"),            QStringLiteral("delete_parent"),
+      QStringLiteral("select_all"),        QStringLiteral("insert_child_node"), QStringLiteral("insert_sibling_node"),
+      QStringLiteral("insert_sibling_before_node"), QStringLiteral("insert_parent_node"), QStringLiteral("ask_ai"),
+      QStringLiteral("zoom_in"),           QStringLiteral("zoom_out"),          QStringLiteral("zoom_reset"),
+      QStringLiteral("center_map")};
+  return kIds.contains(id);
+}
+
+// A menu shows while one of its entries (or of its submenus) does.
+bool anyEntryVisible(const QMenu* menu) {
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    if (!a->menu() || anyEntryVisible(a->menu())) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 AppMenuBar::AppMenuBar(engine::Engine& engine, QWidget* parent)
@@ -128,12 +151,28 @@ void AppMenuBar::refreshStates() {
   const engine::CommandRegistry& commands = *commands_;
   constexpr auto window = engine::CommandRegistry::kWindowScope;
   const bool readOnly = engine_.isReadOnlyWindow();
+  // The current page is an editor of another kind (it saves, but opens no mind map, as a Word
+  // document does): the mind map's entries show only where the page has them itself.
+  const engine::CommandRegistry::ScopeId active = commands.activeScope();
+  auto ownOfPage = [&](const QString& id) {
+    const engine::Command* c = commands.find(active, id);
+    return c && c != commands.findIn(window, id);
+  };
+  const bool otherEditor = active != window && ownOfPage(QStringLiteral("save_file")) && !ownOfPage(QStringLiteral("open_file"));
   for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
     QAction* action = it.value();
     const QString& id = it.key();
+    if (otherEditor && isMapEntry(id) && !ownOfPage(id)) {
+      action->setVisible(false);
+      action->setShortcuts({});
+      action->setEnabled(false);
+      continue;
+    }
     // The entry's words and keys are those of the window's command of its id (else of the
     // command the active scope finds); an entry nobody registered (yet) is not shown.
-    const engine::Command* shown = commands.findIn(window, id);
+    // Over an editor of another kind, an entry it has itself is in its words ("粘贴", not the
+    // map's "粘贴为子节点").
+    const engine::Command* shown = otherEditor && ownOfPage(id) ? nullptr : commands.findIn(window, id);
     const engine::CommandRegistry::ScopeId from = shown ? window : commands.activeScope();
     if (!shown) shown = commands.find(id);
     action->setVisible(shown != nullptr);
@@ -156,6 +195,12 @@ void AppMenuBar::refreshStates() {
     action->setCheckable(checkable);
     if (checkable) action->setChecked(commands.isChecked(id));
   }
+  for (QAction* top : actions())
+    if (QMenu* m = top->menu()) {
+      for (QAction* inner : m->actions())
+        if (inner->menu()) inner->setVisible(anyEntryVisible(inner->menu()));
+      top->setVisible(anyEntryVisible(m));
+    }
 }
 
 }  // namespace hz::shell

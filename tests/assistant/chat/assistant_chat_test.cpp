@@ -349,13 +349,20 @@ TEST_F(AssistantChatTurns, ScopeDecidesSubjectAndHeader) {
 }
 
 TEST_F(AssistantChatTurns, TitleAndSaves) {
+  // The stand-in's title is the question's topic: its first clause without the asking words,
+  // cut after a "的" or not at all, never inside a word.
   struct Case {
     const char* question;
     const char* provisional;
+    const char* title;
   };
   const Case cases[] = {
-      {"一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八九十一二三四五六七八九十"},
-      {"一二三四五六七八九十一二三四五六七八九十多", "一二三四五六七八九十一二三四五六七八九十..."},
+      {"一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八九十一二三四五六七八九十"},
+      {"一二三四五六七八九十一二三四五六七八九十多", "一二三四五六七八九十一二三四五六七八九十...",
+       "一二三四五六七八九十一二三四五六七八九十多"},
+      {"心力衰竭患者的利尿剂怎么用，剂量多少", "心力衰竭患者的利尿剂怎么用，剂量多少", "心力衰竭患者"},
+      {"肺炎链球菌肺炎的首选抗生素是什么？", "肺炎链球菌肺炎的首选抗生素是什么？", "肺炎链球菌肺炎"},
+      {"房颤抗凝有哪些药物", "房颤抗凝有哪些药物", "房颤抗凝有哪些药物"},
   };
   for (const Case& c : cases) {
     makeChat();
@@ -372,9 +379,9 @@ TEST_F(AssistantChatTurns, TitleAndSaves) {
 
     gate->hold = nullptr;
     gate->release();
-    // The title answer (the stand-in's: the question's first ten characters and a full stop),
-    // without newlines, quotes and full stops, names the saved session.
-    const QString title = QString::fromUtf8(c.question).left(10);
+    // The title answer (with a full stop), without newlines, quotes and full stops, names the
+    // saved session.
+    const QString title = QString::fromUtf8(c.title);
     ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == title; }, 8000));
     EXPECT_TRUE(savedSatisfies(id, [&](const Json& d) { return textAt(d["title"]) == title; }));
     ASSERT_TRUE(waitUntil([&] { return !chat->sessions().empty() && chat->sessions()[0].title == title; }, 8000));
@@ -401,14 +408,14 @@ TEST_F(AssistantChatTurns, LateTitleGoesToItsOwnChat) {
   ask(QStringLiteral("糖尿病的诊断标准有哪些呢"));
   const QString second = chat->sessionId();
   ASSERT_NE(second, first);
-  // The stand-in titles a chat with its question's first ten characters.
-  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == QStringLiteral("糖尿病的诊断标准有哪"); }, 8000));
+  // The stand-in titles a chat with its question's topic.
+  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == QStringLiteral("糖尿病的诊断标准"); }, 8000));
   const QString secondTitle = chat->sessionTitle();
   ASSERT_TRUE(savedSatisfies(second, [&](const Json& d) { return textAt(d["title"]) == secondTitle; }));
 
   gate->release();
   // The first chat's title lands in the first chat, with the first chat's messages.
-  ASSERT_TRUE(savedSatisfies(first, [](const Json& d) { return textAt(d["title"]) == QStringLiteral("甲状腺功能亢进症的典"); }));
+  ASSERT_TRUE(savedSatisfies(first, [](const Json& d) { return textAt(d["title"]) == QStringLiteral("甲状腺功能亢进症"); }));
   const std::optional<Json> doc = saved(first);
   ASSERT_EQ((*doc)["messages"].size(), 2u);
   EXPECT_EQ((*doc)["messages"][0]["content"], "甲状腺功能亢进症的典型临床表现");
@@ -428,13 +435,13 @@ TEST_F(AssistantChatTurns, ATitleIsNeverOverwrittenByAnEarlierSave) {
   };
   ASSERT_TRUE(chat->sendMessage(QStringLiteral("糖尿病的诊断标准有哪些呢")));
   const QString id = chat->sessionId();
-  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == QStringLiteral("糖尿病的诊断标准有哪"); }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return chat->sessionTitle() == QStringLiteral("糖尿病的诊断标准"); }, 8000));
   EXPECT_EQ(gate->held, 1);
   EXPECT_EQ(saves, 1) << "the titled save waits for the one under way";
   gate->release();
   ASSERT_TRUE(waitUntil([&] { return saves == 2; }, 8000));
   ASSERT_TRUE(savedSatisfies(id, [](const Json& d) {
-    return textAt(d["title"]) == QStringLiteral("糖尿病的诊断标准有哪") && d["messages"].size() == 2;
+    return textAt(d["title"]) == QStringLiteral("糖尿病的诊断标准") && d["messages"].size() == 2;
   }));
   EXPECT_EQ(saves, 2);
 }

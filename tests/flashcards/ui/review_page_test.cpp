@@ -511,6 +511,36 @@ TEST_F(ReviewPageTest, ANoteReviewImportsItsMapAndTogglesTheReviewPlan) {
   EXPECT_TRUE(written);
 }
 
+// The title names what is reviewed: the chapter, or the note itself when its chapter is the
+// default one (whose name says nothing); a long name gives way to the page's own.
+TEST_F(ReviewPageTest, TheTitleNamesTheNoteOfADefaultChapter) {
+  notes::NoteContent note;
+  note.ravel = R"({"rootNode":{"text":"心衰","content":"心输出量下降","children":[{"text":"病因","content":"冠心病"}]}})";
+  note.hasRavel = true;
+  test::awaitTask(fx.store().saveContent(QStringLiteral("内科"), QString(), QStringLiteral("心衰"), note));
+  struct Case {
+    std::optional<QString> chapter;
+    const char* title;
+  };
+  const Case cases[] = {
+      {QStringLiteral("默认章节"), "心衰 (1/2)"},
+      {QString(), "心衰 (1/2)"},
+      {std::nullopt, "心衰 (1/2)"},
+      {QStringLiteral("循环"), "循环 (1/2)"},
+      {QStringLiteral("循环系统疾病总论"), "闪卡复习 (1/2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ReviewRequest r;
+    r.bookTitle = QStringLiteral("内科");
+    r.chapterTitle = c.chapter;
+    r.nodeTitle = QStringLiteral("心衰");
+    auto page = open(std::move(r));
+    ASSERT_EQ(page->queue().size(), 2u);
+    EXPECT_EQ(textOf(*page, "reviewTitle"), QString::fromUtf8(c.title));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -249,7 +249,7 @@ TEST(ReviewSubjectList, DeletionsAndTheWayBackFromASubject) {
   w.pins[QStringLiteral("内科学")] = true;
   ReviewSubjectListPage page(QStringLiteral("flashcard"), w.subjectDeps());
   ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
-  EXPECT_EQ(page.title(), QStringLiteral("闪卡复习"));
+  EXPECT_EQ(page.title(), QStringLiteral("导图卡库"));
 
   w.confirm = false;
   hz::test::awaitTask(page.deleteFolder(QStringLiteral("内科学")));

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "kit/core/theme_color_source.h"
+#include "kit/kit_test_host.h"
 #include "kit/ui/app_toast.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
@@ -14,6 +15,7 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -247,6 +249,37 @@ TEST(ExamScheduleDialog, WithoutSubjectsTheFieldSaysWhereTheyComeFrom) {
   EXPECT_EQ(kit::GlassRoute::topRoute(&o.host), o.route) << "no menu over the dialog";
   press(actionNamed(o.route, QStringLiteral("取消")));
   ASSERT_TRUE(test::waitUntil([&] { return o.result->has_value(); }));
+}
+
+// Pictures of the subject field tapped, without subjects and with two, light and dark, to look
+// at (HZ_SHOT_DIR names their folder).
+TEST(ExamScheduleShots, TheSubjectFieldTappedLightAndDark) {
+  const QString dir = qEnvironmentVariable("HZ_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "HZ_SHOT_DIR not set";
+  QDir().mkpath(dir);
+  for (bool dark : {false, true}) {
+    for (const QStringList& subjects : {QStringList{}, QStringList{QStringLiteral("内科学"), QStringLiteral("外科学")}}) {
+      FakeStore store;
+      Pickers pickers;
+      kit::test::Host host(dark, QSize(900, 800));
+      base::AsyncScope scope;
+      scope.spawn([](QWidget* h, QStringList s, ExamScheduleStore st, ExamDialogHooks hk) -> base::Task<> {
+        co_await showExamScheduleDialog(h, std::move(s), std::nullopt, std::move(st), std::move(hk));
+      }(&host, subjects, store.store(), pickers.hooks()));
+      ExamScheduleDialog* dialog = nullptr;
+      ASSERT_TRUE(test::waitUntil([&] { return (dialog = host.findChild<ExamScheduleDialog*>()) != nullptr; }));
+      kit::GlassRoute* route = kit::GlassRoute::topRoute(&host);
+      ASSERT_TRUE(test::waitUntil([&] { return route && route->isOpenFinished(); }));
+      kit::GlassDropdownButton* field = dialog->subjectChoice();
+      QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+      ASSERT_TRUE(test::waitUntil([&] {
+        kit::GlassRoute* top = kit::GlassRoute::topRoute(&host);
+        return subjects.isEmpty() ? kit::ToastHost::of(&host)->current() != nullptr : top != route && top->isOpenFinished();
+      }));
+      host.grab().save(QStringLiteral("%1/exam_subject_%2_%3.png").arg(dir, subjects.isEmpty() ? QStringLiteral("none") : QStringLiteral("two"),
+                                                                       dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+  }
 }
 
 TEST(ExamScheduleDialog, EditingKeepsTheIdAndLocationAndAFailedSaveKeepsTheDialogOpen) {
