@@ -20,7 +20,10 @@ QString describeException(std::exception_ptr error) {
 Engine::Engine(Process& process, LaunchInfo launch, std::unique_ptr<channel::BinaryMessenger> messenger)
     : process_(process), launch_(std::move(launch)), messenger_(std::move(messenger)),
       scope_([this](std::exception_ptr error) { reportException(CrashLog::Source::Dispatcher, error); }) {
-  process_.attach(this);
+  process_.attach(this, {[this] { return crashHooks_; },
+                         [this](CrashLog::Source source, const QString& errorText, const QStringList& trace) {
+                           reportUncaught(source, errorText, trace);
+                         }});
   // The window's background lanes, made first so that they go last: every service still has
   // them while it is destroyed, and they stop and drain when the engine goes.
   services_.provide<base::Executor>([](Engine&) { return std::make_unique<base::Executor>(); });
@@ -49,16 +52,6 @@ base::Executor& Engine::executor() { return get<base::Executor>(); }
 platform::PreferenceStore& Engine::preferences() { return process_.preferences(); }
 
 const platform::ProfileFolders& Engine::folders() const { return process_.folders(); }
-
-void Engine::start() {
-  if (started_) return;
-  started_ = true;
-  spawn([](Engine* self) -> base::Task<> {
-    if (self->launch_.isMainType()) co_await runMainSequence(*self);
-    else co_await runSecondarySequence(*self);
-    Q_EMIT self->ready();
-  }(this));
-}
 
 void Engine::spawn(base::Task<> task, QObject* owner) { scope_.spawn(std::move(task), owner); }
 

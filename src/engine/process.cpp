@@ -1,7 +1,6 @@
 #include "engine/process.h"
 
 #include "base/stack_trace.h"
-#include "engine/engine.h"
 #include "platform/app_paths.h"
 #include "platform/preference_store.h"
 
@@ -72,18 +71,30 @@ Process::Process(const Options& options)
 
 Process::~Process() = default;
 
-void Process::attach(Engine* engine) { engines_.append(engine); }
-void Process::detach(Engine* engine) { engines_.removeAll(engine); }
+void Process::attach(Engine* engine, CrashPort port) { engines_.emplace_back(engine, std::move(port)); }
+
+void Process::detach(Engine* engine) {
+  std::erase_if(engines_, [engine](const auto& attached) { return attached.first == engine; });
+}
+
+QList<Engine*> Process::engines() const {
+  QList<Engine*> out;
+  for (const auto& [engine, port] : engines_) out.append(engine);
+  return out;
+}
 
 void Process::reportUncaught(Engine* engine, CrashLog::Source source, const QString& errorText,
                              const QStringList& trace) {
-  if (engine && engines_.contains(engine)) {
-    engine->reportUncaught(source, errorText, trace);
-    return;
+  if (engine) {
+    for (const auto& [attached, port] : engines_) {
+      if (attached != engine) continue;
+      port.deliver(source, errorText, trace);
+      return;
+    }
   }
-  for (Engine* e : engines_) {
-    if (e->crashHooksInstalled()) {
-      e->reportUncaught(source, errorText, trace);
+  for (const auto& [attached, port] : engines_) {
+    if (port.hooksInstalled()) {
+      port.deliver(source, errorText, trace);
       return;
     }
   }

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace hz::platform { class PreferenceStore; }
 
@@ -34,9 +36,15 @@ class Process {
   // Where the engines of this process keep their files.
   const platform::ProfileFolders& folders() const { return folders_; }
 
-  void attach(Engine* engine);
+  // How an attached window takes an uncaught error: whether its crash hooks are installed,
+  // and the report itself. The engine hands it in when it attaches.
+  struct CrashPort {
+    std::function<bool()> hooksInstalled;
+    std::function<void(CrashLog::Source, const QString&, const QStringList&)> deliver;
+  };
+  void attach(Engine* engine, CrashPort port);
   void detach(Engine* engine);
-  const QList<Engine*>& engines() const { return engines_; }
+  QList<Engine*> engines() const;
 
   // Reports an error that escaped the event loop in a window: to that window's engine,
   // else to the first main-type engine with crash hooks installed.
@@ -49,7 +57,7 @@ class Process {
   platform::ProfileFolders folders_;
   std::unique_ptr<platform::PreferenceStore> prefs_;
   CrashLog crashLog_;
-  QList<Engine*> engines_;
+  std::vector<std::pair<Engine*, CrashPort>> engines_;
 };
 
 }  // namespace hz::engine

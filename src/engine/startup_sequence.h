@@ -54,11 +54,4 @@ class StartupSteps {
   std::array<StepFn, static_cast<size_t>(StartupStep::Count)> steps_;
 };
 
-// Runs the start-up of a main-type window: the primary-only jobs only when the engine is
-// the primary one. Step failures are logged and skipped as each step's rule says.
-base::Task<> runMainSequence(Engine& engine);
-
-// The short start-up of a secondary mind-map window; every failure is ignored silently.
-base::Task<> runSecondarySequence(Engine& engine);
-
 }  // namespace hz::engine

@@ -17,6 +17,8 @@ class BackendClient;
 
 // Throws ApiError for an answer with status 400 or more (message from the JSON body).
 void throwIfApiError(const HttpResponse& response);
+// One segment of a request path or query, percent-encoded.
+QString percentEncoded(const QString& s);
 
 // A query on one table, built step by step and run by one of the final calls. The final
 // calls copy the query, so the builder may be a temporary.

@@ -2,7 +2,7 @@
 // at once, the merge, and incomplete chunks that belong to the build they happened in; and
 // the text tools it rests on.
 #include "ai/core/ai_gateway.h"
-#include "ai/core/knowledge_tree.h"
+#include "ai/core/tree_build_request.h"
 #include "ai/core/knowledge_tree_text.h"
 #include "base/async_scope.h"
 #include "base/await.h"

@@ -4,7 +4,7 @@
 #include "ai_stand_in.h"
 
 #include "ai/core/import_progress.h"
-#include "ai/core/knowledge_tree.h"
+#include "ai/core/tree_build_request.h"
 #include "base/async_scope.h"
 #include "support/test_env.h"
 

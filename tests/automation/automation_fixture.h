@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "engine/operation_registry.h"
 #include "platform/preference_store.h"
+#include "quiz/core/generated_questions.h"
 #include "support/await_task.h"
 
 #include <QTemporaryDir>
@@ -158,6 +159,10 @@ struct FixtureStores {
       std::erase_if(questions, [&](const Json& q) { return q.value("collectionId", "") == id; });
       return Json::object();
     });
+    // The question bank's own: it makes the rows and writes them through the two above.
+    engine::OperationRegistry* registry = &ops;
+    ops.add({QStringLiteral("quiz.saveGeneratedQuestions"), QStringLiteral("the question bank's"),
+             [registry](Json a) { return quiz::saveGeneratedQuestions(*registry, std::move(a)); }});
   }
 };
 

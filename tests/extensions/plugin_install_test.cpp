@@ -188,3 +188,29 @@ TEST_F(PluginInstall, TheContentRefreshFollowsTheServersPackAndKeepsASwitchedOff
   awaitTask(m->syncCloudContent());
   EXPECT_EQ(ticketsAsked, asked);
 }
+
+// The refresh asks about every pack the registry recorded as installed from its package, a
+// plugin added to the catalogue later as much as the trainers' packs, and no other item.
+TEST_F(PluginInstall, TheContentRefreshWalksEveryInstalledPackOfTheRegistry) {
+  serve({PackageEntry::file("manifest.json", "{}")});
+  auto m = open();
+  ExtensionItem later;
+  later.id = QStringLiteral("official.plugin.later_pack");
+  later.category = ExtensionCategory::plugin;
+  later.version = QStringLiteral("1.0.0");
+  ExtensionItem skill;
+  skill.id = QStringLiteral("market.skill.y");
+  skill.category = ExtensionCategory::skill;
+  for (const ExtensionItem& item : {later, *officialPlugin(QStringLiteral("official.plugin.heart_sound")), skill})
+    awaitTask(m->installExtension(item));
+  ASSERT_EQ(packages->installRevision(), 2);
+  ticketVersion = QStringLiteral("2.2.0");
+  ticketsAsked = 0;
+  awaitTask(m->syncCloudContent());
+  EXPECT_EQ(ticketsAsked, 4) << "each pack asked about and fetched again, the skill not at all";
+  EXPECT_EQ(packages->installRevision(), 4);
+  for (const QString& id : {later.id, QStringLiteral("official.plugin.heart_sound")}) {
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_EQ(m->getById(id)->localConfig.value("contentVersion", ""), "2.2.0");
+  }
+}

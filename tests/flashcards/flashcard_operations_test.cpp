@@ -10,6 +10,8 @@
 #include "quiz/core/quiz_service.h"
 #include "support/await_task.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace hz;
@@ -185,6 +187,58 @@ TEST_F(StoreOperations, APageStoresItsQuestionSetThroughTheOperation) {
 
   engine::OperationRegistry none;
   EXPECT_THROW(awaitTask(quiz::saveQuestionSet(none, {q}, set)), engine::OperationError);
+}
+
+// An automation hands the question set over as the AI wrote it; the bank's operation makes the
+// rows: an unusable question is left out and the others keep their places in the ids, the
+// options and answers are stored, and a list with nothing usable stores nothing.
+TEST_F(StoreOperations, QuestionsAnAiWroteAreStoredAsASetByTheBanksOperation) {
+  const Json two = Json::array({Json{{"label", "A"}, {"text", "利尿剂"}}, Json{{"label", "B"}, {"text", "补液"}}});
+  const Json questions = Json::array({Json{{"question", "心衰首选?"}, {"options", two}, {"answer", "A"}, {"explanation", "减轻容量负荷"}},
+                                      Json{{"question", "只有一个选项"}, {"options", Json::array({"甲"})}},
+                                      Json{{"question", "肺水肿体位?"}, {"options", Json::array({"端坐位", "平卧位"})}}});
+  const Json saved = call("quiz.saveGeneratedQuestions", Json{{"questions", questions},
+                                                              {"name", "自动化出题：内科学"},
+                                                              {"nodeTitle", "心衰"},
+                                                              {"bookTitle", "内科"},
+                                                              {"createdAt", 1700000000000}});
+  EXPECT_EQ(saved.at("collectionId"), "wf_quiz_1700000000000");
+  EXPECT_EQ(saved.at("count"), 2);
+  EXPECT_EQ(saved.at("questions"), (Json::array({"心衰首选?", "肺水肿体位?"})));
+  auto& bank = f.engine().get<quiz::QuizService>();
+  const auto set = bank.db().getCollection(QStringLiteral("wf_quiz_1700000000000"));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->name, QStringLiteral("自动化出题：内科学 (2道)"));
+  const auto stored = bank.db().getQuestionsForCollection(set->id);
+  ASSERT_EQ(stored.size(), 2u);
+  std::map<QString, quiz::QuizQuestion> byId;
+  for (const quiz::QuizQuestion& q : stored) byId[q.id] = q;
+  ASSERT_EQ(byId.count(QStringLiteral("ai_q_1700000000000_0")), 1u);
+  ASSERT_EQ(byId.count(QStringLiteral("ai_q_1700000000000_2")), 1u);
+  const quiz::QuizQuestion& first = byId.at(QStringLiteral("ai_q_1700000000000_0"));
+  EXPECT_EQ(first.questionText, QStringLiteral("心衰首选?"));
+  EXPECT_EQ(first.correctAnswer, QStringLiteral("A"));
+  EXPECT_EQ(first.aiExplanation, QStringLiteral("减轻容量负荷"));
+  EXPECT_EQ(first.nodeTitle, QStringLiteral("心衰"));
+  ASSERT_EQ(first.options.size(), 2u);
+  EXPECT_EQ(first.options[1].text, QStringLiteral("补液"));
+  const quiz::QuizQuestion& plain = byId.at(QStringLiteral("ai_q_1700000000000_2"));
+  EXPECT_EQ(plain.correctAnswer, QStringLiteral("A"));
+  ASSERT_EQ(plain.options.size(), 2u);
+  EXPECT_EQ(plain.options[1].text, QStringLiteral("平卧位"));
+  EXPECT_EQ(saved.at("studyQuestions").size(), 2u);
+
+  // Nothing usable: nothing stored. Arguments it cannot take are refused.
+  EXPECT_EQ(call("quiz.saveGeneratedQuestions", Json{{"questions", Json::array({Json{{"question", ""}, {"options", two}}})},
+                                                     {"name", "空"},
+                                                     {"createdAt", 5}}),
+            (Json{{"count", 0}}));
+  EXPECT_FALSE(bank.db().getCollection(QStringLiteral("wf_quiz_5")));
+  for (const Json& bad : {Json{{"name", "无题"}, {"createdAt", 6}}, Json{{"questions", questions}, {"createdAt", 6}},
+                          Json{{"questions", questions}, {"name", "无时刻"}}}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_THROW(call("quiz.saveGeneratedQuestions", bad), engine::OperationError);
+  }
 }
 
 }  // namespace

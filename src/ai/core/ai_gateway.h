@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/core/knowledge_tree.h"
+#include "ai/core/tree_build_request.h"
 #include "base/json_fwd.h"
 #include "base/task.h"
 #include "net/http_transport.h"

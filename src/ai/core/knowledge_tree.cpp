@@ -1,4 +1,4 @@
-#include "ai/core/knowledge_tree.h"
+#include "ai/core/tree_build_request.h"
 
 #include "ai/core/ai_gateway.h"
 #include "ai/core/ai_settings.h"

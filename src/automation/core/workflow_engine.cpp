@@ -175,77 +175,35 @@ base::Task<std::vector<Json>> WorkflowEngine::generateQuestions(QString content,
 
 base::Task<ActionResult> WorkflowEngine::saveGeneratedQuiz(std::vector<Json> questions, QString name,
                                                            QString customPrompt, QString nodeTitle, QString bookTitle) {
-  const qint64 ms = now().toMSecsSinceEpoch();
-  const QString setId = QStringLiteral("wf_quiz_%1").arg(ms);
-  Json kept = Json::array();
-  QStringList texts;
-  for (size_t i = 0; i < questions.size(); ++i) {
-    const Json& q = questions[i];
-    if (!q.is_object()) continue;
-    const QString text = base::jsonValueText(q.value("question", Json())).trimmed();
-    Json options = Json::array();
-    if (auto it = q.find("options"); it != q.end() && it->is_array()) {
-      for (const Json& o : *it) {
-        if (o.is_object())
-          options.push_back(Json{{"label", base::toStd(o.contains("label") ? base::jsonValueText(o["label"]) : QStringLiteral("A"))},
-                                 {"text", base::toStd(o.contains("text") ? base::jsonValueText(o["text"]) : QString())}});
-        else
-          options.push_back(Json{{"label", "A"}, {"text", base::toStd(base::jsonValueText(o))}});
-      }
-    }
-    if (text.isEmpty() || options.size() < 2) continue;
-    Json row = Json::object();
-    row["id"] = base::toStd(QStringLiteral("ai_q_%1_%2").arg(ms).arg(i));
-    row["bookTitle"] = base::toStd(bookTitle);
-    row["chapterTitle"] = "自动化智能生成";
-    row["nodeTitle"] = base::toStd(nodeTitle);
-    row["questionText"] = base::toStd(text);
-    row["options"] = base::toStd(base::dumpJsonText(options));
-    row["correctAnswer"] = base::toStd(q.contains("answer") ? base::jsonValueText(q["answer"]) : QStringLiteral("A"));
-    row["aiExplanation"] = base::toStd(q.contains("explanation") ? base::jsonValueText(q["explanation"]) : QString());
-    row["collectionId"] = base::toStd(setId);
-    row["createdAt"] = ms;
-    kept.push_back(std::move(row));
-    texts << text;
-  }
+  Json list = Json::array();
+  for (Json& q : questions) list.push_back(std::move(q));
+  Json arguments{{"questions", std::move(list)},
+                 {"name", base::toStd(name)},
+                 {"customPrompt", base::toStd(customPrompt)},
+                 {"nodeTitle", base::toStd(nodeTitle)},
+                 {"bookTitle", base::toStd(bookTitle)},
+                 {"createdAt", now().toMSecsSinceEpoch()}};
   ActionResult r;
-  if (kept.empty()) {
-    r.message = QStringLiteral("AI 没有返回可用的题目，未写入题库");
-    co_return r;
-  }
-  const int n = int(kept.size());
-  Json set{{"id", base::toStd(setId)},
-           {"type", "quiz"},
-           {"name", base::toStd(QStringLiteral("%1 (%2道)").arg(name).arg(n))},
-           {"bookTitle", base::toStd(bookTitle)},
-           {"chapterTitle", "自动化出题"},
-           {"nodeTitle", base::toStd(nodeTitle)},
-           {"customPrompt", base::toStd(customPrompt)},
-           {"count", n},
-           {"createdAt", ms}};
+  Json saved;
   QString failure;
   try {
-    auto save = call(QStringLiteral("quiz.saveQuestionSet"), Json{{"set", set}, {"questions", kept}});
-    co_await std::move(save);
+    auto save = call(QStringLiteral("quiz.saveGeneratedQuestions"), std::move(arguments));
+    saved = co_await std::move(save);
   } catch (...) {
     failure = errorText(std::current_exception());
   }
   if (!failure.isEmpty()) {
-    // A set cut off in the middle is removed, so the bank never shows half a quiz.
-    try {
-      auto remove = call(QStringLiteral("quiz.removeQuestionSet"), Json{{"id", base::toStd(setId)}});
-      co_await std::move(remove);
-    } catch (...) {
-      base::logLine(QStringLiteral("WorkflowEngine"), QStringLiteral("未能移除写了一半的题组 ") + setId);
-    }
     r.message = QStringLiteral("题目写入题库失败：") + failure;
     co_return r;
   }
-  Json textList = Json::array();
-  for (const QString& t : texts) textList.push_back(base::toStd(t));
+  const int n = int(base::jsonInt(saved, "count", 0));
+  if (n == 0) {
+    r.message = QStringLiteral("AI 没有返回可用的题目，未写入题库");
+    co_return r;
+  }
   r.isSuccess = true;
   r.message = QStringLiteral("已存入 %1 道题").arg(n);
-  r.data = Json{{"collectionId", base::toStd(setId)}, {"count", n}, {"questions", textList}, {"studyQuestions", kept}};
+  r.data = std::move(saved);
   co_return r;
 }
 

@@ -1,7 +1,7 @@
 #include "docimport/core/real_import_steps.h"
 
 #include "ai/core/ai_gateway.h"
-#include "ai/core/knowledge_tree.h"
+#include "ai/core/tree_build_request.h"
 #include "base/describe_exception.h"
 #include "base/json.h"
 #include "base/log.h"

@@ -7,6 +7,7 @@
 #include "base/task.h"
 #include "engine/mistake_sources.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,13 @@ class KeyedRegistry {
     return it == entries_.end() ? nullptr : &it->second;
   }
   bool contains(const QString& id) const { return entries_.count(id) > 0; }
+  // Every id registered, in id order.
+  std::vector<QString> ids() const {
+    std::vector<QString> out;
+    out.reserve(entries_.size());
+    for (const auto& [id, entry] : entries_) out.push_back(id);
+    return out;
+  }
 
  private:
   std::map<QString, Entry> entries_;
@@ -57,6 +65,14 @@ struct TrainerFolderEntry {
   // Pushes the trainer's practice page over `from` on these questions, in self-test mode at
   // the first one; the page, or nullptr when it could not be opened.
   std::function<QWidget*(QWidget* from, QString title, std::vector<QString> questionIds)> openPractice;
+  // How the book shows a folder it does not know of itself (a trainer added later): its title
+  // (empty: the book's own look for the id), subtitle, glyph and colour. Such a folder is
+  // listed after the book's own, when it holds a mistake or when `alwaysShow`.
+  QString title = {};
+  QString subtitle = {};
+  QString icon = {};
+  QColor color = {};
+  bool alwaysShow = false;
 };
 using TrainerFolderRegistry = KeyedRegistry<TrainerFolderEntry>;
 

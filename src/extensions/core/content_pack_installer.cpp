@@ -101,11 +101,6 @@ ContentPackOlder::ContentPackOlder(QString offered, QString installed)
 ContentPackInstaller::ContentPackInstaller(QString root, Ports ports, QObject* parent)
     : QObject(parent), root_(std::move(root)), ports_(std::move(ports)) {}
 
-bool ContentPackInstaller::isOfficialContentPack(const QString& id) {
-  return id == QLatin1String("official.plugin.heart_sound") || id == QLatin1String("official.plugin.lung_sound") ||
-         id == QLatin1String("official.plugin.abg_training") || id == QLatin1String("official.plugin.neurolab");
-}
-
 QByteArray ContentPackInstaller::trustedKeyFor(bool loopbackBackend) {
   if (loopbackBackend && qEnvironmentVariableIsSet("HZ_PACKAGE_TRUST_KEY"))
     return package::decodeBase64Exactly(qgetenv("HZ_PACKAGE_TRUST_KEY"), package::kSignaturePublicKeyBytes);

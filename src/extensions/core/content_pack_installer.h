@@ -76,7 +76,6 @@ class ContentPackInstaller : public QObject {
   // The release key; with a backend on this machine (the stand-in), the key named by
   // HZ_PACKAGE_TRUST_KEY (base64) instead, when it is set.
   static QByteArray trustedKeyFor(bool loopbackBackend);
-  static bool isOfficialContentPack(const QString& id);
   // Whether the release key `trustedKey` signed the ticket for the pack: its id, tier, version
   // and digest (a digest of 64 hex digits).
   static bool ticketIsSigned(const QString& packId, const ContentPackTicket& ticket, const QByteArray& trustedKey);

@@ -337,8 +337,11 @@ base::Task<> ExtensionManager::syncCloudContent() {
     }
   } done{self};
   init();
-  const QStringList packs = {QStringLiteral("official.plugin.heart_sound"), QStringLiteral("official.plugin.lung_sound"),
-                             QStringLiteral("official.plugin.abg_training"), QStringLiteral("official.plugin.neurolab")};
+  // Every official plugin this registry holds whose package the installer keeps, whatever
+  // plugin brought it.
+  QStringList packs;
+  for (const ExtensionItem& item : installed_.values())
+    if (ContentPackInstaller::isOfficialPluginId(item.id) && services_.packages->isInstalled(item.id)) packs << item.id;
   // Kept in the frame's own scope: GCC 12 ends the locals of a nested block that holds a
   // co_await in a declaration too early.
   std::optional<ContentPackTicket> ticket;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/core/kit_layout.h"
+#include "kit/ui/glass_dropdown_item.h"
 #include "kit/ui/glass_route.h"
 #include "kit/ui/kit_paint.h"
 
@@ -15,15 +16,6 @@
 class QVariantAnimation;
 
 namespace hz::kit {
-
-// One entry of a glass menu; `value` is what the callback receives.
-struct GlassDropdownItem {
-  QVariant value;
-  QString label;
-  std::optional<KitIcon> icon;
-  std::optional<QColor> color;      // label (and icon) colour, e.g. red for destructive entries
-  std::optional<QColor> iconColor;
-};
 
 // Marks a card: a single-choice menu opened from inside it dims the window but this card.
 // The lit area is the widget less `spotlightInsets`.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pieces of the glass menus (not for use outside the kit's dropdowns).
-#include "kit/ui/glass_dropdown.h"
+#include "kit/core/kit_layout.h"
+#include "kit/ui/glass_dropdown_item.h"
 
 #include <QWidget>
 

@@ -1,10 +1,11 @@
 #include "kit/ui/glass_route.h"
 
 #include "base/await.h"
-#include "kit/ui/kit_paint.h"
+#include "kit/ui/widget_theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 

@@ -13,7 +13,7 @@
 #include "kit/ui/settings_rows.h"
 #include "kit/ui/widget_style.h"
 #include "net/backend_client.h"
-#include "personal/ui/personal_ui.h"
+#include "personal/ui/personal_pages.h"
 #include "platform/preference_store.h"
 #include "seams/core/home_frame.h"
 #include "seams/core/not_available.h"

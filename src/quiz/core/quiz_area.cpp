@@ -8,6 +8,7 @@
 #include "engine/mistake_sources.h"
 #include "engine/operation_registry.h"
 #include "net/backend_client.h"
+#include "quiz/core/generated_questions.h"
 #include "quiz/core/quiz_service.h"
 
 namespace hz::quiz {
@@ -105,6 +106,11 @@ void registerOperations(engine::Engine& engine) {
              e->get<QuizService>().insertQuestions(questions, set);
              co_return base::Json::object();
            }});
+  // What an automation hands over: the questions as the AI wrote them; the rows are made here.
+  engine::OperationRegistry* registry = &ops;
+  ops.add({QStringLiteral("quiz.saveGeneratedQuestions"),
+           QStringLiteral("stores the questions an AI wrote as one question set, all or nothing"),
+           [registry](base::Json arguments) { return saveGeneratedQuestions(*registry, std::move(arguments)); }});
   ops.add({QStringLiteral("quiz.removeQuestionSet"), QStringLiteral("removes a question set and its questions"),
            [e](base::Json arguments) -> base::Task<base::Json> {
              if (!arguments.is_object() || !arguments.contains("id") || !arguments.at("id").is_string())

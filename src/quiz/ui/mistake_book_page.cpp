@@ -41,16 +41,31 @@ struct MistakeFolderLook {
   bool alwaysShow;
 };
 
-// The trainers' folders; the question-bank folders take their titles from their source.
-MistakeFolderLook trainerLook(const TrainerModule& m) {
-  if (m == trainer::kNeuroLab) return {QStringLiteral("神经系统"), QStringLiteral("神经系统学习 · 练一练"), QStringLiteral("🧠"), 0xFF6366F1, true};
-  if (m == trainer::kAtlas) return {QStringLiteral("影像学图谱"), QStringLiteral("看图识病答错的影像"), QStringLiteral("🔍"), 0xFF0284C7, true};
-  if (m == trainer::kPathology) return {QStringLiteral("病理学图谱"), QStringLiteral("看图识病答错的病理图"), QStringLiteral("🔬"), 0xFFDB2777, true};
-  if (m == trainer::kEcg) return {QStringLiteral("心电图"), QStringLiteral("看图识病答错的心电图"), QStringLiteral("💓"), 0xFFEF4444, true};
-  if (m == trainer::kBloodGas) return {QStringLiteral("血气分析"), QStringLiteral("血气与电解质紊乱专练"), QStringLiteral("🧪"), 0xFF10B981, true};
-  if (m == trainer::kHeartSound) return {QStringLiteral("心音听诊"), QStringLiteral("心音听诊专练"), QStringLiteral("♡"), 0xFFB86B77, false};
-  if (m == trainer::kLungSound) return {QStringLiteral("肺音听诊"), QStringLiteral("肺音与呼吸音专练"), QStringLiteral("🌬"), 0xFF64748B, false};
-  return {};
+// The trainer folders the book knows how to show, in the order it reads them: each shows as
+// "not available" until its module registers it. `upper` ones are listed after the question
+// bank's own folders, the others after the exam and automation folders, each part by `place`.
+struct KnownTrainer {
+  TrainerModule module;
+  MistakeFolderLook look;
+  bool upper;
+  int place;
+};
+const std::vector<KnownTrainer>& knownTrainers() {
+  static const std::vector<KnownTrainer> known = {
+      {trainer::kAtlas, {QStringLiteral("影像学图谱"), QStringLiteral("看图识病答错的影像"), QStringLiteral("🔍"), 0xFF0284C7, true}, true, 1},
+      {trainer::kPathology, {QStringLiteral("病理学图谱"), QStringLiteral("看图识病答错的病理图"), QStringLiteral("🔬"), 0xFFDB2777, true}, true, 2},
+      {trainer::kEcg, {QStringLiteral("心电图"), QStringLiteral("看图识病答错的心电图"), QStringLiteral("💓"), 0xFFEF4444, true}, true, 3},
+      {trainer::kBloodGas, {QStringLiteral("血气分析"), QStringLiteral("血气与电解质紊乱专练"), QStringLiteral("🧪"), 0xFF10B981, true}, true, 4},
+      {trainer::kNeuroLab, {QStringLiteral("神经系统"), QStringLiteral("神经系统学习 · 练一练"), QStringLiteral("🧠"), 0xFF6366F1, true}, true, 0},
+      {trainer::kHeartSound, {QStringLiteral("心音听诊"), QStringLiteral("心音听诊专练"), QStringLiteral("♡"), 0xFFB86B77, false}, false, 0},
+      {trainer::kLungSound, {QStringLiteral("肺音听诊"), QStringLiteral("肺音与呼吸音专练"), QStringLiteral("🌬"), 0xFF64748B, false}, false, 1},
+  };
+  return known;
+}
+const KnownTrainer* knownTrainer(const TrainerModule& m) {
+  for (const KnownTrainer& k : knownTrainers())
+    if (k.module == m) return &k;
+  return nullptr;
 }
 
 MistakeFolderLook sourceLook(QuizMistakeSource s) {
@@ -115,9 +130,15 @@ MistakeFolder quizFolder(const MistakeBookDeps& deps, QuizMistakeSource source, 
   return f;
 }
 
+// The look of a registered folder the book does not know: the one its entry names.
+MistakeFolderLook entryLook(const engine::ui::TrainerFolderEntry& entry) {
+  return {entry.title, entry.subtitle, entry.icon, entry.color.rgba(), entry.alwaysShow};
+}
+
 base::Task<MistakeFolder> trainerFolder(MistakeBookDeps deps, TrainerModule module) {
-  MistakeFolder f = emptyFolder(trainerLook(module));
   const engine::ui::TrainerFolderEntry* source = deps.trainers ? deps.trainers->find(module) : nullptr;
+  const KnownTrainer* known = knownTrainer(module);
+  MistakeFolder f = emptyFolder(known ? known->look : entryLook(*source));
   if (!source || !source->wrongGroups) {
     f.unavailableReason = kTrainerMissingReason;
     co_return f;
@@ -228,20 +249,30 @@ base::Task<std::vector<MistakeFolder>> loadMistakeFolders(MistakeBookDeps deps) 
       if (source == s) return list;
     return std::vector<QuizQuestion>{};
   };
-  // The trainers are read one after the other, in the order their data is loaded.
-  std::map<TrainerModule, MistakeFolder> trainers;
-  for (const TrainerModule& m : {trainer::kAtlas, trainer::kPathology, trainer::kEcg, trainer::kBloodGas, trainer::kNeuroLab,
-                                 trainer::kHeartSound, trainer::kLungSound})
-    trainers[m] = co_await trainerFolder(deps, m);
+  // The folders the book knows, then every other folder the window's registry holds (a
+  // trainer added later), read one after the other in that order.
+  std::vector<TrainerModule> modules;
+  for (const KnownTrainer& k : knownTrainers()) modules.push_back(k.module);
+  if (deps.trainers)
+    for (const QString& id : deps.trainers->ids())
+      if (!knownTrainer(id)) modules.push_back(id);
+  std::vector<std::pair<int, MistakeFolder>> upper, lower;
+  for (const TrainerModule& m : modules) {
+    MistakeFolder f = co_await trainerFolder(deps, m);
+    const KnownTrainer* known = knownTrainer(m);
+    // A folder the book does not know comes after its own, in the registry's order.
+    auto& part = known && known->upper ? upper : lower;
+    part.emplace_back(known ? known->place : int(knownTrainers().size() + part.size()), std::move(f));
+  }
+  for (auto* part : {&upper, &lower})
+    std::stable_sort(part->begin(), part->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<MistakeFolder> all;
   for (QuizMistakeSource s : {QuizMistakeSource::mindMap, QuizMistakeSource::tovikQa, QuizMistakeSource::notebook})
     all.push_back(quizFolder(deps, s, questionsOf(s)));
-  for (const TrainerModule& m : {trainer::kNeuroLab, trainer::kAtlas, trainer::kPathology, trainer::kEcg, trainer::kBloodGas})
-    all.push_back(trainers[m]);
+  for (auto& [place, f] : upper) all.push_back(std::move(f));
   for (QuizMistakeSource s : {QuizMistakeSource::exam, QuizMistakeSource::automation})
     all.push_back(quizFolder(deps, s, questionsOf(s)));
-  all.push_back(trainers[trainer::kHeartSound]);
-  all.push_back(trainers[trainer::kLungSound]);
+  for (auto& [place, f] : lower) all.push_back(std::move(f));
   std::vector<MistakeFolder> shown;
   for (MistakeFolder& f : all)
     if (f.alwaysShow || f.count() >= 1) shown.push_back(std::move(f));

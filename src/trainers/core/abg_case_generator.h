@@ -6,6 +6,7 @@
 // are our own texts.
 #include "base/json.h"
 #include "trainers/core/abg_records.h"
+#include "trainers/core/acid_base.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,6 @@ double wintersExpectedPaco2(double hco3);
 // Whether the case is a metabolic acidosis whose analysis relies on Winter's formula.
 bool usesWinters(const AbgQuestion& c);
 
-// The acid-base disorders a case is built from, as the pack's "teaching_key" names them.
-enum class AcidBase { metabolicAcidosisHighAg, metabolicAcidosisNormalAg, metabolicAlkalosis, respiratoryAcidosis, respiratoryAlkalosis };
 QString acidBaseCode(AcidBase d);  // "metabolic_acidosis_high_ag", …
 QString acidBaseName(AcidBase d);  // "AG增高型代谢性酸中毒", …
 

@@ -3,7 +3,7 @@
 // The inputs the blood-gas teaching cases are generated from: per acid-base case the primary
 // disorder, its value and how far the partner value lies from full compensation; per water or
 // electrolyte case its values and analysis. The histories are our own teaching texts.
-#include "trainers/core/abg_case_generator.h"
+#include "trainers/core/acid_base.h"
 
 #include <optional>
 #include <vector>

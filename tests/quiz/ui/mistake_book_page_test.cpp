@@ -42,12 +42,14 @@ class MistakeTrainers {
   std::map<QString, std::vector<engine::ui::TrainerMistakeGroup>> groups;
   std::vector<Opened> opened;
   std::function<void(QWidget*)> push;
+  // The look of a folder the book does not know, by module.
+  std::map<QString, engine::ui::TrainerFolderEntry> looks;
 
   // The registry with a folder for every module that has groups.
   const engine::ui::TrainerFolderRegistry& registry() {
     registry_ = {};
     for (const auto& [module, list] : groups) {
-      engine::ui::TrainerFolderEntry entry;
+      engine::ui::TrainerFolderEntry entry = looks.count(module) ? looks.at(module) : engine::ui::TrainerFolderEntry{};
       entry.wrongGroups = [list = list]() -> base::Task<std::vector<engine::ui::TrainerMistakeGroup>> { co_return list; };
       entry.openPractice = [this, module = module](QWidget*, QString title, std::vector<QString> ids) -> QWidget* {
         opened.push_back({module, title, ids});
@@ -345,6 +347,51 @@ TEST_F(MistakeBook, TrainerFoldersGroupTheirModulesMistakes) {
   EXPECT_EQ(trainers.opened[1].title, QStringLiteral("错题本 · 神经系统"));
   EXPECT_EQ(trainers.opened[1].ids, (std::vector<QString>{QStringLiteral("n1"), QStringLiteral("n2")}));
   EXPECT_TRUE(players.empty());
+}
+
+// A folder a later trainer registers is listed from the window's registry, with the look its
+// entry names, after the book's own folders; one with nothing wrong is left out unless it asks
+// to be shown always.
+TEST_F(MistakeBook, AFolderRegisteredByALaterTrainerIsListedFromTheRegistry) {
+  namespace TrainerModule = seams::trainer_modules;
+  trainers.groups[TrainerModule::kHeartSound] = {{QStringLiteral("主动脉瓣区"), {QStringLiteral("h1")}}};
+  struct Later {
+    QString module, title, subtitle;
+    bool alwaysShow;
+    std::vector<engine::ui::TrainerMistakeGroup> groups;
+  };
+  const Later later[] = {
+      {QStringLiteral("skin_recognition"), QStringLiteral("皮肤科图谱"), QStringLiteral("看图识病答错的皮损"), false,
+       {{QStringLiteral("炎症性皮肤病"), {QStringLiteral("s1"), QStringLiteral("s2")}}}},
+      {QStringLiteral("eye_recognition"), QStringLiteral("眼底图谱"), QStringLiteral("看图识病答错的眼底"), true, {}},
+      {QStringLiteral("ear_recognition"), QStringLiteral("耳镜图谱"), QStringLiteral("看图识病答错的耳镜"), false, {}},
+  };
+  for (const Later& l : later) {
+    engine::ui::TrainerFolderEntry look;
+    look.title = l.title;
+    look.subtitle = l.subtitle;
+    look.icon = QStringLiteral("🔍");
+    look.color = QColor(0x0E, 0x74, 0x90);
+    look.alwaysShow = l.alwaysShow;
+    trainers.looks[l.module] = look;
+    trainers.groups[l.module] = l.groups;
+  }
+  MistakeBookPage* book = openBook(deps(true));
+  const QStringList shown = rows(book);
+  ASSERT_EQ(shown.size(), 12);
+  EXPECT_EQ(shown[9], QStringLiteral("心音听诊 1 心音听诊专练"));
+  EXPECT_EQ(shown[10], QStringLiteral("眼底图谱 0 看图识病答错的眼底") + kNoMistake);
+  EXPECT_EQ(shown[11], QStringLiteral("皮肤科图谱 2 看图识病答错的皮损"));
+  EXPECT_EQ(book->folderCard(QStringLiteral("耳镜图谱")), nullptr);
+  EXPECT_EQ(test::awaitTask(countAllMistakes(deps(true))), 7);
+
+  hz::test::click(book->folderCard(QStringLiteral("皮肤科图谱")));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return folderPage() != nullptr; }));
+  hz::test::click(folderPage()->groupCard(QStringLiteral("炎症性皮肤病")));
+  ASSERT_EQ(trainers.opened.size(), 1u);
+  EXPECT_EQ(trainers.opened[0].module, QStringLiteral("skin_recognition"));
+  EXPECT_EQ(trainers.opened[0].title, QStringLiteral("错题本 · 皮肤科图谱 · 炎症性皮肤病"));
+  EXPECT_EQ(trainers.opened[0].ids, (std::vector<QString>{QStringLiteral("s1"), QStringLiteral("s2")}));
 }
 
 }  // namespace

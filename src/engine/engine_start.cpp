@@ -1,8 +1,10 @@
-#include "engine/startup_sequence.h"
+// The window's start-up: the steps its areas filled, in the order and with the failure rules
+// of a main-type or a secondary window.
+#include "engine/engine.h"
 
 #include "base/log.h"
-#include "engine/engine.h"
 #include "engine/process.h"
+#include "engine/startup_sequence.h"
 
 namespace hz::engine {
 
@@ -42,8 +44,6 @@ void launchAfter(Engine& engine, int ms, StartupStep step) {
   Engine* e = &engine;
   engine.after(ms, [e, step]() { launch(*e, step); });
 }
-
-}  // namespace
 
 base::Task<> runMainSequence(Engine& engine) {
   co_await runLogged(engine, StartupStep::DeviceHelperInit, QStringLiteral("DeviceHelper.init error: "));
@@ -102,6 +102,18 @@ base::Task<> runSecondarySequence(Engine& engine) {
   co_await runSilent(engine, StartupStep::AiModelsLoad);
   co_await runSilent(engine, StartupStep::GlassInit);
   co_await runSilent(engine, StartupStep::CurrentAccount);
+}
+
+}  // namespace
+
+void Engine::start() {
+  if (started_) return;
+  started_ = true;
+  spawn([](Engine* self) -> base::Task<> {
+    if (self->launch_.isMainType()) co_await runMainSequence(*self);
+    else co_await runSecondarySequence(*self);
+    Q_EMIT self->ready();
+  }(this));
 }
 
 }  // namespace hz::engine

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a knowledge-tree build is asked and answers, with its limits and messages: below the
+// gateway, whose build (knowledge_tree.cpp) runs it.
 #include "platform/pref_keys.h"
 
 #include <QList>
