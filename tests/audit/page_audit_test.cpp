@@ -39,14 +39,23 @@ QString shotsFolder() {
   return given.isEmpty() ? QDir::current().filePath(QStringLiteral("page_audit_shots")) : given;
 }
 
-// Opens each entry at each size, audits what the window shows and closes it again; the names
-// of the entries audited.
-QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>& entries, const AuditTheme& theme) {
+// One run of the audit: a theme at a window size (each its own test, so that the six share
+// the cores and none comes near a test's time limit).
+struct AuditCase {
+  const AuditTheme& theme;
+  QSize size;
+};
+AuditCase auditCase(int param) { return {kThemes[param / 2], kSizes[param % 2]}; }
+
+// Opens each entry at the case's size, audits what the window shows and closes it again; the
+// names of the entries audited.
+QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>& entries, const AuditCase& run) {
+  const AuditTheme& theme = run.theme;
   // HZ_AUDIT_ONLY=name,name audits only those entries (while mending one page).
   const QStringList only = qEnvironmentVariable("HZ_AUDIT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
   QStringList audited;
   int findings = 0;
-  for (const QSize& size : kSizes) {
+  for (const QSize& size : {run.size}) {
     window.root().resize(size);
     for (const hz::audit::Entry& entry : entries) {
       if (!only.isEmpty() && !only.contains(entry.name)) continue;
@@ -83,10 +92,11 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
         hz::audit::saveShot(&window.root(), shot, shotsFolder());
       }
       close();
-      if (size == kSizes[0]) audited << entry.kind + QLatin1Char(' ') + entry.name;
+      audited << entry.kind + QLatin1Char(' ') + entry.name;
     }
   }
-  std::printf("audited (%s): %d entries, %d findings\n  %s\n", theme.name, int(audited.size()), findings,
+  std::printf("audited (%s, %dx%d): %d entries, %d findings\n  %s\n", theme.name, run.size.width(), run.size.height(),
+              int(audited.size()), findings,
               qPrintable(audited.join(QStringLiteral("\n  "))));
   return audited;
 }
@@ -94,13 +104,14 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
 class PageAudit : public ::testing::TestWithParam<int> {};
 
 TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
-  const AuditTheme& theme = kThemes[GetParam()];
+  const AuditCase run = auditCase(GetParam());
+  const AuditTheme& theme = run.theme;
   AuditedWindow window(theme);
   ASSERT_TRUE(window.ready());
   hz::audit::RouteRecorder shown;
   std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
   for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
-  auditAll(window, entries, theme);
+  auditAll(window, entries, run);
   // Every registered page and settings page was opened.
   EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
 
@@ -129,20 +140,21 @@ TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
 class MindMapWindowAudit : public ::testing::TestWithParam<int> {};
 
 TEST_P(MindMapWindowAudit, TheMapAndItsDialogsReadFitAndSpeakChinese) {
-  const AuditTheme& theme = kThemes[GetParam()];
-  AuditedWindow window(theme, AuditedWindow::Kind::MindMap);
+  const AuditCase run = auditCase(GetParam());
+  AuditedWindow window(run.theme, AuditedWindow::Kind::MindMap);
   ASSERT_TRUE(window.ready());
-  auditAll(window, hz::audit::mindMapWindowEntries(window), theme);
+  auditAll(window, hz::audit::mindMapWindowEntries(window), run);
 }
 
-std::string themeName(const ::testing::TestParamInfo<int>& i) {
-  std::string name = kThemes[i.param].name;
+std::string caseName(const ::testing::TestParamInfo<int>& i) {
+  const AuditCase run = auditCase(i.param);
+  std::string name = run.theme.name;
   std::erase(name, '-');
-  return name;
+  return name + "_" + std::to_string(run.size.width()) + "x" + std::to_string(run.size.height());
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, PageAudit, ::testing::Range(0, int(std::size(kThemes))), themeName);
+INSTANTIATE_TEST_SUITE_P(Themes, PageAudit, ::testing::Range(0, int(std::size(kThemes) * std::size(kSizes))), caseName);
 // A mind-map window has the light theme only, whatever the main window's.
-INSTANTIATE_TEST_SUITE_P(Themes, MindMapWindowAudit, ::testing::Values(0), themeName);
+INSTANTIATE_TEST_SUITE_P(Themes, MindMapWindowAudit, ::testing::Range(0, int(std::size(kSizes))), caseName);
 
 }  // namespace page_audit
