@@ -4,6 +4,7 @@
 #include "ai/core/ai_chat_service.h"
 #include "base/json.h"
 #include "base/lanes.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
@@ -75,6 +76,7 @@ std::unique_ptr<QWidget> makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi
   engine::ui::WindowUi* ui = &w;
   d.notice = [ui](const QString& text) { ui->showToast(text); };
   d.lane = &e.executor().io();
+  d.commands = e.find<engine::CommandRegistry>();
   auto page = std::make_unique<SoundQuizPage>(std::move(d));
   *holder = page.get();
   return page;
