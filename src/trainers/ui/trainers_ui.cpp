@@ -177,6 +177,7 @@ std::vector<AbgQuestion> casesByIds(AbgTrainingService& service, const std::vect
 std::unique_ptr<QWidget> makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
   AbgQuizPage::Deps d;
   d.service = &e.get<AbgTrainingService>();
+  d.commands = e.find<engine::CommandRegistry>();
   if (args.is_object() && args.contains("title") && args.at("title").is_string()) d.title = base::toQt(args.at("title").get<std::string>());
   if (args.is_object() && args.contains("caseIds") && args.at("caseIds").is_array()) {
     std::vector<QString> ids;
