@@ -9,11 +9,6 @@ namespace {
 
 const char* const kGradeNames[] = {"forgot", "hard", "good", "easy"};
 
-base::Task<> gradeShowing(practice::PracticeRun& run, practice::PracticeResult result) {
-  base::Task<bool> grading = run.grade(std::move(result));
-  (void)co_await std::move(grading);
-}
-
 }  // namespace
 
 VokReviewRun::VokReviewRun()
@@ -83,7 +78,7 @@ std::optional<base::Json> VokReviewRun::grade(VokGrade g, qint64 nowMs) {
   result.grade = static_cast<int>(g);
   result.correct = g != VokGrade::forgot;
   result.atMs = nowMs;
-  scope_->spawn(gradeShowing(*run_, std::move(result)));
+  scope_->spawn(practice::gradeUnawaited(*run_, std::move(result)));
   run_->advance();
   return graded;
 }

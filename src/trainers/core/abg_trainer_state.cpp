@@ -47,11 +47,6 @@ class BankRecords : public practice::PracticeRecords {
   AbgTrainingService& service_;
 };
 
-base::Task<> gradeAnswer(practice::PracticeRun& run, practice::PracticeResult result) {
-  base::Task<bool> grading = run.grade(std::move(result));
-  (void)co_await std::move(grading);
-}
-
 }  // namespace
 
 AbgTrainerState::AbgTrainerState(AbgTrainingService& service, std::vector<AbgQuestion> givenCases, AbgStudyMode mode)
@@ -182,7 +177,7 @@ bool AbgTrainerState::selectOption(const QString& label) {
   result.itemId = c->id;
   result.given = label;
   result.correct = c->isCorrectLabel(label);
-  scope_.spawn(gradeAnswer(run_, std::move(result)));
+  scope_.spawn(practice::gradeUnawaited(run_, std::move(result)));
   return true;
 }
 

@@ -29,11 +29,6 @@ class BankRecords : public practice::PracticeRecords {
   SoundBankService& bank_;
 };
 
-base::Task<> gradeAnswer(practice::PracticeRun& run, practice::PracticeResult result) {
-  base::Task<bool> grading = run.grade(std::move(result));
-  (void)co_await std::move(grading);
-}
-
 }  // namespace
 
 AuscultationRun::AuscultationRun(SoundBankService& bank, Args args)
@@ -82,7 +77,7 @@ bool AuscultationRun::choose(const QString& label) {
   result.itemId = q->id;
   result.given = label;
   result.correct = label == q->correctOptionLabel();
-  scope_.spawn(gradeAnswer(run_, std::move(result)));
+  scope_.spawn(practice::gradeUnawaited(run_, std::move(result)));
   return true;
 }
 
