@@ -8,6 +8,7 @@
 #include "engine/ui/root_application.h"
 #include "mindmap/chrome_ui/compact_dock.h"
 #include "editing/ui/save_status_chip.h"
+#include "media/audio/audio_player.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/page_modules/map_canvas_overlays.h"
 #include "mindmap/page_modules/map_compact_part.h"
@@ -183,4 +184,16 @@ TEST(MapWindowChrome, TheTitleShowsOnlyWhereTheBarLeavesItRoom) {
   EXPECT_FALSE(narrowRow->isVisible()) << "the window is wide: no row under the bar";
   window.editor->setMaximumWidth(QWIDGETSIZE_MAX);
   EXPECT_TRUE(waitUntil([&] { return frame.titleLabel()->isVisible(); }));
+}
+
+// The composed mind-map window's canvas plays voice memos through the window's one audio
+// player, the one every other page plays through.
+TEST(MapWindowChrome, VoiceMemosPlayThroughTheWindowsAudioPlayer) {
+  hz::test::ClosedBackend backend;
+  hz::test::ComposedProcess process;
+  MapWindow window(*process.process, QString::fromUtf8(kAnnotatedMap));
+  ASSERT_TRUE(window.open(QSize(1100, 800)));
+  auto* audio = window.w.e().tryGet<hz::media::AudioPlayer>();
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(window.editor->canvas()->audioPlayer(), audio);
 }

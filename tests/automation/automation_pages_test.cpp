@@ -6,6 +6,7 @@
 #include "automation/ui/automation_run_pages.h"
 #include "automation/ui/automation_widgets.h"
 #include "automation/ui/study_session_pages.h"
+#include "engine/command_registry.h"
 #include "engine/ui/navigator.h"
 #include "kit/core/app_theme.h"
 #include "kit/core/theme_color_source.h"
@@ -16,6 +17,7 @@
 #include "support/test_env.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -47,6 +49,7 @@ struct OpenedPlayer {
 class AutomationPages : public EngineFixture, public ::testing::Test {
  protected:
   engine::ui::Navigator nav;
+  engine::CommandRegistry windowCommands;  // the window's registry, which the task pages take
   std::vector<OpenedPlayer> players;
   QStringList asked;
   QString answer = QStringLiteral("因为前负荷增加");
@@ -78,6 +81,7 @@ class AutomationPages : public EngineFixture, public ::testing::Test {
 
   ui::StudyPageDeps deps() {
     ui::StudyPageDeps d;
+    d.commands = &windowCommands;
     d.engine = engine.get();
     d.runs = runs.get();
     d.push = [this](QWidget*, QWidget* page) { nav.push(page); };
@@ -321,6 +325,55 @@ TEST_F(AutomationPages, TaskPagesGuardTheirProgress) {
   EXPECT_EQ(readingPage.errorText(), QStringLiteral("AI 回答失败，请重试"));
   EXPECT_EQ(reading->conversation.size(), 1u);
   EXPECT_EQ(readingPage.questionField()->toPlainText(), QStringLiteral("问二"));
+}
+
+// A task page stands on the practice frame: its buttons are commands of its scope, each item
+// the embedded player saved is a result of the frame's run kept in the run's record, and the
+// hand-in ("完成并继续") waits for every item.
+TEST_F(AutomationPages, ATaskPagesItemsAreTheFramesRunAndItsHandInWaitsForThemAll) {
+  auto task = std::make_shared<WorkflowStudyTask>();
+  task->kind = QStringLiteral("quiz");
+  task->title = QStringLiteral("出题");
+  task->items = {Json{{"id", "q1"}}, Json{{"id", "q2"}}};
+  std::vector<QStringList> kept;  // the completed items at each save
+  // Left at the end, a page on no navigator deletes itself.
+  QPointer<ui::WorkflowStudyTaskPage> held(new ui::WorkflowStudyTaskPage(task, [&]() -> base::Task<> {
+    kept.push_back(task->completedIds);
+    co_return;
+  }, deps()));
+  ui::WorkflowStudyTaskPage& page = *held;
+  page.show();
+  EXPECT_TRUE(page.commands().isActive());
+  EXPECT_EQ(page.run().size(), 2);
+  EXPECT_FALSE(page.commands().isEnabled(ui::WorkflowStudyTaskPage::kFinish));
+  ASSERT_TRUE(page.commands().run(ui::WorkflowStudyTaskPage::kOpen));
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(players.back().ids, (QStringList{"q1", "q2"}));
+  hz::test::awaitTask(players.back().saved(QStringLiteral("q2")));
+  ASSERT_NE(page.run().resultOf(QStringLiteral("q2")), nullptr);
+  EXPECT_EQ(page.run().gradedCount(), 1);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.back(), QStringList{"q2"});
+  EXPECT_FALSE(page.commands().isEnabled(ui::WorkflowStudyTaskPage::kFinish));
+  hz::test::awaitTask(players.back().saved(QStringLiteral("q1")));
+  EXPECT_EQ(page.progressText(), QStringLiteral("已完成 2/2"));
+  ASSERT_TRUE(page.commands().isEnabled(ui::WorkflowStudyTaskPage::kFinish));
+  std::optional<WorkflowStudyOutcome> outcome;
+  QObject::connect(&page, &ui::WorkflowStudyTaskPage::ended, [&](WorkflowStudyOutcome o) { outcome = o; });
+  ASSERT_TRUE(page.commands().run(ui::WorkflowStudyTaskPage::kFinish));
+  ASSERT_TRUE(hz::test::waitUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(*outcome, WorkflowStudyOutcome::completed);
+  EXPECT_TRUE(task->completed);
+  ASSERT_TRUE(hz::test::waitUntil([&] { return held.isNull(); }));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept.back(), (QStringList{"q2", "q1"}));
+
+  // Items done in an earlier sitting are results of the run from the start.
+  auto again = std::make_shared<WorkflowStudyTask>(*task);
+  again->completed = false;
+  ui::WorkflowStudyTaskPage resumed(again, []() -> base::Task<> { co_return; }, deps());
+  EXPECT_EQ(resumed.run().gradedCount(), 2);
+  EXPECT_TRUE(resumed.canFinish());
 }
 
 RecordPtr record(const QString& id, const QString& name, bool ok, bool prepared, std::vector<bool> tasks, int outputs,

@@ -1,6 +1,7 @@
 // The blood-gas trainer page driven as a learner would: answering, the lab report's settings,
 // the modes, an empty bank installed only on request, and the mentor.
 #include "base/await.h"
+#include "engine/command_registry.h"
 #include "support/pixel_contrast.h"
 #include "support/prefs_fixture.h"
 #include "support/test_env.h"
@@ -38,6 +39,7 @@ class AbgPage : public hz::test::PrefsFixture {
   int revision = 0;
   std::vector<std::shared_ptr<QPromise<QString>>> replies;
   std::unique_ptr<AbgTrainingService> service;
+  hz::engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   QStringList reports;
 
   void SetUp() override {
@@ -62,6 +64,7 @@ class AbgPage : public hz::test::PrefsFixture {
   }
   std::unique_ptr<AbgQuizPage> page() {
     AbgQuizPage::Deps d;
+    d.commands = &windowCommands;
     d.service = service.get();
     d.askMentor = [this](QString) -> hz::base::Task<std::optional<QString>> {
       auto promise = std::make_shared<QPromise<QString>>();
@@ -296,6 +299,7 @@ TEST_F(AbgPage, ScreenshotsLightAndDark) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     AbgQuizPage::Deps d;
+    d.commands = &windowCommands;
     d.service = service.get();
     auto* p = new AbgQuizPage(std::move(d), &host);
     layout->addWidget(p);
@@ -312,4 +316,37 @@ TEST_F(AbgPage, ScreenshotsLightAndDark) {
     QTest::qWait(400);
     host.grab().save(out + (dark ? "/abg_grid_dark.png" : "/abg_grid_light.png"));
   }
+}
+
+// The trainer stands on the practice frame: the shown tab's cases are the run's items, the
+// moves are commands of its scope (active while shown), an answer is a graded result of the
+// run kept in the bank, and a case answered before comes back revealed.
+TEST_F(AbgPage, TheRunIsTheFramesAndAnAnswerIsAGradedResultKeptInTheBank) {
+  writePack();
+  auto p = page();
+  const AbgTrainerState& st = p->state();
+  EXPECT_TRUE(p->commands().isActive());
+  EXPECT_EQ(st.practice().size(), static_cast<int>(st.visibleCases().size()));
+  EXPECT_FALSE(p->commands().isEnabled(AbgQuizPage::kPrevious));
+  ASSERT_TRUE(p->commands().run(AbgQuizPage::kNext));
+  const AbgQuestion c = *st.currentCase();
+  EXPECT_EQ(st.practice().currentId(), c.id);
+  click(child<QWidget>(p.get(), "abgOption_" + c.options.front().label));
+  click(child<QWidget>(p.get(), "abgOption_" + c.options.back().label));  // answered: a second tap counts nothing
+  const hz::practice::PracticeResult* result = st.practice().resultOf(c.id);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->given, c.options.front().label);
+  EXPECT_EQ(result->correct, c.isCorrectLabel(c.options.front().label));
+  EXPECT_EQ(st.practice().gradedCount(), 1);
+  EXPECT_EQ(service->getAnswerResult(c.id), result->correct);
+  ASSERT_TRUE(p->commands().run(AbgQuizPage::kPrevious));
+  EXPECT_EQ(child<QWidget>(p.get(), "abgSop"), nullptr);
+  ASSERT_TRUE(p->commands().run(AbgQuizPage::kNext));
+  EXPECT_TRUE(st.isRevealed());
+  EXPECT_NE(child<QWidget>(p.get(), "abgSop"), nullptr);
+  // The potassium tab is a list of its own in the run.
+  click(child<QWidget>(p.get(), "abgTab_potassium"));
+  EXPECT_EQ(st.practice().size(), 2);
+  p->hide();
+  EXPECT_FALSE(p->commands().isActive());
 }

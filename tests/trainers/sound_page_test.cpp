@@ -2,6 +2,7 @@
 // view, a late file of an earlier item is dropped, answering and the five-step reading.
 #include "base/await.h"
 #include "base/lanes.h"
+#include "engine/command_registry.h"
 #include "support/held_lane.h"
 #include "support/prefs_fixture.h"
 #include "support/scripted_audio_player.h"
@@ -40,6 +41,7 @@ class SoundPage : public hz::test::PrefsFixture {
  protected:
   QTemporaryDir root;
   hz::test::ScriptedAudioPlayer player;
+  hz::engine::CommandRegistry windowCommands;  // the window's registry, which the page takes
   std::unique_ptr<SoundBankService> bank;
   QMap<QString, std::shared_ptr<QPromise<void>>> downloads;  // by media key, released by the test
   std::shared_ptr<QPromise<std::optional<QString>>> aiReply;
@@ -80,6 +82,7 @@ class SoundPage : public hz::test::PrefsFixture {
   }
   std::unique_ptr<SoundQuizPage> page(bool studyOnly = false, hz::base::Lane* lane = nullptr) {
     SoundQuizPage::Deps d;
+    d.commands = &windowCommands;
     d.lane = lane;
     d.bank = bank.get();
     d.player = &player;
@@ -221,6 +224,7 @@ TEST_F(SoundPage, ScreenshotsLightAndDark) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     SoundQuizPage::Deps d;
+    d.commands = &windowCommands;
     d.bank = bank.get();
     d.player = &player;
     d.args.title = "二尖瓣听诊区";
@@ -329,4 +333,36 @@ TEST_F(SoundPage, TheCatalogOffersTheDownloadAndStartsRunsOfTheTickedTopics) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1].title, QStringLiteral("奔马律"));
   EXPECT_TRUE(opened[1].studyOnly);
+}
+
+// The player stands on the practice frame: its moves are commands of its scope (active while
+// it is shown), and an answer is a graded result of the frame's run, kept in the bank.
+TEST_F(SoundPage, MovesAreFrameCommandsAndAnAnswerIsAGradedResultKeptInTheBank) {
+  auto p = page();
+  EXPECT_TRUE(p->commands().isActive());
+  EXPECT_FALSE(p->commands().isEnabled(SoundQuizPage::kPrevious));
+  ASSERT_TRUE(p->commands().run(SoundQuizPage::kNext));
+  EXPECT_EQ(p->findChild<QLabel*>("soundProgress")->text(), QStringLiteral("心音听诊 第 2 / 3 题"));
+  const AuscultationQuestion second = *p->run().current();
+  // Revealing counts nothing; the chosen option is graded once, right or wrong.
+  ASSERT_TRUE(p->commands().run(SoundQuizPage::kReveal));
+  EXPECT_NE(p->findChild<QWidget*>("soundExplanation"), nullptr);
+  EXPECT_EQ(p->run().practice().gradedCount(), 0);
+  EXPECT_FALSE(bank->answerOf(second.id));
+  p->run().switchMode();
+  p->run().switchMode();  // back in the self-test, unanswered: hidden again
+  p->rebuild();
+  const QString wrong = second.correctOptionLabel() == QStringLiteral("A") ? QStringLiteral("B") : QStringLiteral("A");
+  click(p->findChild<QWidget*>("soundOption_" + wrong));
+  click(p->findChild<QWidget*>("soundOption_" + second.correctOptionLabel()));
+  const hz::practice::PracticeResult* result = p->run().practice().resultOf(second.id);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->given, wrong);
+  EXPECT_FALSE(result->correct);
+  EXPECT_EQ(p->run().practice().wrongCount(), 1);
+  EXPECT_EQ(bank->answerOf(second.id), false);
+  ASSERT_TRUE(p->commands().run(SoundQuizPage::kPrevious));
+  EXPECT_EQ(bank->lastProgress()->currentIndex, 0);
+  p->hide();
+  EXPECT_FALSE(p->commands().isActive());
 }

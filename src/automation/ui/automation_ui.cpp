@@ -1,4 +1,6 @@
 #include "automation/ui/automation_ui.h"
+
+#include "engine/command_registry.h"
 #include "extensions/ui/automation_run_hook.h"
 
 #include <QPointer>
@@ -58,6 +60,7 @@ StudyPageDeps AutomationWindow::depsFor() {
   AutomationArea& area = engine_.get<AutomationArea>();
   StudyPageDeps d;
   d.engine = &area.engine();
+  d.commands = engine_.find<engine::CommandRegistry>();
   d.runs = &area.runs();
   engine::ui::WindowUi* w = &ui_;
   engine::Engine* e = &engine_;

@@ -10,8 +10,10 @@
 #include "base/json.h"
 #include "engine/ui/navigator.h"
 #include "kit/ui/widget_style.h"
+#include "practice/ui/player_shell.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +21,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
+#include <utility>
 
 namespace hz::automation::ui {
 
@@ -44,13 +49,33 @@ QPushButton* filledButton(const QString& text, QWidget* parent, const char* name
 
 // ---- Task page ----
 
+class WorkflowStudyTaskPage::RecordKeeper : public practice::PracticeRecords {
+ public:
+  explicit RecordKeeper(WorkflowStudyTaskPage& page) : page_(page) {}
+  base::Task<> save(practice::PracticeResult result) override {
+    auto keeping = page_.keepItem(result.itemId);
+    co_await std::move(keeping);
+  }
+
+ private:
+  WorkflowStudyTaskPage& page_;
+};
+
 WorkflowStudyTaskPage::WorkflowStudyTaskPage(std::shared_ptr<WorkflowStudyTask> task, SaveProgress save,
                                              StudyPageDeps deps, QWidget* parent)
     : QWidget(parent), task_(std::move(task)), save_(std::move(save)), deps_(std::move(deps)),
       scope_(base::AsyncScope::loggingAs(QStringLiteral("[WorkflowStudyTaskPage] "))) {
   setObjectName(QStringLiteral("WorkflowStudyTaskPage"));
-  for (const Json& item : task_->items)
+  records_ = std::make_unique<RecordKeeper>(*this);
+  run_.setRecords(records_.get());
+  QStringList ids;
+  for (const Json& item : task_->items) {
+    ids << itemId(item);
     if (!task_->completedIds.contains(itemId(item))) remaining_.push_back(item);
+  }
+  run_.setItems(std::move(ids));
+  // What an earlier sitting rated or answered counts as done.
+  for (const QString& id : task_->completedIds) run_.restoreResult(practice::PracticeResult{id, {}, true});
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +83,7 @@ WorkflowStudyTaskPage::WorkflowStudyTaskPage(std::shared_ptr<WorkflowStudyTask> 
   later_ = new QPushButton(QStringLiteral("稍后继续"), this);
   later_->setObjectName(QStringLiteral("taskLater"));
   later_->setFlat(true);
-  connect(later_, &QPushButton::clicked, this, [this] { pause(); });
+  connect(later_, &QPushButton::clicked, this, [this] { shell_->commands().run(kLater); });
   bar->addWidget(later_);
   column->addLayout(bar);
 
@@ -88,7 +113,7 @@ WorkflowStudyTaskPage::WorkflowStudyTaskPage(std::shared_ptr<WorkflowStudyTask> 
     questionField_->setMaximumHeight(line * 5 + 16);
     askRow->addWidget(questionField_, 1);
     send_ = filledButton(QStringLiteral("➤ 发送"), host, "taskSend");
-    connect(send_, &QPushButton::clicked, this, [this] { ask(questionField_->toPlainText()); });
+    connect(send_, &QPushButton::clicked, this, [this] { shell_->commands().run(kSend); });
     askRow->addWidget(send_, 0, Qt::AlignBottom);
     v->addLayout(askRow);
     error_label_ = textLabel(QString(), 13, false, host, [](const kit::KitStyle& s) { return s.colors.danger; });
@@ -103,7 +128,7 @@ WorkflowStudyTaskPage::WorkflowStudyTaskPage(std::shared_ptr<WorkflowStudyTask> 
     v->addWidget(body_);
     open_ = filledButton(task_->kind == QLatin1String("flashcards") ? QStringLiteral("开始复习") : QStringLiteral("开始作答"),
                          host, "taskOpen");
-    connect(open_, &QPushButton::clicked, this, [this] { openPlayer(); });
+    connect(open_, &QPushButton::clicked, this, [this] { shell_->commands().run(kOpen); });
     auto* openRow = new QHBoxLayout();
     openRow->addStretch(1);
     openRow->addWidget(open_);
@@ -118,15 +143,36 @@ WorkflowStudyTaskPage::WorkflowStudyTaskPage(std::shared_ptr<WorkflowStudyTask> 
   progress_->setObjectName(QStringLiteral("taskProgress"));
   bottom->addWidget(progress_, 1);
   finish_ = filledButton(QStringLiteral("完成并继续"), this, "taskFinish");
-  connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
+  connect(finish_, &QPushButton::clicked, this, [this] { shell_->commands().run(kFinish); });
   bottom->addWidget(finish_);
   column->addLayout(bottom);
+  buildCommands();
 
   if (task_->kind == QLatin1String("flashcards")) scope_.spawn(loadCards(), this);
   refresh();
 }
 
 WorkflowStudyTaskPage::~WorkflowStudyTaskPage() { scope_.close(); }
+
+engine::CommandScope& WorkflowStudyTaskPage::commands() { return shell_->commands(); }
+
+void WorkflowStudyTaskPage::buildCommands() {
+  shell_ = std::make_unique<practice::PlayerShell>(this, deps_.commands, QStringLiteral("study_task"),
+                                                    QStringLiteral("[WorkflowStudyTaskPage] "));
+  practice::KeyRouting keys;
+  keys.skipWhileTyping = true;
+  shell_->setKeyRouting(std::move(keys));
+  shell_->add(kOpen, open_ ? open_->text() : QStringLiteral("开始作答"), {}, {}, [this] { openPlayer(); });
+  shell_->add(kFinish, QStringLiteral("完成并继续"), {}, [this] { return canFinish(); }, [this] { finish(); });
+  shell_->add(kLater, QStringLiteral("稍后继续"), {}, [this] { return canPause(); }, [this] { pause(); });
+  shell_->add(kSend, QStringLiteral("发送"), {}, [this] { return questionField_ && !asking_; },
+              [this] { ask(questionField_->toPlainText()); });
+}
+
+void WorkflowStudyTaskPage::keyPressEvent(QKeyEvent* e) {
+  if (shell_->handleKey(e)) return;
+  QWidget::keyPressEvent(e);
+}
 
 base::Task<> WorkflowStudyTaskPage::loadCards() {
   Json ids = Json::array();
@@ -149,10 +195,7 @@ base::Task<> WorkflowStudyTaskPage::loadCards() {
 
 bool WorkflowStudyTaskPage::ready() const {
   if (task_->kind == QLatin1String("content")) return true;
-  if (task_->items.empty()) return false;
-  for (const Json& item : task_->items)
-    if (!task_->completedIds.contains(itemId(item))) return false;
-  return true;
+  return !run_.isEmpty() && run_.gradedCount() == run_.size();
 }
 
 bool WorkflowStudyTaskPage::canFinish() const { return ready() && busy_ == 0 && !finishing_ && !asking_ && !done_; }
@@ -245,6 +288,17 @@ void WorkflowStudyTaskPage::openPlayer() {
 
 base::Task<> WorkflowStudyTaskPage::itemSaved(QString id) {
   ++busy_;
+  keepFailure_ = nullptr;
+  auto grading = run_.grade(practice::PracticeResult{id, {}, true});
+  const bool kept = co_await std::move(grading);
+  --busy_;
+  refresh();
+  if (kept) co_return;
+  if (keepFailure_) std::rethrow_exception(std::exchange(keepFailure_, nullptr));
+  throw std::runtime_error("another item is being saved");
+}
+
+base::Task<> WorkflowStudyTaskPage::keepItem(QString id) {
   const bool added = !task_->completedIds.contains(id);
   if (added) task_->completedIds << id;
   refresh();
@@ -255,10 +309,10 @@ base::Task<> WorkflowStudyTaskPage::itemSaved(QString id) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && added) task_->completedIds.removeAll(id);
-  --busy_;
-  refresh();
-  if (failure) std::rethrow_exception(failure);
+  if (!failure) co_return;
+  if (added) task_->completedIds.removeAll(id);
+  keepFailure_ = failure;
+  std::rethrow_exception(failure);
 }
 
 void WorkflowStudyTaskPage::busyChanged(bool on) {

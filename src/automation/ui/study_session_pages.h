@@ -8,6 +8,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "extensions/core/extension_item.h"
+#include "practice/core/practice_run.h"
 
 #include <QPointer>
 #include <QSet>
@@ -21,6 +22,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace hz::engine { class CommandRegistry; class CommandScope; }
+namespace hz::practice { class PlayerShell; }
 
 namespace hz::automation {
 
@@ -43,6 +47,8 @@ struct StudyPageDeps {
   std::function<QWidget*(QWidget* from, std::vector<Json> cards, ItemSaved saved, BusyChanged busy)> openCards;
   std::function<QWidget*(QWidget* from, std::vector<Json> questions, QString title, ItemSaved saved, BusyChanged busy)>
       openQuiz;
+  // The window's commands (required): a task page's buttons run through them.
+  engine::CommandRegistry* commands = nullptr;
 };
 
 class WorkflowStudyTaskPage : public QWidget {
@@ -52,7 +58,15 @@ class WorkflowStudyTaskPage : public QWidget {
                         QWidget* parent = nullptr);
   ~WorkflowStudyTaskPage() override;
 
+  static inline const QString kOpen = QStringLiteral("study_task_open");
+  static inline const QString kFinish = QStringLiteral("study_task_finish");
+  static inline const QString kLater = QStringLiteral("study_task_later");
+  static inline const QString kSend = QStringLiteral("study_task_send");
+
   const WorkflowStudyTask& task() const { return *task_; }
+  // The frame's run over the task's items: one result for each item rated or answered.
+  const practice::PracticeRun& run() const { return run_; }
+  engine::CommandScope& commands();
   QString bodyText() const;
   QString progressText() const;
   QString errorText() const;
@@ -75,7 +89,14 @@ class WorkflowStudyTaskPage : public QWidget {
   void ended(hz::automation::WorkflowStudyOutcome outcome);
   void stateChanged();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  class RecordKeeper;
+  // Keeps one item in the run's record: the run's records port.
+  base::Task<> keepItem(QString itemId);
+  void buildCommands();
   bool ready() const;
   void refresh();
   void buildReading();
@@ -105,7 +126,13 @@ class WorkflowStudyTaskPage : public QWidget {
   QPushButton* send_ = nullptr;
   QPlainTextEdit* questionField_ = nullptr;
   QVBoxLayout* conversation_ = nullptr;
+  std::unique_ptr<practice::PracticeRecords> records_;
+  practice::PracticeRun run_;
+  // Why the last item could not be kept.
+  std::exception_ptr keepFailure_;
   base::AsyncScope scope_;
+  // Last: its commands use everything above.
+  std::unique_ptr<practice::PlayerShell> shell_;
 };
 
 class WorkflowStudySessionPage : public QWidget {

@@ -6,6 +6,7 @@
 #include "base/lanes.h"
 #include "engine/command_registry.h"
 #include "engine/engine.h"
+#include "media/audio/audio_player.h"
 #include "engine/ui/navigator.h"
 #include "engine/ui/window_ui.h"
 #include "kit/core/system_font_manager.h"
@@ -119,6 +120,7 @@ std::unique_ptr<QWidget> MindMapEditorPages::createEditor(seams::MindMapEditorPa
   s.undoHistory = engine_.tryGet<MindMapHistoryStore>();
   s.startLeaveBackup = leaveBackupStarter();
   s.canvas.pictures = engine_.tryGet<NodePictureSource>();
+  s.canvas.audio = engine_.tryGet<media::AudioPlayer>();
   s.images = engine_.tryGet<MindMapImageService>();
   s.semanticSearch = engine_.tryGet<SemanticSearchClient>();
   s.mindMapPrefs = engine_.tryGet<MindMapPreferencesService>();

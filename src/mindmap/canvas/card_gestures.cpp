@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "kit/ui/app_toast.h"
+#include "media/audio/audio_player.h"
 #include "mindmap/layout/snap_target.h"
 #include "mindmap/canvas/image_viewer.h"
 #include "mindmap/canvas/mind_map_canvas.h"
@@ -11,9 +12,7 @@
 #include "richtext/core/rich_text_layout.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
 #include <QUuid>
 
@@ -504,14 +503,14 @@ void MindMapCanvas::playVoiceMemo(const QString& path) {
     base::logLine(QStringLiteral("MindMapCanvas"), QStringLiteral("voice memo is not a local file: ") + path);
     return;
   }
-  if (!player_) {
-    player_ = new QMediaPlayer(this);
-    audio_ = new QAudioOutput(this);
-    player_->setAudioOutput(audio_);
+  // The window's one player: a memo takes the place of whatever else was playing.
+  if (!services_.audio) {
+    logUnavailable(QStringLiteral("playing a voice memo"));
+    return;
   }
-  player_->stop();
-  player_->setSource(QUrl::fromLocalFile(local));
-  player_->play();
+  services_.audio->stop();
+  services_.audio->load(QUrl::fromLocalFile(local));
+  services_.audio->play();
 }
 
 void MindMapCanvas::finishLasso(const std::vector<QPointF>& points) {

@@ -25,6 +25,7 @@
 #include <optional>
 
 namespace hz::base { class Lane; }
+namespace hz::media { class AudioPlayer; }
 
 namespace hz::richtext {
 class FormulaRenderer;
@@ -34,8 +35,6 @@ namespace hz::platform {
 class PreferenceStore;
 }
 
-class QMediaPlayer;
-class QAudioOutput;
 
 namespace hz::mindmap {
 
@@ -52,6 +51,7 @@ struct CanvasServices {
   base::Lane* paintBands = nullptr;               // a whole frame is painted by one thread without
   base::Lane* layout = nullptr;                   // a large map is laid out and its texts measured by one thread without
   base::Lane* pictureDecode = nullptr;            // pictures decode between the window's events without
+  media::AudioPlayer* audio = nullptr;            // the window's audio player; voice memos do not play without
 };
 
 // The mind-map canvas: one widget that lays out the document's trees (only what changed
@@ -184,6 +184,8 @@ class MindMapCanvas : public QWidget,
   // yet: up to 8 retries 30 ms apart).
   void ensureNodeVisible(const QString& nodeId, bool centre = false);
   std::optional<QRectF> nodeSceneRect(const QString& nodeId) const { return scene_.cardRect(nodeId); }
+  // Where voice memos play: the window's audio player, or none.
+  media::AudioPlayer* audioPlayer() const { return services_.audio; }
   QPointF sceneAt(QPointF viewportPoint) const { return view_.unmap(viewportPoint); }
 
   // --- ink -------------------------------------------------------------------------------
@@ -558,9 +560,6 @@ class MindMapCanvas : public QWidget,
   // Ink.
   std::unique_ptr<InkController> ink_;
 
-  // The voice memo player: one at a time, local files only.
-  QMediaPlayer* player_ = nullptr;
-  QAudioOutput* audio_ = nullptr;
 };
 
 }  // namespace hz::mindmap

@@ -180,4 +180,9 @@ void PracticeRun::onTick() {
   Q_EMIT ticked();
 }
 
+base::Task<> gradeUnawaited(PracticeRun& run, PracticeResult result) {
+  base::Task<bool> grading = run.grade(std::move(result));
+  (void)co_await std::move(grading);
+}
+
 }  // namespace hz::practice

@@ -133,4 +133,7 @@ class PracticeRun : public QObject {
   std::function<void()> stopTicking_;
 };
 
+// A grade whose answer the caller does not wait for (it reads the run after): for spawning.
+base::Task<> gradeUnawaited(PracticeRun& run, PracticeResult result);
+
 }  // namespace hz::practice

@@ -8,10 +8,13 @@
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 #include "notes/core/task_turns.h"
+#include "practice/core/practice_ports.h"
+#include "practice/ui/player_shell.h"
 #include "richtext/ui/rich_text_views.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +45,20 @@ QString textMember(const base::Json& card, const char* key) {
 // Every line break of the answer is a hard break.
 QString hardBreaks(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("  \n")); }
 
+// A grade of the run is kept by writing the graded card into its note, in that note's turn;
+// a card that is a note's whole text has no schedule there to write.
+class VokNoteRecords : public practice::PracticeRecords {
+ public:
+  explicit VokNoteRecords(std::function<void(const QString&)> write) : write_(std::move(write)) {}
+  base::Task<> save(practice::PracticeResult result) override {
+    write_(result.itemId);
+    co_return;
+  }
+
+ private:
+  std::function<void(const QString&)> write_;
+};
+
 }  // namespace
 
 VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
@@ -57,6 +74,10 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
       std::mt19937 g(QRandomGenerator::global()->generate());
       std::shuffle(q.begin(), q.end(), g);
     };
+  records_ = std::make_unique<VokNoteRecords>([this](const QString& showing) {
+    const base::Json* card = run_.cardOf(showing);
+    if (card && !card->contains(kVokFallback)) scope_->spawn(saveProgress(*card), this);
+  });
   buildCommands();
 
   auto* column = new QVBoxLayout(this);
@@ -72,7 +93,7 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
   delete_->setToolTip(QStringLiteral("删除此闪卡"));
   delete_->setAutoRaise(true);
   kit::followTextColor(delete_, [](const kit::KitStyle& s) { return s.colors.danger; });
-  connect(delete_, &QToolButton::clicked, this, [this] { commands_->run(commandDelete()); });
+  connect(delete_, &QToolButton::clicked, this, [this] { shell_->commands().run(commandDelete()); });
   bar->addWidget(delete_);
   column->addLayout(bar);
 
@@ -83,7 +104,7 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
 
   auto* review = new QWidget(screens_);
   auto* rv = new QVBoxLayout(review);
-  auto* card = new kit::TapCard([this] { commands_->run(commandShowAnswer()); }, review);
+  auto* card = new kit::TapCard([this] { shell_->commands().run(commandShowAnswer()); }, review);
   card->setObjectName(QStringLiteral("vokCard"));
   auto* cv = new QVBoxLayout(card);
   front_ = kit::sizedLabel(QString(), 32, true, card);  // 24 pt
@@ -108,7 +129,7 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
   rv->addWidget(card, 1);
   showAnswer_ = new QPushButton(QStringLiteral("显示答案"), review);
   showAnswer_->setObjectName(QStringLiteral("vokShowAnswer"));
-  connect(showAnswer_, &QPushButton::clicked, this, [this] { commands_->run(commandShowAnswer()); });
+  connect(showAnswer_, &QPushButton::clicked, this, [this] { shell_->commands().run(commandShowAnswer()); });
   rv->addWidget(showAnswer_);
   grades_ = new QWidget(review);
   auto* gh = new QHBoxLayout(grades_);
@@ -117,7 +138,7 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
     auto* b = new QPushButton(QString::fromUtf8(kGrades[g].label), grades_);
     b->setObjectName(QStringLiteral("vokGrade%1").arg(g));
     kit::useTintedPill(b, QColor::fromRgba(kGrades[g].colour));
-    connect(b, &QPushButton::clicked, this, [this, g] { commands_->run(commandGrade(g)); });
+    connect(b, &QPushButton::clicked, this, [this, g] { shell_->commands().run(commandGrade(g)); });
     gh->addWidget(b);
   }
   rv->addWidget(grades_);
@@ -155,46 +176,28 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
 
 VokReviewPage::~VokReviewPage() { scope_->close(); }
 
+engine::CommandScope& VokReviewPage::commands() { return shell_->commands(); }
+
 void VokReviewPage::buildCommands() {
-  engine::CommandRegistry& registry = engine::windowRegistry(deps_.commands, "VokReviewPage");
-  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("vok_review"));
+  shell_ = std::make_unique<practice::PlayerShell>(this, deps_.commands, QStringLiteral("vok_review"), QStringLiteral("[VokReview] "));
   const auto reviewing = [this] { return !loading_ && !run_.finished(); };
-  engine::Command show;
-  show.id = commandShowAnswer();
-  show.label = QStringLiteral("显示答案");
-  show.shortcuts = {QKeySequence(Qt::Key_Space)};
-  show.run = [this] {
-    run_.showAnswer();
-    redraw();
-  };
-  show.enabled = [this, reviewing] { return reviewing() && !run_.answerShown(); };
-  commands_->add(std::move(show));
-  for (int g = 0; g < 4; ++g) {
-    engine::Command c;
-    c.id = commandGrade(g);
-    c.label = QString::fromUtf8(kGrades[g].label);
-    c.shortcuts = {QKeySequence(Qt::Key_1 + g)};
-    c.run = [this, g] { gradeCard(g); };
-    c.enabled = [this, reviewing] { return reviewing() && run_.answerShown(); };
-    commands_->add(std::move(c));
-  }
-  engine::Command del;
-  del.id = commandDelete();
-  del.label = QStringLiteral("删除此闪卡");
-  del.shortcuts = {QKeySequence(Qt::Key_Delete)};
-  del.run = [this] { scope_->spawn(deleteCard(), this); };
-  del.enabled = [this, reviewing] { return reviewing() && !currentIsUndeletable(); };
-  commands_->add(std::move(del));
+  shell_->add(commandShowAnswer(), QStringLiteral("显示答案"), {QKeySequence(Qt::Key_Space)},
+              [this, reviewing] { return reviewing() && !run_.answerShown(); },
+              [this] {
+                run_.showAnswer();
+                redraw();
+              });
+  for (int g = 0; g < 4; ++g)
+    shell_->add(commandGrade(g), QString::fromUtf8(kGrades[g].label), {QKeySequence(Qt::Key_1 + g)},
+                [this, reviewing] { return reviewing() && run_.answerShown(); }, [this, g] { gradeCard(g); });
+  shell_->add(commandDelete(), QStringLiteral("删除此闪卡"), {QKeySequence(Qt::Key_Delete)},
+              [this, reviewing] { return reviewing() && !currentIsUndeletable(); },
+              [this] { scope_->spawn(deleteCard(), this); });
 }
 
-void VokReviewPage::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  commands_->activate();
-}
-
-void VokReviewPage::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
-  commands_->deactivate();
+void VokReviewPage::keyPressEvent(QKeyEvent* e) {
+  if (shell_->handleKey(e)) return;
+  QWidget::keyPressEvent(e);
 }
 
 QString VokReviewPage::title() const {
@@ -212,6 +215,7 @@ base::Task<> VokReviewPage::load() {
   }
   if (!self) co_return;
   run_ = VokReviewRun(entries, deps_.nowMs(), deps_.shuffle);
+  run_.setRecords(records_.get());
   loading_ = false;
   redraw();
 }
@@ -241,13 +245,13 @@ void VokReviewPage::redraw() {
       answerArea_->layout()->addWidget(back_);
     }
   }
-  commands_->notifyChanged();
+  shell_->commands().notifyChanged();
 }
 
 void VokReviewPage::gradeCard(int grade) {
+  // The run's records write the graded card back.
   const auto graded = run_.grade(static_cast<VokGrade>(grade), deps_.nowMs());
   if (!graded) return;  // a card with an unreadable schedule stays on screen
-  if (!graded->contains(kVokFallback)) scope_->spawn(saveProgress(*graded), this);
   redraw();
 }
 

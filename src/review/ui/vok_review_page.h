@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace hz::base { class AsyncScope; }
 namespace hz::notes { class KeyedTurns; }
+namespace hz::practice { class PlayerShell; class PracticeRecords; }
 namespace hz::richtext { class ColoredMarkdownBody; }
 
 namespace hz::review {
@@ -54,13 +55,12 @@ class VokReviewPage : public QWidget {
   bool isLoading() const { return loading_; }
   const VokReviewRun& run() const { return run_; }
   QString title() const;
-  engine::CommandScope& commands() { return *commands_; }
+  engine::CommandScope& commands();
   // Progress saves and deletes under way.
   int savesRunning() const { return savesRunning_; }
 
  protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   base::Task<> load();
@@ -88,7 +88,9 @@ class VokReviewPage : public QWidget {
   QWidget* answerArea_ = nullptr;
   QPushButton* showAnswer_ = nullptr;
   QWidget* grades_ = nullptr;
-  std::unique_ptr<engine::CommandScope> commands_;
+  // A grade is kept by writing the card back into its note.
+  std::unique_ptr<practice::PracticeRecords> records_;
+  std::unique_ptr<practice::PlayerShell> shell_;
   // One change of a note's cards at a time, in the order they were made.
   std::unique_ptr<notes::KeyedTurns> turns_;
   int savesRunning_ = 0;

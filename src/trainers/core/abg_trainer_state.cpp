@@ -26,9 +26,53 @@ const AbgCategory& abgCategoryOf(const QString& categoryId) {
   return abgCategories()[1];
 }
 
+namespace {
+
+// The bank keeps the last answer of each case; one it could not keep is logged as before and
+// not counted by the run.
+class BankRecords : public practice::PracticeRecords {
+ public:
+  explicit BankRecords(AbgTrainingService& service) : service_(service) {}
+  base::Task<> save(practice::PracticeResult result) override {
+    try {
+      service_.recordAnswer(result.itemId, result.correct);
+    } catch (const std::exception& e) {
+      base::logLine(QStringLiteral("[AbgQuizPage] 记录作答失败: ") + QString::fromUtf8(e.what()));
+      throw;
+    }
+    co_return;
+  }
+
+ private:
+  AbgTrainingService& service_;
+};
+
+}  // namespace
+
 AbgTrainerState::AbgTrainerState(AbgTrainingService& service, std::vector<AbgQuestion> givenCases, AbgStudyMode mode)
-    : service_(service), given_(std::move(givenCases)), mode_(mode) {
-  if (mode_ == AbgStudyMode::browse) revealed_ = true;
+    : service_(service),
+      given_(std::move(givenCases)),
+      mode_(mode),
+      records_(std::make_unique<BankRecords>(service)),
+      scope_(base::AsyncScope::loggingAs(QStringLiteral("[AbgTrainerState] "))) {
+  run_.setRecords(records_.get());
+  if (mode_ == AbgStudyMode::browse) setRevealed(true);
+}
+
+AbgTrainerState::~AbgTrainerState() { scope_.close(); }
+
+bool AbgTrainerState::isRevealed() const { return currentCase() ? run_.isRevealed() : revealedWithoutCase_; }
+
+std::optional<QString> AbgTrainerState::selectedLabel() const {
+  const QStringList picks = run_.picks(run_.currentId());
+  if (picks.isEmpty()) return std::nullopt;
+  return picks.front();
+}
+
+void AbgTrainerState::setRevealed(bool revealed) {
+  revealedWithoutCase_ = revealed;
+  if (revealed) run_.reveal();
+  else run_.conceal();
 }
 
 void AbgTrainerState::load() {
@@ -64,29 +108,35 @@ base::Task<> AbgTrainerState::installAndLoad() {
 void AbgTrainerState::finishLoad(std::vector<AbgQuestion> cases) {
   all_ = std::move(cases);
   applyFilter();
-  index_ = visible_.empty() ? 0 : std::clamp(savedPositionOfCurrentList(), 0, static_cast<int>(visible_.size()) - 1);
+  run_.setItems(run_.ids(), savedPositionOfCurrentList());
   loading_ = false;
   applyRevealRule();
 }
 
 void AbgTrainerState::applyFilter() {
   visible_.clear();
+  QStringList ids;
   for (const auto& c : all_)
-    if (category_ == QLatin1String("all") || c.category == category_) visible_.push_back(c);
-  if (index_ >= static_cast<int>(visible_.size())) index_ = 0;
+    if (category_ == QLatin1String("all") || c.category == category_) {
+      visible_.push_back(c);
+      ids << c.id;
+    }
+  const int at = run_.index() >= static_cast<int>(ids.size()) ? 0 : run_.index();
+  run_.setItems(std::move(ids), at);
 }
 
 void AbgTrainerState::applyRevealRule() {
-  selected_.reset();
+  run_.clearAllPicks();
   const AbgQuestion* c = currentCase();
-  if (!c) revealed_ = false;
-  else if (mode_ == AbgStudyMode::browse) revealed_ = true;
-  else revealed_ = service_.getAnswerResult(c->id).has_value();
+  if (!c) setRevealed(false);
+  else if (mode_ == AbgStudyMode::browse) setRevealed(true);
+  else setRevealed(service_.getAnswerResult(c->id).has_value());
 }
 
 const AbgQuestion* AbgTrainerState::currentCase() const {
-  if (index_ < 0 || index_ >= static_cast<int>(visible_.size())) return nullptr;
-  return &visible_[static_cast<size_t>(index_)];
+  const int at = run_.index();
+  if (at < 0 || at >= static_cast<int>(visible_.size())) return nullptr;
+  return &visible_[static_cast<size_t>(at)];
 }
 
 int AbgTrainerState::countOf(const QString& categoryId) const {
@@ -104,7 +154,7 @@ int AbgTrainerState::savedPositionOfCurrentList() const { return service_.positi
 
 void AbgTrainerState::goTo(int position) {
   if (position < 0 || position >= static_cast<int>(visible_.size())) return;
-  index_ = position;
+  run_.goTo(position);
   applyRevealRule();
   persistProgress();
 }
@@ -114,27 +164,27 @@ void AbgTrainerState::selectCategory(const QString& categoryId) {
   category_ = categoryId;
   applyFilter();
   // Each tab is a list of its own and comes back where the learner left it.
-  index_ = visible_.empty() ? 0 : std::clamp(savedPositionOfCurrentList(), 0, static_cast<int>(visible_.size()) - 1);
+  run_.setItems(run_.ids(), savedPositionOfCurrentList());
   applyRevealRule();
 }
 
 bool AbgTrainerState::selectOption(const QString& label) {
   const AbgQuestion* c = currentCase();
-  if (revealed_ || !c) return false;
-  selected_ = label;
-  revealed_ = true;
-  try {
-    service_.recordAnswer(c->id, c->isCorrectLabel(label));
-  } catch (const std::exception& e) {
-    base::logLine(QStringLiteral("[AbgQuizPage] 记录作答失败: ") + QString::fromUtf8(e.what()));
-  }
+  if (isRevealed() || !c) return false;
+  run_.setPick(c->id, label);
+  setRevealed(true);
+  practice::PracticeResult result;
+  result.itemId = c->id;
+  result.given = label;
+  result.correct = c->isCorrectLabel(label);
+  scope_.spawn(practice::gradeUnawaited(run_, std::move(result)));
   return true;
 }
 
 void AbgTrainerState::setMode(AbgStudyMode mode) {
   mode_ = mode;
-  if (mode == AbgStudyMode::browse) revealed_ = true;
-  else if (const AbgQuestion* c = currentCase()) revealed_ = service_.getAnswerResult(c->id).has_value();
+  if (mode == AbgStudyMode::browse) setRevealed(true);
+  else if (const AbgQuestion* c = currentCase()) setRevealed(service_.getAnswerResult(c->id).has_value());
   persistProgress();
 }
 
@@ -152,7 +202,7 @@ bool AbgTrainerState::toggleFavorite() {
 void AbgTrainerState::persistProgress() {
   if (visible_.empty()) return;
   try {
-    service_.saveProgress(currentListKey(), index_, abgModeText(mode_));
+    service_.saveProgress(currentListKey(), currentIndex(), abgModeText(mode_));
   } catch (const std::exception& e) {
     base::logLine(QStringLiteral("[AbgQuizPage] 保存进度失败: ") + QString::fromUtf8(e.what()));
   }

@@ -2,9 +2,13 @@
 
 // The blood-gas trainer page's state without its widgets: the cases shown, the category tab,
 // the position, answering and the reveal rule, the two modes, the report's display
-// settings and the AI mentor's conversations. The page draws it and forwards taps.
+// settings and the AI mentor's conversations. The shown list, the position, the pick, the
+// reveal and the graded answers are the practice frame's run, with the bank as its records.
+// The page draws it and forwards taps.
+#include "base/async_scope.h"
 #include "base/json_fwd.h"
 #include "base/task.h"
+#include "practice/core/practice_run.h"
 #include "trainers/core/abg_records.h"
 
 #include <QHash>
@@ -12,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +42,7 @@ class AbgTrainerState {
  public:
   // `givenCases` empty: the whole bank.
   AbgTrainerState(AbgTrainingService& service, std::vector<AbgQuestion> givenCases, AbgStudyMode mode);
+  ~AbgTrainerState();
 
   // Loads the cases and shows the saved position of the list. An empty bank is not installed
   // without asking: the state then offers the install (installOffered).
@@ -50,16 +56,18 @@ class AbgTrainerState {
 
   const std::vector<AbgQuestion>& allCases() const { return all_; }
   const std::vector<AbgQuestion>& visibleCases() const { return visible_; }
-  int currentIndex() const { return index_; }
+  int currentIndex() const { return run_.index(); }
   const AbgQuestion* currentCase() const;
   AbgStudyMode mode() const { return mode_; }
-  bool isRevealed() const { return revealed_; }
-  const std::optional<QString>& selectedLabel() const { return selected_; }
+  bool isRevealed() const;
+  std::optional<QString> selectedLabel() const;
   const QString& selectedCategory() const { return category_; }
   int countOf(const QString& categoryId) const;
 
-  bool canGoBack() const { return index_ > 0; }
-  bool canGoForward() const { return index_ < static_cast<int>(visible_.size()) - 1; }
+  bool canGoBack() const { return currentIndex() > 0; }
+  bool canGoForward() const { return currentIndex() < static_cast<int>(visible_.size()) - 1; }
+  // The frame's run under it: the shown list's ids, picks, reveal, graded results.
+  const practice::PracticeRun& practice() const { return run_; }
   void goTo(int position);
   void selectCategory(const QString& categoryId);
   // True when the tap answered the case (a recorded answer).
@@ -90,6 +98,7 @@ class AbgTrainerState {
  private:
   void applyFilter();
   void applyRevealRule();
+  void setRevealed(bool revealed);
   void finishLoad(std::vector<AbgQuestion> cases);
   int savedPositionOfCurrentList() const;
 
@@ -97,13 +106,15 @@ class AbgTrainerState {
   std::vector<AbgQuestion> given_;
   std::vector<AbgQuestion> all_;
   std::vector<AbgQuestion> visible_;
-  int index_ = 0;
   bool loading_ = true;
   std::optional<QString> error_;
   bool installOffered_ = false;
   AbgStudyMode mode_;
-  bool revealed_ = false;
-  std::optional<QString> selected_;
+  // Revealed while no case is shown (the run reveals only a shown one).
+  bool revealedWithoutCase_ = false;
+  std::unique_ptr<practice::PracticeRecords> records_;
+  practice::PracticeRun run_;
+  base::AsyncScope scope_;
   QString category_ = QStringLiteral("all");
   QHash<QString, std::vector<MentorMessage>> histories_;
   QHash<QString, int> pending_;

@@ -8,44 +8,87 @@
 
 namespace hz::trainers {
 
-AuscultationRun::AuscultationRun(SoundBankService& bank, Args args) : bank_(bank), args_(std::move(args)), mode_(args_.mode) {
-  index_ = args_.questions.empty() ? 0 : std::clamp(args_.initialIndex, 0, static_cast<int>(args_.questions.size()) - 1);
+namespace {
+
+// The bank keeps the latest answer of each item; one it could not keep is logged as before
+// and not counted by the run.
+class BankRecords : public practice::PracticeRecords {
+ public:
+  explicit BankRecords(SoundBankService& bank) : bank_(bank) {}
+  base::Task<> save(practice::PracticeResult result) override {
+    try {
+      bank_.recordAnswer(result.itemId, result.correct);
+    } catch (const std::exception& e) {
+      base::logLine(bank_.spec().tag + QStringLiteral(" 记录作答失败: ") + QString::fromUtf8(e.what()));
+      throw;
+    }
+    co_return;
+  }
+
+ private:
+  SoundBankService& bank_;
+};
+
+}  // namespace
+
+AuscultationRun::AuscultationRun(SoundBankService& bank, Args args)
+    : bank_(bank),
+      args_(std::move(args)),
+      mode_(args_.mode),
+      records_(std::make_unique<BankRecords>(bank)),
+      scope_(base::AsyncScope::loggingAs(QStringLiteral("[AuscultationRun] "))) {
+  run_.setRecords(records_.get());
+  QStringList ids;
+  ids.reserve(static_cast<qsizetype>(args_.questions.size()));
+  for (const AuscultationQuestion& q : args_.questions) ids << q.id;
+  run_.setItems(std::move(ids), args_.initialIndex);
   resetItem();
   persist();
 }
 
+AuscultationRun::~AuscultationRun() { scope_.close(); }
+
 const AuscultationQuestion* AuscultationRun::current() const {
-  if (index_ < 0 || index_ >= static_cast<int>(args_.questions.size())) return nullptr;
-  return &args_.questions[static_cast<size_t>(index_)];
+  const int at = index();
+  if (at < 0 || at >= static_cast<int>(args_.questions.size())) return nullptr;
+  return &args_.questions[static_cast<size_t>(at)];
+}
+
+bool AuscultationRun::revealed() const { return run_.isRevealed() || (run_.isEmpty() && answersShown()); }
+
+std::optional<QString> AuscultationRun::selected() const {
+  const QStringList picks = run_.picks(run_.currentId());
+  if (picks.isEmpty()) return std::nullopt;
+  return picks.front();
 }
 
 void AuscultationRun::resetItem() {
-  selected_.reset();
-  revealed_ = args_.studyOnly || mode_ == AuscultationStudyMode::browse;
+  run_.clearPicks(run_.currentId());
+  if (answersShown()) run_.reveal();
+  else run_.conceal();
 }
 
 bool AuscultationRun::choose(const QString& label) {
   const AuscultationQuestion* q = current();
-  if (!q || selected_) return false;
-  selected_ = label;
-  revealed_ = true;
-  try {
-    bank_.recordAnswer(q->id, label == q->correctOptionLabel());
-  } catch (const std::exception& e) {
-    base::logLine(bank_.spec().tag + QStringLiteral(" 记录作答失败: ") + QString::fromUtf8(e.what()));
-  }
+  if (!q || selected()) return false;
+  run_.setPick(q->id, label);
+  run_.reveal();
+  practice::PracticeResult result;
+  result.itemId = q->id;
+  result.given = label;
+  result.correct = label == q->correctOptionLabel();
+  scope_.spawn(practice::gradeUnawaited(run_, std::move(result)));
   return true;
 }
 
 void AuscultationRun::switchMode() {
   mode_ = mode_ == AuscultationStudyMode::browse ? AuscultationStudyMode::quiz : AuscultationStudyMode::browse;
-  revealed_ = mode_ == AuscultationStudyMode::browse || selected_.has_value();
+  if (mode_ == AuscultationStudyMode::browse || selected()) run_.reveal();
+  else run_.conceal();
 }
 
 bool AuscultationRun::move(int delta) {
-  const int next = index_ + delta;
-  if (next < 0 || next >= static_cast<int>(args_.questions.size())) return false;
-  index_ = next;
+  if (!run_.goTo(index() + delta)) return false;
   resetItem();
   persist();
   return true;
@@ -59,7 +102,7 @@ QString AuscultationRun::modeText() const {
 void AuscultationRun::persist() {
   if (args_.questions.empty()) return;
   try {
-    bank_.saveProgress(index_, modeText(), args_.questions, args_.title);
+    bank_.saveProgress(index(), modeText(), args_.questions, args_.title);
   } catch (const std::exception& e) {
     base::logLine(bank_.spec().tag + QStringLiteral(" 保存进度失败: ") + QString::fromUtf8(e.what()));
   }

@@ -1,13 +1,17 @@
 #pragma once
 
-// One run of a sound player over a list of items, without its widgets: the shown item,
-// answering against the correct option, revealing, the two modes, moving and the position
-// written through the bank, and the five-step AI reading per item.
+// One run of a sound player over a list of items, without its widgets, on the practice
+// frame's run: the shown item, answering against the correct option (graded through the
+// bank as the run's records), revealing, the two modes, moving and the position written
+// through the bank, and the five-step AI reading per item.
+#include "base/async_scope.h"
+#include "practice/core/practice_run.h"
 #include "trainers/core/auscultation_records.h"
 
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,19 +29,23 @@ class AuscultationRun {
     bool studyOnly = false;
   };
   AuscultationRun(SoundBankService& bank, Args args);
+  ~AuscultationRun();
 
   const Args& args() const { return args_; }
-  int index() const { return index_; }
+  int index() const { return run_.index(); }
   const AuscultationQuestion* current() const;
   AuscultationStudyMode mode() const { return mode_; }
-  bool revealed() const { return revealed_; }
-  const std::optional<QString>& selected() const { return selected_; }
-  bool canGoBack() const { return index_ > 0; }
-  bool canGoForward() const { return index_ + 1 < static_cast<int>(args_.questions.size()); }
+  bool revealed() const;
+  std::optional<QString> selected() const;
+  bool canGoBack() const { return index() > 0; }
+  bool canGoForward() const { return index() + 1 < static_cast<int>(args_.questions.size()); }
+  // The frame's run under it: picks, reveal, graded results.
+  const practice::PracticeRun& practice() const { return run_; }
 
-  // True when the choice was taken (and recorded); a second choice on the item is not.
+  // True when the choice was taken (and graded through the bank); a second choice on the
+  // item is not.
   bool choose(const QString& label);
-  void showAnswer() { revealed_ = true; }
+  void showAnswer() { run_.reveal(); }
   void switchMode();
   // Moves by one item; true when the shown item changed. The position is saved.
   bool move(int delta);
@@ -54,13 +62,15 @@ class AuscultationRun {
 
  private:
   void resetItem();
+  // Study-only and browsing show every answer.
+  bool answersShown() const { return args_.studyOnly || mode_ == AuscultationStudyMode::browse; }
 
   SoundBankService& bank_;
   Args args_;
-  int index_ = 0;
   AuscultationStudyMode mode_;
-  bool revealed_ = false;
-  std::optional<QString> selected_;
+  std::unique_ptr<practice::PracticeRecords> records_;
+  practice::PracticeRun run_;
+  base::AsyncScope scope_;
   QHash<QString, QString> aiReadings_;
   QHash<QString, bool> aiRunning_;
 };

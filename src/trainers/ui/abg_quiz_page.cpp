@@ -12,11 +12,13 @@
 #include "kit/ui/painted_widget.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
+#include "practice/ui/player_shell.h"
 #include "trainers/core/abg_lab_report.h"
 #include "trainers/core/abg_training_service.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -266,7 +268,7 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   auto* bar = new QHBoxLayout();
   bar->setContentsMargins(8, 8, 12, 0);
   auto* back = kit::pageBackButton(this, QStringLiteral("abgBack"));
-  connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
+  connect(back, &QToolButton::clicked, this, [this] { shell_->commands().run(kBack); });
   auto* titles = new QVBoxLayout();
   title_ = text(deps_.title, 17, true, this, "abgTitle");
   counter_ = text(QString(), 12, false, this, "abgCounter");
@@ -277,22 +279,13 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   browseMode_ = new QPushButton(QStringLiteral("精读"), this);
   browseMode_->setObjectName(QStringLiteral("abgModeBrowse"));
   for (QPushButton* b : {quizMode_, browseMode_}) kit::useChoiceButton(b, [](const kit::KitStyle& st) { return st.colors.primary; });
-  connect(quizMode_, &QPushButton::clicked, this, [this] {
-    state_->setMode(AbgStudyMode::quiz);
-    rebuild();
-  });
-  connect(browseMode_, &QPushButton::clicked, this, [this] {
-    state_->setMode(AbgStudyMode::browse);
-    rebuild();
-  });
+  connect(quizMode_, &QPushButton::clicked, this, [this] { shell_->commands().run(kQuizMode); });
+  connect(browseMode_, &QPushButton::clicked, this, [this] { shell_->commands().run(kBrowseMode); });
   favorite_ = new QToolButton(this);
   favorite_->setObjectName(QStringLiteral("abgFavorite"));
   favorite_->setToolTip(QStringLiteral("收藏本题"));
   favorite_->setAutoRaise(true);
-  connect(favorite_, &QToolButton::clicked, this, [this] {
-    state_->toggleFavorite();
-    rebuild();
-  });
+  connect(favorite_, &QToolButton::clicked, this, [this] { shell_->commands().run(kFavorite); });
   labSettings_ = new QToolButton(this);
   labSettings_->setObjectName(QStringLiteral("abgLabSettings"));
   labSettings_->setText(QStringLiteral("显示设置"));
@@ -321,7 +314,7 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   grid_->setText(QStringLiteral("▦"));
   grid_->setToolTip(QStringLiteral("题目导航网格"));
   grid_->setAutoRaise(true);
-  connect(grid_, &QToolButton::clicked, this, [this] { showQuestionGrid(); });
+  connect(grid_, &QToolButton::clicked, this, [this] { shell_->commands().run(kGrid); });
   report_ = new QToolButton(this);
   report_->setObjectName(QStringLiteral("abgReport"));
   report_->setText(QStringLiteral("⚑"));
@@ -404,22 +397,51 @@ AbgQuizPage::AbgQuizPage(Deps deps, QWidget* parent)
   next_->setObjectName(QStringLiteral("abgNext"));
   auto* mentor = new QPushButton(QStringLiteral("✦ AI 导师解析"), bottom_);
   mentor->setObjectName(QStringLiteral("abgMentor"));
-  connect(prev_, &QPushButton::clicked, this, [this] {
-    state_->goTo(state_->currentIndex() - 1);
-    rebuild();
-  });
-  connect(next_, &QPushButton::clicked, this, [this] {
-    state_->goTo(state_->currentIndex() + 1);
-    rebuild();
-  });
+  connect(prev_, &QPushButton::clicked, this, [this] { shell_->commands().run(kPrevious); });
+  connect(next_, &QPushButton::clicked, this, [this] { shell_->commands().run(kNext); });
   connect(mentor, &QPushButton::clicked, this, [this] { openMentor(); });
   bb->addWidget(prev_, 3);
   bb->addWidget(next_, 3);
   bb->addWidget(mentor, 4);
   column->addWidget(bottom_);
 
+  buildCommands();
   kit::onThemeChange(this, [this] { rebuild(); });
   state_->load();
+  rebuild();
+}
+
+engine::CommandScope& AbgQuizPage::commands() { return shell_->commands(); }
+
+void AbgQuizPage::buildCommands() {
+  shell_ = std::make_unique<practice::PlayerShell>(this, deps_.commands, QStringLiteral("abg_player"),
+                                                    QStringLiteral("[AbgQuizPage] "));
+  shell_->add(kPrevious, QStringLiteral("上一题"), {}, [this] { return state_->canGoBack(); },
+              [this] { goTo(state_->currentIndex() - 1); });
+  shell_->add(kNext, QStringLiteral("下一题"), {}, [this] { return state_->canGoForward(); },
+              [this] { goTo(state_->currentIndex() + 1); });
+  shell_->add(kQuizMode, QStringLiteral("自测"), {}, {}, [this] { setMode(AbgStudyMode::quiz); });
+  shell_->add(kBrowseMode, QStringLiteral("精读"), {}, {}, [this] { setMode(AbgStudyMode::browse); });
+  shell_->add(kFavorite, QStringLiteral("收藏本题"), {}, {}, [this] {
+    state_->toggleFavorite();
+    rebuild();
+  });
+  shell_->add(kGrid, QStringLiteral("题目导航网格"), {}, {}, [this] { showQuestionGrid(); });
+  shell_->add(kBack, QStringLiteral("返回"), {}, {}, [this] { engine::ui::Navigator::popIfTop(this); });
+}
+
+void AbgQuizPage::keyPressEvent(QKeyEvent* e) {
+  if (shell_->handleKey(e)) return;
+  QWidget::keyPressEvent(e);
+}
+
+void AbgQuizPage::goTo(int position) {
+  state_->goTo(position);
+  rebuild();
+}
+
+void AbgQuizPage::setMode(AbgStudyMode mode) {
+  state_->setMode(mode);
   rebuild();
 }
 

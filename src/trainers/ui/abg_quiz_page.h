@@ -23,7 +23,9 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QLineEdit;
 
+namespace hz::engine { class CommandRegistry; class CommandScope; }
 namespace hz::kit { class GlassSheetRoute; }
+namespace hz::practice { class PlayerShell; }
 
 namespace hz::trainers {
 
@@ -81,7 +83,16 @@ class AbgQuizPage : public QWidget {
     std::function<void(QWidget* from)> openExtensionCentre;
     // Opens the content issue report for a module and an item.
     std::function<void(QWidget* from, QString module, QString itemTitle)> reportIssue;
+    // The window's commands (required): the page's moves run through them.
+    engine::CommandRegistry* commands = nullptr;
   };
+  static inline const QString kPrevious = QStringLiteral("abg_player_previous");
+  static inline const QString kNext = QStringLiteral("abg_player_next");
+  static inline const QString kQuizMode = QStringLiteral("abg_player_quiz_mode");
+  static inline const QString kBrowseMode = QStringLiteral("abg_player_browse_mode");
+  static inline const QString kFavorite = QStringLiteral("abg_player_favorite");
+  static inline const QString kGrid = QStringLiteral("abg_player_grid");
+  static inline const QString kBack = QStringLiteral("abg_player_back");
   explicit AbgQuizPage(Deps deps, QWidget* parent = nullptr);
   ~AbgQuizPage() override;
 
@@ -89,6 +100,7 @@ class AbgQuizPage : public QWidget {
   static constexpr int kTwoColumnWidth = 900;
 
   AbgTrainerState& state() { return *state_; }
+  engine::CommandScope& commands();
   void rebuild();
   // The case area shows its two columns (the history and the report at the left, the
   // question and its analysis at the right).
@@ -107,9 +119,13 @@ class AbgQuizPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void buildCommands();
+  void goTo(int position);
+  void setMode(AbgStudyMode mode);
   // `left` takes the history and the report, `right` the question and what is revealed under
   // it (the same column when there is one).
   void buildCase(QVBoxLayout* left, QVBoxLayout* right, const AbgQuestion& c);
@@ -151,6 +167,8 @@ class AbgQuizPage : public QWidget {
   QPushButton* prev_ = nullptr;
   QPushButton* next_ = nullptr;
   QPointer<AbgMentorPanel> mentor_;
+  // Last: its commands use everything above.
+  std::unique_ptr<practice::PlayerShell> shell_;
 };
 
 // The mentor's panel over the page, bound to one case.

@@ -4,11 +4,13 @@
 #include "kit/ui/page_header.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
+#include "practice/ui/player_shell.h"
 #include "trainers/core/sound_bank_service.h"
 #include "trainers/ui/stethoscope_view.h"
 #include "trainers/ui/trainer_widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -43,29 +45,17 @@ SoundQuizPage::SoundQuizPage(Deps deps, QWidget* parent)
   auto* bar = new QHBoxLayout();
   bar->setContentsMargins(8, 8, 12, 0);
   auto* back = kit::pageBackButton(this);
-  connect(back, &QToolButton::clicked, this, [this] { engine::ui::Navigator::popIfTop(this); });
+  connect(back, &QToolButton::clicked, this, [this] { shell_->commands().run(kBack); });
   bar->addWidget(back);
   bar->addWidget(label(deps_.args.title, 17, true, this, "soundTitle"), 1);
   modeSwitch_ = new QPushButton(this);
   modeSwitch_->setObjectName(QStringLiteral("soundModeSwitch"));
   modeSwitch_->setVisible(!deps_.args.studyOnly);
-  connect(modeSwitch_, &QPushButton::clicked, this, [this] {
-    run_->switchMode();
-    rebuild();
-  });
+  connect(modeSwitch_, &QPushButton::clicked, this, [this] { shell_->commands().run(kSwitchMode); });
   favorite_ = new QToolButton(this);
   favorite_->setObjectName(QStringLiteral("soundFavorite"));
   favorite_->setAutoRaise(true);
-  connect(favorite_, &QToolButton::clicked, this, [this] {
-    if (const AuscultationQuestion* q = run_->current()) {
-      try {
-        deps_.bank->toggleFavorite(q->id);
-      } catch (const std::exception&) {
-        // the mark stays as the bank holds it
-      }
-    }
-    rebuild();
-  });
+  connect(favorite_, &QToolButton::clicked, this, [this] { shell_->commands().run(kFavorite); });
   bar->addWidget(modeSwitch_);
   bar->addWidget(favorite_);
   column->addLayout(bar);
@@ -112,22 +102,14 @@ SoundQuizPage::SoundQuizPage(Deps deps, QWidget* parent)
   reveal_->setObjectName(QStringLiteral("soundReveal"));
   next_ = new QPushButton(QStringLiteral("下一题 ›"), this);
   next_->setObjectName(QStringLiteral("soundNext"));
-  connect(prev_, &QPushButton::clicked, this, [this] {
-    if (run_->move(-1)) loadAudio();
-    rebuild();
-  });
-  connect(next_, &QPushButton::clicked, this, [this] {
-    if (run_->move(1)) loadAudio();
-    rebuild();
-  });
-  connect(reveal_, &QPushButton::clicked, this, [this] {
-    run_->showAnswer();
-    rebuild();
-  });
+  connect(prev_, &QPushButton::clicked, this, [this] { shell_->commands().run(kPrevious); });
+  connect(next_, &QPushButton::clicked, this, [this] { shell_->commands().run(kNext); });
+  connect(reveal_, &QPushButton::clicked, this, [this] { shell_->commands().run(kReveal); });
   bottom->addWidget(prev_);
   bottom->addWidget(reveal_);
   bottom->addWidget(next_);
   column->addLayout(bottom);
+  buildCommands();
   kit::onThemeChange(this, [this] { rebuild(); });
   loadAudio();
   rebuild();
@@ -139,6 +121,46 @@ SoundQuizPage::~SoundQuizPage() {
 }
 
 void SoundQuizPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().window()); }
+
+engine::CommandScope& SoundQuizPage::commands() { return shell_->commands(); }
+
+void SoundQuizPage::buildCommands() {
+  shell_ = std::make_unique<practice::PlayerShell>(this, deps_.commands, QStringLiteral("sound_player"),
+                                                    QStringLiteral("[SoundQuizPage] "));
+  shell_->add(kPrevious, QStringLiteral("上一题"), {}, [this] { return run_->canGoBack(); }, [this] { move(-1); });
+  shell_->add(kNext, QStringLiteral("下一题"), {}, [this] { return run_->canGoForward(); }, [this] { move(1); });
+  shell_->add(kReveal, QStringLiteral("直接看答案"), {}, {}, [this] {
+    run_->showAnswer();
+    rebuild();
+  });
+  shell_->add(kSwitchMode, QStringLiteral("切换模式"), {}, [this] { return !deps_.args.studyOnly; }, [this] {
+    run_->switchMode();
+    rebuild();
+  });
+  shell_->add(kFavorite, QStringLiteral("收藏此题"), {}, {}, [this] { toggleFavorite(); });
+  shell_->add(kBack, QStringLiteral("返回"), {}, {}, [this] { engine::ui::Navigator::popIfTop(this); });
+}
+
+void SoundQuizPage::keyPressEvent(QKeyEvent* e) {
+  if (shell_->handleKey(e)) return;
+  QWidget::keyPressEvent(e);
+}
+
+void SoundQuizPage::move(int delta) {
+  if (run_->move(delta)) loadAudio();
+  rebuild();
+}
+
+void SoundQuizPage::toggleFavorite() {
+  if (const AuscultationQuestion* q = run_->current()) {
+    try {
+      deps_.bank->toggleFavorite(q->id);
+    } catch (const std::exception&) {
+      // the mark stays as the bank holds it
+    }
+  }
+  rebuild();
+}
 
 bool SoundQuizPage::concealed() const {
   return run_->mode() == AuscultationStudyMode::quiz && !deps_.args.studyOnly && !run_->revealed();

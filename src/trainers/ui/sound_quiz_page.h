@@ -20,6 +20,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace hz::base { class Lane; }
+namespace hz::engine { class CommandRegistry; class CommandScope; }
+namespace hz::practice { class PlayerShell; }
 namespace hz::media { class AudioPlayer; }
 
 namespace hz::trainers {
@@ -38,13 +40,22 @@ class SoundQuizPage : public QWidget {
     std::function<base::Task<std::optional<QString>>(QString prompt)> askAi;
     std::function<void(const QString& text)> notice;
     base::Lane* lane = nullptr;  // where sound files' traces are read; the window's thread without
+    // The window's commands (required): the page's moves run through them.
+    engine::CommandRegistry* commands = nullptr;
   };
+  static inline const QString kPrevious = QStringLiteral("sound_player_previous");
+  static inline const QString kNext = QStringLiteral("sound_player_next");
+  static inline const QString kReveal = QStringLiteral("sound_player_reveal");
+  static inline const QString kSwitchMode = QStringLiteral("sound_player_switch_mode");
+  static inline const QString kFavorite = QStringLiteral("sound_player_favorite");
+  static inline const QString kBack = QStringLiteral("sound_player_back");
   explicit SoundQuizPage(Deps deps, QWidget* parent = nullptr);
   ~SoundQuizPage() override;
 
   AuscultationRun& run() { return *run_; }
   StethoscopeView* stethoscope() const { return view_; }
   bool isAudioLoading() const { return audioLoading_; }
+  engine::CommandScope& commands();
   void rebuild();
 
  Q_SIGNALS:
@@ -52,8 +63,12 @@ class SoundQuizPage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void buildCommands();
+  void move(int delta);
+  void toggleFavorite();
   void loadAudio();
   void requestAi();
   void pushInputs();
@@ -75,6 +90,8 @@ class SoundQuizPage : public QWidget {
   std::optional<QString> audioFile_;
   bool audioLoading_ = false;
   double downloadProgress_ = 0;
+  // Last: its commands use everything above.
+  std::unique_ptr<practice::PlayerShell> shell_;
 };
 
 }  // namespace hz::trainers

@@ -4,6 +4,7 @@
 #include "ai/core/ai_chat_service.h"
 #include "base/json.h"
 #include "base/lanes.h"
+#include "engine/command_registry.h"
 #include "engine/engine.h"
 #include "engine/ui/window_ui.h"
 #include "seams/core/not_available.h"
@@ -75,6 +76,7 @@ std::unique_ptr<QWidget> makeSoundPlayer(engine::Engine& e, engine::ui::WindowUi
   engine::ui::WindowUi* ui = &w;
   d.notice = [ui](const QString& text) { ui->showToast(text); };
   d.lane = &e.executor().io();
+  d.commands = e.find<engine::CommandRegistry>();
   auto page = std::make_unique<SoundQuizPage>(std::move(d));
   *holder = page.get();
   return page;
@@ -175,6 +177,7 @@ std::vector<AbgQuestion> casesByIds(AbgTrainingService& service, const std::vect
 std::unique_ptr<QWidget> makeAbgPage(engine::Engine& e, engine::ui::WindowUi& w, const base::Json& args) {
   AbgQuizPage::Deps d;
   d.service = &e.get<AbgTrainingService>();
+  d.commands = e.find<engine::CommandRegistry>();
   if (args.is_object() && args.contains("title") && args.at("title").is_string()) d.title = base::toQt(args.at("title").get<std::string>());
   if (args.is_object() && args.contains("caseIds") && args.at("caseIds").is_array()) {
     std::vector<QString> ids;

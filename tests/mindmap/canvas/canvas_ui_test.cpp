@@ -11,8 +11,10 @@
 #include "mindmap/canvas/node_text_editor.h"
 #include "scene/ui/zoom_bar.h"
 #include "richtext/core/markdown_color_text_editing_controller.h"
+#include "support/scripted_audio_player.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -588,4 +590,47 @@ TEST(CanvasScreenshot, FeatureMapInLightAndDark) {
 }
 
 }  // namespace
+// A voice memo plays through the window's audio player, in the place of whatever it played;
+// a memo that is not a file on this device plays nothing.
+TEST(CanvasVoiceMemo, ATappedMemoPlaysThroughTheWindowsAudioPlayer) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("memo.m4a"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("memo");
+  }
+  struct Case {
+    const char* what;
+    QString path;
+    QStringList calls;
+  };
+  const QString url = QUrl::fromLocalFile(file).toString();
+  const Case cases[] = {
+      {"a file of this device", file, {"stop", "load " + url, "play"}},
+      {"the same file as a file address", url, {"stop", "load " + url, "play"}},
+      {"a memo on a server", QStringLiteral("https://m.example/memo.m4a"), {}},
+      {"a file that is gone", dir.filePath(QStringLiteral("gone.m4a")), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScriptedAudioPlayer player;
+    MindMapDocument doc = smallMap();
+    doc.rootNode.children[1].voiceMemoPath = c.path;
+    CanvasServices services;
+    services.audio = &player;
+    MindMapCanvas canvas(services);
+    canvas.resize(1000, 700);
+    canvas.setDocument(&doc);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    const MapScene& scene = canvas.scene();
+    const SceneCard& card = scene.cards()[static_cast<size_t>(scene.cardIndex(QStringLiteral("B")))];
+    ASSERT_FALSE(card.block->parts.voice.isNull());
+    const QPointF voice = card.cardRect().topLeft() + card.block->parts.voice.center();
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, canvas.viewTransform().map(voice).toPoint());
+    EXPECT_EQ(player.calls, c.calls);
+  }
+}
+
 }  // namespace hz::mindmap

@@ -107,6 +107,15 @@ TEST(VokReviewRun, UnreadableSchedulesFallbackCardsDeletesAndShuffle) {
   two.removeCurrent();
   EXPECT_EQ(two.total(), 1);
   EXPECT_EQ((*two.current())["id"], "1");
+
+  // The last card taken out: the queue is through, no earlier card comes back.
+  VokReviewRun last(note("n", Json::array({Json{{"id", "1"}}, Json{{"id", "2"}}})), kRunNow, {});
+  ASSERT_TRUE(last.grade(VokGrade::good, kRunNow));
+  last.showAnswer();
+  last.removeCurrent();
+  EXPECT_TRUE(last.finished());
+  EXPECT_EQ(last.total(), 1);
+  EXPECT_FALSE(last.answerShown());
 }
 
 // A map whose topics carry association notes (「联」), a summary note and an empty one.

@@ -7,6 +7,7 @@
 #include "base/await.h"
 #include "base/json.h"
 #include "engine/command_registry.h"
+#include "practice/core/practice_run.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -203,6 +204,43 @@ TEST(VokReviewPage, DeletingACardAsksFirstAndTheCommandsRunTheSameSteps) {
   EXPECT_TRUE(f.page->run().current()->contains(kVokFallback));
   EXPECT_FALSE(f.page->commands().isEnabled(VokReviewPage::commandDelete()));
   EXPECT_FALSE(f.page->findChild<QWidget*>("vokDelete")->isVisibleTo(f.page));
+}
+
+// The review stands on the practice frame: each showing of a card is an item of its run and
+// each grade a result of it, kept by writing the card into its note; its scope is active while
+// the page is shown and its keys reach it.
+TEST(VokReviewPage, EachGradeIsAResultOfTheFramesRunKeptInTheNote) {
+  Fixture f;
+  f.notes["心衰"] = QString::fromStdString(Json::array({Json{{"id", "a"}, {"front", "A"}}, Json{{"id", "b"}, {"front", "B"}}}).dump());
+  f.open();
+  EXPECT_TRUE(f.page->commands().isActive());
+  const practice::PracticeRun& run = f.page->run().practice();
+  EXPECT_EQ(run.size(), 2);
+  QTest::keyClick(f.page, Qt::Key_Space);
+  EXPECT_TRUE(f.page->run().answerShown());
+  QTest::keyClick(f.page, Qt::Key_1);  // 忘记: the card comes again at the end
+  EXPECT_EQ(run.size(), 3);
+  f.click("vokShowAnswer");
+  f.click("vokGrade3");
+  f.click("vokShowAnswer");
+  f.click("vokGrade2");
+  EXPECT_TRUE(f.page->run().finished());
+  EXPECT_EQ(run.gradedCount(), 3);
+  EXPECT_EQ(run.wrongCount(), 1);
+  const practice::PracticeResult* first = run.resultOf(run.ids().front());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->grade, 0);
+  EXPECT_EQ(first->atMs, kNow);
+  const practice::PracticeResult* again = run.resultOf(run.ids().back());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->grade, 2);
+  EXPECT_EQ((*f.page->run().cardOf(run.ids().back()))["id"], "a");
+  f.settled();
+  EXPECT_EQ(f.saves, 3);
+  EXPECT_EQ(f.cards("心衰")[0]["repetitions"], 1);  // forgotten, then good
+  EXPECT_EQ(f.cards("心衰")[1]["interval"], 4);
+  f.page->hide();
+  EXPECT_FALSE(f.page->commands().isActive());
 }
 
 }  // namespace
