@@ -3,11 +3,11 @@
 // wrong, the automation canvas with its block library and its templates open.
 #include "audit_states.h"
 
+#include "audit_dialogs.h"
+
 #include "audited_window.h"
 
 #include "automation/canvas/automation_canvas_page.h"
-#include "engine/ui/navigator.h"
-#include "engine/ui/window_ui.h"
 #include "kit/ui/glass_route.h"
 #include "neurolab/core/eye_rules.h"
 #include "neurolab/ui/neurolab_page.h"
@@ -50,30 +50,13 @@ QLabel* labelShowing(QWidget* root, const QString& text) {
 template <class Page>
 Entry pageState(const QString& name, const QString& pageName, std::function<QString(AuditedWindow&, Page*)> drive) {
   return {QStringLiteral("state"), name, [=](AuditedWindow& w) -> Opened {
-            engine::ui::Navigator* nav = w.navigator();
-            std::unique_ptr<QWidget> made = w.ui().createPage(pageName, base::Json::object());
-            auto* page = qobject_cast<Page*>(made.get());
-            if (!page) return {false, pageName + QStringLiteral(" made no page of its kind"), {}};
-            QPointer<QWidget> shown = made.get();
-            nav->push(std::move(made));
-            hz::test::waitUntil([&] { return shown && shown->isVisible(); }, 3000);
-            QWidget* root = &w.root();
-            QPointer<QWidget> home = w.home();
-            QPointer<engine::ui::Navigator> holder = nav;
-            auto close = [root, home, holder] {
-              for (kit::GlassRoute* route : kit::GlassRoute::routesOf(root)) route->close();
-              hz::test::waitUntil([root] {
-                const auto routes = kit::GlassRoute::routesOf(root);
-                for (kit::GlassRoute* route : routes) finishTransitions(route);
-                return routes.isEmpty();
-              }, 3000);
-              if (!holder) return;
-              while (holder->count() > 1 && holder->widget(holder->count() - 1) != home) {
-                QWidget* top = holder->widget(holder->count() - 1);
-                holder->removeWidget(top);
-                top->deleteLater();
-              }
-            };
+            const PushedPage pushed = pushRegistryPage(w, pageName, base::Json::object());
+            auto* page = qobject_cast<Page*>(pushed.page);
+            if (!page) {
+              pushed.close();
+              return {false, pageName + QStringLiteral(" made no page of its kind"), {}};
+            }
+            const auto close = pushed.close;
             const QString failed = drive(w, page);
             if (!failed.isEmpty()) {
               close();
