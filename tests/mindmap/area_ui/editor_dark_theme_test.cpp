@@ -59,6 +59,23 @@ bool toastShown(QWidget* window) {
   return false;
 }
 
+// The editor on the sample map, made without a window (as the pages service makes it), then
+// placed in `host` and shown.
+std::unique_ptr<RavelMindMapEditor> placedEditor(hz::kit::test::Host& host) {
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  EditorPageServices services;
+  services.commands = &hz::test::windowRegistryOf(host);
+  services.close = [](QWidget*) {};
+  hz::seams::MindMapEditorParams params;
+  params.content = kMap;
+  params.title = QStringLiteral("心脏");
+  auto page = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(services));
+  layout->addWidget(page.get());
+  page->show();
+  return page;
+}
+
 void saveShot(const QImage& shot, const char* name) {
   if (const QByteArray dir = qgetenv("HZ_SHOTS_DIR"); !dir.isEmpty())
     shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
@@ -70,18 +87,7 @@ void saveShot(const QImage& shot, const char* name) {
 // and again when the window turns light.
 TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   hz::kit::test::Host host(true, QSize(1100, 720));
-  auto* layout = new QVBoxLayout(&host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  EditorPageServices services;
-  services.commands = &hz::test::windowRegistryOf(host);
-  services.close = [](QWidget*) {};
-  hz::seams::MindMapEditorParams params;
-  params.content = kMap;
-  params.title = QStringLiteral("心脏");
-  // Made without a window, as the pages service makes it, then placed.
-  auto page = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(services));
-  layout->addWidget(page.get());
-  page->show();
+  auto page = placedEditor(host);
   QTest::qWait(300);
   // A toast would cover the zoom bar for a while.
   EXPECT_TRUE(waitUntil([&] { return !toastShown(&host); }, 6000));
@@ -139,17 +145,7 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
 // the window has when the page is placed in it, and again after each switch of the theme.
 TEST(DarkEditor, ThePropertyPanesHintReadsInEitherThemeAndAfterASwitch) {
   hz::kit::test::Host host(true, QSize(1100, 720));
-  auto* layout = new QVBoxLayout(&host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  EditorPageServices services;
-  services.commands = &hz::test::windowRegistryOf(host);
-  services.close = [](QWidget*) {};
-  hz::seams::MindMapEditorParams params;
-  params.content = kMap;
-  params.title = QStringLiteral("心脏");
-  auto page = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(services));
-  layout->addWidget(page.get());
-  page->show();
+  auto page = placedEditor(host);
   QLabel* hint = nullptr;
   for (QLabel* l : page->findChildren<QLabel*>())
     if (l->text() == QStringLiteral("请选择节点以编辑属性")) hint = l;
