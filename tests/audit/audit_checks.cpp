@@ -188,7 +188,9 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("Cl"), QStringLiteral("Ca"), QStringLiteral("Mg"), QStringLiteral("Hb"), QStringLiteral("Glu"),
       QStringLiteral("Lac"), QStringLiteral("BUN"), QStringLiteral("Cr"), QStringLiteral("ACEI"), QStringLiteral("ARB"),
       QStringLiteral("UMN"), QStringLiteral("LMN"), QStringLiteral("RAPD"), QStringLiteral("OS"), QStringLiteral("OD"),
-      QStringLiteral("PICA"), QStringLiteral("SCD"), QStringLiteral("FEF"),
+      QStringLiteral("PICA"), QStringLiteral("SCD"), QStringLiteral("FEF"), QStringLiteral("CN"), QStringLiteral("PPRF"),
+      // The review algorithm the automations name (SM-2).
+      QStringLiteral("SM"),
       // Units.
       QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("kg"), QStringLiteral("mg"),
       QStringLiteral("ml"), QStringLiteral("mL"), QStringLiteral("mmHg"), QStringLiteral("mmol"),
@@ -229,6 +231,8 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("颅神经受累 (Cranial Nerve Signs)"),
       QStringLiteral("延髓锥体交叉 (Decussation)"),
       QStringLiteral("Brown-Séquard"),
+      // The eye muscles with their English names, and the follow-up days of an automation.
+      QStringLiteral("(Lateral Rectus - "), QStringLiteral("(Superior Oblique - "), QStringLiteral("Day 0/1/3/7/21"),
   };
   // Addresses, file names and extensions, formulas and code are shown as they are.
   static const QRegularExpression kVerbatim(QStringLiteral(
@@ -257,6 +261,9 @@ bool allowedLatin(const QString& text, QString* word) {
     // Function keys.
     static const QRegularExpression kFunctionKey(QStringLiteral("^F([1-9]|1[0-2])$"));
     if (kFunctionKey.match(w).hasMatch()) continue;
+    // Roman numerals (the cranial nerves, CN I … XII).
+    static const QRegularExpression kRoman(QStringLiteral("^(XI{0,2}|IX|IV|V?I{1,3}|V)$"));
+    if (kRoman.match(w).hasMatch()) continue;
     if (word) *word = w;
     return false;
   }

@@ -126,6 +126,30 @@ void closeAllRoutes(QWidget* root) {
   }, 3000);
 }
 
+}  // namespace
+
+PushedPage pushRegistryPage(AuditedWindow& w, const QString& pageName, const base::Json& args) {
+  engine::ui::Navigator* nav = w.navigator();
+  std::unique_ptr<QWidget> made = w.ui().createPage(pageName, args);
+  QPointer<QWidget> shown = made.get();
+  if (made) nav->push(std::move(made));
+  hz::test::waitUntil([&] { return !shown || shown->isVisible(); }, 3000);
+  QWidget* root = &w.root();
+  QPointer<QWidget> home = w.home();
+  QPointer<engine::ui::Navigator> holder = nav;
+  return {shown.data(), [root, home, holder] {
+            closeAllRoutes(root);
+            if (!holder) return;
+            while (holder->count() > 1 && holder->widget(holder->count() - 1) != home) {
+              QWidget* top = holder->widget(holder->count() - 1);
+              holder->removeWidget(top);
+              top->deleteLater();
+            }
+          }};
+}
+
+namespace {
+
 // A dialog opened over the window's top page by `open`, which is handed that page.
 Entry dialog(const QString& name, std::function<void(AuditedWindow&, QWidget* context)> open) {
   return {QStringLiteral("dialog"), name, [open](AuditedWindow& w) -> Opened {
@@ -151,25 +175,14 @@ template <class Page>
 Entry pageDialog(const QString& name, const QString& pageName, std::function<void(AuditedWindow&, Page*)> open,
                  base::Json args = base::Json::object(), bool route = true) {
   return {route ? QStringLiteral("dialog") : QStringLiteral("state"), name, [=](AuditedWindow& w) -> Opened {
-            engine::ui::Navigator* nav = w.navigator();
-            std::unique_ptr<QWidget> made = w.ui().createPage(pageName, args);
-            auto* page = qobject_cast<Page*>(made.get());
-            if (!page) return {false, pageName + QStringLiteral(" made no page of its kind"), {}};
-            QPointer<QWidget> shown = made.get();
-            nav->push(std::move(made));
-            hz::test::waitUntil([&] { return shown && shown->isVisible(); }, 3000);
+            const PushedPage pushed = pushRegistryPage(w, pageName, args);
+            auto* page = qobject_cast<Page*>(pushed.page);
+            if (!page) {
+              pushed.close();
+              return {false, pageName + QStringLiteral(" made no page of its kind"), {}};
+            }
             QWidget* root = &w.root();
-            QPointer<QWidget> home = w.home();
-            QPointer<engine::ui::Navigator> holder = nav;
-            const auto close = [root, shown, home, holder] {
-              closeAllRoutes(root);
-              if (!holder) return;
-              while (holder->count() > 1 && holder->widget(holder->count() - 1) != home) {
-                QWidget* top = holder->widget(holder->count() - 1);
-                holder->removeWidget(top);
-                top->deleteLater();
-              }
-            };
+            const auto close = pushed.close;
             const int before = int(kit::GlassRoute::routesOf(root).size());
             open(w, page);
             if (!route) return {true, {}, close};

@@ -4,11 +4,14 @@
 // opens one through the kit, so that a new dialog cannot be left out unnoticed.
 #include "audit_entries.h"
 
+#include "base/json.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace hz::audit {
@@ -17,6 +20,15 @@ class AuditedWindow;
 
 // Dialogs of the main window, each over the page it belongs to.
 std::vector<Entry> dialogEntries(AuditedWindow& window);
+
+// Shows the page `pageName` of the window's page registry over its navigator: the page (null
+// when the registry made none), and the close that takes every dialog and every page over the
+// home frame away again.
+struct PushedPage {
+  QWidget* page = nullptr;
+  std::function<void()> close;
+};
+PushedPage pushRegistryPage(AuditedWindow& window, const QString& pageName, const base::Json& args);
 
 // Records, while it lives, where every dialog or sheet shown was opened in the sources.
 class RouteRecorder : public QObject {

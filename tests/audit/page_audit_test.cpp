@@ -8,6 +8,7 @@
 #include "audit_checks.h"
 #include "audit_dialogs.h"
 #include "audit_entries.h"
+#include "audit_states.h"
 #include "audited_window.h"
 
 #include "engine/ui/navigator.h"
@@ -111,6 +112,7 @@ TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
   hz::audit::RouteRecorder shown;
   std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
   for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
+  for (hz::audit::Entry& e : hz::audit::stateEntries(window)) entries.push_back(std::move(e));
   auditAll(window, entries, run);
   // Every registered page and settings page was opened.
   EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());

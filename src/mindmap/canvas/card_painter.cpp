@@ -1,5 +1,6 @@
 // The cards and the decorations of the tree (part of CanvasPainter).
 
+#include "kit/core/kit_style.h"
 #include "kit/ui/kit_paint.h"
 #include "mindmap/canvas/canvas_ink.h"
 #include "mindmap/canvas/canvas_painter.h"
@@ -117,7 +118,10 @@ void CanvasPainter::paintCardContent(QPainter& p, const Frame& f, const SceneCar
   if (!parts.text.isNull() && !editing) {
     const DisplayText shown = displayText(n);
     const NodeFontSpec font = nodeFont(n, card.block->rootOrFloating);
-    const QColor color = shown.placeholder ? QColor::fromRgba(0x42000000) : argb(n.textColor.value_or(colors.derivedText));
+    // The placeholder is the text's colour, muted only as far as it still reads on the fill.
+    const QColor beneath = look.background ? kit::blendOver(argb(*look.background), f.page) : f.page;
+    const QColor color = shown.placeholder ? kit::readableOn(kit::withAlpha(argb(colors.derivedText), 0.55), beneath)
+                                           : argb(n.textColor.value_or(colors.derivedText));
     const QRectF textRect = parts.text.translated(o);
     if (font.fontSize * f.view.s < 3.5) {
       // Too small to read at this zoom: a bar where the text is.

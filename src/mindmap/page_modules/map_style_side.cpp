@@ -112,7 +112,8 @@ QWidget* MapStyleSide::buildPane() {
   paneHint_->setTextFormat(Qt::PlainText);
   paneHint_->setAlignment(Qt::AlignCenter);
   paneHint_->setFont(kit::kitFont(13));
-  kit::setTextColor(paneHint_, kit::styleFor(&page_.page()).colors.textSecondary);
+  // Follows the window's look: the page is made before it is placed, and the theme switches.
+  kit::followTextColor(paneHint_, [](const kit::KitStyle& s) { return s.colors.textSecondary; });
   paneColumn->addWidget(paneHint_, 1);
   NodePropertyPanelParams none;
   propertyPanel_ = new NodePropertyPanel(std::move(none), propertyPane_);

@@ -302,7 +302,7 @@ void AnatomyExplorerTab::rebuild() {
   add(neutral, QStringLiteral("📍 解剖位置"), selected->location);
   add(neutral, QStringLiteral("⚡ 核心生理功能"), bullets(selected->coreFunctions));
   if (selected->crossingNote) add(QColor(0x8B, 0x5C, 0xF6), QStringLiteral("🔀 纤维交叉特性 (关键定位线索)"), *selected->crossingNote);
-  add(QColor(0xEF, 0x44, 0x44), QStringLiteral("⚠️ 损伤表现与定位体征"), selected->lesionPresentation);
+  add(kit::styleFor(this).colors.danger, QStringLiteral("⚠️ 损伤表现与定位体征"), selected->lesionPresentation);
   if (!selected->relatedConditions.isEmpty())
     add(QColor(0x0D, 0x94, 0x88), QStringLiteral("🏥 常见临床疾病与综合征"), bullets(selected->relatedConditions));
 }

@@ -22,14 +22,14 @@ ClinicalSimulatorTab::ClinicalSimulatorTab(NeuroLabService* service, QWidget* pa
   cv->setContentsMargins(14, 12, 14, 12);
   cv->setSpacing(6);
   auto* top = new QHBoxLayout();
-  top->addWidget(makeColoredLabel(QStringLiteral("急诊神经科接诊模拟"), 12, 700, QColor(0xEF, 0x44, 0x44), caseCard, false));
+  top->addWidget(makeColoredLabel(QStringLiteral("急诊神经科接诊模拟"), 12, 700, kit::styleFor(this).colors.danger, caseCard, false));
   top->addStretch(1);
   counter_ = makeLabel(QString(), 12, 600, caseCard, false);
   top->addWidget(counter_);
   cv->addLayout(top);
   title_ = makeLabel(QString(), 15, 700, caseCard);
   patient_ = makeLabel(QString(), 13, 400, caseCard);
-  complaint_ = makeColoredLabel(QString(), 13, 700, QColor(0xEF, 0x44, 0x44), caseCard);
+  complaint_ = makeColoredLabel(QString(), 13, 700, kit::styleFor(this).colors.danger, caseCard);
   history_ = makeLabel(QString(), 13, 400, caseCard);
   for (QLabel* l : {title_, patient_, complaint_, history_}) cv->addWidget(l);
   v->addWidget(caseCard);
@@ -117,7 +117,7 @@ void ClinicalSimulatorTab::rebuild() {
   for (ChoiceChip* chip : examChips_) {
     const QString id = chip->property("examId").toString();
     chip->setSelected(session_.isRevealed(id));
-    chip->setAccent(session_.showsAbnormal(id) ? QColor(0xEF, 0x44, 0x44) : QColor(0x10, 0xB9, 0x81));
+    chip->setAccent(session_.showsAbnormal(id) ? kit::styleFor(this).colors.danger : kit::styleFor(this).colors.success);
   }
   clearLayout(records_);
   for (const QString& id : session_.revealed()) {
@@ -127,7 +127,7 @@ void ClinicalSimulatorTab::rebuild() {
     if (!f)
       box = new SectionBox(QColor(0x64, 0x74, 0x8B), item->name + QStringLiteral("：") + item->normalFinding, {}, records_->parentWidget());
     else
-      box = new SectionBox(f->abnormal ? QColor(0xEF, 0x44, 0x44) : QColor(0x10, 0xB9, 0x81),
+      box = new SectionBox(f->abnormal ? kit::styleFor(this).colors.danger : kit::styleFor(this).colors.success,
                            (f->abnormal ? QStringLiteral("⚠ ") : QStringLiteral("✔ ")) + item->name + QStringLiteral("：") + f->finding,
                            QStringLiteral("💡 临床推理：") + f->reasoning, records_->parentWidget());
     records_->addWidget(box);

@@ -84,7 +84,7 @@ LesionSimulatorTab::LesionSimulatorTab(QWidget* parent) : QWidget(parent) {
   connect(rightSide_, &QAbstractButton::clicked, this, [this] { selectSide(QStringLiteral("right")); });
   sideRow->addWidget(leftSide_);
   sideRow->addWidget(rightSide_);
-  bilateralNote_ = makeColoredLabel(QStringLiteral("注：此疾病病理为双侧对称受累"), 12, 500, QColor(0xF5, 0x9E, 0x0B), body, false);
+  bilateralNote_ = makeColoredLabel(QStringLiteral("注：此疾病病理为双侧对称受累"), 12, 500, kit::styleFor(this).colors.warning, body, false);
   sideRow->addWidget(bilateralNote_);
   sideRow->addStretch(1);
   v->addLayout(sideRow);
@@ -95,7 +95,7 @@ LesionSimulatorTab::LesionSimulatorTab(QWidget* parent) : QWidget(parent) {
   auto* titleRow = new QHBoxLayout();
   titleRow->addWidget(makeLabel(QStringLiteral("体征体表投影映射"), 14, 700, bodyCard_, false));
   titleRow->addStretch(1);
-  badge_ = makeColoredLabel(QString(), 12, 700, QColor(0xEF, 0x44, 0x44), bodyCard_, false);
+  badge_ = makeColoredLabel(QString(), 12, 700, kit::styleFor(this).colors.danger, bodyCard_, false);
   titleRow->addWidget(badge_);
   bv->addLayout(titleRow);
   body_ = new BodyMapView(bodyCard_);
@@ -179,9 +179,9 @@ void LesionSimulatorTab::rebuildDetails() {
     details_->addWidget(new SectionBox(QColor(0x0D, 0x94, 0x88), QStringLiteral("✔ 符合综合征：") + result_.syndromes.join(QStringLiteral("、")), {}, detailsCard_));
   details_->addWidget(new SectionBox(accent, QStringLiteral("受累神经通路与核团"), bullets(result_.affectedPathways), detailsCard_));
   const std::tuple<const char*, const QStringList*, QColor> sections[] = {
-      {"运动功能障碍", &result_.motorDeficits, QColor(0xEF, 0x44, 0x44)},
+      {"运动功能障碍", &result_.motorDeficits, kit::styleFor(this).colors.danger},
       {"感觉功能障碍", &result_.sensoryDeficits, QColor(0x8B, 0x5C, 0xF6)},
-      {"颅神经受累", &result_.cranialNerveDeficits, QColor(0xF5, 0x9E, 0x0B)},
+      {"颅神经受累", &result_.cranialNerveDeficits, kit::styleFor(this).colors.warning},
       {"自主神经系统", &result_.autonomicDeficits, QColor(0x64, 0x74, 0x8B)},
   };
   for (const auto& [title, items, color] : sections)

@@ -27,7 +27,7 @@ LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent)
   history_ = makeLabel(QString(), 13.5, 400, caseCard);
   cv->addWidget(history_);
   cv->addWidget(makeLabel(QStringLiteral("🔍 关键神经查体体征："), 13, 700, caseCard));
-  signs_ = makeColoredLabel(QString(), 12.5, 700, QColor(0xEF, 0x44, 0x44), caseCard);
+  signs_ = makeColoredLabel(QString(), 12.5, 700, kit::styleFor(this).colors.danger, caseCard);
   cv->addWidget(signs_);
   fields_ = new BinocularFieldView(100, caseCard);
   cv->addWidget(fields_);
@@ -80,7 +80,8 @@ LocalizerTab::LocalizerTab(NeuroLabService* service, QWidget* parent)
   vv->setContentsMargins(14, 12, 14, 12);
   verdictTitle_ = makeLabel(QString(), 16, 700, verdict_);
   kit::followTextColor(verdictTitle_, [this](const kit::KitStyle& s) {
-    return kit::readableOn(session_.lastResultRight() ? QColor(0x10, 0xB9, 0x81) : QColor(0xEF, 0x44, 0x44), s.colors.card, 3.0);
+    const QColor tone = session_.lastResultRight() ? s.colors.success : s.colors.danger;
+    return kit::readableOn(tone, Card::tintedFill(tone, s));
   });
   vv->addWidget(verdictTitle_);
   verdictBody_ = makeLabel(QString(), 13, 400, verdict_);
@@ -156,9 +157,9 @@ void LocalizerTab::rebuild() {
   if (session_.submitted()) {
     const bool right = session_.lastResultRight();
     verdictTitle_->setText(right ? QStringLiteral("🎉 定位推断完全正确！") : QStringLiteral("❌ 定位有偏差，请复盘解剖规律"));
-    const QColor c = right ? QColor(0x10, 0xB9, 0x81) : QColor(0xEF, 0x44, 0x44);
+    const QColor c = right ? kit::styleFor(this).colors.success : kit::styleFor(this).colors.danger;
     static_cast<Card*>(verdict_)->setTint(c);
-    kit::setTextColor(verdictTitle_, kit::readableOn(c, kit::styleFor(this).colors.card, 3.0));  // and after a theme change, below
+    kit::setTextColor(verdictTitle_, kit::readableOn(c, Card::tintedFill(c, kit::styleFor(this))));  // and after a theme change, above
     QStringList body{session_.conclusionText(), QString(), q.explanation, QString(), QStringLiteral("📚 核心推导原则：")};
     for (const QString& p : q.principles) body << QStringLiteral("• ") + p;
     verdictBody_->setText(body.join(QLatin1Char('\n')));

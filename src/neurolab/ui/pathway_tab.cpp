@@ -197,7 +197,7 @@ void PathwayLabTab::rebuild() {
   for (const PathwaySegment& s : p.segments) {
     const bool cut = lesion_ == s.level;
     const bool downstream = lesion_ && s.level > *lesion_;
-    const QColor color = cut ? QColor(0xEF, 0x44, 0x44) : s.crossed ? QColor(0xEC, 0x48, 0x99) : accent;
+    const QColor color = cut ? kit::styleFor(this).colors.danger : s.crossed ? QColor(0xEC, 0x48, 0x99) : accent;
     auto* card = new SectionBox(downstream ? QColor(0x94, 0xA3, 0xB8) : color,
                                 QStringLiteral("%1  ").arg(s.level) + s.name, s.role + QStringLiteral(" · ") + s.description, segments_->parentWidget());
     card->setObjectName(QStringLiteral("segment_%1").arg(s.level));

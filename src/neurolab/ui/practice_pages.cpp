@@ -22,9 +22,6 @@ namespace hz::neurolab::ui {
 
 namespace {
 
-const QColor kGreen(0x10, 0xB9, 0x81);
-const QColor kRed(0xEF, 0x44, 0x44);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
 
 // One option of a question: neutral, right (green, check) or the wrong choice (red, cross).
 class OptionCard : public QAbstractButton {
@@ -49,17 +46,14 @@ class OptionCard : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    const QColor tone = look_ == Look::right ? kGreen : kRed;
-    if (look_ == Look::neutral) {
-      p.setPen(QPen(s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1), 1));
-      p.setBrush(underMouse() ? s.colors.subtle : s.colors.card);
-    } else {
-      p.setPen(QPen(tone, 1.5));
-      p.setBrush(kit::blendOver(kit::withAlpha(tone, s.colors.dark ? 0.2 : 0.08), s.colors.card));
-    }
+    const QColor tone = look_ == Look::right ? s.colors.success : s.colors.danger;
+    const QColor fill = look_ == Look::neutral ? (underMouse() ? s.colors.subtle : s.colors.card)
+                                               : kit::blendOver(kit::withAlpha(tone, s.colors.dark ? 0.2 : 0.08), s.colors.card);
+    p.setPen(look_ == Look::neutral ? QPen(s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1), 1) : QPen(tone, 1.5));
+    p.setBrush(fill);
     p.drawRoundedRect(r, 10, 10);
     p.setFont(kit::kitFont(14, chosen_ ? 700 : 400));
-    p.setPen(look_ == Look::neutral ? s.colors.text : kit::readableOn(tone, s.colors.card, 3.0));
+    p.setPen(look_ == Look::neutral ? s.colors.text : kit::readableOn(tone, fill));
     p.drawText(QRectF(14, 12, width() - 60, height() - 24), Qt::TextWordWrap | Qt::AlignVCenter, text());
     if (look_ != Look::neutral) {
       p.setFont(kit::kitFont(16, 700));
@@ -138,7 +132,7 @@ PracticePlayerPage::PracticePlayerPage(QString title, std::vector<NeuroLabPracti
   auto* bv = static_cast<QVBoxLayout*>(body->layout());
   auto* chips = new QHBoxLayout();
   position_ = makeColoredLabel(QString(), 12, 700, kit::styleFor(this).colors.primary, body, false);
-  kit::followTextColor(position_, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card, 3.0); });
+  kit::followTextColor(position_, [](const kit::KitStyle& s) { return kit::readableOn(s.colors.primary, s.colors.card); });
   topic_ = makeLabel(QString(), 12, 500, body, false);
   kit::followTextColor(topic_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   chips->addWidget(position_);
@@ -284,7 +278,7 @@ QWidget* PracticePlayerPage::finish() {
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(20, 20, 20, 16);
     v->setSpacing(10);
-    v->addWidget(makeColoredLabel(QStringLiteral("🏆 练一练成绩单"), 17, 700, kAmber, card));
+    v->addWidget(makeColoredLabel(QStringLiteral("🏆 练一练成绩单"), 17, 700, kit::styleFor(card).colors.warning, card));
     auto* box = new SectionBox(kit::styleFor(card).colors.primary, QStringLiteral("%1%").arg(accuracy), line + QLatin1Char('\n') + time, card);
     box->setObjectName(QStringLiteral("practiceScoreBox"));
     v->addWidget(box);
@@ -351,7 +345,7 @@ void PracticePlayerPage::rebuild() {
   explanation_->setVisible(chosen.has_value());
   if (chosen) {
     const bool right = result->correct;
-    auto* box = new SectionBox(right ? kGreen : kAmber, right ? QStringLiteral("✔ 回答正确！机制深度剖析") : QStringLiteral("💡 第一性原理推导解析"),
+    auto* box = new SectionBox(right ? kit::styleFor(this).colors.success : kit::styleFor(this).colors.warning, right ? QStringLiteral("✔ 回答正确！机制深度剖析") : QStringLiteral("💡 第一性原理推导解析"),
                                q.explanation + QStringLiteral("\n\n📘 出处：") + q.textbookReference, explanation_);
     explanation_->layout()->addWidget(box);
     box->show();
@@ -423,12 +417,12 @@ void PracticeSelectionPage::reloadBank() {
   rebuild();
 }
 
-PracticePlayerPage* PracticeSelectionPage::start() {
+PracticePlayerPage* PracticeSelectionPage::start(std::optional<std::uint32_t> seed) {
   if (selection_->poolSize() == 0) {
     if (deps_.toast) deps_.toast(QStringLiteral("请至少勾选一个专题模块开始练习"));
     return nullptr;
   }
-  std::mt19937 rng{std::random_device{}()};
+  std::mt19937 rng{seed.value_or(std::random_device{}())};
   std::vector<NeuroLabPracticeQuestion> drawn = selection_->draw(rng);
   if (drawn.empty()) return nullptr;
   const QString title = QStringLiteral("神经系统精粹专项自测 (%1题)").arg(drawn.size());

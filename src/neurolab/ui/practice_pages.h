@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -102,7 +104,8 @@ class PracticeSelectionPage : public QWidget {
   explicit PracticeSelectionPage(Deps deps, QWidget* parent = nullptr);
   PracticeSelection& selection() { return *selection_; }
   // Draws a run and pushes the player; the player, or nullptr with a message when the pool is empty.
-  PracticePlayerPage* start();
+  // A seed draws the same run each time.
+  PracticePlayerPage* start(std::optional<std::uint32_t> seed = std::nullopt);
   void reloadBank();
   QString summaryText() const;
   QString startText() const;

@@ -132,7 +132,7 @@ PupilMotilityTab::PupilMotilityTab(QWidget* parent) : QWidget(parent) {
   const std::pair<const char*, L> lightButtons[] = {{"照射左眼", L::leftEye}, {"关闭手电", L::none}, {"照射右眼", L::rightEye}};
   for (const auto& [label, state] : lightButtons) {
     auto* b = new ChoiceChip(QString::fromUtf8(label), {}, {}, eyesCard);
-    b->setAccent(state == L::none ? QColor(0x64, 0x74, 0x8B) : QColor(0xF5, 0x9E, 0x0B));
+    b->setAccent(state == L::none ? QColor(0x64, 0x74, 0x8B) : kit::styleFor(this).colors.warning);
     const L s = state;
     connect(b, &QAbstractButton::clicked, this, [this, s] { pressLight(s); });
     lights->addWidget(b);
@@ -252,7 +252,7 @@ void PupilMotilityTab::chooseGaze(GazeDirection gaze) {
 }
 
 QColor PupilMotilityTab::bannerColor(const kit::KitStyle& s) const {
-  return kit::readableOn(diplopia_ ? QColor(0xEF, 0x44, 0x44) : QColor(0x10, 0xB9, 0x81), s.colors.card, 3.0);
+  return kit::readableOn(diplopia_ ? s.colors.danger : s.colors.success, s.colors.card);
 }
 
 QString PupilMotilityTab::pupilTitle() const { return pupilTitle_->text(); }

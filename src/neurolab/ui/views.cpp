@@ -84,6 +84,10 @@ void Card::setTint(std::optional<QColor> tint) {
   update();
 }
 
+QColor Card::tintedFill(const QColor& tone, const kit::KitStyle& s) {
+  return kit::blendOver(tint(tone, s.colors.dark ? 0.22 : 0.08), s.colors.card);
+}
+
 void Card::paintEvent(QPaintEvent*) {
   const kit::KitStyle s = kit::styleFor(this);
   QPainter p(this);
@@ -91,7 +95,7 @@ void Card::paintEvent(QPaintEvent*) {
   if (tint_) {
     // A verdict: the card tinted and bordered in its colour, more strongly in the dark.
     p.setPen(QPen(*tint_, 1.2));
-    p.setBrush(kit::blendOver(tint(*tint_, s.colors.dark ? 0.22 : 0.08), s.colors.card));
+    p.setBrush(tintedFill(*tint_, s));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     return;
   }
@@ -417,7 +421,10 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
   const QColor accent = accent_.value_or(s.colors.primary);
-  p.setPen(QPen(selected_ ? accent : (s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1)), selected_ ? 1.6 : 1));
+  // A chosen chip that is locked (after a submission) keeps its fill and text, its border thins.
+  const bool locked = selected_ && !isEnabled();
+  p.setPen(QPen(selected_ ? (locked ? kit::withAlpha(accent, 0.45) : accent) : (s.colors.dark ? QColor(0x47, 0x55, 0x69) : QColor(0xCB, 0xD5, 0xE1)),
+                selected_ && !locked ? 1.6 : 1));
   const QColor fill = selected_ ? kit::blendOver(tint(accent, s.colors.dark ? 0.22 : 0.10), s.colors.card)
                                 : (underMouse() ? s.colors.subtle : s.colors.card);
   p.setBrush(fill);
@@ -436,10 +443,10 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     const QFontMetricsF bm(bf);
     const QRectF box(x, top + 1, bm.horizontalAdvance(badge_) + 8, fm.height() - 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(tint(QColor(0xEF, 0x44, 0x44), 0.14));
+    p.setBrush(tint(s.colors.danger, 0.14));
     p.drawRoundedRect(box, 4, 4);
     p.setFont(bf);
-    p.setPen(kit::readableOn(QColor(0xEF, 0x44, 0x44), kit::blendOver(tint(QColor(0xEF, 0x44, 0x44), 0.14), fill)));
+    p.setPen(kit::readableOn(s.colors.danger, kit::blendOver(tint(s.colors.danger, 0.14), fill)));
     p.drawText(box, Qt::AlignCenter, badge_);
   }
   if (!subtitle_.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/core/kit_style.h"
 #include "neurolab/ui/painters.h"
 
 #include <QAbstractButton>
@@ -163,6 +164,8 @@ class Card : public QWidget {
   using QWidget::QWidget;
   void setTint(std::optional<QColor> tint);
   std::optional<QColor> tintColor() const { return tint_; }
+  // The fill a card tinted in `tone` is painted with, for the texts on it to read against.
+  static QColor tintedFill(const QColor& tone, const kit::KitStyle& s);
 
  protected:
   void paintEvent(QPaintEvent*) override;

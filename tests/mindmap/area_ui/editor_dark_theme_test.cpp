@@ -16,6 +16,7 @@
 #include "support/test_env.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
@@ -58,6 +59,23 @@ bool toastShown(QWidget* window) {
   return false;
 }
 
+// The editor on the sample map, made without a window (as the pages service makes it), then
+// placed in `host` and shown.
+std::unique_ptr<RavelMindMapEditor> placedEditor(hz::kit::test::Host& host) {
+  auto* layout = new QVBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  EditorPageServices services;
+  services.commands = &hz::test::windowRegistryOf(host);
+  services.close = [](QWidget*) {};
+  hz::seams::MindMapEditorParams params;
+  params.content = kMap;
+  params.title = QStringLiteral("心脏");
+  auto page = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(services));
+  layout->addWidget(page.get());
+  page->show();
+  return page;
+}
+
 void saveShot(const QImage& shot, const char* name) {
   if (const QByteArray dir = qgetenv("HZ_SHOTS_DIR"); !dir.isEmpty())
     shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
@@ -69,18 +87,7 @@ void saveShot(const QImage& shot, const char* name) {
 // and again when the window turns light.
 TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   hz::kit::test::Host host(true, QSize(1100, 720));
-  auto* layout = new QVBoxLayout(&host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  EditorPageServices services;
-  services.commands = &hz::test::windowRegistryOf(host);
-  services.close = [](QWidget*) {};
-  hz::seams::MindMapEditorParams params;
-  params.content = kMap;
-  params.title = QStringLiteral("心脏");
-  // Made without a window, as the pages service makes it, then placed.
-  auto page = std::make_unique<RavelMindMapEditor>(std::move(params), std::move(services));
-  layout->addWidget(page.get());
-  page->show();
+  auto page = placedEditor(host);
   QTest::qWait(300);
   // A toast would cover the zoom bar for a while.
   EXPECT_TRUE(waitUntil([&] { return !toastShown(&host); }, 6000));
@@ -131,6 +138,32 @@ TEST(DarkEditor, CanvasZoomBarAndToolbarAreDarkWithReadableText) {
   EXPECT_FALSE(canvas->theme().dark);
   shot = host.grab().toImage();
   EXPECT_TRUE(near(QColor::fromRgb(shot.pixel(empty)), 0xFFF8FAFC)) << QColor::fromRgb(shot.pixel(empty)).name().toStdString();
+  page.reset();
+}
+
+// The property pane's hint (shown while no topic is selected) reads on the pane in the look
+// the window has when the page is placed in it, and again after each switch of the theme.
+TEST(DarkEditor, ThePropertyPanesHintReadsInEitherThemeAndAfterASwitch) {
+  hz::kit::test::Host host(true, QSize(1100, 720));
+  auto page = placedEditor(host);
+  QLabel* hint = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->text() == QStringLiteral("请选择节点以编辑属性")) hint = l;
+  ASSERT_TRUE(hint);
+  // Nothing selected: a click on the empty canvas beside the map.
+  MindMapCanvas* canvas = page->canvas();
+  ASSERT_TRUE(canvas);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(30, canvas->height() / 2));
+  ASSERT_TRUE(waitUntil([&] { return hint->isVisible(); }, 3000));
+  for (const bool dark : {true, false, true}) {
+    host.setDark(dark);
+    QCoreApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    saveShot(shot, dark ? "editor_pane_hint_dark.png" : "editor_pane_hint_light.png");
+    const QRect r = inWindow(hint, hint->rect());
+    const QColor bg = background(shot, r);
+    EXPECT_GE(contrast(inkOf(shot, r, bg), bg), 4.5) << (dark ? "dark" : "light") << " on " << bg.name().toStdString();
+  }
   page.reset();
 }
 
