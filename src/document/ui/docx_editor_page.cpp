@@ -10,7 +10,8 @@
 #include "engine/ui/navigator.h"
 #include "richtext/core/formula_renderer.h"
 #include "document/ui/docx_ink.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
+#include "document/ui/docx_page_editing.h"
 #include "document/ui/docx_text_target.h"
 #include "editing/core/document_store.h"
 #include "editing/ui/session_chrome.h"
@@ -125,6 +126,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   ink_->loadSettings();
 
   buildUi();
+  editing_ = std::make_unique<DocxPageEditing>(*this, services_.open);
   inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
   inkOverlay_->readOnly = [this] { return isReadOnly(); };
   // An ink gesture is one undo step: the state before it is recorded, then the one after.

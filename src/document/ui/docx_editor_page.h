@@ -63,6 +63,9 @@ class NoteDocumentStore;
 
 namespace hz::document {
 
+class DocxOpenDocuments;
+class DocxPageEditing;
+
 // The note title a document is stored under: its title, or "未命名Word笔记" when blank.
 QString nodeTitleOf(const QString& title);
 
@@ -144,6 +147,8 @@ struct DocxEditorServices {
   std::function<base::Task<bool>(QWidget* page, int strokes)> confirmInkLoss;
   editing::EditorClock* clock = nullptr;
   bool checkDraftOnShow = true;
+  // The window's table of open Word documents, which its document operations edit.
+  DocxOpenDocuments* open = nullptr;
 };
 
 // The Word-style document editor: the document as one continuous styled text on a paper
@@ -396,9 +401,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::optional<QString> leaseKey() const;
   bool handleListKey(bool enter);
   void newLineAtCaret();
-  // Applies one start-of-line edit to the block at `blockPosition`.
-  void editLineStart(int blockPosition, const LineStartEdit& edit);
   friend class DocxPageStore;
+  friend class DocxPageEditing;
   base::Task<std::optional<QString>> storeDocument(QString json);
   // The Word note the document is stored as, made at its first cloud save (none without the
   // note stores).
@@ -504,6 +508,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   richtext::FloatingTextToolbar* floating_ = nullptr;
   DocxTextTarget* textTarget_ = nullptr;
   std::unique_ptr<DocxTextOwner> textOwner_;
+  std::unique_ptr<DocxPageEditing> editing_;
   bool floatingCollapsed_ = false;
   QPointF floatingAt_;
   std::optional<richtext::TextSelection> lastSelection_;

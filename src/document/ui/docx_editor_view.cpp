@@ -3,7 +3,7 @@
 #include "document/ui/docx_editor_page.h"
 
 #include "document/ui/docx_highlighter.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "ink/ui/drawing_toolbar.h"

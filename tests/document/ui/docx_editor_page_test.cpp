@@ -11,7 +11,7 @@
 #include "document/ui/document_ui.h"
 #include "document/ui/docx_ink.h"
 #include "document/ui/docx_quiz.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
 #include "document/docx_fixture.h"
 #include "editing/core/editor_session.h"
