@@ -316,7 +316,7 @@ base::Task<> DocxEditorPage::newDocument() {
   }
   recordSnapshot();
   replaceDocument(DocxDocument::empty(QStringLiteral("新建Word笔记")), true);
-  writablePath_.reset();
+  store_->setPath(std::nullopt);
   rebindSession();
   recordSnapshot(true);
   // The new document is stored by its first save: nothing of it is stored yet.
@@ -362,7 +362,7 @@ base::Task<> DocxEditorPage::openLocalFile() {
     doc->isLocal = true;
     recordSnapshot();
     replaceDocument(std::move(*doc), false);
-    writablePath_ = path;
+    store_->setPath(path);
     rebindSession();
     recordSnapshot(true);
     reparseCards();
@@ -392,7 +392,7 @@ base::Task<> DocxEditorPage::saveAs() {
   }
   document_.filePath = path;
   document_.isLocal = true;
-  writablePath_ = path;
+  store_->setPath(path);
   savedRevision_ = revision_;
   rebindSession();
   refreshChrome();
@@ -635,8 +635,8 @@ void DocxEditorPage::showStatistics() {
 // --- switches -------------------------------------------------------------------------------------
 
 void DocxEditorPage::toggleSaveToCloud() {
-  saveToCloud_ = !saveToCloud_;
-  document_.isLocal = !saveToCloud_;
+  store_->setToCloud(!store_->toCloud());
+  document_.isLocal = !store_->toCloud();
   markChanged();
 }
 
@@ -697,7 +697,7 @@ void DocxEditorPage::buildCommands() {
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->startCardReview(); }), open);
   addCommand(QStringLiteral("docx_quiz"), QStringLiteral("智能测验"), {}, [this] { generateQuiz(); }, open);
   addCommand(QStringLiteral("docx_cloud"), QStringLiteral("同步至云端"), {}, [this] { toggleSaveToCloud(); }, writable,
-             [this] { return saveToCloud_; });
+             [this] { return store_->toCloud(); });
   addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {
     if (services_.toggleTheme) services_.toggleTheme();
   }, open);

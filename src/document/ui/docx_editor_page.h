@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "document/core/docx_document.h"
+#include "document/core/docx_document_store.h"
 #include "document/core/docx_inserted_pictures.h"
 #include "document/core/paragraph_rules.h"
 #include "editing/core/document_session.h"
@@ -65,9 +66,7 @@ namespace hz::document {
 
 class DocxOpenDocuments;
 class DocxPageEditing;
-
-// The note title a document is stored under: its title, or "未命名Word笔记" when blank.
-QString nodeTitleOf(const QString& title);
+class DocxPageStoredParts;
 
 // The tables of the text's lines: the first and last line of each (a header row, its
 // separator row and the rows under it).
@@ -240,9 +239,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // --- state
   const DocxDocument& document() const { return document_; }
   bool hasUnsavedChanges() const { return isModified(); }
-  bool saveToCloud() const { return saveToCloud_; }
+  bool saveToCloud() const { return store_->toCloud(); }
   // The path a save writes to (this device's file), if any.
-  const std::optional<QString>& writablePath() const { return writablePath_; }
+  const std::optional<QString>& writablePath() const { return store_->path(); }
   QString cardDocId() const;
   const std::vector<review::RecallItem>& docCards() const { return cards_; }
   struct OutlineItem {
@@ -397,17 +396,10 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // An armed painter's style onto the selection just made.
   void paintSelection();
   void disarmFormatPainter();
-  // The lease key of what a save writes: this device's file, else the Word note.
-  std::optional<QString> leaseKey() const;
   bool handleListKey(bool enter);
   void newLineAtCaret();
-  friend class DocxPageStore;
   friend class DocxPageEditing;
-  base::Task<std::optional<QString>> storeDocument(QString json);
-  // The Word note the document is stored as, made at its first cloud save (none without the
-  // note stores).
-  std::shared_ptr<notes::NoteDocumentStore> noteStore();
-  std::optional<QString> writeLocalFiles(const QString& path, const QString& text);
+  friend class DocxPageStoredParts;
   void jumpToCard(const review::RecallItem& card);
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   QString jsonOfCurrent();
@@ -418,14 +410,14 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   DocxEditorServices services_;
   DocxDocument document_;
   DocxOrigin origin_;
-  std::optional<QString> writablePath_;
   QString identity_;
   void rebindSession();
   bool promptSaveAs_ = false;
-  bool saveToCloud_ = true;
   bool undecodable_ = false;
-  // The Word note of the document and its document part as it was opened ("" when none).
-  std::shared_ptr<notes::NoteDocumentStore> note_;
+  // Where the document is stored (its Word note, this device's file) and what a save takes
+  // of the page; the document part as it was opened ("" when none).
+  std::unique_ptr<DocxPageStoredParts> storedParts_;
+  std::shared_ptr<DocxDocumentStore> store_;
   QString openedStored_;
   LossyParts lossy_parts_;
 

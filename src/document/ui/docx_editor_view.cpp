@@ -611,9 +611,9 @@ void DocxEditorPage::refreshChrome() {
   if (!unsaved_) return;
   unsaved_->setVisible(isModified());
   if (cloud_) {
-    const QString label = isNarrow() ? QString() : saveToCloud_ ? QStringLiteral(" 同步至云端") : QStringLiteral(" 仅保存在本地");
-    cloud_->setText((saveToCloud_ ? QStringLiteral("☁✓") : QStringLiteral("☁✕")) + label);
-    cloud_->setToolTip(saveToCloud_ ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
+    const QString label = isNarrow() ? QString() : store_->toCloud() ? QStringLiteral(" 同步至云端") : QStringLiteral(" 仅保存在本地");
+    cloud_->setText((store_->toCloud() ? QStringLiteral("☁✓") : QStringLiteral("☁✕")) + label);
+    cloud_->setToolTip(store_->toCloud() ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
   }
   if (cardButton_) {
     const size_t n = cards_.size();
