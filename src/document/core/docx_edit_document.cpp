@@ -204,6 +204,21 @@ TextEditResult DocxEditDocument::toggleCloze(TextRange range) {
   });
 }
 
+std::vector<DocxOutlineItem> DocxEditDocument::outline() const {
+  std::vector<DocxOutlineItem> items;
+  for (QTextBlock b = text_.begin(); b.isValid(); b = b.next()) {
+    const QString t = b.text().trimmed();
+    if (!t.startsWith(QLatin1Char('#'))) continue;
+    int n = 0;
+    while (n < t.size() && t[n] == QLatin1Char('#')) ++n;
+    if (n > 4 || n >= t.size() || t[n] != QLatin1Char(' ')) continue;
+    const QString heading = t.mid(n + 1).trimmed();
+    if (heading.isEmpty()) continue;
+    items.push_back({n, heading, b.position()});
+  }
+  return items;
+}
+
 // --- find and replace ----------------------------------------------------------------------------
 
 int DocxEditDocument::replaceAll(const QString& needle, const QString& replacement) {

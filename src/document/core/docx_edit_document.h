@@ -27,6 +27,14 @@ struct TextRange {
   friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
+// A heading of the text ("# " … "#### " at the start of a line): its level, its words and
+// where its line starts.
+struct DocxOutlineItem {
+  int level = 1;
+  QString title;
+  int offset = 0;
+};
+
 // What an edit of the text needs of the editor that shows it.
 class DocxEditHost {
  public:
@@ -40,6 +48,8 @@ class DocxEditHost {
   // Every drawn object that hides characters (a table) shows them (true), or is drawn
   // again (false): a replace of the whole text reaches every character.
   virtual void showAllCharacters(bool shown) = 0;
+  // The plain text with the characters every drawn object hides (a table's rows).
+  virtual QString textWithAllCharacters() const = 0;
   // The selection after an edit.
   virtual void select(TextRange range) = 0;
   // The base font size of the text (an alignment's padding is measured in it).
@@ -83,6 +93,8 @@ class DocxEditDocument {
   // The alignment of every line of the selection (they are selected after it).
   TextEditResult applyParagraphAlignment(TextRange range, LineAlign align);
   LineAlign alignmentAt(int position) const;
+  // The headings of the text, in order.
+  std::vector<DocxOutlineItem> outline() const;
   // The cloze markers "{{" "}}" put around a selection, or taken off it.
   TextEditResult toggleCloze(TextRange range);
   // Every place of `needle` (ignoring case) replaced, right to left; the count replaced

@@ -9,6 +9,7 @@
 #include "platform/private_files.h"
 #include "document/core/docx_reader.h"
 #include "document/core/docx_text_bridge.h"
+#include "document/ui/docx_outline_module.h"
 #include "document/ui/docx_page_editing.h"
 #include "engine/command_registry.h"
 #include "engine/window_registry.h"
@@ -74,6 +75,8 @@ void DocxPageEditing::showAllCharacters(bool shown) {
   if (shown) page_.expandAllTables();
   else page_.drawTableLines();
 }
+
+QString DocxPageEditing::textWithAllCharacters() const { return page_.textWithTableRows(); }
 
 void DocxPageEditing::select(TextRange range) {
   QTextCursor c(page_.editor_->document());
@@ -285,26 +288,6 @@ void DocxEditorPage::toggleCloze() {
 }
 
 // --- find and replace ----------------------------------------------------------------------------
-
-void DocxEditorPage::performFind(const QString& text) {
-  // A drawn table's cells count as its rows do.
-  findCount_ = text.isEmpty() ? 0 : static_cast<int>(DocxEditDocument::occurrences(textWithTableRows(), text).size());
-  findLabel_->setText(findCount_ < 1 ? QStringLiteral("无匹配") : QStringLiteral("1 / %1 处匹配").arg(findCount_));
-}
-
-void DocxEditorPage::performReplaceAll() {
-  if (isReadOnly()) return;
-  const QString needle = findField_->text().trimmed();
-  if (needle.isEmpty()) return;
-  const int count = editing_->document().replaceAll(needle, replaceField_->text());
-  if (count < 1) {
-    toast(QStringLiteral("未找到匹配项"));
-    return;
-  }
-  findCount_ = 0;
-  findLabel_->setText(QStringLiteral("无匹配"));
-  toast(QStringLiteral("已完成批量替换，替换了 %1 处").arg(count), kit::ToastKind::Success);
-}
 
 // --- file commands -------------------------------------------------------------------------------
 
@@ -687,10 +670,8 @@ void DocxEditorPage::buildCommands() {
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
              [this] { redo(); }, [this] { return !isReadOnly() && history_.canRedo(); });
-  addCommand(QStringLiteral("docx_find"), QStringLiteral("查找替换"), {key(Qt::CTRL | Qt::Key_F)},
-             [this] { setFindShown(!findBar_->isVisible()); }, open, [this] { return findBar_->isVisible(); });
-  addCommand(QStringLiteral("docx_outline"), QStringLiteral("导航大纲"), {}, [this] { setOutlineShown(!outlineDrawer_->isVisible()); },
-             open, [this] { return outlineDrawer_->isVisible(); });
+  find_->addCommands(*commands_);
+  outline_->addCommands(*commands_);
   addCommand(QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"), {}, [this] { setCardDrawerShown(!cardDrawer_->isVisible()); },
              open, [this] { return cardDrawer_->isVisible(); });
   addCommand(QStringLiteral("docx_card_review"), QStringLiteral("开始复习"), {},

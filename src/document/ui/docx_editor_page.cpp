@@ -11,6 +11,8 @@
 #include "richtext/core/formula_renderer.h"
 #include "document/ui/docx_ink.h"
 #include "document/core/docx_text_bridge.h"
+#include "document/ui/docx_find_module.h"
+#include "document/ui/docx_outline_module.h"
 #include "document/ui/docx_page_editing.h"
 #include "document/ui/docx_text_target.h"
 #include "editing/core/document_store.h"
@@ -32,6 +34,7 @@
 #include "seams/core/note_store_seam.h"
 #include "seams/core/recent_files_seam.h"
 
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -102,7 +105,10 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   ink_->loadSettings();
 
   buildUi();
-  editing_ = std::make_unique<DocxPageEditing>(*this, services_.open);
+  find_ = std::make_unique<DocxFindModule>(DocxFindContext{editing_->document(), *this});
+  // Under the ribbon and its divider.
+  static_cast<QVBoxLayout*>(layout())->insertWidget(2, find_->bar());
+  connect(find_.get(), &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
   inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
   inkOverlay_->readOnly = [this] { return isReadOnly(); };
   // An ink gesture is one undo step: the state before it is recorded, then the one after.
@@ -126,7 +132,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   recordSnapshot(true);
   history_.markSaved(history_.current());
   reparseCards();
-  refreshOutline();
+  outline_->refresh();
   buildSession();
   buildCommands();
   session_->start();
@@ -386,6 +392,8 @@ void DocxEditorPage::leave() {
   left_ = true;
   historyTimer_.reset();
   cardTimer_.reset();
+  find_->leaving();
+  outline_->leaving();
   session_->leave();
   Q_EMIT left();
   if (services_.close) services_.close(this);
@@ -427,7 +435,7 @@ void DocxEditorPage::historyPause() {
   const Snapshot cur = history_.current();
   const QString m = markup();
   if (!cur || cur->markup != m) recordSnapshot();
-  refreshOutline();
+  outline_->refresh();
 }
 
 void DocxEditorPage::flushPauses() {
@@ -479,7 +487,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   ++revision_;
   session_->recordHistoryStep();
   session_->markDraftDirty();
-  refreshOutline();
+  outline_->refresh();
   // The cards of the text put back, not of the one undone: a save stores these.
   cardTimer_.reset();
   reparseCards();
@@ -523,7 +531,7 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   applyBaseFont();
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
-  refreshOutline();
+  outline_->refresh();
 }
 
 // Pictures of the opened file are shown at the start of their label's line. They are not
@@ -935,36 +943,6 @@ void DocxEditorPage::reparseCards() {
   refreshCardList();
   refreshChrome();
   Q_EMIT cardsChanged();
-}
-
-void DocxEditorPage::refreshOutline() {
-  outline_.clear();
-  const QTextDocument* d = editor_->document();
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    const QString t = b.text().trimmed();
-    if (!t.startsWith(QLatin1Char('#'))) continue;
-    int n = 0;
-    while (n < t.size() && t[n] == QLatin1Char('#')) ++n;
-    if (n > 4 || n >= t.size() || t[n] != QLatin1Char(' ')) continue;
-    const QString heading = t.mid(n + 1).trimmed();
-    if (heading.isEmpty()) continue;
-    outline_.push_back({n, heading, b.position()});
-  }
-  if (outlineList_) {
-    outlineList_->clear();
-    for (const OutlineItem& item : outline_) {
-      auto* row = new QListWidgetItem(QString((item.level - 1) * 2, QLatin1Char(' ')) + item.title, outlineList_);
-      row->setData(Qt::UserRole, item.offset);
-      QFont f = outlineList_->font();
-      f.setBold(item.level == 1);
-      row->setFont(f);
-    }
-    if (outline_.empty()) {
-      auto* row = new QListWidgetItem(QStringLiteral("文档暂无标题\n可在文本中输入 \"# 标题\" 生成大纲"), outlineList_);
-      row->setFlags(Qt::NoItemFlags);
-      row->setData(Qt::UserRole, -1);
-    }
-  }
 }
 
 void DocxEditorPage::jumpToCard(const review::RecallItem& card) {

@@ -67,6 +67,8 @@ namespace hz::document {
 class DocxOpenDocuments;
 class DocxPageEditing;
 class DocxPageStoredParts;
+class DocxFindModule;
+class DocxOutlineModule;
 
 // The tables of the text's lines: the first and last line of each (a header row, its
 // separator row and the rows under it).
@@ -226,11 +228,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void selectAllText();
   // The right-click menu of the text at a global position.
   void showContextMenu(const QPoint& globalPos);
-  void setFindShown(bool shown);
-  void setOutlineShown(bool shown);
   void setCardDrawerShown(bool shown);
-  void performFind(const QString& text);
-  void performReplaceAll();
   void toggleSaveToCloud();
   void selectRibbonTab(int index);
   base::Task<> startCardReview();
@@ -244,13 +242,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   const std::optional<QString>& writablePath() const { return store_->path(); }
   QString cardDocId() const;
   const std::vector<review::RecallItem>& docCards() const { return cards_; }
-  struct OutlineItem {
-    int level = 1;
-    QString title;
-    int offset = 0;
-  };
-  const std::vector<OutlineItem>& outline() const { return outline_; }
-  int findMatchCount() const { return findCount_; }
   int undoCount() const { return history_.undoCount(); }
   int redoCount() const { return history_.redoCount(); }
   bool isReadOnly() const;
@@ -280,11 +271,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QLabel* lossyBanner() const { return lossy_; }
   QListWidget* cardList() const { return cardList_; }
   QWidget* cardDrawer() const { return cardDrawer_; }
-  QWidget* outlineDrawer() const { return outlineDrawer_; }
-  QWidget* findBar() const { return findBar_; }
-  QLineEdit* findField() const { return findField_; }
-  QLineEdit* replaceField() const { return replaceField_; }
-  QLabel* findLabel() const { return findLabel_; }
+  // The find and replace bar, and the outline drawer.
+  DocxFindModule& find() const { return *find_; }
+  DocxOutlineModule& outline() const { return *outline_; }
   editing::DocumentSession& session() { return *session_; }
   engine::CommandScope& commands() const { return *commands_; }
   // Runs the pending pauses now (tests; the page runs them on its clock).
@@ -334,8 +323,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QWidget* buildHomeTab();
   QWidget* buildInsertTab();
   QWidget* buildDrawingTab();
-  QWidget* buildFindBar();
-  QWidget* buildOutlineDrawer();
   QWidget* buildCardDrawer();
   void buildSession();
   void buildCommands();
@@ -382,7 +369,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void recolorTables();
   void repaintPlaceholders();
   void reparseCards();
-  void refreshOutline();
   void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
@@ -463,11 +449,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QRgb highlightColor_ = 0xFFFEF08A;
   int ribbonTab_ = 1;
   bool ribbonCollapsed_ = false;
-  int findCount_ = 0;
   std::optional<richtext::CharStyle> painterStyle_;
   bool painterContinuous_ = false;
   std::vector<review::RecallItem> cards_;
-  std::vector<OutlineItem> outline_;
 
   QLineEdit* title_ = nullptr;
   QLabel* unsaved_ = nullptr;
@@ -481,12 +465,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QToolButton* collapse_ = nullptr;
   QToolButton* painterButton_ = nullptr;
   QLabel* lossy_ = nullptr;
-  QWidget* findBar_ = nullptr;
-  QLineEdit* findField_ = nullptr;
-  QLineEdit* replaceField_ = nullptr;
-  QLabel* findLabel_ = nullptr;
-  QWidget* outlineDrawer_ = nullptr;
-  QListWidget* outlineList_ = nullptr;
   QWidget* cardDrawer_ = nullptr;
   QListWidget* cardList_ = nullptr;
   QLabel* cardCount_ = nullptr;
@@ -501,6 +479,8 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   DocxTextTarget* textTarget_ = nullptr;
   std::unique_ptr<DocxTextOwner> textOwner_;
   std::unique_ptr<DocxPageEditing> editing_;
+  std::unique_ptr<DocxFindModule> find_;
+  std::unique_ptr<DocxOutlineModule> outline_;
   bool floatingCollapsed_ = false;
   QPointF floatingAt_;
   std::optional<richtext::TextSelection> lastSelection_;

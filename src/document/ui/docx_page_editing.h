@@ -23,6 +23,7 @@ class DocxPageEditing final : public DocxEditHost {
   bool editable() const override;
   void beforeEdit() override;
   void showAllCharacters(bool shown) override;
+  QString textWithAllCharacters() const override;
   void select(TextRange range) override;
   double baseFontSize() const override;
 

@@ -32,6 +32,7 @@ class TextHost final : public DocxEditHost {
   bool editable() const override { return writable; }
   void beforeEdit() override { ++steps; }
   void showAllCharacters(bool shown) override { shownAll += shown ? 1 : 0; }
+  QString textWithAllCharacters() const override { return QString(); }
   void select(TextRange range) override { selected = range; }
   double baseFontSize() const override { return 15; }
 
