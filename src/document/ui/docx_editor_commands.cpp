@@ -9,6 +9,7 @@
 #include "platform/private_files.h"
 #include "document/core/docx_reader.h"
 #include "document/core/docx_text_bridge.h"
+#include "document/ui/docx_find_module.h"
 #include "document/ui/docx_outline_module.h"
 #include "document/ui/docx_page_editing.h"
 #include "engine/command_registry.h"
