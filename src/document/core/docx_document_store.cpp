@@ -14,19 +14,18 @@
 
 namespace hz::document {
 
-namespace {
-
-// Like every file the program writes, readable by its owner only.
-std::optional<QString> writeUtf8(const QString& path, const QString& text) {
+std::optional<QString> writeDocumentFile(const QString& path, const QString& text) {
   QString error;
   if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
   return std::nullopt;
 }
 
+namespace {
+
 std::optional<QString> writeLocalFiles(const QString& path, const QString& text) {
   const QString target = saveTargetFor(path);
-  if (auto error = writeUtf8(target, text)) return QStringLiteral("无法写入 ") + target + QStringLiteral(": ") + *error;
-  if (!isWordPackagePath(path)) (void)writeUtf8(path + QStringLiteral(".md"), text);
+  if (auto error = writeDocumentFile(target, text)) return QStringLiteral("无法写入 ") + target + QStringLiteral(": ") + *error;
+  if (!isWordPackagePath(path)) (void)writeDocumentFile(path + QStringLiteral(".md"), text);
   return std::nullopt;
 }
 

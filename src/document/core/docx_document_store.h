@@ -23,6 +23,10 @@ namespace hz::flashcards { class FlashcardService; }
 
 namespace hz::document {
 
+// Writes `text` to `path` as every file the program writes (crash-safe, readable by its
+// owner only): the reason it failed, or none.
+std::optional<QString> writeDocumentFile(const QString& path, const QString& text);
+
 // What a save takes of the open document beside its stored text.
 class DocxStoredParts {
  public:

@@ -4,7 +4,6 @@
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/markdown_color_builder.h"
 
-#include "base/atomic_file.h"
 #include "base/log.h"
 #include "platform/private_files.h"
 #include "document/core/docx_reader.h"
@@ -38,13 +37,6 @@
 namespace hz::document {
 
 namespace {
-
-// Like every file the program writes, readable by its owner only.
-std::optional<QString> writeText(const QString& path, const QString& text) {
-  QString error;
-  if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
-  return std::nullopt;
-}
 
 QString fileTitleOf(const QString& path) {
   const QString name = QFileInfo(path).fileName();
@@ -370,7 +362,7 @@ base::Task<> DocxEditorPage::saveAs() {
   if (!path.endsWith(QLatin1String(".docx")) && !path.endsWith(QLatin1String(".md"))) path += QStringLiteral(".docx");
   // A Word package is never written: its Markdown sibling is, and that is the file named.
   const QString written = saveTargetFor(path);
-  if (auto error = writeText(written, markup())) {
+  if (auto error = writeDocumentFile(written, markup())) {
     toast(QStringLiteral("另存为失败: ") + *error, kit::ToastKind::Error);
     co_return;
   }
@@ -581,7 +573,7 @@ void DocxEditorPage::exportAs(const QString& format) {
                                           nodeTitleOf(title()) + (md ? QStringLiteral(".md") : QStringLiteral(".txt")),
                                           md ? QStringLiteral("Markdown (*.md)") : QStringLiteral("文本 (*.txt)"));
   if (path.isEmpty()) return;
-  if (auto error = writeText(path, md ? markup() : plainText())) {
+  if (auto error = writeDocumentFile(path, md ? markup() : plainText())) {
     toast(QStringLiteral("导出失败: ") + *error, kit::ToastKind::Error);
     return;
   }
