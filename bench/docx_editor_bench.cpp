@@ -285,6 +285,27 @@ void BM_KeystrokeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An autosave after a keystroke: the stored text (the document's JSON) made from the
+// editor's text, which is what the save writes.
+void BM_AutosaveAfterKeystroke(benchmark::State& state) {
+  OpenPage o;
+  o.open(longDocument());
+  QTextEdit* editor = o.page->editor();
+  editor->setFocus();
+  QTextCursor c = editor->textCursor();
+  c.setPosition(editor->document()->characterCount() / 2);
+  editor->setTextCursor(c);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    QTest::keyClick(editor, Qt::Key_A);
+    const QString stored = o.page->recordedText();
+    bytes = static_cast<std::size_t>(stored.size());
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["stored_chars"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_AutosaveAfterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Goal: under 4 ms a move, over 500 strokes of 300 points.
 void BM_EraserMove(benchmark::State& state) {
   OpenPage o;

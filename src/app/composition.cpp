@@ -10,6 +10,7 @@
 #include "assistant/area_ui/assistant_ui.h"
 #include "banks/core/bank_library.h"
 #include "banks/ui/banks_ui.h"
+#include "document/core/document_area.h"
 #include "document/ui/document_ui.h"
 #include "docimport/core/docimport_area.h"
 #include "docimport/ui/docimport_ui.h"
@@ -99,6 +100,7 @@ void composeEngine(engine::Engine& engine, engine::ui::WindowUi& ui) {
   library::registerWorkspaceUi(engine, ui);
   library::registerUi(engine, ui);
   flashcards::registerUi(engine, ui);
+  document::registerCore(engine);
   document::registerUi(engine, ui);
   quiz::registerUi(engine, ui);
   banks::registerUi(engine, ui);

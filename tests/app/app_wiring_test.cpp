@@ -924,3 +924,25 @@ TEST_F(RootFixture, AnAutomationSeesEveryFolderOfTheMistakeBook) {
   EXPECT_TRUE(section.text.contains(QStringLiteral("【心电图】"))) << section.text.toStdString();
   EXPECT_TRUE(section.text.contains(QStringLiteral("【神经系统】"))) << section.text.toStdString();
 }
+
+// The Word text's edits are operations of the composed window's registry: they reach the
+// Word page open in it by its name, and leave it when the page goes.
+TEST_F(RootFixture, TheWordTextsEditsAreTheWindowsOperations) {
+  ComposedWindow w(*process, {});
+  auto& operations = w.engine->get<hz::engine::OperationRegistry>();
+  const auto call = [&](const char* id, hz::base::Json arguments) {
+    return hz::test::awaitTask(operations.call(QString::fromLatin1(id), std::move(arguments)));
+  };
+  hz::seams::DocumentEditorParams p;
+  p.title = QStringLiteral("药理讲义");
+  p.text = QStringLiteral("抑制细胞壁合成");
+  std::unique_ptr<QWidget> shown = w.engine->get<hz::seams::DocumentEditorSeam>().createEditor(std::move(p));
+  auto* page = qobject_cast<hz::document::DocxEditorPage*>(shown.get());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(call("document.openDocuments", hz::base::Json::object())["documents"],
+            (hz::base::Json{{{"document", "药理讲义"}}}));
+  EXPECT_EQ(call("document.toggleCloze", {{"document", "药理讲义"}, {"from", 2}, {"to", 5}})["applied"], true);
+  EXPECT_EQ(page->markup().trimmed(), QStringLiteral("抑制{{细胞壁}}合成"));
+  shown.reset();
+  EXPECT_EQ(call("document.openDocuments", hz::base::Json::object())["documents"], hz::base::Json::array());
+}

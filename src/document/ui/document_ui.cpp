@@ -4,6 +4,7 @@
 #include "ai/core/ai_gateway.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "document/core/docx_open_documents.h"
 #include "document/core/docx_reader.h"
 #include "document/ui/docx_quiz.h"
 #include "editing/core/edit_lease_client.h"
@@ -118,6 +119,7 @@ class DocxEditorPages final : public seams::DocumentEditorSeam {
     s.commands = engine_.tryGet<engine::CommandRegistry>();
     s.recovery = engine_.tryGet<notes::DocumentRecoveryService>();
     s.lease = engine_.tryGet<editing::EditLeaseClient>();
+    s.open = engine_.tryGet<DocxOpenDocuments>();
     s.accountScope = [e] {
       auto* scopes = e->tryGet<accounts::AccountScopedDb>();
       return scopes ? scopes->currentScope() : QStringLiteral("guest");

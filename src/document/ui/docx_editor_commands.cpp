@@ -4,11 +4,13 @@
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/markdown_color_builder.h"
 
-#include "base/atomic_file.h"
 #include "base/log.h"
 #include "platform/private_files.h"
 #include "document/core/docx_reader.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
+#include "document/ui/docx_find_module.h"
+#include "document/ui/docx_outline_module.h"
+#include "document/ui/docx_page_editing.h"
 #include "engine/command_registry.h"
 #include "engine/window_registry.h"
 #include "kit/ui/glass_dialog.h"
@@ -36,23 +38,6 @@ namespace hz::document {
 
 namespace {
 
-// Like every file the program writes, readable by its owner only.
-std::optional<QString> writeText(const QString& path, const QString& text) {
-  QString error;
-  if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
-  return std::nullopt;
-}
-
-// The non-overlapping places of `needle` in `hay`, literally and ignoring case.
-std::vector<qsizetype> occurrences(const QString& hay, const QString& needle) {
-  std::vector<qsizetype> at;
-  if (needle.isEmpty()) return at;
-  for (qsizetype i = hay.indexOf(needle, 0, Qt::CaseInsensitive); i >= 0;
-       i = hay.indexOf(needle, i + needle.size(), Qt::CaseInsensitive))
-    at.push_back(i);
-  return at;
-}
-
 QString fileTitleOf(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -63,28 +48,45 @@ QString fileTitleOf(const QString& path) {
 
 // --- inline formatting ------------------------------------------------------------------------
 
+// --- the text model ----------------------------------------------------------------------------
+
+DocxPageEditing::DocxPageEditing(DocxEditorPage& page, DocxOpenDocuments* open)
+    : page_(page), document_(*page.editor_->document(), *this), entry_(open, document_) {}
+
+TextRange DocxPageEditing::selection() const {
+  const QTextCursor c = page_.editor_->textCursor();
+  return {c.anchor(), c.position()};
+}
+
+QString DocxPageEditing::identity() const { return page_.identity(); }
+
+bool DocxPageEditing::editable() const { return !page_.left_ && !page_.isReadOnly(); }
+
+void DocxPageEditing::beforeEdit() { page_.recordSnapshot(); }
+
+void DocxPageEditing::showAllCharacters(bool shown) {
+  if (shown) page_.expandAllTables();
+  else page_.drawTableLines();
+}
+
+QString DocxPageEditing::textWithAllCharacters() const { return page_.textWithTableRows(); }
+
+void DocxPageEditing::select(TextRange range) {
+  QTextCursor c(page_.editor_->document());
+  c.setPosition(range.from);
+  c.setPosition(range.to, QTextCursor::KeepAnchor);
+  page_.editor_->setTextCursor(c);
+}
+
+double DocxPageEditing::baseFontSize() const { return page_.fontSize_; }
+
+// --- inline formatting ------------------------------------------------------------------------
+
 void DocxEditorPage::applyTextFormat(const QString& mark) {
   if (isReadOnly()) return;
-  recordSnapshot();
-  QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    bool richtext::CharStyle::*flag = nullptr;
-    if (mark == QLatin1String("**")) flag = &richtext::CharStyle::isBold;
-    else if (mark == QLatin1String("*")) flag = &richtext::CharStyle::isItalic;
-    else if (mark == QLatin1String("<u>")) flag = &richtext::CharStyle::isUnderline;
-    else if (mark == QLatin1String("~~")) flag = &richtext::CharStyle::isStrikethrough;
-    else if (mark == QLatin1String("<sup>")) flag = &richtext::CharStyle::isSuperscript;
-    else if (mark == QLatin1String("<sub>")) flag = &richtext::CharStyle::isSubscript;
-    if (flag) {
-      const bool all = everyStyle(*editor_->document(), c.selectionStart(), c.selectionEnd(),
-                                  [flag](const richtext::CharStyle& s) { return s.*flag; });
-      const bool script = flag == &richtext::CharStyle::isSuperscript || flag == &richtext::CharStyle::isSubscript;
-      changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [flag, all, script](richtext::CharStyle& s) {
-        if (script && !all) s.isSuperscript = s.isSubscript = false;
-        s.*flag = !all;
-      });
-    }
-  } else {
+  const TextRange range = editing_->selection();
+  editing_->document().applyTextFormat(range, mark);
+  if (range.isEmpty()) {
     // Without a selection the style applies to what is typed next.
     QTextCharFormat f = editor_->currentCharFormat();
     richtext::CharStyle s = styleOf(f);
@@ -100,22 +102,16 @@ void DocxEditorPage::applyTextFormat(const QString& mark) {
 
 void DocxEditorPage::applyTextColor(std::optional<QRgb> color) {
   if (isReadOnly()) return;
-  recordSnapshot();
   if (color) textColor_ = *color;
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection())
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [color](richtext::CharStyle& s) { s.color = color; });
+  editing_->document().applyTextColor(editing_->selection(), color);
   refreshChrome();
   editor_->setFocus(Qt::OtherFocusReason);
 }
 
 void DocxEditorPage::applyHighlightColor(std::optional<QRgb> color) {
   if (isReadOnly()) return;
-  recordSnapshot();
   if (color) highlightColor_ = *color;
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection())
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [color](richtext::CharStyle& s) { s.bgColor = color; });
+  editing_->document().applyHighlightColor(editing_->selection(), color);
   refreshChrome();
   editor_->setFocus(Qt::OtherFocusReason);
 }
@@ -242,60 +238,15 @@ void DocxEditorPage::setLineHeight(double lineHeight) {
 
 // --- paragraphs ---------------------------------------------------------------------------------
 
-void DocxEditorPage::editLineStart(int blockPosition, const LineStartEdit& edit) {
-  if (edit.removed == 0 && edit.inserted.isEmpty()) return;
-  QTextCursor c(editor_->document());
-  c.setPosition(blockPosition);
-  c.setPosition(blockPosition + edit.removed, QTextCursor::KeepAnchor);
-  if (edit.inserted.isEmpty()) c.removeSelectedText();
-  else c.insertText(edit.inserted, edit.removed == 0 ? QTextCharFormat() : c.charFormat());
-}
-
 void DocxEditorPage::applyHeading(int level) {
   if (isReadOnly()) return;
-  recordSnapshot();
-  const QTextBlock b = editor_->document()->findBlock(editor_->textCursor().selectionStart());
-  const int pos = b.position();
-  editLineStart(pos, headingEdit(b.text(), level));
-  QTextCursor c(editor_->document());
-  c.setPosition(pos + editor_->document()->findBlock(pos).length() - 1);
-  editor_->setTextCursor(c);
+  editing_->document().applyHeading(editing_->selection(), level);
   editor_->setFocus(Qt::OtherFocusReason);
 }
 
 void DocxEditorPage::insertLinePrefix(const QString& prefix) {
   if (isReadOnly()) return;
-  recordSnapshot();
-  QTextDocument* d = editor_->document();
-  const QTextCursor cur = editor_->textCursor();
-  if (!cur.hasSelection()) {
-    const QTextBlock b = cur.block();
-    const int column = cur.position() - b.position();
-    const LineStartEdit e = togglePrefixEdit(b.text(), prefix);
-    editLineStart(b.position(), e);
-    const int shift = static_cast<int>(e.inserted.size()) - e.removed;
-    QTextCursor c(d);
-    c.setPosition(b.position() + std::clamp(column + shift, 0, d->findBlock(b.position()).length() - 1));
-    editor_->setTextCursor(c);
-  } else {
-    const int a = cur.selectionStart();
-    int b = cur.selectionEnd();
-    const int first = d->findBlock(a).blockNumber();
-    const int last = d->findBlock(b).blockNumber();
-    const int start = d->findBlock(a).position();
-    QTextCursor edit(d);
-    edit.beginEditBlock();
-    for (int n = first, i = 0; n <= last; ++n, ++i) {
-      const QTextBlock blk = d->findBlockByNumber(n);
-      editLineStart(blk.position(), rangePrefixEdit(blk.text(), prefix, i));
-    }
-    edit.endEditBlock();
-    const QTextBlock end = d->findBlockByNumber(last);
-    QTextCursor sel(d);
-    sel.setPosition(start);
-    sel.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
-    editor_->setTextCursor(sel);
-  }
+  editing_->document().insertLinePrefix(editing_->selection(), prefix);
   editor_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -306,17 +257,8 @@ void DocxEditorPage::applyNumberingStyle(const QString& styleId) {
     return;
   }
   if (prefix->isEmpty()) {
-    // "clear": the marker of every line of the selection goes.
     if (isReadOnly()) return;
-    recordSnapshot();
-    QTextDocument* d = editor_->document();
-    const QTextCursor cur = editor_->textCursor();
-    const int first = d->findBlock(cur.selectionStart()).blockNumber();
-    const int last = d->findBlock(cur.selectionEnd()).blockNumber();
-    for (int n = first; n <= last; ++n) {
-      const QTextBlock blk = d->findBlockByNumber(n);
-      editLineStart(blk.position(), {listMarkerLength(blk.text()), QString()});
-    }
+    editing_->document().applyNumberingStyle(editing_->selection(), styleId);
     return;
   }
   insertLinePrefix(*prefix);
@@ -324,109 +266,21 @@ void DocxEditorPage::applyNumberingStyle(const QString& styleId) {
 
 void DocxEditorPage::applyParagraphAlignment(LineAlign align) {
   if (isReadOnly()) return;
-  recordSnapshot();
-  QTextDocument* d = editor_->document();
-  if (d->isEmpty()) return;
-  const QTextCursor cur = editor_->textCursor();
-  int lo = cur.selectionStart();
-  int hi = cur.selectionEnd();
-  // A selection that ends right after a line break leaves the next line alone.
-  if (hi > lo && d->characterAt(hi - 1) == QChar::ParagraphSeparator) --hi;
-  double size = fontSize_;
-  if (cur.hasSelection()) {
-    QTextCursor probe(d);
-    probe.setPosition(lo + 1);
-    if (auto own = styleOf(probe.charFormat()).fontSize) size = *own;
-  }
-  const int first = d->findBlock(lo).blockNumber();
-  const int last = d->findBlock(hi).blockNumber();
-  for (int n = first; n <= last; ++n) {
-    const QTextBlock blk = d->findBlockByNumber(n);
-    editLineStart(blk.position(), alignmentEdit(blk.text(), align, size));
-  }
-  const QTextBlock s = d->findBlockByNumber(first);
-  const QTextBlock e = d->findBlockByNumber(last);
-  QTextCursor sel(d);
-  sel.setPosition(s.position());
-  sel.setPosition(e.position() + e.length() - 1, QTextCursor::KeepAnchor);
-  editor_->setTextCursor(sel);
+  if (!editing_->document().applyParagraphAlignment(editing_->selection(), align).applied) return;
   editor_->setFocus(Qt::OtherFocusReason);
   refreshChrome();
 }
 
 LineAlign DocxEditorPage::currentAlignment() const {
-  return detectAlignment(editor_->document()->findBlock(editor_->textCursor().selectionStart()).text());
+  return editing_->document().alignmentAt(editor_->textCursor().selectionStart());
 }
 
 void DocxEditorPage::toggleCloze() {
   if (isReadOnly()) return;
-  recordSnapshot();
-  QTextCursor c = editor_->textCursor();
-  if (!c.hasSelection()) return;
-  QTextDocument* d = editor_->document();
-  const int s = c.selectionStart();
-  const int e = c.selectionEnd();
-  QTextCursor around(d);
-  const auto textOf = [d](int from, int to) {
-    QTextCursor t(d);
-    t.setPosition(std::clamp(from, 0, d->characterCount() - 1));
-    t.setPosition(std::clamp(to, 0, d->characterCount() - 1), QTextCursor::KeepAnchor);
-    return t.selectedText();
-  };
-  const std::optional<ClozeEdit> edit = clozeToggleEdit(s >= 2 ? textOf(s - 2, s) : QString(), c.selectedText(), textOf(e, e + 2), s);
-  if (!edit) return;
-  QTextCursor r(d);
-  r.beginEditBlock();
-  r.setPosition(edit->from);
-  r.setPosition(edit->to, QTextCursor::KeepAnchor);
-  r.insertText(edit->text);
-  r.endEditBlock();
-  QTextCursor sel(d);
-  sel.setPosition(edit->selectStart);
-  sel.setPosition(edit->selectEnd, QTextCursor::KeepAnchor);
-  editor_->setTextCursor(sel);
-  editor_->setFocus(Qt::OtherFocusReason);
+  if (editing_->document().toggleCloze(editing_->selection()).applied) editor_->setFocus(Qt::OtherFocusReason);
 }
 
 // --- find and replace ----------------------------------------------------------------------------
-
-void DocxEditorPage::performFind(const QString& text) {
-  // A drawn table's cells count as its rows do.
-  findCount_ = text.isEmpty() ? 0 : static_cast<int>(occurrences(textWithTableRows(), text).size());
-  findLabel_->setText(findCount_ < 1 ? QStringLiteral("无匹配") : QStringLiteral("1 / %1 处匹配").arg(findCount_));
-}
-
-void DocxEditorPage::performReplaceAll() {
-  if (isReadOnly()) return;
-  const QString needle = findField_->text().trimmed();
-  if (needle.isEmpty()) return;
-  recordSnapshot();
-  // The cells of drawn tables are replaced too: their rows show for it, and are drawn again.
-  expandAllTables();
-  const std::vector<qsizetype> at = occurrences(plainText(), needle);
-  if (at.empty()) {
-    drawTableLines();
-    toast(QStringLiteral("未找到匹配项"));
-    return;
-  }
-  const QString replacement = replaceField_->text();
-  QTextCursor c(editor_->document());
-  c.beginEditBlock();
-  // Right to left, so earlier places keep their offsets.
-  for (auto it = at.rbegin(); it != at.rend(); ++it) {
-    c.setPosition(static_cast<int>(*it));
-    c.setPosition(static_cast<int>(*it + needle.size()), QTextCursor::KeepAnchor);
-    if (replacement.isEmpty()) c.removeSelectedText();
-    else c.insertText(replacement);
-  }
-  c.endEditBlock();
-  QTextCursor start(editor_->document());
-  editor_->setTextCursor(start);
-  drawTableLines();
-  findCount_ = 0;
-  findLabel_->setText(QStringLiteral("无匹配"));
-  toast(QStringLiteral("已完成批量替换，替换了 %1 处").arg(at.size()), kit::ToastKind::Success);
-}
 
 // --- file commands -------------------------------------------------------------------------------
 
@@ -438,7 +292,7 @@ base::Task<> DocxEditorPage::newDocument() {
   }
   recordSnapshot();
   replaceDocument(DocxDocument::empty(QStringLiteral("新建Word笔记")), true);
-  writablePath_.reset();
+  store_->setPath(std::nullopt);
   rebindSession();
   recordSnapshot(true);
   // The new document is stored by its first save: nothing of it is stored yet.
@@ -484,7 +338,7 @@ base::Task<> DocxEditorPage::openLocalFile() {
     doc->isLocal = true;
     recordSnapshot();
     replaceDocument(std::move(*doc), false);
-    writablePath_ = path;
+    store_->setPath(path);
     rebindSession();
     recordSnapshot(true);
     reparseCards();
@@ -508,13 +362,13 @@ base::Task<> DocxEditorPage::saveAs() {
   if (!path.endsWith(QLatin1String(".docx")) && !path.endsWith(QLatin1String(".md"))) path += QStringLiteral(".docx");
   // A Word package is never written: its Markdown sibling is, and that is the file named.
   const QString written = saveTargetFor(path);
-  if (auto error = writeText(written, markup())) {
+  if (auto error = writeDocumentFile(written, markup())) {
     toast(QStringLiteral("另存为失败: ") + *error, kit::ToastKind::Error);
     co_return;
   }
   document_.filePath = path;
   document_.isLocal = true;
-  writablePath_ = path;
+  store_->setPath(path);
   savedRevision_ = revision_;
   rebindSession();
   refreshChrome();
@@ -719,7 +573,7 @@ void DocxEditorPage::exportAs(const QString& format) {
                                           nodeTitleOf(title()) + (md ? QStringLiteral(".md") : QStringLiteral(".txt")),
                                           md ? QStringLiteral("Markdown (*.md)") : QStringLiteral("文本 (*.txt)"));
   if (path.isEmpty()) return;
-  if (auto error = writeText(path, md ? markup() : plainText())) {
+  if (auto error = writeDocumentFile(path, md ? markup() : plainText())) {
     toast(QStringLiteral("导出失败: ") + *error, kit::ToastKind::Error);
     return;
   }
@@ -757,8 +611,8 @@ void DocxEditorPage::showStatistics() {
 // --- switches -------------------------------------------------------------------------------------
 
 void DocxEditorPage::toggleSaveToCloud() {
-  saveToCloud_ = !saveToCloud_;
-  document_.isLocal = !saveToCloud_;
+  store_->setToCloud(!store_->toCloud());
+  document_.isLocal = !store_->toCloud();
   markChanged();
 }
 
@@ -809,17 +663,15 @@ void DocxEditorPage::buildCommands() {
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
              [this] { redo(); }, [this] { return !isReadOnly() && history_.canRedo(); });
-  addCommand(QStringLiteral("docx_find"), QStringLiteral("查找替换"), {key(Qt::CTRL | Qt::Key_F)},
-             [this] { setFindShown(!findBar_->isVisible()); }, open, [this] { return findBar_->isVisible(); });
-  addCommand(QStringLiteral("docx_outline"), QStringLiteral("导航大纲"), {}, [this] { setOutlineShown(!outlineDrawer_->isVisible()); },
-             open, [this] { return outlineDrawer_->isVisible(); });
+  find_->addCommands(*commands_);
+  outline_->addCommands(*commands_);
   addCommand(QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"), {}, [this] { setCardDrawerShown(!cardDrawer_->isVisible()); },
              open, [this] { return cardDrawer_->isVisible(); });
   addCommand(QStringLiteral("docx_card_review"), QStringLiteral("开始复习"), {},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->startCardReview(); }), open);
   addCommand(QStringLiteral("docx_quiz"), QStringLiteral("智能测验"), {}, [this] { generateQuiz(); }, open);
   addCommand(QStringLiteral("docx_cloud"), QStringLiteral("同步至云端"), {}, [this] { toggleSaveToCloud(); }, writable,
-             [this] { return saveToCloud_; });
+             [this] { return store_->toCloud(); });
   addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {
     if (services_.toggleTheme) services_.toggleTheme();
   }, open);

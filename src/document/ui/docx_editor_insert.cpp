@@ -205,7 +205,6 @@ void DocxEditorPage::buildInsertCommands() {
              [this] { paste(true); }, writable);
   addCommand(QStringLiteral("select_all"), QStringLiteral("全选"), {QKeySequence(Qt::CTRL | Qt::Key_A)}, [this] { selectAllText(); },
              [this] { return !left_; });
-  addCommand(QStringLiteral("docx_find_open"), QStringLiteral("查找与替换"), {}, [this] { setFindShown(true); }, [this] { return !left_; });
   addCommand(QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), {},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->insertEquation(); }), writable);
   addCommand(QStringLiteral("docx_insert_image"), QStringLiteral("图片"), {},

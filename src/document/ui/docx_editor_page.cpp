@@ -10,7 +10,10 @@
 #include "engine/ui/navigator.h"
 #include "richtext/core/formula_renderer.h"
 #include "document/ui/docx_ink.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
+#include "document/ui/docx_find_module.h"
+#include "document/ui/docx_outline_module.h"
+#include "document/ui/docx_page_editing.h"
 #include "document/ui/docx_text_target.h"
 #include "editing/core/document_store.h"
 #include "editing/ui/session_chrome.h"
@@ -31,6 +34,7 @@
 #include "seams/core/note_store_seam.h"
 #include "seams/core/recent_files_seam.h"
 
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -74,35 +78,10 @@ int autoSaveSecondsOf(platform::PreferenceStore* prefs) {
 }
 
 
-// Like every file the program writes, readable by its owner only.
-std::optional<QString> writeUtf8(const QString& path, const QString& text) {
-  QString error;
-  if (!base::writeTextFileAtomic(path, text, &error)) return error.isEmpty() ? QStringLiteral("写入失败") : error;
-  return std::nullopt;
-}
-
-
-// A Word note is named after its title, and is no map.
-notes::NoteDocumentOptions wordNoteOptions(bool isNew) {
-  notes::NoteDocumentOptions o;
-  o.isNew = isNew;
-  o.shape = notes::NoteDocumentShape::wordDocument;
-  o.nameOf = [](const QString& text) {
-    const std::optional<base::Json> doc = base::parseJsonObject(text);
-    return nodeTitleOf(doc ? base::jsonString(*doc, "title") : QString());
-  };
-  return o;
-}
-
 // The name space of the block ids derived from a block's place.
 const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
 
 }  // namespace
-
-QString nodeTitleOf(const QString& title) {
-  const QString t = title.trimmed();
-  return t.isEmpty() ? QStringLiteral("未命名Word笔记") : t;
-}
 
 DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent)
     : QWidget(parent),
@@ -115,16 +94,21 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   setObjectName(QStringLiteral("DocxEditorPage"));
   // Only a path this device opened or created is written; a path a note brought with it
   // came from another computer (or a server) and could name any file.
-  if (origin_ == DocxOrigin::LocalFile && document_.filePath && !document_.filePath->isEmpty())
-    writablePath_ = document_.filePath;
-  saveToCloud_ = !document_.isLocal;
-  if (params.note && services_.documents) note_ = services_.documents->open(*params.note, wordNoteOptions(false));
+  std::optional<QString> path;
+  if (origin_ == DocxOrigin::LocalFile && document_.filePath && !document_.filePath->isEmpty()) path = document_.filePath;
+  storedParts_ = std::make_unique<DocxPageStoredParts>(*this);
+  store_ = std::make_shared<DocxDocumentStore>(DocxDocumentStore::Services{services_.documents, services_.recent, services_.cards},
+                                               *storedParts_, !document_.isLocal, std::move(path), params.note);
   identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
   lossy_parts_ = lossyParts(document_);
   ink_ = std::make_unique<ink::InkController>(services_.prefs);
   ink_->loadSettings();
 
   buildUi();
+  find_ = std::make_unique<DocxFindModule>(DocxFindContext{editing_->document(), *this});
+  // Under the ribbon and its divider.
+  static_cast<QVBoxLayout*>(layout())->insertWidget(2, find_->bar());
+  connect(find_.get(), &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
   inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
   inkOverlay_->readOnly = [this] { return isReadOnly(); };
   // An ink gesture is one undo step: the state before it is recorded, then the one after.
@@ -148,7 +132,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   recordSnapshot(true);
   history_.markSaved(history_.current());
   reparseCards();
-  refreshOutline();
+  outline_->refresh();
   buildSession();
   buildCommands();
   session_->start();
@@ -202,52 +186,29 @@ DocxEditorPage::~DocxEditorPage() {
 
 // --- the session --------------------------------------------------------------------------
 
-// The page's own document: its file, or its Word note. The page's task holds what it needs
-// and checks the page after each wait.
-class DocxPageStore : public editing::DocumentStore {
- public:
-  explicit DocxPageStore(DocxEditorPage* page) : page_(page) {}
-  base::Task<std::optional<QString>> load() override { co_return std::nullopt; }
-  base::Task<std::optional<QString>> save(QString json) override {
-    if (!page_) co_return QStringLiteral("页面已关闭");
-    base::Task<std::optional<QString>> storing = page_->storeDocument(std::move(json));
-    co_return co_await std::move(storing);
-  }
-  // A Word note is watched as every note document is: a newer version saved on another
-  // computer loads (or is kept apart while this page has changes).
-  std::unique_ptr<editing::DocumentWatch> watch(editing::DocumentWatchParams params, editing::DocumentWatchHost host,
-                                                editing::EditorSaveSession& save) override {
-    if (!page_ || !page_->note_ || !page_->saveToCloud_) return nullptr;
-    return page_->note_->watch(std::move(params), std::move(host), save);
-  }
-  base::Task<std::optional<QString>> renamedTitle(QString shownTitle) override {
-    std::shared_ptr<notes::NoteDocumentStore> note = page_ ? page_->note_ : nullptr;
-    if (!note) co_return std::nullopt;
-    base::Task<std::optional<QString>> resolving = note->renamedTitle(std::move(shownTitle));
-    co_return co_await std::move(resolving);
-  }
-  // A Word note renamed or deleted elsewhere: the page hears of it as every note document does.
-  void follow(editing::DocumentStoreEvents events) override {
-    if (page_ && page_->note_) page_->note_->follow(std::move(events));
-  }
-  QString retitled(const QString& text) const override {
-    return page_ && page_->note_ ? page_->note_->retitled(text) : text;
-  }
+QString DocxPageStoredParts::fileTextOf(const QString& json) {
+  return page_.liveJson_ == json ? page_.liveMarkup_ : page_.markup();
+}
 
- private:
-  QPointer<DocxEditorPage> page_;
-};
+QString DocxPageStoredParts::noteTitle() const { return page_.document_.title; }
+
+QString DocxPageStoredParts::cardDocId() const { return page_.cardDocId(); }
+
+const std::vector<review::RecallItem>& DocxPageStoredParts::currentCards() {
+  if (page_.cardsPending_) page_.reparseCards();
+  return page_.cards_;
+}
 
 void DocxEditorPage::buildSession() {
   editing::DocumentSessionParams p;
   p.kind = docxKind();
   p.title = identity_;
   p.isLocalFile = document_.isLocal;
-  p.documentKey = leaseKey();
+  p.documentKey = store_->leaseKey();
   p.openedWithContent = true;
   p.openedText = jsonOfCurrent();
   p.openedContent = openedStored_.isEmpty() ? p.openedText : openedStored_;
-  p.store = std::make_shared<DocxPageStore>(this);
+  p.store = store_;
   editing::DocumentSessionServices s;
   s.accountScope = services_.accountScope;
   platform::PreferenceStore* prefs = services_.prefs;
@@ -268,7 +229,7 @@ void DocxEditorPage::buildSession() {
 // document is stored by then, so its lease is returned and its draft dropped.
 void DocxEditorPage::rebindSession() {
   identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
-  if (session_ && session_->editorSession().leaseKey() == leaseKey()) return;
+  if (session_ && session_->editorSession().leaseKey() == store_->leaseKey()) return;
   if (session_) {
     session_->disconnect(this);
     session_->dispose(false);
@@ -278,18 +239,6 @@ void DocxEditorPage::rebindSession() {
   session_->start();
   applyReadOnly();
   refreshChrome();
-}
-
-std::optional<QString> DocxEditorPage::leaseKey() const {
-  // The same keys as the other editors use for a file and a note: two kinds of window on
-  // one document still edit it one at a time.
-  if (writablePath_) return QStringLiteral("file:") + QFileInfo(*writablePath_).absoluteFilePath();
-  if (saveToCloud_ && note_) {
-    const notes::NoteAddress& at = note_->address();
-    return seams::cloudNoteLeaseKey(at.bookTitle, at.chapterTitle, at.nodeTitle);
-  }
-  if (saveToCloud_) return seams::cloudNoteLeaseKey(kWordNotesBook, QString(), nodeTitleOf(document_.title));
-  return std::nullopt;
 }
 
 void DocxEditorPage::applyReadOnly() {
@@ -308,17 +257,7 @@ bool DocxEditorPage::isReadOnly() const { return session_ && session_->isReadOnl
 
 QString DocxEditorPage::markup() const { return markupOf(*editor_->document()); }
 
-std::shared_ptr<notes::NoteDocumentStore> DocxEditorPage::noteStore() {
-  if (!note_ && services_.documents)
-    note_ = services_.documents->open(notes::NoteAddress{kWordNotesBook, QString(), nodeTitleOf(document_.title)},
-                                      wordNoteOptions(true));
-  return note_;
-}
-
-std::optional<notes::NoteAddress> DocxEditorPage::storedNote() const {
-  if (!saveToCloud_ || !note_ || !note_->holdsDocument()) return std::nullopt;
-  return note_->address();
-}
+std::optional<notes::NoteAddress> DocxEditorPage::storedNote() const { return store_->storedNote(); }
 
 QString DocxEditorPage::plainText() const { return editor_->document()->toPlainText(); }
 
@@ -400,52 +339,9 @@ void DocxEditorPage::setTitle(const QString& title) {
 
 QString DocxEditorPage::displayName() const { return nodeTitleOf(title()); }
 
-// Stores what the session hands over: the cards, then the note and/or this device's file.
-base::Task<std::optional<QString>> DocxEditorPage::storeDocument(QString json) {
-  QPointer<DocxEditorPage> self(this);
-  const QString text = liveJson_ == json ? liveMarkup_ : markup();
-  const bool toCloud = saveToCloud_;
-  const std::optional<QString> path = writablePath_;
-  if (!toCloud && !path) {
-    co_return QStringLiteral("没有可写入的位置：请开启“同步至云端”，或用“另存为”选择本地文件");
-  }
-  if (services_.cards) {
-    try {
-      if (cardsPending_) reparseCards();
-      services_.cards->syncDocCards(cardDocId(), cards_);
-    } catch (const std::exception& e) {
-      base::logLine(QStringLiteral("[DocxEditor] 同步闪卡至数据库失败: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  if (toCloud) {
-    // A changed title renames the note it is stored as.
-    std::shared_ptr<notes::NoteDocumentStore> note = noteStore();
-    if (!note) co_return QStringLiteral("笔记库不可用");
-    base::Task<std::optional<QString>> saving = note->save(json);
-    if (std::optional<QString> failure = co_await std::move(saving)) co_return failure;
-    if (!self) co_return std::nullopt;
-  }
-  if (path) {
-    if (auto error = writeLocalFiles(*path, text)) co_return error;
-    if (services_.recent) {
-      seams::RecentFilesSeam* recent = services_.recent;
-      base::Task<> recording = recent->recordFileOpen(*path);
-      co_await std::move(recording);
-    }
-  }
-  co_return std::nullopt;
-}
-
-std::optional<QString> DocxEditorPage::writeLocalFiles(const QString& path, const QString& text) {
-  const QString target = saveTargetFor(path);
-  if (auto error = writeUtf8(target, text)) return QStringLiteral("无法写入 ") + target + QStringLiteral(": ") + *error;
-  if (!isWordPackagePath(path)) (void)writeUtf8(path + QStringLiteral(".md"), text);
-  return std::nullopt;
-}
-
 base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
   QPointer<DocxEditorPage> self(this);
-  const bool toCloud = saveToCloud_;
+  const bool toCloud = store_->toCloud();
   const editing::SaveOutcome outcome = co_await session_->save(false, false);
   if (self && outcome == editing::SaveOutcome::Saved && showToast)
     toast(toCloud ? QStringLiteral("已成功保存并同步至云端") : QStringLiteral("已成功保存至本地"), kit::ToastKind::Success);
@@ -498,6 +394,8 @@ void DocxEditorPage::leave() {
   left_ = true;
   historyTimer_.reset();
   cardTimer_.reset();
+  find_->leaving();
+  outline_->leaving();
   session_->leave();
   Q_EMIT left();
   if (services_.close) services_.close(this);
@@ -539,7 +437,7 @@ void DocxEditorPage::historyPause() {
   const Snapshot cur = history_.current();
   const QString m = markup();
   if (!cur || cur->markup != m) recordSnapshot();
-  refreshOutline();
+  outline_->refresh();
 }
 
 void DocxEditorPage::flushPauses() {
@@ -591,7 +489,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   ++revision_;
   session_->recordHistoryStep();
   session_->markDraftDirty();
-  refreshOutline();
+  outline_->refresh();
   // The cards of the text put back, not of the one undone: a save stores these.
   cardTimer_.reset();
   reparseCards();
@@ -635,7 +533,7 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   applyBaseFont();
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
-  refreshOutline();
+  outline_->refresh();
 }
 
 // Pictures of the opened file are shown at the start of their label's line. They are not
@@ -1047,36 +945,6 @@ void DocxEditorPage::reparseCards() {
   refreshCardList();
   refreshChrome();
   Q_EMIT cardsChanged();
-}
-
-void DocxEditorPage::refreshOutline() {
-  outline_.clear();
-  const QTextDocument* d = editor_->document();
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    const QString t = b.text().trimmed();
-    if (!t.startsWith(QLatin1Char('#'))) continue;
-    int n = 0;
-    while (n < t.size() && t[n] == QLatin1Char('#')) ++n;
-    if (n > 4 || n >= t.size() || t[n] != QLatin1Char(' ')) continue;
-    const QString heading = t.mid(n + 1).trimmed();
-    if (heading.isEmpty()) continue;
-    outline_.push_back({n, heading, b.position()});
-  }
-  if (outlineList_) {
-    outlineList_->clear();
-    for (const OutlineItem& item : outline_) {
-      auto* row = new QListWidgetItem(QString((item.level - 1) * 2, QLatin1Char(' ')) + item.title, outlineList_);
-      row->setData(Qt::UserRole, item.offset);
-      QFont f = outlineList_->font();
-      f.setBold(item.level == 1);
-      row->setFont(f);
-    }
-    if (outline_.empty()) {
-      auto* row = new QListWidgetItem(QStringLiteral("文档暂无标题\n可在文本中输入 \"# 标题\" 生成大纲"), outlineList_);
-      row->setFlags(Qt::NoItemFlags);
-      row->setData(Qt::UserRole, -1);
-    }
-  }
 }
 
 void DocxEditorPage::jumpToCard(const review::RecallItem& card) {

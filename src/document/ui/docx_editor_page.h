@@ -3,6 +3,7 @@
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "document/core/docx_document.h"
+#include "document/core/docx_document_store.h"
 #include "document/core/docx_inserted_pictures.h"
 #include "document/core/paragraph_rules.h"
 #include "editing/core/document_session.h"
@@ -63,8 +64,11 @@ class NoteDocumentStore;
 
 namespace hz::document {
 
-// The note title a document is stored under: its title, or "未命名Word笔记" when blank.
-QString nodeTitleOf(const QString& title);
+class DocxOpenDocuments;
+class DocxPageEditing;
+class DocxPageStoredParts;
+class DocxFindModule;
+class DocxOutlineModule;
 
 // The tables of the text's lines: the first and last line of each (a header row, its
 // separator row and the rows under it).
@@ -144,6 +148,8 @@ struct DocxEditorServices {
   std::function<base::Task<bool>(QWidget* page, int strokes)> confirmInkLoss;
   editing::EditorClock* clock = nullptr;
   bool checkDraftOnShow = true;
+  // The window's table of open Word documents, which its document operations edit.
+  DocxOpenDocuments* open = nullptr;
 };
 
 // The Word-style document editor: the document as one continuous styled text on a paper
@@ -222,11 +228,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void selectAllText();
   // The right-click menu of the text at a global position.
   void showContextMenu(const QPoint& globalPos);
-  void setFindShown(bool shown);
-  void setOutlineShown(bool shown);
   void setCardDrawerShown(bool shown);
-  void performFind(const QString& text);
-  void performReplaceAll();
   void toggleSaveToCloud();
   void selectRibbonTab(int index);
   base::Task<> startCardReview();
@@ -235,20 +237,13 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // --- state
   const DocxDocument& document() const { return document_; }
   bool hasUnsavedChanges() const { return isModified(); }
-  bool saveToCloud() const { return saveToCloud_; }
+  bool saveToCloud() const { return store_->toCloud(); }
   // Where the page's Word note is stored now; none before its first save, or for a file.
   std::optional<notes::NoteAddress> storedNote() const;
   // The path a save writes to (this device's file), if any.
-  const std::optional<QString>& writablePath() const { return writablePath_; }
+  const std::optional<QString>& writablePath() const { return store_->path(); }
   QString cardDocId() const;
   const std::vector<review::RecallItem>& docCards() const { return cards_; }
-  struct OutlineItem {
-    int level = 1;
-    QString title;
-    int offset = 0;
-  };
-  const std::vector<OutlineItem>& outline() const { return outline_; }
-  int findMatchCount() const { return findCount_; }
   int undoCount() const { return history_.undoCount(); }
   int redoCount() const { return history_.redoCount(); }
   bool isReadOnly() const;
@@ -278,11 +273,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QLabel* lossyBanner() const { return lossy_; }
   QListWidget* cardList() const { return cardList_; }
   QWidget* cardDrawer() const { return cardDrawer_; }
-  QWidget* outlineDrawer() const { return outlineDrawer_; }
-  QWidget* findBar() const { return findBar_; }
-  QLineEdit* findField() const { return findField_; }
-  QLineEdit* replaceField() const { return replaceField_; }
-  QLabel* findLabel() const { return findLabel_; }
+  // The find and replace bar, and the outline drawer.
+  DocxFindModule& find() const { return *find_; }
+  DocxOutlineModule& outline() const { return *outline_; }
   editing::DocumentSession& session() { return *session_; }
   engine::CommandScope& commands() const { return *commands_; }
   // Runs the pending pauses now (tests; the page runs them on its clock).
@@ -332,8 +325,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QWidget* buildHomeTab();
   QWidget* buildInsertTab();
   QWidget* buildDrawingTab();
-  QWidget* buildFindBar();
-  QWidget* buildOutlineDrawer();
   QWidget* buildCardDrawer();
   void buildSession();
   void buildCommands();
@@ -380,7 +371,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void recolorTables();
   void repaintPlaceholders();
   void reparseCards();
-  void refreshOutline();
   void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
@@ -394,18 +384,10 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // An armed painter's style onto the selection just made.
   void paintSelection();
   void disarmFormatPainter();
-  // The lease key of what a save writes: this device's file, else the Word note.
-  std::optional<QString> leaseKey() const;
   bool handleListKey(bool enter);
   void newLineAtCaret();
-  // Applies one start-of-line edit to the block at `blockPosition`.
-  void editLineStart(int blockPosition, const LineStartEdit& edit);
-  friend class DocxPageStore;
-  base::Task<std::optional<QString>> storeDocument(QString json);
-  // The Word note the document is stored as, made at its first cloud save (none without the
-  // note stores).
-  std::shared_ptr<notes::NoteDocumentStore> noteStore();
-  std::optional<QString> writeLocalFiles(const QString& path, const QString& text);
+  friend class DocxPageEditing;
+  friend class DocxPageStoredParts;
   void jumpToCard(const review::RecallItem& card);
   void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   QString jsonOfCurrent();
@@ -416,14 +398,14 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   DocxEditorServices services_;
   DocxDocument document_;
   DocxOrigin origin_;
-  std::optional<QString> writablePath_;
   QString identity_;
   void rebindSession();
   bool promptSaveAs_ = false;
-  bool saveToCloud_ = true;
   bool undecodable_ = false;
-  // The Word note of the document and its document part as it was opened ("" when none).
-  std::shared_ptr<notes::NoteDocumentStore> note_;
+  // Where the document is stored (its Word note, this device's file) and what a save takes
+  // of the page; the document part as it was opened ("" when none).
+  std::unique_ptr<DocxPageStoredParts> storedParts_;
+  std::shared_ptr<DocxDocumentStore> store_;
   QString openedStored_;
   LossyParts lossy_parts_;
 
@@ -469,11 +451,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QRgb highlightColor_ = 0xFFFEF08A;
   int ribbonTab_ = 1;
   bool ribbonCollapsed_ = false;
-  int findCount_ = 0;
   std::optional<richtext::CharStyle> painterStyle_;
   bool painterContinuous_ = false;
   std::vector<review::RecallItem> cards_;
-  std::vector<OutlineItem> outline_;
 
   QLineEdit* title_ = nullptr;
   QLabel* unsaved_ = nullptr;
@@ -487,12 +467,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QToolButton* collapse_ = nullptr;
   QToolButton* painterButton_ = nullptr;
   QLabel* lossy_ = nullptr;
-  QWidget* findBar_ = nullptr;
-  QLineEdit* findField_ = nullptr;
-  QLineEdit* replaceField_ = nullptr;
-  QLabel* findLabel_ = nullptr;
-  QWidget* outlineDrawer_ = nullptr;
-  QListWidget* outlineList_ = nullptr;
   QWidget* cardDrawer_ = nullptr;
   QListWidget* cardList_ = nullptr;
   QLabel* cardCount_ = nullptr;
@@ -506,6 +480,9 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   richtext::FloatingTextToolbar* floating_ = nullptr;
   DocxTextTarget* textTarget_ = nullptr;
   std::unique_ptr<DocxTextOwner> textOwner_;
+  std::unique_ptr<DocxPageEditing> editing_;
+  std::unique_ptr<DocxFindModule> find_;
+  std::unique_ptr<DocxOutlineModule> outline_;
   bool floatingCollapsed_ = false;
   QPointF floatingAt_;
   std::optional<richtext::TextSelection> lastSelection_;

@@ -3,7 +3,9 @@
 #include "document/ui/docx_editor_page.h"
 
 #include "document/ui/docx_highlighter.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/ui/docx_outline_module.h"
+#include "document/ui/docx_page_editing.h"
+#include "document/core/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "ink/ui/drawing_toolbar.h"
@@ -121,7 +123,6 @@ void DocxEditorPage::buildUi() {
   column->setSpacing(0);
   column->addWidget(buildHeader());
   column->addWidget(kit::thinDivider(this));
-  column->addWidget(buildFindBar());
   lossy_ = plainLabel(QString(), this, 13);
   lossy_->setWordWrap(true);
   lossy_->setContentsMargins(16, 6, 16, 6);
@@ -132,7 +133,6 @@ void DocxEditorPage::buildUi() {
   auto* area = new QHBoxLayout;
   area->setContentsMargins(0, 0, 0, 0);
   area->setSpacing(0);
-  area->addWidget(buildOutlineDrawer());
   paperBack_ = new QWidget(this);
   paperBack_->setAutoFillBackground(true);
   auto* paperRow = new QHBoxLayout(paperBack_);
@@ -153,6 +153,10 @@ void DocxEditorPage::buildUi() {
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QTextEdit::customContextMenuRequested, this,
           [this](const QPoint& pos) { showContextMenu(editor_->viewport()->mapToGlobal(pos)); });
+  // The text's model, and the outline drawer left of the paper.
+  editing_ = std::make_unique<DocxPageEditing>(*this, services_.open);
+  outline_ = std::make_unique<DocxOutlineModule>(DocxOutlineContext{editing_->document(), *editor_, *this});
+  area->addWidget(outline_->drawer());
   paperRow->addStretch(1);
   paperRow->addWidget(editor_, 100);
   paperRow->addStretch(1);
@@ -465,68 +469,6 @@ QWidget* DocxEditorPage::buildDrawingTab() {
   return w;
 }
 
-QWidget* DocxEditorPage::buildFindBar() {
-  findBar_ = new QWidget(this);
-  findBar_->setObjectName(QStringLiteral("DocxFindBar"));
-  auto* row = rowOf(findBar_);
-  row->addWidget(plainLabel(QStringLiteral("🔍"), findBar_));
-  findField_ = new QLineEdit(findBar_);
-  findField_->setPlaceholderText(QStringLiteral("查找内容..."));
-  findField_->setFixedSize(220, 32);
-  connect(findField_, &QLineEdit::textChanged, this, [this](const QString& t) { performFind(t); });
-  row->addWidget(findField_);
-  findLabel_ = plainLabel(QStringLiteral("无匹配"), findBar_, 12);
-  row->addWidget(findLabel_);
-  replaceField_ = new QLineEdit(findBar_);
-  replaceField_->setPlaceholderText(QStringLiteral("替换为..."));
-  replaceField_->setFixedSize(220, 32);
-  row->addWidget(replaceField_);
-  auto* all = new QToolButton(findBar_);
-  all->setText(QStringLiteral("全部替换"));
-  all->setObjectName(QStringLiteral("DocxReplaceAll"));
-  kit::useTintedPill(all, kit::styleFor(this).colors.primary);
-  connect(all, &QToolButton::clicked, this, [this] { performReplaceAll(); });
-  row->addWidget(all);
-  row->addStretch(1);
-  auto* close = new QToolButton(findBar_);
-  close->setText(QStringLiteral("✕"));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { setFindShown(false); });
-  row->addWidget(close);
-  findBar_->hide();
-  return findBar_;
-}
-
-QWidget* DocxEditorPage::buildOutlineDrawer() {
-  outlineDrawer_ = new QWidget(this);
-  outlineDrawer_->setObjectName(QStringLiteral("DocxOutline"));
-  outlineDrawer_->setFixedWidth(250);
-  auto* v = new QVBoxLayout(outlineDrawer_);
-  v->setContentsMargins(8, 8, 8, 8);
-  auto* head = new QHBoxLayout;
-  head->addWidget(plainLabel(QStringLiteral("文档大纲导航"), outlineDrawer_, 14, true), 1);
-  auto* close = new QToolButton(outlineDrawer_);
-  close->setText(QStringLiteral("✕"));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { setOutlineShown(false); });
-  head->addWidget(close);
-  v->addLayout(head);
-  outlineList_ = new QListWidget(outlineDrawer_);
-  outlineList_->setFrameShape(QFrame::NoFrame);
-  outlineList_->setWordWrap(true);
-  connect(outlineList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const int offset = item->data(Qt::UserRole).toInt();
-    if (offset < 0 || offset > editor_->document()->characterCount() - 1) return;
-    QTextCursor c(editor_->document());
-    c.setPosition(offset);
-    editor_->setTextCursor(c);
-    editor_->setFocus(Qt::OtherFocusReason);
-  });
-  v->addWidget(outlineList_, 1);
-  outlineDrawer_->hide();
-  return outlineDrawer_;
-}
-
 QWidget* DocxEditorPage::buildCardDrawer() {
   cardDrawer_ = new QWidget(this);
   cardDrawer_->setObjectName(QStringLiteral("DocxCardDrawer"));
@@ -583,18 +525,6 @@ void DocxEditorPage::refreshCardList() {
   }
 }
 
-void DocxEditorPage::setFindShown(bool shown) {
-  findBar_->setVisible(shown);
-  if (shown) findField_->setFocus(Qt::OtherFocusReason);
-  if (commands_) commands_->notifyChanged();
-}
-
-void DocxEditorPage::setOutlineShown(bool shown) {
-  if (shown) refreshOutline();
-  outlineDrawer_->setVisible(shown);
-  if (commands_) commands_->notifyChanged();
-}
-
 void DocxEditorPage::setCardDrawerShown(bool shown) {
   if (shown && cardsPending_) reparseCards();
   cardDrawer_->setVisible(shown);
@@ -611,9 +541,9 @@ void DocxEditorPage::refreshChrome() {
   if (!unsaved_) return;
   unsaved_->setVisible(isModified());
   if (cloud_) {
-    const QString label = isNarrow() ? QString() : saveToCloud_ ? QStringLiteral(" 同步至云端") : QStringLiteral(" 仅保存在本地");
-    cloud_->setText((saveToCloud_ ? QStringLiteral("☁✓") : QStringLiteral("☁✕")) + label);
-    cloud_->setToolTip(saveToCloud_ ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
+    const QString label = isNarrow() ? QString() : store_->toCloud() ? QStringLiteral(" 同步至云端") : QStringLiteral(" 仅保存在本地");
+    cloud_->setText((store_->toCloud() ? QStringLiteral("☁✓") : QStringLiteral("☁✕")) + label);
+    cloud_->setToolTip(store_->toCloud() ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
   }
   if (cardButton_) {
     const size_t n = cards_.size();
@@ -666,7 +596,7 @@ void DocxEditorPage::applyTheme() {
   recolorFormulas();
   recolorTables();
   if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
-  for (QWidget* drawer : {outlineDrawer_, cardDrawer_}) {
+  for (QWidget* drawer : {outline_->drawer(), cardDrawer_}) {
     QPalette p = drawer->palette();
     p.setColor(QPalette::Window, c.card);
     drawer->setAutoFillBackground(true);

@@ -2,7 +2,7 @@
 
 #include "document/core/paragraph_rules.h"
 #include "document/ui/docx_editor_page.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "richtext/core/markup_format_edits.h"
 

@@ -9,9 +9,11 @@
 #include "channel/messenger.h"
 #include "channel/method_channel.h"
 #include "document/ui/document_ui.h"
+#include "document/ui/docx_find_module.h"
 #include "document/ui/docx_ink.h"
+#include "document/ui/docx_outline_module.h"
 #include "document/ui/docx_quiz.h"
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
 #include "document/ui/docx_text_target.h"
 #include "document/docx_fixture.h"
 #include "editing/core/editor_session.h"
@@ -455,17 +457,17 @@ TEST_F(DocxEditor, ANarrowRibbonFoldsByItsSelectedTab) {
 
 TEST_F(DocxEditor, FindCountsLiterallyAndReplaceAllReplacesEveryMatch) {
   auto page = openCloud(QStringLiteral("查"), QStringLiteral("ECG ecg a.b axb"));
-  page->setFindShown(true);
-  page->findField()->setText(QStringLiteral("ecg"));
-  EXPECT_EQ(page->findLabel()->text(), QStringLiteral("1 / 2 处匹配"));
-  page->findField()->setText(QStringLiteral("a.b"));
-  EXPECT_EQ(page->findMatchCount(), 1);
-  page->findField()->setText(QStringLiteral(" ecg "));
-  page->replaceField()->setText(QStringLiteral("E"));
-  page->performReplaceAll();
+  page->find().setShown(true);
+  page->find().field()->setText(QStringLiteral("ecg"));
+  EXPECT_EQ(page->find().label()->text(), QStringLiteral("1 / 2 处匹配"));
+  page->find().field()->setText(QStringLiteral("a.b"));
+  EXPECT_EQ(page->find().matchCount(), 1);
+  page->find().field()->setText(QStringLiteral(" ecg "));
+  page->find().replaceField()->setText(QStringLiteral("E"));
+  page->find().replaceAll();
   EXPECT_TRUE(page->plainText().startsWith(QStringLiteral("E E a.b")));
   EXPECT_TRUE(toasts.contains(QStringLiteral("已完成批量替换，替换了 2 处")));
-  EXPECT_EQ(page->findLabel()->text(), QStringLiteral("无匹配"));
+  EXPECT_EQ(page->find().label()->text(), QStringLiteral("无匹配"));
 }
 
 TEST_F(DocxEditor, AnInkStrokeIsAnUndoStepOfItsOwn) {
@@ -559,9 +561,9 @@ TEST_F(DocxEditor, TheBaseFontHoldsInAWindowOfAnotherFont) {
 TEST_F(DocxEditor, AnUndoneEditOfACardIsNotStoredBySaving) {
   auto page = openCloud(QStringLiteral("心功能"), QStringLiteral("前负荷 == 心室舒张末期容积"));
   clock.advance(DocxEditorPage::kCardParsePauseMs);
-  page->findField()->setText(QStringLiteral("心室"));
-  page->replaceField()->setText(QStringLiteral("心房"));
-  page->performReplaceAll();
+  page->find().field()->setText(QStringLiteral("心室"));
+  page->find().replaceField()->setText(QStringLiteral("心房"));
+  page->find().replaceAll();
   clock.advance(DocxEditorPage::kCardParsePauseMs);
   ASSERT_EQ(page->docCards().size(), 1u);
   ASSERT_EQ(page->docCards().front().answer, QStringLiteral("心房舒张末期容积"));
@@ -685,7 +687,7 @@ TEST_F(DocxEditor, ALibreOfficeFileShowsItsHeadingsListsTableAndPicture) {
   sp.filePath = QStringLiteral(HZ_DOCUMENT_TEST_DATA "/libreoffice_lecture.docx");
   sp.title = QStringLiteral("讲义");
   auto page = open(docxEditorParamsFor(sp));
-  ASSERT_FALSE(page->outline().empty());
+  ASSERT_FALSE(page->outline().items().empty());
   // The table is drawn as a table; the text keeps its rows.
   EXPECT_FALSE(page->plainText().contains(QStringLiteral("| ")));
   EXPECT_TRUE(page->markup().contains(QStringLiteral("| ")));
@@ -945,7 +947,7 @@ void shoot(bool dark, int tab, const QString& path) {
   auto* page = new DocxEditorPage(std::move(p), std::move(s), &host);
   layout->addWidget(page);
   page->selectRibbonTab(tab);
-  page->setOutlineShown(true);
+  page->outline().setShown(true);
   page->setCardDrawerShown(true);
   host.show();
   QTest::qWait(100);
@@ -1830,12 +1832,12 @@ TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
   EXPECT_EQ(tables, 1);
 
   // Find and replace reach the cells of a drawn table; the table is drawn again after.
-  page->setFindShown(true);
-  page->findField()->setText(QStringLiteral("样本指标"));
-  page->performFind(QStringLiteral("样本指标"));
-  EXPECT_EQ(page->findMatchCount(), 2);
-  page->replaceField()->setText(QStringLiteral("指标"));
-  page->performReplaceAll();
+  page->find().setShown(true);
+  page->find().field()->setText(QStringLiteral("样本指标"));
+  page->find().find(QStringLiteral("样本指标"));
+  EXPECT_EQ(page->find().matchCount(), 2);
+  page->find().replaceField()->setText(QStringLiteral("指标"));
+  page->find().replaceAll();
   EXPECT_TRUE(page->markup().contains(QStringLiteral("| 指标 A | 症状特征描述... | 重点监测依据 |")));
   EXPECT_FALSE(page->markup().contains(QStringLiteral("样本指标")));
   EXPECT_EQ(drawn(table).size(), 1u);

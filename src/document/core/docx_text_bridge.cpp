@@ -1,4 +1,4 @@
-#include "document/ui/docx_text_bridge.h"
+#include "document/core/docx_text_bridge.h"
 
 #include "richtext/core/markdown_color_builder.h"
 
