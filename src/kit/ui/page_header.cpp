@@ -3,6 +3,7 @@
 #include "kit/ui/box_look.h"
 #include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
+#include "kit/ui/widget_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "kit/ui/page_parts.h"
 
 #include "kit/ui/widget_style.h"
+#include "kit/ui/widget_theme.h"
 
 #include <QLabel>
 #include <QPainter>
