@@ -1,5 +1,5 @@
 // Study progress at scale: an archive of 3,000 days. The minute tick (minutes, derived
-// figures, achievements, save), the archives page built and painted, the 15-week heat map,
+// figures, achievements, save; alone and with the store's deferred writes), the archives page built and painted, the 15-week heat map,
 // a celebration frame.
 //   QT_QPA_PLATFORM=offscreen progress_bench
 #include "base/task.h"
@@ -45,6 +45,24 @@ void BM_MinuteTick3000Days(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MinuteTick3000Days)->Unit(benchmark::kMillisecond);
+
+// The same with the deferred writes the store makes on its own (every five minutes): the
+// disk's share of a minute.
+void BM_MinuteTick3000DaysWithItsWrites(benchmark::State& state) {
+  QTemporaryDir dir;
+  platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
+  base::Timestamp now = kStart;
+  StudyArchivesService service(prefs, [] { return QStringLiteral("bench"); }, nullptr, [&now] { return now; });
+  service.saveToLocal(bigArchive(kStart.localDate()));
+  constexpr int kTicksPerWrite = platform::PreferenceStore::kDeferredWriteMs / 60000;
+  int tick = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(service.addMinutes());
+    if (++tick % kTicksPerWrite == 0) prefs.flushDeferred();
+    now = now + std::chrono::seconds(60);
+  }
+}
+BENCHMARK(BM_MinuteTick3000DaysWithItsWrites)->Unit(benchmark::kMillisecond);
 
 void BM_HeatmapDraw(benchmark::State& state) {
   const QDate today = kStart.localDate();
