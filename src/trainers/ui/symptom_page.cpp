@@ -2,6 +2,7 @@
 
 #include "base/describe_exception.h"
 #include "engine/ui/navigator.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_dropdown.h"
 #include "kit/ui/glass_text_field.h"
