@@ -1,5 +1,5 @@
 // Study progress at scale: an archive of 3,000 days. The minute tick (minutes, derived
-// figures, achievements, save), the archives page built and painted, the 15-week heat map,
+// figures, achievements, save; alone and with the store's deferred writes), the archives page built and painted, the 15-week heat map,
 // a celebration frame.
 //   QT_QPA_PLATFORM=offscreen progress_bench
 #include "base/task.h"
@@ -33,18 +33,29 @@ StudyArchiveData bigArchive(const QDate& today) {
 
 const base::Timestamp kStart = base::Timestamp::fromLocal(2026, 3, 5, 10);
 
-void BM_MinuteTick3000Days(benchmark::State& state) {
+// `ticksPerWrite` 0: the tick alone; else with the deferred writes the store makes on its own
+// (every five minutes), the disk's share of a minute.
+void tickOn3000Days(benchmark::State& state, int ticksPerWrite) {
   QTemporaryDir dir;
   platform::PreferenceStore prefs(dir.filePath(QStringLiteral("p.sqlite")));
   base::Timestamp now = kStart;
   StudyArchivesService service(prefs, [] { return QStringLiteral("bench"); }, nullptr, [&now] { return now; });
   service.saveToLocal(bigArchive(kStart.localDate()));
+  int tick = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(service.addMinutes());
+    if (ticksPerWrite > 0 && ++tick % ticksPerWrite == 0) prefs.flushDeferred();
     now = now + std::chrono::seconds(60);
   }
 }
+
+void BM_MinuteTick3000Days(benchmark::State& state) { tickOn3000Days(state, 0); }
 BENCHMARK(BM_MinuteTick3000Days)->Unit(benchmark::kMillisecond);
+
+void BM_MinuteTick3000DaysWithItsWrites(benchmark::State& state) {
+  tickOn3000Days(state, platform::PreferenceStore::kDeferredWriteMs / 60000);
+}
+BENCHMARK(BM_MinuteTick3000DaysWithItsWrites)->Unit(benchmark::kMillisecond);
 
 void BM_HeatmapDraw(benchmark::State& state) {
   const QDate today = kStart.localDate();

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "engine/process.h"
 #include "engine/startup_sequence.h"
+#include "platform/heap_trim.h"
 
 namespace hz::engine {
 
@@ -91,6 +92,10 @@ base::Task<> runMainSequence(Engine& engine) {
     co_await runLogged(engine, StartupStep::StudyActivityTracker, QStringLiteral("StudyActivityTracker.start error: "));
     co_await runLogged(engine, StartupStep::RewardNotifications, QStringLiteral("RewardNotificationService.init error: "));
     co_await runLogged(engine, StartupStep::PushRegistration, QStringLiteral("PushRegistrationService.init error: "));
+    // What the start built and dropped (parsed files, first layouts) goes back to the system
+    // once the delayed steps have run, and again after the study assets are counted.
+    engine.after(8000, [] { platform::returnFreeHeapToSystem(); });
+    engine.after(22000, [] { platform::returnFreeHeapToSystem(); });
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/process.h"
 
+#include "base/describe_exception.h"
 #include "base/stack_trace.h"
 #include "platform/app_paths.h"
 #include "platform/preference_store.h"

@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace hz::platform {
 
@@ -50,10 +54,15 @@ PreferenceStore::PreferenceStore(const QString& path, QObject* parent) : QObject
 }
 
 PreferenceStore::~PreferenceStore() {
+  flushDeferred();
   if (db_) sqlite3_close(db_);
 }
 
 std::optional<PreferenceStore::Row> PreferenceStore::read(const QString& key) const {
+  {
+    const std::lock_guard lock(deferredLock_);
+    if (auto it = deferred_.constFind(key); it != deferred_.cend()) return Row{Type::String, *it};
+  }
   if (!db_) return std::nullopt;
   Statement st(db_, "SELECT type, value FROM prefs WHERE key = ?1");
   if (!st.ok()) return std::nullopt;
@@ -81,6 +90,10 @@ std::optional<PreferenceStore::Row> PreferenceStore::read(const QString& key) co
 
 bool PreferenceStore::write(const QString& key, Type type, const QVariant& value) {
   if (!db_) return false;
+  {
+    const std::lock_guard lock(deferredLock_);
+    deferred_.remove(key);
+  }
   Statement st(db_, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
   if (!st.ok()) return false;
@@ -134,6 +147,10 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) co
 }
 
 std::optional<PreferenceStore::Type> PreferenceStore::typeOf(const QString& key) const {
+  {
+    const std::lock_guard lock(deferredLock_);
+    if (deferred_.contains(key)) return Type::String;
+  }
   // Only the type column: a value may be megabytes long.
   if (!db_) return std::nullopt;
   Statement st(db_, "SELECT type FROM prefs WHERE key = ?1");
@@ -152,6 +169,12 @@ QStringList PreferenceStore::keys() const {
   if (!db_) return out;
   Statement st(db_, "SELECT key FROM prefs ORDER BY key");
   while (st.ok() && sqlite3_step(st.stmt) == SQLITE_ROW) out << columnText(st.stmt, 0);
+  const std::lock_guard lock(deferredLock_);
+  if (!deferred_.isEmpty()) {
+    out += deferred_.keys();
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
   return out;
 }
 
@@ -165,12 +188,72 @@ bool PreferenceStore::setStringList(const QString& key, const QStringList& value
 
 bool PreferenceStore::remove(const QString& key) {
   if (!db_) return false;
+  {
+    const std::lock_guard lock(deferredLock_);
+    deferred_.remove(key);
+  }
   Statement st(db_, "DELETE FROM prefs WHERE key = ?1");
   if (!st.ok()) return false;
   st.bindText(1, key);
   if (sqlite3_step(st.stmt) != SQLITE_DONE) return false;
   Q_EMIT changed(key);
   return true;
+}
+
+bool PreferenceStore::setStringDeferred(const QString& key, const QString& value) {
+  if (!db_) return false;
+  {
+    const std::lock_guard lock(deferredLock_);
+    deferred_.insert(key, value);
+  }
+  if (!deferredTimer_) {
+    deferredTimer_ = new QTimer(this);
+    deferredTimer_->setSingleShot(true);
+    deferredTimer_->setInterval(kDeferredWriteMs);
+    connect(deferredTimer_, &QTimer::timeout, this, &PreferenceStore::flushDeferred);
+  }
+  if (!deferredTimer_->isActive()) deferredTimer_->start();
+  Q_EMIT changed(key);
+  return true;
+}
+
+void PreferenceStore::flushDeferred() {
+  if (deferredTimer_) deferredTimer_->stop();
+  if (!db_) return;
+  // Still read from memory until written; one transaction: one wait for the disk.
+  QMap<QString, QString> pending;
+  {
+    const std::lock_guard lock(deferredLock_);
+    pending = deferred_;
+  }
+  if (pending.isEmpty()) return;
+  sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  bool ok = true;
+  for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+    Statement st(db_, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    if (!st.ok()) {
+      ok = false;
+      break;
+    }
+    st.bindText(1, it.key());
+    sqlite3_bind_int(st.stmt, 2, static_cast<int>(Type::String));
+    st.bindText(3, it.value());
+    if (sqlite3_step(st.stmt) != SQLITE_DONE) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    // What was deferred again meanwhile stays for the next flush.
+    const std::lock_guard lock(deferredLock_);
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+      if (auto d = deferred_.find(it.key()); d != deferred_.end() && *d == it.value()) deferred_.erase(d);
+    return;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  base::logLine(QStringLiteral("PreferenceStore"), QStringLiteral("延后的偏好写入失败: ") + QString::fromUtf8(sqlite3_errmsg(db_)));
+  if (deferredTimer_) deferredTimer_->start();  // kept for the next try
 }
 
 }  // namespace hz::platform

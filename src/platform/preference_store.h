@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -12,8 +14,9 @@ struct sqlite3;
 namespace hz::platform {
 
 // The process-wide key-value store. Typed values under any UTF-8 key; a write is on
-// disk when the call returns. Every window's engine reads and writes through this one
-// object (handed to it by the host), so each sees the others' writes at once.
+// disk when the call returns (a deferred write: a few minutes later at the latest). Every
+// window's engine reads and writes through this one object (handed to it by the host), so
+// each sees the others' writes at once.
 class PreferenceStore : public QObject {
   Q_OBJECT
  public:
@@ -43,6 +46,13 @@ class PreferenceStore : public QObject {
   bool setStringList(const QString& key, const QStringList& value);
   bool remove(const QString& key);
 
+  // A large value that changes often (each minute): read back from here at once, written to
+  // disk with the other deferred ones at `flushDeferred`, when the store closes, or
+  // `kDeferredWriteMs` after the first one. A later plain write or removal of the key wins.
+  static constexpr int kDeferredWriteMs = 5 * 60 * 1000;
+  bool setStringDeferred(const QString& key, const QString& value);
+  void flushDeferred();
+
  Q_SIGNALS:
   void changed(const QString& key);
 
@@ -56,6 +66,9 @@ class PreferenceStore : public QObject {
 
   QString path_;
   sqlite3* db_ = nullptr;
+  mutable std::mutex deferredLock_;  // readers on a lane see them too
+  QMap<QString, QString> deferred_;  // strings not on disk yet
+  class QTimer* deferredTimer_ = nullptr;
 };
 
 }  // namespace hz::platform

@@ -61,3 +61,40 @@ TEST(PreferenceStore, ChangedSignalNamesTheKey) {
   store.remove(QStringLiteral("x"));
   EXPECT_EQ(seen, QStringList({QStringLiteral("x"), QStringLiteral("x")}));
 }
+
+// A deferred string is read back at once from the store that holds it, reaches the file at
+// the flush (or when the store closes), and a plain write or removal of its key wins.
+TEST(PreferenceStore, DeferredStringsAreReadAtOnceAndWrittenAtTheFlush) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+  const QString k = QStringLiteral("archive");
+  {
+    PreferenceStore store(path);
+    PreferenceStore disk(path);  // another connection: what the file holds
+    store.setString(k, QStringLiteral("old"));
+    ASSERT_TRUE(store.setStringDeferred(k, QStringLiteral("new")));
+    EXPECT_EQ(store.getString(k), QStringLiteral("new"));
+    EXPECT_EQ(store.typeOf(k), PreferenceStore::Type::String);
+    EXPECT_EQ(disk.getString(k), QStringLiteral("old"));
+    store.setStringDeferred(QStringLiteral("only_deferred"), QStringLiteral("v"));
+    EXPECT_TRUE(store.containsKey(QStringLiteral("only_deferred")));
+    EXPECT_EQ(store.keys(), (QStringList{k, QStringLiteral("only_deferred")}));
+    EXPECT_FALSE(disk.containsKey(QStringLiteral("only_deferred")));
+    store.flushDeferred();
+    EXPECT_EQ(disk.getString(k), QStringLiteral("new"));
+    EXPECT_EQ(disk.getString(QStringLiteral("only_deferred")), QStringLiteral("v"));
+
+    // Later plain changes of the key are not undone by an older deferred value.
+    store.setStringDeferred(k, QStringLiteral("deferred"));
+    store.setString(k, QStringLiteral("plain"));
+    store.setStringDeferred(QStringLiteral("only_deferred"), QStringLiteral("w"));
+    store.remove(QStringLiteral("only_deferred"));
+    store.flushDeferred();
+    EXPECT_EQ(disk.getString(k), QStringLiteral("plain"));
+    EXPECT_FALSE(disk.containsKey(QStringLiteral("only_deferred")));
+
+    store.setStringDeferred(k, QStringLiteral("at close"));
+  }
+  PreferenceStore reopened(path);
+  EXPECT_EQ(reopened.getString(k), QStringLiteral("at close"));
+}

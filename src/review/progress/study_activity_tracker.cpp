@@ -209,6 +209,7 @@ base::Task<> StudyActivityTracker::report() {
 }
 
 void StudyActivityTracker::flush() {
+  archives_.writePendingMinutes();
   work_.spawn(report());
   const base::Timestamp at = archives_.now();
   if (lastPush_ && at - *lastPush_ < std::chrono::seconds(kPushSeconds)) return;

@@ -262,6 +262,31 @@ Json listJson(const QStringList& list) {
   return out;
 }
 
+// A string as the compact dump writes it: plain ASCII (the day keys) as it is, anything else
+// through the dump itself.
+void appendJsonString(std::string& out, const QString& s) {
+  const bool plain = std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x20 && u <= 0x7e && u != u'"' && u != u'\\';
+  });
+  if (!plain) {
+    out += base::dumpJson(Json(base::toStd(s))).toStdString();
+    return;
+  }
+  out += '"';
+  for (const QChar c : s) out += static_cast<char>(c.unicode());
+  out += '"';
+}
+
+void appendJsonList(std::string& out, const QStringList& list) {
+  out += '[';
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJsonString(out, list[i]);
+  }
+  out += ']';
+}
+
 }  // namespace
 
 StudyArchiveData StudyArchiveData::fromJson(const base::Json& json) {
@@ -312,6 +337,12 @@ base::Json StudyArchiveData::toJson(const QDate& today, const base::Timestamp& n
   out["daily_minutes"] = std::move(minutes);
   out["early_dates"] = listJson(f.earlyDates);
   out["night_dates"] = listJson(f.nightDates);
+  addShortFields(out, today, now);
+  return out;
+}
+
+void StudyArchiveData::addShortFields(base::Json& out, const QDate& today, const base::Timestamp& now) const {
+  const StudyArchiveFields& f = fields_;
   out["daily_goal_minutes"] = f.dailyGoalMinutes;
   out["freezes"] = f.freezes;
   out["freeze_awarded_at"] = f.freezeAwardedAt;
@@ -332,7 +363,36 @@ base::Json StudyArchiveData::toJson(const QDate& today, const base::Timestamp& n
   out["total_checkin_days"] = totalCheckinDays();
   out["last_active_date"] = base::toStd(studyDateKey(today));
   out["updated_at"] = base::toStd(f.updatedAt.value_or(now.toLocalIso8601()));
-  return out;
+}
+
+QString StudyArchiveData::toJsonText(const QDate& today, const base::Timestamp& now) const {
+  const StudyArchiveFields& f = fields_;
+  std::string out;
+  out.reserve(static_cast<size_t>(64 + 16 * (f.checkinDates.size() + f.frozenDates.size() + f.earlyDates.size() +
+                                             f.nightDates.size()) + 20 * f.dailyMinutes.size()));
+  // The long lists and the minutes of every day, in the order of `toJson`...
+  out += R"({"v":2,"checkin_dates":)";
+  appendJsonList(out, f.checkinDates);
+  out += R"(,"frozen_dates":)";
+  appendJsonList(out, f.frozenDates);
+  out += R"(,"daily_minutes":{)";
+  for (auto it = f.dailyMinutes.cbegin(); it != f.dailyMinutes.cend(); ++it) {
+    if (it != f.dailyMinutes.cbegin()) out += ',';
+    appendJsonString(out, it.key());
+    out += ':';
+    out += std::to_string(it.value());
+  }
+  out += R"(},"early_dates":)";
+  appendJsonList(out, f.earlyDates);
+  out += R"(,"night_dates":)";
+  appendJsonList(out, f.nightDates);
+  // ... then the short rest as the dump writes it.
+  Json rest = Json::object();
+  addShortFields(rest, today, now);
+  const QByteArray tail = base::dumpJson(rest);
+  out += ',';
+  out.append(tail.constData() + 1, static_cast<size_t>(tail.size() - 1));
+  return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 StudyArchiveData StudyArchiveData::merge(const StudyArchiveData& local, const StudyArchiveData& cloud, const base::Timestamp& now) {

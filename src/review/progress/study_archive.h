@@ -71,6 +71,9 @@ class StudyArchiveData {
   // The stored keys, then the derived ones of `today`, then "updated_at" (`now` when the
   // record has none).
   base::Json toJson(const QDate& today, const base::Timestamp& now) const;
+  // The same as the compact text of `toJson`, byte for byte, written without the tree (the
+  // form stored at every counted minute).
+  QString toJsonText(const QDate& today, const base::Timestamp& now) const;
 
   // A new record with `change` applied to a copy of the stored fields; the legacy minutes
   // stay as they are and "updated_at" becomes `now`.
@@ -133,6 +136,8 @@ class StudyArchiveData {
     int nightDays = 0;
   };
   static std::shared_ptr<const Derived> derive(const StudyArchiveFields& f);
+  // The keys of `toJson` after the lists and the minutes, in their order.
+  void addShortFields(base::Json& out, const QDate& today, const base::Timestamp& now) const;
 
   StudyArchiveFields fields_;
   std::shared_ptr<const Derived> d_;

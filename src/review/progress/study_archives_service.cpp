@@ -91,14 +91,22 @@ StudyArchiveData StudyArchivesService::loadFromLocal() {
   return *cached_;
 }
 
-void StudyArchivesService::saveToLocal(const StudyArchiveData& archive) {
+void StudyArchivesService::saveToLocal(const StudyArchiveData& archive) { save(archive, false); }
+
+void StudyArchivesService::save(const StudyArchiveData& archive, bool deferred) {
   resetSessionIfScopeChanged();
   cached_ = archive;
   const QDate day = today();
-  cachedText_ = base::dumpJsonText(archive.toJson(day, now()));
-  prefs_.setString(archiveKey(), cachedText_);
-  prefs_.setInt(streakKeyRoot() + QLatin1Char('_') + cachedScope_, archive.consecutiveDays(day));
+  cachedText_ = archive.toJsonText(day, now());
+  if (deferred) prefs_.setStringDeferred(archiveKey(), cachedText_);
+  else prefs_.setString(archiveKey(), cachedText_);
+  // Unchanged (a counted minute): not written again.
+  const QString streakKey = streakKeyRoot() + QLatin1Char('_') + cachedScope_;
+  const int streak = archive.consecutiveDays(day);
+  if (prefs_.getInt(streakKey) != streak) prefs_.setInt(streakKey, streak);
 }
+
+void StudyArchivesService::writePendingMinutes() { prefs_.flushDeferred(); }
 
 base::Task<bool> StudyArchivesService::pushToCloud(StudyArchiveData archive) {
   if (!cloud_ || !cloud_->hasSession()) co_return false;
@@ -243,6 +251,8 @@ ArchiveChange StudyArchivesService::addMinutes() {
   const int before = archive.minutesOn(todayKey);
   const int after = std::min(before + 1, kMaxDailyMinutes);
   const int goal = archive.stored().dailyGoalMinutes;
+  const qsizetype earlyBefore = archive.stored().earlyDates.size();
+  const qsizetype nightBefore = archive.stored().nightDates.size();
   archive = archive.copyWith(
       [&](StudyArchiveFields& f) {
         if (flow) ++f.flowSessions;
@@ -254,8 +264,12 @@ ArchiveChange StudyArchivesService::addMinutes() {
   StudyEvents events;
   if (goal >= 1 && before < goal && after >= goal) events.push_back(StudyEvent::goalReached(goal));
   ArchiveChange evaluated = evaluateAchievements(archive);
-  saveToLocal(evaluated.archive);
   events.insert(events.end(), evaluated.events.begin(), evaluated.events.end());
+  // Each save writes the whole archive of years: a minute that only adds to today's minutes
+  // reaches the disk with the next ones; a goal, an unlock or a new mark is written at once.
+  const bool onlyMinutes = events.empty() && !flow && evaluated.archive.stored().earlyDates.size() == earlyBefore &&
+                           evaluated.archive.stored().nightDates.size() == nightBefore;
+  save(evaluated.archive, onlyMinutes);
   return {evaluated.archive, std::move(events)};
 }
 

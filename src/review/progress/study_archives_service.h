@@ -35,7 +35,9 @@ struct ArchiveChange {
 // Owns the study archive of the current account: kept in the preference store under
 // "study_archive_v2_<account scope>" (the value from before it was kept per account moves
 // once to the first signed-in account), merged with the account's cloud copy, and changed
-// only here. Local changes are synchronous: each one loads, changes and saves once.
+// only here. Local changes are synchronous: each one loads, changes and saves once (a minute
+// that adds only to today's minutes is written to disk with the next ones, the store's
+// deferred write; every reader of the store sees it at once).
 class StudyArchivesService : public seams::StudyArchiveSeam {
  public:
   using Clock = std::function<base::Timestamp()>;
@@ -55,6 +57,8 @@ class StudyArchivesService : public seams::StudyArchiveSeam {
 
   StudyArchiveData loadFromLocal();
   void saveToLocal(const StudyArchiveData& archive);
+  // Puts the counted minutes not on disk yet there (the window goes to the background).
+  void writePendingMinutes();
   base::Task<bool> pushToCloud(StudyArchiveData archive);
   base::Task<std::optional<StudyArchiveData>> fetchFromCloud();
   base::Task<StudyArchiveData> syncArchive();
@@ -77,6 +81,7 @@ class StudyArchivesService : public seams::StudyArchiveSeam {
  private:
   StudyArchiveData buildFromLegacy(bool adopt);
   void resetSessionIfScopeChanged();
+  void save(const StudyArchiveData& archive, bool deferred);
 
   platform::PreferenceStore& prefs_;
   std::function<QString()> scope_;

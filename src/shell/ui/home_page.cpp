@@ -111,20 +111,13 @@ HomePage::HomePage(engine::Engine& engine, engine::ui::WindowUi& ui, const base:
   for (int i = 0; i < kTabCount; ++i) {
     auto* nav = new Navigator(stack_);
     nav->setObjectName(QStringLiteral("TabNavigator%1").arg(i));
-    base::Json tabArgs = base::Json::object();
-    if (i == seams::tabs::kPersonal) {
-      tabArgs = {{"email", email_.toStdString()}, {"nickname", nickname_.toStdString()},
-                 {"avatarUrl", avatarUrl_.toStdString()}, {"gender", gender_.toStdString()}};
-    }
-    std::unique_ptr<QWidget> first;
-    if (ui_.hasPage(tabPageName(i))) first = ui_.createPage(tabPageName(i), tabArgs);
-    if (!first) first = std::make_unique<TabTitlePage>(tabLabel(i));
-    nav->push(std::move(first));
     // The tab's depth decides whether the bottom bar shows: rebuild after every change.
     connect(nav, &Navigator::pagesChanged, this, &HomePage::scheduleRelayout);
     stack_->addWidget(nav);
     navs_[i] = nav;
   }
+  // The other tabs' pages are built when first asked for (shown, pushed on, refreshed).
+  buildTab(selected_);
   stack_->setCurrentIndex(selected_);
   bottom_ = new BottomTabBar(pageHost_);
   dim_ = new DimLayer(pageHost_, [this] { return drag_.value(); }, [this] { closeDrawer(); });
@@ -192,8 +185,38 @@ HomePage::~HomePage() {
   }
 }
 
+void HomePage::buildTab(int index) const {
+  Navigator* nav = navs_[index];
+  if (!nav || nav->count() > 0) return;
+  base::Json tabArgs = base::Json::object();
+  if (index == seams::tabs::kPersonal) {
+    tabArgs = {{"email", email_.toStdString()}, {"nickname", nickname_.toStdString()},
+               {"avatarUrl", avatarUrl_.toStdString()}, {"gender", gender_.toStdString()}};
+  }
+  std::unique_ptr<QWidget> first;
+  if (ui_.hasPage(tabPageName(index))) first = ui_.createPage(tabPageName(index), tabArgs);
+  if (!first) first = std::make_unique<TabTitlePage>(tabLabel(index));
+  QWidget* page = first.get();
+  nav->push(std::move(first));
+  // Built after the frame joined its window: its widgets hear of the window's theme as those
+  // of a page built with the frame did when the frame joined it (Qt hands no palette past a
+  // widget with a sheet).
+  if (window() != this) {
+    QList<QWidget*> inside = page->findChildren<QWidget*>();
+    inside.prepend(page);
+    const QList<QPointer<QWidget>> kept(inside.cbegin(), inside.cend());
+    for (QWidget* w : kept) {
+      if (!w) continue;
+      QEvent changed(QEvent::PaletteChange);
+      QCoreApplication::sendEvent(w, &changed);
+    }
+  }
+}
+
 Navigator* HomePage::tabNavigator(int index) const {
-  return index >= 0 && index < kTabCount ? navs_[index] : nullptr;
+  if (index < 0 || index >= kTabCount) return nullptr;
+  buildTab(index);
+  return navs_[index];
 }
 
 bool HomePage::isWideLayout() const { return kit::shouldUseDesktopLayout(this); }
@@ -243,6 +266,7 @@ base::Task<> HomePage::selectAfterPhoneBinding(int index) {
   }
   if (!self || !bound) co_return;
   selected_ = index;
+  buildTab(index);
   stack_->setCurrentIndex(index);
   rail_->setSelected(index);
   bottom_->setSelected(index);
@@ -254,6 +278,7 @@ void HomePage::selectTab(int index, bool desktop) {
   // A tour of the tab being left ends with it.
   kit::AppOnboardingManager::of(this).dismissCurrentOnboarding();
   selected_ = index;
+  buildTab(index);
   stack_->setCurrentIndex(index);
   rail_->setSelected(index);
   bottom_->setSelected(index);
@@ -280,7 +305,7 @@ void HomePage::pushOnTab(int index, std::function<std::unique_ptr<QWidget>()> bu
   if (index < 0 || index >= kTabCount) return;
   switchToTab(index);
   QTimer::singleShot(0, this, [this, index, build = std::move(build)] {
-    Navigator* nav = navs_[index];
+    Navigator* nav = tabNavigator(index);
     if (!popToFirst(nav)) return;
     nav->push(build());
   });
@@ -289,7 +314,7 @@ void HomePage::pushOnTab(int index, std::function<std::unique_ptr<QWidget>()> bu
 void HomePage::navigateToHandwrittenNotes() {
   switchToTab(seams::tabs::kLearning);
   QTimer::singleShot(0, this, [this] {
-    Navigator* nav = navs_[seams::tabs::kLearning];
+    Navigator* nav = tabNavigator(seams::tabs::kLearning);
     if (!popToFirst(nav)) return;
     nav->push(ui_.createPage(seams::pages::kHandwrittenNotesCatalog));
   });
@@ -299,7 +324,7 @@ void HomePage::navigateToLearningFolder(const QString& bookTitle) {
   if (bookTitle.isEmpty()) return;
   switchToTab(seams::tabs::kLearning);
   QTimer::singleShot(0, this, [this, bookTitle] {
-    Navigator* nav = navs_[seams::tabs::kLearning];
+    Navigator* nav = tabNavigator(seams::tabs::kLearning);
     if (!popToFirst(nav)) return;
     std::unique_ptr<QWidget> page = ui_.createPage(seams::pages::kFolderDetail, base::Json{{"bookTitle", bookTitle.toStdString()}});
     if (!page) return;

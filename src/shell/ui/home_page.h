@@ -99,6 +99,8 @@ class HomePage : public QWidget, public seams::HomeFrame {
   void setDrawerValue(double v);
   void animateDrawerTo(double target);
   void ensureDrawerContent();
+  // Builds the tab's first page when it has none yet.
+  void buildTab(int index) const;
   base::Task<> runFirstFrameJob();
   base::Task<> checkAndShowNewUserOnboarding();
   base::Task<> triggerBackgroundSync();

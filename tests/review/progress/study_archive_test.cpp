@@ -265,3 +265,35 @@ TEST(StudyArchive, MergeOfTwoCopies) {
   cloud.updatedAt = local.updatedAt;
   EXPECT_EQ(StudyArchiveData::merge(StudyArchiveData(local), StudyArchiveData(cloud), now).stored().dailyGoalMinutes, 30);
 }
+
+// The text stored at every minute is the compact dump of the JSON form, byte for byte, for
+// day keys and for texts the dump escapes (a copy from elsewhere may hold anything).
+TEST(StudyArchive, StoredTextIsTheDumpOfTheJsonForm) {
+  const QString odd[] = {QString(), QStringLiteral("带\"引号\"与\\斜杠"), QStringLiteral("tab\there\nline"),
+                         QString(QChar(0x7f)) + QChar(0x1f), QStringLiteral("内科学"), QString(QChar(0xd800)),
+                         QStringLiteral("2026-03-02")};
+  std::vector<StudyArchiveData> cases;
+  cases.emplace_back();
+  cases.push_back(make(run("2026-01-01", 40), run("2026-02-10", 2), minutes(run("2026-01-01", 50), 45)));
+  {
+    StudyArchiveFields f;
+    for (const QString& s : odd) {
+      f.checkinDates << s;
+      f.frozenDates << s;
+      f.earlyDates << s;
+      f.nightDates << s;
+      f.dailyMinutes.insert(s, -7);
+      f.achievements.emplace_back(s.isEmpty() ? QStringLiteral("streak_1") : s, -1);
+    }
+    f.serverLeague = odd[1];
+    f.serverXp = 123456789012LL;
+    f.legacyMinutes = -3;
+    f.updatedAt = odd[2];
+    cases.emplace_back(std::move(f));
+  }
+  const base::Timestamp at = base::Timestamp::fromLocal(2026, 3, 2, 9);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const StudyArchiveData& a = cases[i];
+    EXPECT_EQ(a.toJsonText(at.localDate(), at), base::dumpJsonText(a.toJson(at.localDate(), at))) << "case " << i;
+  }
+}

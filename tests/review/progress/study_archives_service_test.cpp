@@ -357,3 +357,26 @@ TEST_F(ArchiveFixture, AnotherWindowsChangeIsNotOverwritten) {
     EXPECT_EQ(a.minutesOn(today), 3);
   }
 }
+
+// A counted minute that only adds to today's minutes reaches the file with the next ones (the
+// store reads it back at once); a minute that reaches the goal is written at once, and so is
+// what is pending when the window goes to the background.
+TEST_F(ArchiveFixture, PlainMinutesReachTheFileTogetherAndAGoalAtOnce) {
+  platform::PreferenceStore disk(prefs->path());
+  const QString key = service->archiveKey();
+  auto minutesOnDisk = [&] {
+    const auto json = base::parseJson(disk.getString(key).value_or(QString()));
+    return json ? json->value("today_focus_minutes", -1) : -1;
+  };
+  service->updateDailyGoal(3);
+  minutesFrom(2);
+  EXPECT_EQ(service->loadFromLocal().minutesOn(studyDateKey(now.localDate())), 2);
+  EXPECT_EQ(minutesOnDisk(), 0);
+  minutesFrom(1);  // the goal
+  EXPECT_EQ(minutesOnDisk(), 3);
+  minutesFrom(1);
+  EXPECT_EQ(minutesOnDisk(), 3);
+  service->writePendingMinutes();
+  EXPECT_EQ(minutesOnDisk(), 4);
+  EXPECT_EQ(disk.getString(key), prefs->getString(key)) << "the same text as the store reads back";
+}
