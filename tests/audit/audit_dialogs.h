@@ -17,6 +17,9 @@ class AuditedWindow;
 
 // Dialogs of the main window, each over the page it belongs to.
 std::vector<Entry> dialogEntries(AuditedWindow& window);
+// Dialogs reached through the flow of the page that asks them (a running question set, the
+// assistant's workspace, a narrow canvas, a picture bank's player).
+std::vector<Entry> dialogFlowEntriesB(AuditedWindow& window);
 
 // Records, while it lives, where every dialog or sheet shown was opened in the sources.
 class RouteRecorder : public QObject {

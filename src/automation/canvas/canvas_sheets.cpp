@@ -129,10 +129,12 @@ void SheetEntry::paintEvent(QPaintEvent*) {
   if (!badge_.isEmpty()) {
     const QRectF b(textX + bfm.horizontalAdvance(title) + 6, r.y() + 16, badgeW, 18);
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::withAlpha(accent_, 0.15));
+    const QColor badgeFill = kit::blendOver(kit::withAlpha(accent_, 0.15), s.colors.card);
+    p.setBrush(badgeFill);
     p.drawRoundedRect(b, 9, 9);
     p.setFont(small);
-    p.setPen(kit::readableOn(accent_, s.colors.card, 3.0));
+    // Small text: it reads on the tinted badge it sits on, not only on the card.
+    p.setPen(kit::readableOn(accent_, badgeFill));
     p.drawText(b, Qt::AlignCenter, badge_);
   }
   p.setFont(small);
