@@ -664,9 +664,6 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
       {QStringLiteral("src/pdf/page_editor/pdf_page_editor_ribbon.cpp PdfPageEditorRibbon::askClearPage"), QStringLiteral("asked for a page with ink")},
       {QStringLiteral("src/pdf/reader/pdf_reader_overlays.cpp PdfReaderOverlays::confirmDelete"), QStringLiteral("asked for a note or a mask")},
       {QStringLiteral("src/pdf/reader/pdf_reader_ribbon.cpp PdfReaderRibbon::clearAnnotations"), QStringLiteral("asked for a reader with annotations")},
-      // The assistant's workspace: its sources, notes and citations come from answers of the
-      // model.
-      {QStringLiteral("src/assistant/panes_ui/workspace_left_pane.cpp WorkspaceLeftPane::openPreview"), QStringLiteral("a source of the workspace")},
   };
   return kElsewhere;
 }

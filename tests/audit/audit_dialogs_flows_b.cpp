@@ -12,6 +12,8 @@
 #include "assistant/page_ui/tovik_page.h"
 #include "assistant/panes/workspace_sources.h"
 #include "assistant/panes_ui/add_source_dialog.h"
+#include "assistant/panes_ui/workspace_left_pane.h"
+#include "kit/ui/glass_dialog.h"
 #include "assistant/spaces_ui/subject_space_switcher.h"
 #include "assistant/studio_ui/artifact_viewers.h"
 #include "automation/canvas/automation_canvas_page.h"
@@ -212,6 +214,33 @@ assistant::TovikPage* showCitedAnswer(AuditedWindow& w) {
   hz::test::waitUntil([p] { return p->chatPanel()->row(1) != nullptr; }, 5000);
   w.settle();
   return p;
+}
+
+// The workspace's first source in its list, after a text was pasted in as the first source when
+// it had none (agreeing to the AI's use of it when asked).
+assistant::WorkspaceSourceRow* firstSource(AuditedWindow& w, assistant::TovikPage* p) {
+  assistant::WorkspaceSources* sources = workspaceOf(p);
+  if (!sources) return nullptr;
+  if (!p->isWide()) p->setNarrowTabIndex(0);
+  const auto row = [p]() -> assistant::WorkspaceSourceRow* {
+    for (auto* r : p->findChildren<assistant::WorkspaceSourceRow*>())
+      if (r->isVisible()) return r;
+    return nullptr;
+  };
+  w.settle();
+  if (row()) return row();
+  run(w, sources->addPastedText(QStringLiteral("心衰要点"), QStringLiteral("左心衰以肺循环淤血为主，右心衰以体循环淤血为主。（教学样例）")));
+  QWidget* root = &w.root();
+  hz::test::waitUntil([&] {
+    for (auto* a : root->findChildren<kit::AppGlassDialogAction*>())
+      if (a->isVisible() && a->text() == QStringLiteral("同意并开启")) {
+        for (kit::GlassRoute* route : kit::GlassRoute::routesOf(root)) finishTransitions(route);
+        click(a);
+      }
+    return !sources->isAddingSource() && row() != nullptr;
+  }, 10000);
+  w.settle();
+  return row();
 }
 
 // A picture the student attached, as its chip shows it.
@@ -420,6 +449,11 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
                        if (auto* p = showCitedAnswer(w))
                          Q_EMIT p->chatPanel()->linkTapped(1, QStringLiteral("心衰旧卡"),
                                                            QStringLiteral("note://%E5%86%85%E7%A7%91%E5%AD%A6/%E5%BF%83%E8%A1%B0%E6%97%A7%E5%8D%A1"));
+                     }));
+  out.push_back(flow(QStringLiteral("assistant_source_preview"), QStringLiteral("src/assistant/panes_ui/workspace_left_pane.cpp"),
+                     [](AuditedWindow& w) {
+                       auto* p = showAssistant(w);
+                       if (auto* r = p ? firstSource(w, p) : nullptr) click(r);
                      }));
   out.push_back(flow(QStringLiteral("assistant_picture"), tovik, [](AuditedWindow& w) {
     if (auto* p = showAssistant(w)) Q_EMIT p->chatPanel()->pictureTapped(samplePicture(w));
