@@ -117,6 +117,8 @@ Opened whenRouteOpens(AuditedWindow& w, int before, std::function<void()> close)
   return {true, {}, std::move(close)};
 }
 
+}  // namespace
+
 void closeAllRoutes(QWidget* root) {
   for (kit::GlassRoute* route : kit::GlassRoute::routesOf(root)) route->close();
   hz::test::waitUntil([root] {
@@ -125,6 +127,8 @@ void closeAllRoutes(QWidget* root) {
     return routes.isEmpty();
   }, 3000);
 }
+
+namespace {
 
 // A dialog opened over the window's top page by `open`, which is handed that page.
 Entry dialog(const QString& name, std::function<void(AuditedWindow&, QWidget* context)> open) {

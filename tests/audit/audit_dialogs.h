@@ -15,6 +15,9 @@ namespace hz::audit {
 
 class AuditedWindow;
 
+// Closes every dialog and sheet over the window and waits until they are gone.
+void closeAllRoutes(QWidget* root);
+
 // Dialogs of the main window, each over the page it belongs to.
 std::vector<Entry> dialogEntries(AuditedWindow& window);
 // Dialogs reached through the flow of the page that asks them (a running question set, the

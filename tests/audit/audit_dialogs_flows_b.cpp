@@ -17,8 +17,6 @@
 #include "assistant/spaces_ui/subject_space_switcher.h"
 #include "assistant/studio_ui/artifact_viewers.h"
 #include "automation/canvas/automation_canvas_page.h"
-#include "banks/core/bank_catalog_view.h"
-#include "banks/core/bank_library.h"
 #include "banks/ui/banks_ui.h"
 #include "base/json.h"
 #include "engine/command_registry.h"
@@ -89,12 +87,7 @@ void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
 // frame; the window gets back the size the audit gave it.
 void takeDown(AuditedWindow& w, QSize size) {
   QWidget* root = &w.root();
-  for (kit::GlassRoute* route : kit::GlassRoute::routesOf(root)) route->close();
-  hz::test::waitUntil([root] {
-    const auto routes = kit::GlassRoute::routesOf(root);
-    for (kit::GlassRoute* route : routes) finishTransitions(route);
-    return routes.isEmpty();
-  }, 3000);
+  closeAllRoutes(root);
   engine::ui::Navigator* nav = w.navigator();
   while (nav && nav->count() > 1 && nav->widget(nav->count() - 1) != w.home()) {
     QWidget* top = nav->widget(nav->count() - 1);
@@ -173,19 +166,6 @@ void showSampleSets(AuditedWindow& w) {
   d.quiz = &w.engine().get<quiz::QuizService>();
   d.toast = [](const QString&, kit::ToastKind) {};
   quiz::showQuizHistoryDialog(w.navigator()->top(), kSampleNode, kSampleBook, QString(), [] {}, d);
-}
-
-// The first pictures of the ECG bank in its player.
-Json ecgQuestions(engine::Engine& e) {
-  banks::PlayerRequest r;
-  r.kind = banks::BankKind::Ecg;
-  r.title = QStringLiteral("心电图练习");
-  if (auto catalog = e.get<banks::BankLibrary>().service(r.kind).loadCatalog())
-    for (const auto& system : catalog->systems)
-      for (const auto& topic : system.topics)
-        for (const auto& q : topic.questions)
-          if (r.questionIds.size() < 3) r.questionIds << q.id;
-  return r.toJson();
 }
 
 assistant::TovikPage* showAssistant(AuditedWindow& w) {
@@ -285,8 +265,7 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
   }));
   // The sample note's question list: a question held (its edit mode), then deleted.
   out.push_back(flow(QStringLiteral("quiz_sheet_delete"), QStringLiteral("src/quiz/ui/quiz_sheet_page.cpp"), [](AuditedWindow& w) {
-    const std::string book = base::toStd(kSampleBook), node = base::toStd(kSampleNode);
-    QWidget* page = showNamed<QWidget>(w, seams::pages::kQuizSheet, Json{{"bookTitle", book}, {"chapterTitle", ""}, {"nodeTitle", node}});
+    QWidget* page = showNamed<QWidget>(w, seams::pages::kQuizSheet, pageArgs(w, seams::pages::kQuizSheet));
     if (!page) return;
     click(shownChild(page, QStringLiteral("sheetCell_1")), Qt::RightButton);
     click(shownChild(page, QStringLiteral("sheetDeleteSelected")));
@@ -304,7 +283,7 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
   }));
   // An association card of the sample subject deleted in its review.
   out.push_back(flow(QStringLiteral("vok_delete"), QStringLiteral("src/review/ui/review_ui.cpp"), [](AuditedWindow& w) {
-    auto* page = showNamed<review::VokReviewPage>(w, seams::pages::kVokReview, Json{{"bookTitle", base::toStd(kSampleBook)}});
+    auto* page = showNamed<review::VokReviewPage>(w, seams::pages::kVokReview, pageArgs(w, seams::pages::kVokReview));
     if (!page) return;
     hz::test::waitUntil([page] { return !page->isLoading(); }, 5000);
     click(shownChild(page, QStringLiteral("vokDelete")));
@@ -383,11 +362,11 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
 
   // The ECG bank's player: its disclaimer and its report of a picture's fault.
   out.push_back(flow(QStringLiteral("bank_disclaimer"), QStringLiteral("src/banks/ui/bank_player_page.cpp"), [](AuditedWindow& w) {
-    if (auto* p = showNamed<QWidget>(w, banks::kPlayerPage, ecgQuestions(w.engine())))
+    if (auto* p = showNamed<QWidget>(w, banks::kPlayerPage, pageArgs(w, banks::kPlayerPage)))
       click(shownChild(p, QStringLiteral("playerDisclaimer")));
   }));
   out.push_back(flow(QStringLiteral("bank_issue_report"), QStringLiteral("src/materials/ui/issue_report_dialog.cpp"), [](AuditedWindow& w) {
-    if (auto* p = showNamed<QWidget>(w, banks::kPlayerPage, ecgQuestions(w.engine())))
+    if (auto* p = showNamed<QWidget>(w, banks::kPlayerPage, pageArgs(w, banks::kPlayerPage)))
       click(shownChild(p, QStringLiteral("playerReport")));
   }));
   // The picture archiver, as its command opens it, and its channel settings.
