@@ -117,13 +117,13 @@ Entry flow(const QString& name, const QString& file, std::function<void(AuditedW
           }};
 }
 
-// Pushes `page` on the window's navigator and waits until it shows.
+// Pushes `page` on the window's navigator and waits until it shows (a flow waits for the state
+// it acts on itself; the audit lets the window settle once the dialog is up).
 template <class Page>
 Page* show(AuditedWindow& w, std::unique_ptr<Page> page) {
   QPointer<Page> p = page.get();
   w.navigator()->push(std::move(page));
   hz::test::waitUntil([&] { return p && p->isVisible(); }, 5000);
-  w.settle();
   return p.data();
 }
 
@@ -156,7 +156,6 @@ quiz::QuizPlayerPage* showSamplePlayer(AuditedWindow& w, bool exam) {
   if (!page) return nullptr;
   QPointer<quiz::QuizPlayerPage> p = page;
   hz::test::waitUntil([&] { return p && p->isVisible() && p->recordsLoaded(); }, 5000);
-  w.settle();
   return p.data();
 }
 
@@ -192,7 +191,6 @@ assistant::TovikPage* showCitedAnswer(AuditedWindow& w) {
   hz::test::awaitTask(w.engine().get<ai::ChatHistoryService>().saveSession(id, QStringLiteral("心衰复习"), messages, kSampleBook, false));
   hz::test::awaitTask(p->chat().loadSession(id));
   hz::test::waitUntil([p] { return p->chatPanel()->row(1) != nullptr; }, 5000);
-  w.settle();
   return p;
 }
 
@@ -245,15 +243,12 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
   const QString player = QStringLiteral("src/quiz/ui/quiz_player_page.cpp");
 
   // The question player over the sample set: deleting a question, renaming the set; in an exam,
-  // handing in early and leaving the room.
+  // leaving the room (its early hand-in is the practice's question, audited on its own).
   out.push_back(flow(QStringLiteral("player_delete_question"), player, [](AuditedWindow& w) {
     if (auto* p = showSamplePlayer(w, false)) run(w, p->deleteCurrentQuestion());
   }));
   out.push_back(flow(QStringLiteral("player_rename_set"), player, [](AuditedWindow& w) {
     if (auto* p = showSamplePlayer(w, false)) run(w, p->editTitle());
-  }));
-  out.push_back(flow(QStringLiteral("exam_hand_in"), QStringLiteral("src/practice/ui/hand_in_ask.cpp"), [](AuditedWindow& w) {
-    if (auto* p = showSamplePlayer(w, true)) run(w, p->submitExam());
   }));
   out.push_back(flow(QStringLiteral("exam_leave"), player, [](AuditedWindow& w) {
     if (auto* p = showSamplePlayer(w, true)) run(w, p->requestBack());

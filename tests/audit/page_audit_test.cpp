@@ -91,19 +91,28 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
   return audited;
 }
 
+// The pages and the dialogs are audited in windows of their own, each in its own test, so that
+// neither runs near the suite's time limit on two loaded cores.
 class PageAudit : public ::testing::TestWithParam<int> {};
 
-TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
+TEST_P(PageAudit, EveryPageReadsFitsAndSpeaksChinese) {
+  const AuditTheme& theme = kThemes[GetParam()];
+  AuditedWindow window(theme);
+  ASSERT_TRUE(window.ready());
+  const std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  auditAll(window, entries, theme);
+  // Every registered page and settings page was opened.
+  EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
+}
+
+TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   const AuditTheme& theme = kThemes[GetParam()];
   AuditedWindow window(theme);
   ASSERT_TRUE(window.ready());
   hz::audit::RouteRecorder shown;
-  std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
-  for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
+  std::vector<hz::audit::Entry> entries = hz::audit::dialogEntries(window);
   for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesB(window)) entries.push_back(std::move(e));
   auditAll(window, entries, theme);
-  // Every registered page and settings page was opened.
-  EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
 
   // Every place that opens a dialog or sheet was opened, or is on the reviewed list.
   const std::vector<hz::audit::DialogSite> sites = hz::audit::dialogSites(QStringLiteral(HZ_SOURCE_ROOT));
