@@ -172,7 +172,9 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("Anki"), QStringLiteral("XMind"), QStringLiteral("Wi-Fi"), QStringLiteral("Linux"),
       QStringLiteral("Apple"), QStringLiteral("DeepSeek"), QStringLiteral("Qwen-Plus"), QStringLiteral("Qwen"),
       QStringLiteral("NeuroLab"), QStringLiteral("DashScope"), QStringLiteral("PhysioNet"), QStringLiteral("CirCor"),
-      QStringLiteral("DigiScope"), QStringLiteral("API"), QStringLiteral("SOP"),
+      QStringLiteral("DigiScope"), QStringLiteral("API"), QStringLiteral("SOP"), QStringLiteral("PPTX"),
+      // The colour models a colour picker gives its values in.
+      QStringLiteral("RGB"), QStringLiteral("HSV"), QStringLiteral("HSL"),
       // Eponyms medicine writes in Latin letters (NeuroLab's atlas, syndromes and cases give them so).
       QStringLiteral("Horner"), QStringLiteral("Brodmann"), QStringLiteral("Wallenberg"), QStringLiteral("Dejerine"),
       QStringLiteral("Millard-Gubler"), QStringLiteral("Foville"), QStringLiteral("Weber"), QStringLiteral("Babinski"),
@@ -225,6 +227,12 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("标准化回复引导指令 (Prompt)"),
       QStringLiteral("输入 System Prompt 指令规则"),
       QStringLiteral("文本向量化 Embedding"),
+      // The picture archiver's own model channel, and the official automations' summaries.
+      QStringLiteral("API Key"),
+      QStringLiteral("支持极客自填 Key 模式"),
+      QStringLiteral("免输入 Key"),
+      QStringLiteral("SM-2"),
+      QStringLiteral("Day 0/1/3/7/21"),
       // NeuroLab's headings and segments with their English names beside them.
       QStringLiteral("运动功能障碍 (Motor Signs)"),
       QStringLiteral("感觉功能障碍 (Sensory Signs)"),

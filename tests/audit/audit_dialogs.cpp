@@ -117,6 +117,8 @@ Opened whenRouteOpens(AuditedWindow& w, int before, std::function<void()> close)
   return {true, {}, std::move(close)};
 }
 
+}  // namespace
+
 void closeAllRoutes(QWidget* root) {
   for (kit::GlassRoute* route : kit::GlassRoute::routesOf(root)) route->close();
   hz::test::waitUntil([root] {
@@ -125,8 +127,6 @@ void closeAllRoutes(QWidget* root) {
     return routes.isEmpty();
   }, 3000);
 }
-
-}  // namespace
 
 PushedPage pushRegistryPage(AuditedWindow& w, const QString& pageName, const base::Json& args) {
   engine::ui::Navigator* nav = w.navigator();
@@ -677,43 +677,6 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
       {QStringLiteral("src/pdf/page_editor/pdf_page_editor_ribbon.cpp PdfPageEditorRibbon::askClearPage"), QStringLiteral("asked for a page with ink")},
       {QStringLiteral("src/pdf/reader/pdf_reader_overlays.cpp PdfReaderOverlays::confirmDelete"), QStringLiteral("asked for a note or a mask")},
       {QStringLiteral("src/pdf/reader/pdf_reader_ribbon.cpp PdfReaderRibbon::clearAnnotations"), QStringLiteral("asked for a reader with annotations")},
-      {QStringLiteral("src/personal/ui/notifications_page.cpp NotificationsPage::ensureService"), QStringLiteral("only when the desktop has no notification service")},
-      {QStringLiteral("src/quiz/ui/quiz_history_dialog.cpp QuizHistoryDialog::deleteCollection"), QStringLiteral("asked in the question sets")},
-      {QStringLiteral("src/quiz/ui/quiz_sheet_page.cpp QuizSheetPage::confirmDelete"), QStringLiteral("asked in a question list's edit mode")},
-      {QStringLiteral("src/review/ui/exam_schedule_dialog.cpp withDefaults"), QStringLiteral("the exam dialog's location editor")},
-      {QStringLiteral("src/review/ui/review_ui.cpp registerUi"), QStringLiteral("asked when an association card is deleted")},
-      {QStringLiteral("src/richtext/ui/table_grid_picker_dialog.cpp TableGridPickerDialog::showCustomSizeDialog"), QStringLiteral("a step of the table picker")},
-      {QStringLiteral("src/richtext/ui/table_input_page.cpp TableInputPage::showColorPicker"), QStringLiteral("asked in the table editor")},
-      {QStringLiteral("src/flashcards/ui/flashcard_hub.cpp FlashcardHubPage::deleteDoc"), QStringLiteral("asked for a card document of one's own")},
-      {QStringLiteral("src/personal/ui/mnemonic_library_page.cpp MnemonicLibraryPage::openEditor"), QStringLiteral("a page the collections open, not the page registry")},
-      {QStringLiteral("src/personal/ui/mnemonic_library_page.cpp MnemonicLibraryPage::confirmRemove"), QStringLiteral("a page the collections open, not the page registry")},
-      // Shown as a panel of the page in a window as wide as the audited ones.
-      {QStringLiteral("src/automation/canvas/automation_canvas_page.cpp AutomationCanvasPage::toggleNodeLibrary"), QStringLiteral("a sheet only below the canvas's wide width")},
-      {QStringLiteral("src/automation/canvas/automation_canvas_page.cpp AutomationCanvasPage::toggleOfficialTemplates"), QStringLiteral("a sheet only below the canvas's wide width")},
-      {QStringLiteral("src/automation/canvas/automation_canvas_page.cpp AutomationCanvasPage::showShortcutHelp"), QStringLiteral("the canvas's key list, from its help key")},
-      // The assistant's workspace: its sources, notes and citations come from answers of the
-      // model.
-      {QStringLiteral("src/assistant/citations_ui/note_navigator.cpp NoteNavigator::showMappingPicker"), QStringLiteral("after an answer with citations")},
-      {QStringLiteral("src/assistant/page_ui/tovik_page.cpp TovikPage::openCitation"), QStringLiteral("after an answer with citations")},
-      {QStringLiteral("src/assistant/page_ui/tovik_page.cpp TovikPage::showPicture"), QStringLiteral("after an answer with a picture")},
-      {QStringLiteral("src/assistant/panes_ui/add_source_dialog.cpp showAddSourceDialog"), QStringLiteral("the assistant's workspace sources")},
-      {QStringLiteral("src/assistant/panes_ui/add_source_dialog.cpp showAddLinkSourceDialog"), QStringLiteral("the assistant's workspace sources")},
-      {QStringLiteral("src/assistant/panes_ui/add_source_dialog.cpp showPasteTextSourceDialog"), QStringLiteral("the assistant's workspace sources")},
-      {QStringLiteral("src/assistant/panes_ui/add_source_dialog.cpp showMindMapPickerDialog"), QStringLiteral("the assistant's workspace sources")},
-      {QStringLiteral("src/assistant/panes_ui/workspace_left_pane.cpp WorkspaceLeftPane::openPreview"), QStringLiteral("a source of the workspace")},
-      {QStringLiteral("src/assistant/spaces_ui/subject_space_switcher.cpp askSpaceText"), QStringLiteral("the subject space switcher")},
-      {QStringLiteral("src/assistant/studio_ui/artifact_viewers.cpp openArtifactViewer"), QStringLiteral("an artifact the studio made")},
-      {QStringLiteral("src/assistant/studio_ui/quick_note_dialog.cpp showCreateQuickNoteDialog"), QStringLiteral("the studio's notes")},
-      // The picture banks' AI and archiver need a picture and a vision channel.
-      {QStringLiteral("src/banks/ui/bank_player_page.cpp BankPlayerPage::BankPlayerPage"), QStringLiteral("the player's AI explanation of a picture")},
-      {QStringLiteral("src/banks/ui/image_archiver_dialog.cpp showImageArchiverDialog"), QStringLiteral("the archiver needs a vision channel")},
-      {QStringLiteral("src/banks/ui/vision_channel_dialog.cpp showVisionChannelDialog"), QStringLiteral("the archiver's channel settings")},
-      // The question player runs a question set.
-      {QStringLiteral("src/quiz/ui/quiz_player_page.cpp QuizPlayerPage::deleteCurrentQuestion"), QStringLiteral("in a running question set")},
-      {QStringLiteral("src/quiz/ui/quiz_player_page.cpp QuizPlayerPage::editTitle"), QStringLiteral("in a running question set")},
-      {QStringLiteral("src/quiz/ui/quiz_player_page.cpp QuizPlayerPage::submitExam"), QStringLiteral("in a running exam")},
-      {QStringLiteral("src/quiz/ui/quiz_player_page.cpp QuizPlayerPage::requestBack"), QStringLiteral("in a running exam")},
-      {QStringLiteral("src/materials/ui/issue_report_dialog.cpp IssueReportDialog::open"), QStringLiteral("a material's or a picture's report button")},
   };
   return kElsewhere;
 }

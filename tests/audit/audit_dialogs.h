@@ -18,8 +18,14 @@ namespace hz::audit {
 
 class AuditedWindow;
 
+// Closes every dialog and sheet over the window and waits until they are gone.
+void closeAllRoutes(QWidget* root);
+
 // Dialogs of the main window, each over the page it belongs to.
 std::vector<Entry> dialogEntries(AuditedWindow& window);
+// Dialogs reached through the flow of the page that asks them (a running question set, the
+// assistant's workspace, a narrow canvas, a picture bank's player).
+std::vector<Entry> dialogFlowEntriesB(AuditedWindow& window);
 
 // Shows the page `pageName` of the window's page registry over its navigator: the page (null
 // when the registry made none), and the close that takes every dialog and every page over the

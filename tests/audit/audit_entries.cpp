@@ -187,6 +187,7 @@ Opened showTab(AuditedWindow& w, int index) {
 
 Opened openMapEditorEntry(AuditedWindow& window) { return openMapEditor(window); }
 Opened openWordNoteEntry(AuditedWindow& window) { return openWordNote(window); }
+Json pageArgs(AuditedWindow& window, const QString& page) { return argsOf(window, page); }
 
 std::vector<Entry> auditEntries(AuditedWindow& window) {
   std::vector<Entry> out;

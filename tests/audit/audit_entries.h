@@ -3,6 +3,8 @@
 // What the page audit opens: every page of the window's page registry (the settings pages
 // among them) with the arguments the sample data gives, the home frame's tabs, and the
 // dialogs and sheets reachable without a network.
+#include "base/json.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +34,8 @@ std::vector<Entry> auditEntries(AuditedWindow& window);
 // the window's navigator.
 Opened openMapEditorEntry(AuditedWindow& window);
 Opened openWordNoteEntry(AuditedWindow& window);
+// The arguments the audit opens a registered page with (the sample data's item it shows).
+base::Json pageArgs(AuditedWindow& window, const QString& page);
 // A mind-map window: the window as it opened on the sample note.
 std::vector<Entry> mindMapWindowEntries(AuditedWindow& window);
 

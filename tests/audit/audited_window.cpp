@@ -177,9 +177,21 @@ void AuditedWindow::signInAndStoreSamples() {
       .store({email, QStringLiteral("林同学"), QStringLiteral("临床医学"), {}, {}}, client.currentUserId());
 
   auto& store = engine_->get<notes::StorageService>();
+  // The note's own question list and association cards, as its question list and its
+  // association review show them.
+  Json noteQuestions = Json::array();
+  for (const quiz::QuizQuestion& q : sampleQuestions(QString())) {
+    Json options = Json::array();
+    for (const auto& o : q.options) options.push_back(Json{{"label", base::toStd(o.label)}, {"text", base::toStd(o.text)}});
+    noteQuestions.push_back(Json{{"id", base::toStd(q.id)}, {"questionText", base::toStd(q.questionText)}, {"options", options},
+                                 {"correctAnswer", base::toStd(q.correctAnswer)}, {"aiExplanation", base::toStd(q.aiExplanation)}});
+  }
+  const Json associations = Json::array({Json{{"id", "v1"}, {"front", "左心衰竭的主要表现"}, {"back", "肺循环淤血：呼吸困难、端坐呼吸"},
+                                              {"repetitions", 0}, {"interval", 0}, {"easeFactor", 2.5}, {"nextReviewTime", 0}}});
   awaitTask(store.saveRawContent(kSampleBook, QString(), kSampleNode,
                                  Json{{"ravel", kSampleMap}, {"hasRavel", true}, {"bookTitle", base::toStd(kSampleBook)},
-                                      {"nodeTitle", base::toStd(kSampleNode)}}));
+                                      {"nodeTitle", base::toStd(kSampleNode)}, {"kivrel", noteQuestions},
+                                      {"vok", associations.dump()}}));
   if (auto* cards = flashcards::NoteCardStores::of(*engine_))
     awaitTask(cards->open(notes::NoteAddress{kSampleBook, QString(), kSampleNode})->save(QString::fromUtf8(kSampleCards)));
 

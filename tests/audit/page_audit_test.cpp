@@ -40,7 +40,7 @@ QString shotsFolder() {
   return given.isEmpty() ? QDir::current().filePath(QStringLiteral("page_audit_shots")) : given;
 }
 
-// One run of the audit: a theme at a window size (each its own test, so that the six share
+// One run of the audit: a theme at a window size (each its own test, so that the runs share
 // the cores and none comes near a test's time limit).
 struct AuditCase {
   const AuditTheme& theme;
@@ -102,20 +102,30 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
   return audited;
 }
 
+// The pages and the dialogs are audited in windows of their own, each in its own test, so that
+// neither runs near the suite's time limit on two loaded cores.
 class PageAudit : public ::testing::TestWithParam<int> {};
 
-TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
+TEST_P(PageAudit, EveryPageReadsFitsAndSpeaksChinese) {
+  const AuditCase run = auditCase(GetParam());
+  AuditedWindow window(run.theme);
+  ASSERT_TRUE(window.ready());
+  std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
+  for (hz::audit::Entry& e : hz::audit::stateEntries(window)) entries.push_back(std::move(e));
+  auditAll(window, entries, run);
+  // Every registered page and settings page was opened.
+  EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
+}
+
+TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   const AuditCase run = auditCase(GetParam());
   const AuditTheme& theme = run.theme;
   AuditedWindow window(theme);
   ASSERT_TRUE(window.ready());
   hz::audit::RouteRecorder shown;
-  std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
-  for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
-  for (hz::audit::Entry& e : hz::audit::stateEntries(window)) entries.push_back(std::move(e));
+  std::vector<hz::audit::Entry> entries = hz::audit::dialogEntries(window);
+  for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesB(window)) entries.push_back(std::move(e));
   auditAll(window, entries, run);
-  // Every registered page and settings page was opened.
-  EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());
 
   // Every place that opens a dialog or sheet was opened, or is on the reviewed list.
   const std::vector<hz::audit::DialogSite> sites = hz::audit::dialogSites(QStringLiteral(HZ_SOURCE_ROOT));

@@ -7,6 +7,7 @@
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/note_card_store.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/kit_paint.h"
@@ -51,7 +52,11 @@ class PickerRow : public QWidget {
     title->setFont(kit::kitFont(14, 700));
     auto* subtitle = new QLabel(QStringLiteral("科目：") + book, this);
     subtitle->setFont(kit::kitFont(12));
-    if (preferred) kit::setTextColor(subtitle, kit::readableTextOn(subtitle, kit::colorsFor(this).primary()));
+    // Picked again once the row is in the window: the theme is the window's, not the default.
+    if (preferred)
+      kit::onThemeChange(subtitle, [subtitle] {
+        kit::setTextColor(subtitle, kit::readableTextOn(subtitle, kit::colorsFor(subtitle).primary()));
+      });
     texts->addWidget(title);
     texts->addWidget(subtitle);
     auto* arrow = new QLabel(QStringLiteral("›"), this);
@@ -231,6 +236,12 @@ QWidget* NoteNavigator::navigateToMindMapEditor(QString book, QString chapter, Q
 
 NoteMappingPicker::NoteMappingPicker(std::vector<Json> notes, QString preferredBook, QString citedNode, QWidget* parent)
     : QWidget(parent), notes_(std::move(notes)), preferredBook_(std::move(preferredBook)) {
+  setObjectName(QStringLiteral("NoteMappingPicker"));
+  // The sheet's own panel: the theme's card, in either theme.
+  kit::BoxLook panel;
+  panel.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+  panel.radius = kit::KitMetrics().sheet.radius;
+  kit::useBoxLook(this, panel);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 10, 20, 16);
   column->setSpacing(10);

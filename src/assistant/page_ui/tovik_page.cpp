@@ -14,6 +14,7 @@
 #include "engine/ui/navigator.h"
 #include "kit/core/kit_style.h"
 #include "kit/ui/app_toast.h"
+#include "kit/ui/box_look.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
@@ -610,7 +611,11 @@ void TovikPage::openCitation(const base::Json& entry) {
     case CitationKind::StudyMaterial: {
       const double page = entry.contains("page") && entry["page"].is_number() ? entry["page"].get<double>() : 0;
       QString body;
-      if (page > 0) body += QStringLiteral("<p><b style='color:#2563EB'>定位：第 %1 页</b></p>").arg(base::jsonValueText(entry["page"]));
+      // The theme's blue, read on the dialog's panel.
+      const kit::KitStyle style = kit::styleFor(this);
+      const QColor blue = kit::readableOn(style.colors.info, style.colors.card);
+      if (page > 0)
+        body += QStringLiteral("<p><b style='color:%1'>定位：第 %2 页</b></p>").arg(blue.name(), base::jsonValueText(entry["page"]));
       QString text = snippet;
       if (text.isEmpty()) text = jsonText(entry, "docs");
       if (text.isEmpty()) text = QStringLiteral("无详细引用文本");
@@ -655,6 +660,11 @@ void TovikPage::showPicture(const QString& path) {
       [path](kit::GlassDialogRoute& route) -> QWidget* {
         auto* holder = new QWidget;
         holder->setObjectName(QStringLiteral("attachmentPreview"));
+        // The picture sits on the dialog's panel, in either theme.
+        kit::BoxLook panel;
+        panel.fill = [](const kit::KitStyle& st) { return st.colors.card; };
+        panel.radius = kit::KitMetrics().dialog.radius;
+        kit::useBoxLook(holder, panel);
         auto* v = new QVBoxLayout(holder);
         auto* close = new QToolButton(holder);
         close->setText(QStringLiteral("✕"));

@@ -3,6 +3,7 @@
 #include "base/describe_exception.h"
 #include "base/log.h"
 #include "engine/ui/window_ui.h"
+#include "kit/ui/flow_layout.h"
 #include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_text_field.h"
 #include "kit/ui/page_parts.h"
@@ -225,8 +226,9 @@ void MnemonicLibraryPage::openEditor(const std::optional<QeltMnemonic>& record) 
     keyword->setObjectName(QStringLiteral("keywordField"));
     keyword->setText(start.keyword);
     v->addWidget(keyword);
+    // The kinds wrap onto a second line rather than cut their names in the dialog's width.
     auto* types = new QWidget(body);
-    auto* th = new QHBoxLayout(types);
+    auto* th = new kit::FlowLayout(types, 8, 8);
     th->setContentsMargins(0, 0, 0, 0);
     auto chosen = std::make_shared<MnemonicCategoryType>(start.categoryType());
     QList<QPushButton*> buttons;

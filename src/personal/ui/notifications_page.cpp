@@ -96,7 +96,7 @@ bool NotificationsPage::ensureService() {
     auto* ok = new kit::AppGlassDialogAction(QStringLiteral("我知道了"), [r] { r->close(); }, true);
     return new kit::AppGlassAlertDialog(
         QStringLiteral("系统通知权限未开启"),
-        QStringLiteral("应用需要桌面的通知服务以向您推送复习提醒与任务完成状态。请在桌面环境中启用通知（org.freedesktop.Notifications）。"),
+        QStringLiteral("应用需要桌面的通知服务以向您推送复习提醒与任务完成状态。请在桌面环境的设置中开启通知服务。"),
         QList<QWidget*>{ok});
   });
   return false;

@@ -115,7 +115,8 @@ VokReviewPage::VokReviewPage(QString subject, Deps deps, QWidget* parent)
   cv->addWidget(front_, 1);
   hint_ = kit::sizedLabel(QStringLiteral("点击屏幕查看答案"), 13, false, card);
   hint_->setAlignment(Qt::AlignCenter);
-  kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.pageTextFaint; });
+  // On the card, not the page: the card's caption colour reads there.
+  kit::followTextColor(hint_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   cv->addWidget(hint_);
   answer_ = new QWidget(card);
   auto* av = new QVBoxLayout(answer_);
