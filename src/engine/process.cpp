@@ -51,7 +51,7 @@ void onFatalSignal(int sig) {
 
 void onTerminate() {
   QString what = QStringLiteral("std::terminate");
-  if (auto e = std::current_exception()) what += QStringLiteral(": ") + describeException(e);
+  if (auto e = std::current_exception()) what += QStringLiteral(": ") + base::describeException(e);
   writeFatalBlock(what);
   std::signal(SIGABRT, SIG_DFL);
   if (gPreviousTerminate) gPreviousTerminate();
