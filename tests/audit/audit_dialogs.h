@@ -17,6 +17,13 @@ class AuditedWindow;
 
 // Dialogs of the main window, each over the page it belongs to.
 std::vector<Entry> dialogEntries(AuditedWindow& window);
+// Dialogs asked in the middle of a flow (the accounts, library, import, mind-map, NeuroLab,
+// Word and PDF ones, the extension centre's, the block library's and the bank download's):
+// each reached by driving what comes before it.
+std::vector<Entry> dialogFlowEntriesA(AuditedWindow& window);
+
+// Closes every dialog and sheet over the window's root, and waits until they are gone.
+void closeAllRoutes(QWidget* root);
 
 // Records, while it lives, where every dialog or sheet shown was opened in the sources.
 class RouteRecorder : public QObject {

@@ -187,6 +187,7 @@ Opened showTab(AuditedWindow& w, int index) {
 
 Opened openMapEditorEntry(AuditedWindow& window) { return openMapEditor(window); }
 Opened openWordNoteEntry(AuditedWindow& window) { return openWordNote(window); }
+Opened openPageEntry(AuditedWindow& window, const QString& name) { return pushPage(window, name); }
 
 std::vector<Entry> auditEntries(AuditedWindow& window) {
   std::vector<Entry> out;

@@ -32,6 +32,8 @@ std::vector<Entry> auditEntries(AuditedWindow& window);
 // the window's navigator.
 Opened openMapEditorEntry(AuditedWindow& window);
 Opened openWordNoteEntry(AuditedWindow& window);
+// A page of the registry, with the arguments the sample data gives, shown on the navigator.
+Opened openPageEntry(AuditedWindow& window, const QString& name);
 // A mind-map window: the window as it opened on the sample note.
 std::vector<Entry> mindMapWindowEntries(AuditedWindow& window);
 

@@ -100,6 +100,7 @@ TEST_P(PageAudit, EveryPageAndDialogReadsFitsAndSpeaksChinese) {
   hz::audit::RouteRecorder shown;
   std::vector<hz::audit::Entry> entries = hz::audit::auditEntries(window);
   for (hz::audit::Entry& e : hz::audit::dialogEntries(window)) entries.push_back(std::move(e));
+  for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesA(window)) entries.push_back(std::move(e));
   auditAll(window, entries, theme);
   // Every registered page and settings page was opened.
   EXPECT_EQ(hz::audit::missingFromAudit(window, entries), QStringList());

@@ -279,7 +279,8 @@ void AppGlassDialogAction::paintEvent(QPaintEvent*) {
     label = labelOn(fill, c.onPrimary);
   } else if (destructive_) {
     fill = c.dialog.destructiveFill;
-    label = readableOn(c.danger, blendOver(fill, c.card));
+    // With the margin a glyph's blended edge needs, over each surface the dialog may lie on.
+    label = readableTextOn(this, c.danger, fill);
   } else {
     fill = c.dialog.neutralFill;
     label = c.dialog.neutralLabel;
