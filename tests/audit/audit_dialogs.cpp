@@ -643,7 +643,6 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
       {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered after a password sign-in")},
       {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring")},
       {QStringLiteral("src/mindmap/page_modules/map_sub_maps_module.cpp MapSubMapsModule::confirmDelete"), QStringLiteral("asked for a map with a logic sub-map")},
-      {QStringLiteral("src/pdf/view/pdf_export_controller.cpp PdfExportController::handleExportPdf"), QStringLiteral("after the export agreement")},
       {QStringLiteral("src/personal/ui/notifications_page.cpp NotificationsPage::ensureService"), QStringLiteral("only when the desktop has no notification service")},
       {QStringLiteral("src/quiz/ui/quiz_history_dialog.cpp QuizHistoryDialog::deleteCollection"), QStringLiteral("asked in the question sets")},
       {QStringLiteral("src/quiz/ui/quiz_sheet_page.cpp QuizSheetPage::confirmDelete"), QStringLiteral("asked in a question list's edit mode")},

@@ -38,16 +38,19 @@
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/export/pdf_export_agreement.h"
 #include "pdf/reader/pdf_reader_overlays.h"
+#include "pdf/view/pdf_export_controller.h"
 #include "pdf/reader/pdf_reader_page.h"
 #include "pdf/reader/pdf_reader_view.h"
 #include "pdf/view/pdf_export_agreement_dialog.h"
 #include "seams/ui/trainer_mistake_seams.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
@@ -455,6 +458,45 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
                          Q_EMIT reader->document().annotationsChanged();
                        };
                      }));
+  // The export of a PDF by a student who signed the agreement before: the progress while the
+  // watermark is laid (its lane held until the dialog has been audited).
+  {
+    auto lane = std::make_shared<base::Lane>(QStringLiteral("audit-watermark"), 1);
+    out.push_back(flow(QStringLiteral("pdf_export_progress"), page(QStringLiteral("pdf_reader")),
+                       [lane](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+                         platform::PreferenceStore* prefs = &w.engine().preferences();
+                         auto agreements = std::make_shared<pdf::PdfExportAgreementService>(pdf::PdfExportAgreementService::Deps{prefs});
+                         const QString user = w.engine().get<net::BackendClient>().currentUserId();
+                         run(w, agreements->recordAgreementAck(user));
+                         hz::test::waitUntil([&] { return prefs->getBool(pdf::PdfExportAgreementService::signedKey(user)).value_or(false); }, 3000);
+                         auto held = std::make_shared<hz::test::HeldLane>(*lane);
+                         pdf::PdfExportController::Deps d;
+                         d.agreements = agreements.get();
+                         d.userId = [user] { return user; };
+                         d.accountNumber = [] { return QStringLiteral("51213077"); };
+                         const QString folder = w.folder();
+                         d.pickSavePath = [folder](QWidget*, const QString& name) { return QDir(folder).filePath(QStringLiteral("导出_") + name); };
+                         d.shown = [](const QString&, int) {};
+                         d.lane = lane.get();
+                         d.ownDocument = true;
+                         QFile pdfFile(QDir(folder).filePath(QStringLiteral("心衰讲义.pdf")));
+                         const QByteArray bytes = pdfFile.open(QIODevice::ReadOnly) ? pdfFile.readAll() : QByteArray();
+                         QWidget* root = &w.root();
+                         run(w, pdf::PdfExportController::handleExportPdf(
+                                    top, d, QStringLiteral("audit-pdf"), QStringLiteral("心衰讲义"),
+                                    [bytes, agreements](pdf::PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; }));
+                         if (routeOpenedSince(root, before)) {
+                           before = kit::GlassRoute::routesOf(root);
+                           if (auto* go = root->findChild<QAbstractButton*>(QStringLiteral("pdfAgreementExport"))) go->click();
+                         }
+                         // The agreement is forgotten again, so that the next export asks as the first does.
+                         return [held, agreements, prefs, user] {
+                           held->release();
+                           prefs->remove(pdf::PdfExportAgreementService::signedKey(user));
+                           prefs->remove(pdf::PdfExportAgreementService::payloadKey(user));
+                         };
+                       }));
+  }
   return out;
 }
 
