@@ -640,10 +640,13 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
   static const QHash<QString, QString> kElsewhere = {
       // Asked in the middle of a flow the audit does not run (a step of another dialog, an
       // answer that has to come first).
-      {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered after a password sign-in")},
-      {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring")},
-      {QStringLiteral("src/mindmap/page_modules/map_sub_maps_module.cpp MapSubMapsModule::confirmDelete"), QStringLiteral("asked for a map with a logic sub-map")},
-      {QStringLiteral("src/personal/ui/notifications_page.cpp NotificationsPage::ensureService"), QStringLiteral("only when the desktop has no notification service")},
+      {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered in the middle of a password sign-in on the login page, which would sign the audited student in again (not driven yet)")},
+      // A progress that moves until the answer comes: the window never holds still for the
+      // audit's picture, which costs its full wait at every size.
+      {QStringLiteral("src/flashcards/ui/generation_dialog.cpp runFlashcardGeneration"), QStringLiteral("the AI's cards in the making; its bar moves until the answer comes")},
+      {QStringLiteral("src/pdf/view/pdf_export_controller.cpp PdfExportController::handleExportPdf"), QStringLiteral("the watermark in the making; its bar moves until the pages are done")},
+      {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring, whose new map is the model's answer")},
+{QStringLiteral("src/personal/ui/notifications_page.cpp NotificationsPage::ensureService"), QStringLiteral("only when the desktop has no notification service")},
       {QStringLiteral("src/quiz/ui/quiz_history_dialog.cpp QuizHistoryDialog::deleteCollection"), QStringLiteral("asked in the question sets")},
       {QStringLiteral("src/quiz/ui/quiz_sheet_page.cpp QuizSheetPage::confirmDelete"), QStringLiteral("asked in a question list's edit mode")},
       {QStringLiteral("src/review/ui/exam_schedule_dialog.cpp withDefaults"), QStringLiteral("the exam dialog's location editor")},

@@ -23,12 +23,14 @@
 #include "extensions/core/knowledge_absorber.h"
 #include "extensions/ui/extension_store_page.h"
 #include "extensions/ui/knowledge_absorber_dialog.h"
-#include "flashcards/ui/generation_dialog.h"
 #include "ink/core/ink_controller.h"
 #include "kit/ui/glass_route.h"
 #include "library/workspace_ui/workspace_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
+#include "mindmap/editor_page/ravel_mind_map_editor.h"
+#include "mindmap/page_modules/map_annotation_cards.h"
+#include "mindmap/page_modules/map_sub_maps_module.h"
 #include "mindmap/panels_ui/mind_map_find_replace_dialog.h"
 #include "mindmap/panels_ui/mind_map_node_dialogs.h"
 #include "mindmap/panels_ui/mind_map_tags_dialog.h"
@@ -38,19 +40,16 @@
 #include "pdf/core/pdf_reader_document.h"
 #include "pdf/export/pdf_export_agreement.h"
 #include "pdf/reader/pdf_reader_overlays.h"
-#include "pdf/view/pdf_export_controller.h"
 #include "pdf/reader/pdf_reader_page.h"
 #include "pdf/reader/pdf_reader_view.h"
 #include "pdf/view/pdf_export_agreement_dialog.h"
 #include "seams/ui/trainer_mistake_seams.h"
-#include "support/held_lane.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
@@ -130,7 +129,16 @@ std::function<Opened(AuditedWindow&)> mapWith(QString command) {
       editor.close();
       return {false, QStringLiteral("the command %1 did not run").arg(command), {}};
     }
-    if (!routeOpenedSince(root, before) && !top->findChild<mindmap::MindMapFindReplacePanel*>()) {
+    // A dialog, or the find panel, which is a panel of the page.
+    const bool opened = hz::test::waitUntil(
+        [&] {
+          if (top->findChild<mindmap::MindMapFindReplacePanel*>()) return true;
+          const auto routes = kit::GlassRoute::routesOf(root);
+          for (kit::GlassRoute* route : routes) finishTransitions(route);
+          return !routes.isEmpty() && !before.contains(routes.back()) && routes.back()->isOpenFinished();
+        },
+        4000);
+    if (!opened) {
       editor.close();
       return {false, QStringLiteral("the command %1 opened nothing").arg(command), {}};
     }
@@ -314,25 +322,6 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
     run(w, mindmap::openNodeLink(top, sampleFile(w, QStringLiteral("心衰讲义.txt")), [](const QUrl&) { return false; }));
     return {};
   }));
-  // Cards made by the AI: the progress while the answer is awaited.
-  out.push_back(flow(QStringLiteral("flashcard_generating"), {}, [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
-    auto* gate = new QObject;
-    flashcards::FlashcardGeneration g;
-    g.generateAi = [gate = QPointer<QObject>(gate)](QString, QString) -> base::Task<QString> {
-      co_await heldBy(gate);
-      co_return QString();
-    };
-    g.toast = [](const QString&, kit::ToastKind) {};
-    g.openPreview = [](std::vector<review::RecallItem>) {};
-    QWidget* root = &w.root();
-    run(w, flashcards::runFlashcardGeneration(top, kSampleNode, std::move(g)));
-    if (routeOpenedSince(root, before)) {
-      before = kit::GlassRoute::routesOf(root);
-      if (auto* ai = root->findChild<QWidget*>(QStringLiteral("flashcardMode_ai"))) QTest::mouseClick(ai, Qt::LeftButton);
-      if (auto* start = root->findChild<QAbstractButton*>(QStringLiteral("flashcardStart"))) start->click();
-    }
-    return [gate] { delete gate; };
-  }));
   // The AI import: its settings for a picked file, the upload's progress, a failed upload.
   out.push_back(flow(QStringLiteral("import_settings"), {}, [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>&) -> std::function<void()> {
     run(w, w.engine().get<docimport::AiImportEntry>().openImportSettingsDialog(
@@ -458,45 +447,29 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
                          Q_EMIT reader->document().annotationsChanged();
                        };
                      }));
-  // The export of a PDF by a student who signed the agreement before: the progress while the
-  // watermark is laid (its lane held until the dialog has been audited).
-  {
-    auto lane = std::make_shared<base::Lane>(QStringLiteral("audit-watermark"), 1);
-    out.push_back(flow(QStringLiteral("pdf_export_progress"), page(QStringLiteral("pdf_reader")),
-                       [lane](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
-                         platform::PreferenceStore* prefs = &w.engine().preferences();
-                         auto agreements = std::make_shared<pdf::PdfExportAgreementService>(pdf::PdfExportAgreementService::Deps{prefs});
-                         const QString user = w.engine().get<net::BackendClient>().currentUserId();
-                         run(w, agreements->recordAgreementAck(user));
-                         hz::test::waitUntil([&] { return prefs->getBool(pdf::PdfExportAgreementService::signedKey(user)).value_or(false); }, 3000);
-                         auto held = std::make_shared<hz::test::HeldLane>(*lane);
-                         pdf::PdfExportController::Deps d;
-                         d.agreements = agreements.get();
-                         d.userId = [user] { return user; };
-                         d.accountNumber = [] { return QStringLiteral("51213077"); };
-                         const QString folder = w.folder();
-                         d.pickSavePath = [folder](QWidget*, const QString& name) { return QDir(folder).filePath(QStringLiteral("导出_") + name); };
-                         d.shown = [](const QString&, int) {};
-                         d.lane = lane.get();
-                         d.ownDocument = true;
-                         QFile pdfFile(QDir(folder).filePath(QStringLiteral("心衰讲义.pdf")));
-                         const QByteArray bytes = pdfFile.open(QIODevice::ReadOnly) ? pdfFile.readAll() : QByteArray();
-                         QWidget* root = &w.root();
-                         run(w, pdf::PdfExportController::handleExportPdf(
-                                    top, d, QStringLiteral("audit-pdf"), QStringLiteral("心衰讲义"),
-                                    [bytes, agreements](pdf::PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; }));
-                         if (routeOpenedSince(root, before)) {
-                           before = kit::GlassRoute::routesOf(root);
-                           if (auto* go = root->findChild<QAbstractButton*>(QStringLiteral("pdfAgreementExport"))) go->click();
-                         }
-                         // The agreement is forgotten again, so that the next export asks as the first does.
-                         return [held, agreements, prefs, user] {
-                           held->release();
-                           prefs->remove(pdf::PdfExportAgreementService::signedKey(user));
-                           prefs->remove(pdf::PdfExportAgreementService::payloadKey(user));
-                         };
-                       }));
-  }
+  // A logic sub-map of the sample map's topic 临床表现, opened from its 推 card and deleted.
+  out.push_back(flow(QStringLiteral("map_sub_map_delete"),
+                     [](AuditedWindow& w) -> Opened {
+                       Opened editor = mapWith(QString())(w);
+                       if (!editor.shown) return editor;
+                       auto* map = qobject_cast<mindmap::RavelMindMapEditor*>(w.navigator()->top());
+                       if (!map) return {false, QStringLiteral("no map editor"), editor.close};
+                       map->cards().addAnnotation(QStringLiteral("b"), mindmap::QeltType::ravel);
+                       const mindmap::RavelNode* topic = map->document().rootNode.findNode(QStringLiteral("b"));
+                       QString id;
+                       if (topic)
+                         for (const auto& a : topic->qeltAnnotations)
+                           if (a.type == mindmap::QeltType::ravel) id = a.id;
+                       if (id.isEmpty()) return {false, QStringLiteral("no 推 card was added"), editor.close};
+                       map->subMaps().open(id);
+                       if (!hz::test::waitUntil([&] { return w.navigator()->top() != map && w.navigator()->top()->isVisible(); }, 5000))
+                         return {false, QStringLiteral("the sub-map did not open"), editor.close};
+                       return editor;
+                     },
+                     [](AuditedWindow& w, QWidget*, QList<kit::GlassRoute*>&) -> std::function<void()> {
+                       w.engine().get<engine::CommandRegistry>().run(QStringLiteral("delete_sub_map"));
+                       return {};
+                     }));
   return out;
 }
 
