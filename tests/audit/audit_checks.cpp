@@ -241,10 +241,15 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("Brown-Séquard"),
       // The eye muscles with their English names, and the follow-up days of an automation.
       QStringLiteral("(Lateral Rectus - "), QStringLiteral("(Superior Oblique - "), QStringLiteral("Day 0/1/3/7/21"),
+      // The export agreement's version, the import's model tile and its logic's badge.
+      QStringLiteral("KV-IP-1.0"),
+      QStringLiteral("DeepSeek-V3"),
+      QStringLiteral("Beta"),
   };
-  // Addresses, file names and extensions, formulas and code are shown as they are.
+  // Addresses, file names and extensions, a file's path (a link's target), formulas and code
+  // are shown as they are.
   static const QRegularExpression kVerbatim(QStringLiteral(
-      R"((\d+(\.\d+)+(\.base)?)|(https?://\S*)|(\((qmind|pdf|png|jpe?g|svg|md|txt|docx?|xmind|opml|html?)\))|([\w.+-]+@[\w-]+\.[\w.]+)|([\w一-鿿-]*\.(qmind|docx?|pdf|md|txt|png|jpe?g|svg|zip|pext|json|csv|tsv|apkg|xmind|mm|opml|html?|wav|mp3)\b)|(\$[^$]*\$)|(\\[A-Za-z]+)|(`[^`]*`))"),
+      R"((\d+(\.\d+)+(\.base)?)|(https?://\S*)|(\((qmind|pdf|png|jpe?g|svg|md|txt|docx?|xmind|opml|html?)\))|([\w.+-]+@[\w-]+\.[\w.]+)|([\w一-鿿-]*\.(qmind|docx?|pptx?|xlsx?|pdf|md|txt|png|jpe?g|svg|zip|pext|json|csv|tsv|apkg|xmind|mm|opml|html?|wav|mp3)\b)|((^|\s)(/[^\s/]+){2,})|(\$[^$]*\$)|(\\[A-Za-z]+)|(`[^`]*`))"),
       QRegularExpression::CaseInsensitiveOption);
   // A formula or code sample (a TeX command, a power, an equation) is shown as it is written.
   static const QRegularExpression kFormula(QStringLiteral(R"(\\[A-Za-z]+|\^|[A-Za-z]\s*=\s*[A-Za-z])"));

@@ -128,6 +128,8 @@ void closeAllRoutes(QWidget* root) {
   }, 3000);
 }
 
+void runOnWindow(AuditedWindow& w, base::Task<> task) { w.engine().spawn(std::move(task)); }
+
 PushedPage pushRegistryPage(AuditedWindow& w, const QString& pageName, const base::Json& args) {
   engine::ui::Navigator* nav = w.navigator();
   std::unique_ptr<QWidget> made = w.ui().createPage(pageName, args);
@@ -652,31 +654,12 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
   static const QHash<QString, QString> kElsewhere = {
       // Asked in the middle of a flow the audit does not run (a step of another dialog, an
       // answer that has to come first).
-      {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered after a password sign-in")},
-      {QStringLiteral("src/automation/canvas/canvas_sheets.cpp NodeLibrarySheet::confirmDelete"), QStringLiteral("asked in the block library for a block of one's own")},
-      {QStringLiteral("src/extensions/ui/extension_store_page.cpp ExtensionStorePage::askGoBack"), QStringLiteral("asked when the cloud offers an older version than the installed one")},
-      {QStringLiteral("src/banks/ui/media_pack_ui.cpp MediaPackManager::confirmClear"), QStringLiteral("asked in the download manager once media are downloaded")},
-      {QStringLiteral("src/docimport/ui/ai_import_entry.cpp AiImportEntry::showSettings"), QStringLiteral("after a file was picked for the import")},
-      {QStringLiteral("src/docimport/ui/ai_import_entry.cpp AiImportEntry::alert"), QStringLiteral("when an import cannot start")},
-      {QStringLiteral("src/docimport/ui/ai_import_entry.cpp AiImportEntry::startAdvancedImport"), QStringLiteral("while an import runs")},
-      {QStringLiteral("src/extensions/ui/knowledge_absorber_dialog.cpp KnowledgeAbsorberDialog::confirmAndAbsorb"), QStringLiteral("after a match was found")},
-      {QStringLiteral("src/flashcards/ui/generation_dialog.cpp runFlashcardGeneration"), QStringLiteral("while cards are generated")},
-      {QStringLiteral("src/library/workspace_ui/workspace_page.cpp WorkspacePage::confirm"), QStringLiteral("asked before a recent entry is deleted")},
-      {QStringLiteral("src/library/workspace_ui/workspace_page.cpp WorkspacePage::showAiImportFileDialog"), QStringLiteral("the system's file chooser, then the import settings")},
-      {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring")},
-      {QStringLiteral("src/mindmap/canvas/mind_map_canvas.cpp MindMapCanvas::clearAllStrokes"), QStringLiteral("asked when a map has ink")},
-      {QStringLiteral("src/mindmap/dialogs/new_document_dialogs.cpp showChoice"), QStringLiteral("a step of the new-document wizard")},
-      {QStringLiteral("src/mindmap/page_modules/map_sub_maps_module.cpp MapSubMapsModule::confirmDelete"), QStringLiteral("asked for a map with a logic sub-map")},
-      {QStringLiteral("src/mindmap/panels_ui/mind_map_find_replace_dialog.cpp MindMapFindReplacePanel::confirmReplaceAll"), QStringLiteral("after a search with hits")},
-      {QStringLiteral("src/mindmap/panels_ui/mind_map_node_dialogs.cpp confirmOpen"), QStringLiteral("when a topic's link is opened")},
-      {QStringLiteral("src/mindmap/panels_ui/mind_map_tags_dialog.cpp MindMapTagsOverviewDialog::confirmDeleteTagGlobally"), QStringLiteral("asked in the tag overview")},
-      {QStringLiteral("src/neurolab/ui/practice_pages.cpp PracticePlayerPage::finish"), QStringLiteral("at the end of a NeuroLab practice")},
-      {QStringLiteral("src/document/ui/document_ui.cpp askInkLoss"), QStringLiteral("asked when a Word page with ink closes")},
-      {QStringLiteral("src/pdf/view/pdf_export_agreement_dialog.cpp PdfExportAgreementDialog::openFullAgreementReader"), QStringLiteral("a step of the export agreement")},
-      {QStringLiteral("src/pdf/view/pdf_export_controller.cpp PdfExportController::handleExportPdf"), QStringLiteral("after the export agreement")},
-      {QStringLiteral("src/pdf/page_editor/pdf_page_editor_ribbon.cpp PdfPageEditorRibbon::askClearPage"), QStringLiteral("asked for a page with ink")},
-      {QStringLiteral("src/pdf/reader/pdf_reader_overlays.cpp PdfReaderOverlays::confirmDelete"), QStringLiteral("asked for a note or a mask")},
-      {QStringLiteral("src/pdf/reader/pdf_reader_ribbon.cpp PdfReaderRibbon::clearAnnotations"), QStringLiteral("asked for a reader with annotations")},
+      {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered in the middle of a password sign-in on the login page, which would sign the audited student in again (not driven yet)")},
+      // A progress that moves until the answer comes: the window never holds still for the
+      // audit's picture, which costs its full wait at every size.
+      {QStringLiteral("src/flashcards/ui/generation_dialog.cpp runFlashcardGeneration"), QStringLiteral("the AI's cards in the making; its bar moves until the answer comes")},
+      {QStringLiteral("src/pdf/view/pdf_export_controller.cpp PdfExportController::handleExportPdf"), QStringLiteral("the watermark in the making; its bar moves until the pages are done")},
+      {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring, whose new map is the model's answer")},
   };
   return kElsewhere;
 }

@@ -5,6 +5,7 @@
 #include "audit_entries.h"
 
 #include "base/json.h"
+#include "base/task.h"
 
 #include <QObject>
 #include <QSet>
@@ -21,6 +22,13 @@ class AuditedWindow;
 // Closes every dialog and sheet over the window and waits until they are gone.
 void closeAllRoutes(QWidget* root);
 
+// Runs `task` on the window's engine (a dialog's flow, left to the audit to answer).
+void runOnWindow(AuditedWindow& window, base::Task<> task);
+template <class T>
+void runOnWindow(AuditedWindow& window, base::Task<T> task) {
+  runOnWindow(window, [](base::Task<T> t) -> base::Task<> { co_await std::move(t); }(std::move(task)));
+}
+
 // Dialogs of the main window, each over the page it belongs to.
 std::vector<Entry> dialogEntries(AuditedWindow& window);
 // Dialogs reached through the flow of the page that asks them (a running question set, the
@@ -35,6 +43,11 @@ struct PushedPage {
   std::function<void()> close;
 };
 PushedPage pushRegistryPage(AuditedWindow& window, const QString& pageName, const base::Json& args);
+
+// Dialogs asked in the middle of a flow (the accounts, library, import, mind-map, NeuroLab,
+// Word and PDF ones, the extension centre's, the block library's and the bank download's):
+// each reached by driving what comes before it.
+std::vector<Entry> dialogFlowEntriesA(AuditedWindow& window);
 
 // Records, while it lives, where every dialog or sheet shown was opened in the sources.
 class RouteRecorder : public QObject {

@@ -136,12 +136,6 @@ Page* showNamed(AuditedWindow& w, const QString& name, Json args = Json::object(
   return shown ? shown->findChild<Page*>() : nullptr;
 }
 
-void run(AuditedWindow& w, base::Task<> task) { w.engine().spawn(std::move(task)); }
-template <class T>
-void run(AuditedWindow& w, base::Task<T> task) {
-  w.engine().spawn([](base::Task<T> t) -> base::Task<> { co_await std::move(t); }(std::move(task)));
-}
-
 // The sample question set in the question player, as a set's card opens it; an exam when `exam`.
 quiz::QuizPlayerPage* showSamplePlayer(AuditedWindow& w, bool exam) {
   auto* pages = w.engine().find<quiz::QuizPages>();
@@ -207,7 +201,7 @@ assistant::WorkspaceSourceRow* firstSource(AuditedWindow& w, assistant::TovikPag
   };
   w.settle();
   if (row()) return row();
-  run(w, sources->addPastedText(QStringLiteral("心衰要点"), QStringLiteral("左心衰以肺循环淤血为主，右心衰以体循环淤血为主。（教学样例）")));
+  runOnWindow(w, sources->addPastedText(QStringLiteral("心衰要点"), QStringLiteral("左心衰以肺循环淤血为主，右心衰以体循环淤血为主。（教学样例）")));
   QWidget* root = &w.root();
   hz::test::waitUntil([&] {
     for (auto* a : root->findChildren<kit::AppGlassDialogAction*>())
@@ -245,13 +239,13 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
   // The question player over the sample set: deleting a question, renaming the set; in an exam,
   // leaving the room (its early hand-in is the practice's question, audited on its own).
   out.push_back(flow(QStringLiteral("player_delete_question"), player, [](AuditedWindow& w) {
-    if (auto* p = showSamplePlayer(w, false)) run(w, p->deleteCurrentQuestion());
+    if (auto* p = showSamplePlayer(w, false)) runOnWindow(w, p->deleteCurrentQuestion());
   }));
   out.push_back(flow(QStringLiteral("player_rename_set"), player, [](AuditedWindow& w) {
-    if (auto* p = showSamplePlayer(w, false)) run(w, p->editTitle());
+    if (auto* p = showSamplePlayer(w, false)) runOnWindow(w, p->editTitle());
   }));
   out.push_back(flow(QStringLiteral("exam_leave"), player, [](AuditedWindow& w) {
-    if (auto* p = showSamplePlayer(w, true)) run(w, p->requestBack());
+    if (auto* p = showSamplePlayer(w, true)) runOnWindow(w, p->requestBack());
   }));
   // A set's delete button in the map's question sets.
   out.push_back(flow(QStringLiteral("quiz_set_delete"), QStringLiteral("src/quiz/ui/quiz_history_dialog.cpp"), [](AuditedWindow& w) {
@@ -300,7 +294,7 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
     if (!hub) return;
     hub->loadData();
     hz::test::waitUntil([hub] { return !hub->docs().empty(); }, 5000);
-    if (!hub->docs().empty()) run(w, hub->deleteDoc(hub->docs().front()));
+    if (!hub->docs().empty()) runOnWindow(w, hub->deleteDoc(hub->docs().front()));
   }));
 
   // 消息与通知 on a desktop without a notification service: a notice switched on.
@@ -376,7 +370,7 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
   // The assistant: a new subject space, a studio note, an artifact, the workspace's sources.
   out.push_back(flow(QStringLiteral("assistant_new_space"), QStringLiteral("src/assistant/spaces_ui/subject_space_switcher.cpp"),
                      [](AuditedWindow& w) {
-                       if (auto* p = showAssistant(w)) run(w, assistant::askNewSubjectSpace(p));
+                       if (auto* p = showAssistant(w)) runOnWindow(w, assistant::askNewSubjectSpace(p));
                      }));
   out.push_back(flow(QStringLiteral("assistant_quick_note"), QStringLiteral("src/assistant/studio_ui/quick_note_dialog.cpp"),
                      [](AuditedWindow& w) {
@@ -401,12 +395,12 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
     const SourceDialog o = open;
     out.push_back(flow(QString::fromLatin1(name), sources, [o](AuditedWindow& w) {
       auto* p = showAssistant(w);
-      if (auto* s = workspaceOf(p)) run(w, o(p, *s));
+      if (auto* s = workspaceOf(p)) runOnWindow(w, o(p, *s));
     }));
   }
   out.push_back(flow(QStringLiteral("assistant_add_source"), sources, [](AuditedWindow& w) {
     auto* p = showAssistant(w);
-    if (auto* s = workspaceOf(p)) run(w, assistant::showAddSourceDialog(p, *s));
+    if (auto* s = workspaceOf(p)) runOnWindow(w, assistant::showAddSourceDialog(p, *s));
   }));
   // An answer's citations: a handout, the official books, a note no longer in the library (the
   // picker of the note it meant); a picture of the conversation.

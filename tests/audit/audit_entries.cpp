@@ -188,6 +188,7 @@ Opened showTab(AuditedWindow& w, int index) {
 Opened openMapEditorEntry(AuditedWindow& window) { return openMapEditor(window); }
 Opened openWordNoteEntry(AuditedWindow& window) { return openWordNote(window); }
 Json pageArgs(AuditedWindow& window, const QString& page) { return argsOf(window, page); }
+Opened openPageEntry(AuditedWindow& window, const QString& name) { return pushPage(window, name); }
 
 std::vector<Entry> auditEntries(AuditedWindow& window) {
   std::vector<Entry> out;

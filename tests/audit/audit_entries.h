@@ -36,6 +36,8 @@ Opened openMapEditorEntry(AuditedWindow& window);
 Opened openWordNoteEntry(AuditedWindow& window);
 // The arguments the audit opens a registered page with (the sample data's item it shows).
 base::Json pageArgs(AuditedWindow& window, const QString& page);
+// A page of the registry, with the arguments the sample data gives, shown on the navigator.
+Opened openPageEntry(AuditedWindow& window, const QString& name);
 // A mind-map window: the window as it opened on the sample note.
 std::vector<Entry> mindMapWindowEntries(AuditedWindow& window);
 

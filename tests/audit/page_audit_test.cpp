@@ -125,6 +125,7 @@ TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   hz::audit::RouteRecorder shown;
   std::vector<hz::audit::Entry> entries = hz::audit::dialogEntries(window);
   for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesB(window)) entries.push_back(std::move(e));
+  for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesA(window)) entries.push_back(std::move(e));
   auditAll(window, entries, run);
 
   // Every place that opens a dialog or sheet was opened, or is on the reviewed list.

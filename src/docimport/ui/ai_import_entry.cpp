@@ -65,7 +65,8 @@ void LogicChip::paintEvent(QPaintEvent*) {
   p.setBrush(fill);
   p.drawRoundedRect(r, height() / 2.0, height() / 2.0);
   p.setFont(kit::kitFont(13, 600));
-  p.setPen(isChecked() ? c.primary : c.text);
+  // The theme colour deepened (or lightened) until it reads on its own tint.
+  p.setPen(isChecked() ? kit::readableTextOn(this, c.primary, fill) : c.text);
   const QFontMetrics fm(p.font());
   const int textW = fm.horizontalAdvance(text());
   p.drawText(QRectF(14, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -79,7 +80,14 @@ void LogicChip::paintEvent(QPaintEvent*) {
   p.setBrush(badgeFill);
   p.drawRoundedRect(box, 6, 6);
   p.setFont(bf);
-  p.setPen(kPurple);
+  // The badge's purple, readable on its tint laid over the chip's fill.
+  const double a = badgeFill.alphaF() + fill.alphaF() * (1.0 - badgeFill.alphaF());
+  const auto mix = [&](double top, double under) {
+    return (top * badgeFill.alphaF() + under * fill.alphaF() * (1.0 - badgeFill.alphaF())) / a;
+  };
+  const QColor shown = QColor::fromRgbF(mix(badgeFill.redF(), fill.redF()), mix(badgeFill.greenF(), fill.greenF()),
+                                        mix(badgeFill.blueF(), fill.blueF()), a);
+  p.setPen(kit::readableTextOn(this, kPurple, shown));
   p.drawText(box, Qt::AlignCenter, *badge_);
 }
 
@@ -115,7 +123,8 @@ ImportSettingsDialog::ImportSettingsDialog(const QString& fileName, QString logi
                      "课本没讲到这个病时才退回按课件一级）——课本骨架仍在持续打磨中，个别学科可能有遗漏。"),
       12, 400, this);
   explain->setObjectName(QStringLiteral("logicExplanation"));
-  kit::setTextColor(explain, kit::styleFor(this).colors.textCaption);
+  // Picked again once the dialog is in the window, whose theme it takes.
+  kit::followTextColor(explain, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   v->addWidget(explain);
   auto* chips = new QHBoxLayout();
   chips->setSpacing(8);
@@ -184,7 +193,7 @@ UploadProgressDialog::UploadProgressDialog(ai::ImportProgress& progress, QWidget
   bar_ = new BannerBar(this);
   v->addWidget(bar_);
   auto* note = textLabel(QStringLiteral("正在提取文档文字结构并精确统计字数，请稍候..."), 12, 400, this);
-  kit::setTextColor(note, kit::styleFor(this).colors.textCaption);
+  kit::followTextColor(note, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   v->addWidget(note);
   connect(&progress, &ai::ImportProgress::changed, this, &UploadProgressDialog::refresh);
   refresh();

@@ -131,7 +131,8 @@ KitColors buildKitColors(const QColor& primary, bool dark) {
   c.sheet.groupFill = withAlpha(white, 0.85);
   c.sheet.cancelFill = withAlpha(white, 0.9);
   c.sheet.divider = withAlpha(black, 0.1);
-  c.sheet.caption = withAlpha(black, 0.54);
+  // Black 62 %: it reads on the sheet's glass over the darkest page (black 54 % did not).
+  c.sheet.caption = withAlpha(black, 0.62);
   c.sheet.pressed = withAlpha(black, 0.06);
   c.sheet.destructive = QColor::fromRgba(0xFFFF5252);
 

@@ -109,7 +109,7 @@ struct KitColors {
     QColor groupFill;    // white 85 %
     QColor cancelFill;   // white 90 %
     QColor divider;      // black 10 %
-    QColor caption;      // black 54 %
+    QColor caption;      // black 62 %
     QColor pressed;      // black 6 %
     QColor destructive;  // 0xFFFF5252
   } sheet;

@@ -279,7 +279,8 @@ void AppGlassDialogAction::paintEvent(QPaintEvent*) {
     label = labelOn(fill, c.onPrimary);
   } else if (destructive_) {
     fill = c.dialog.destructiveFill;
-    label = readableOn(c.danger, blendOver(fill, c.card));
+    // With the margin a glyph's blended edge needs, over each surface the dialog may lie on.
+    label = readableTextOn(this, c.danger, fill);
   } else {
     fill = c.dialog.neutralFill;
     label = c.dialog.neutralLabel;
@@ -508,7 +509,9 @@ void AppGlassActionSheetAction::paintEvent(QPaintEvent*) {
   const KitColors c = styleFor(this).colors;
   QPainter p(this);
   if (isDown()) p.fillRect(rect(), c.sheet.pressed);
-  p.setPen(destructive_ ? c.sheet.destructive : c.primary);
+  // Deepened until it reads on the group's glass where it is darkest: over a dark page.
+  const QColor glass = blendOver(c.sheet.groupFill, Qt::black);
+  p.setPen(readableOn(destructive_ ? c.sheet.destructive : c.primary, glass, 4.8));
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
 }

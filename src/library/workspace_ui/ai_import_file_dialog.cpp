@@ -129,10 +129,13 @@ AiImportFileDialog::AiImportFileDialog(QWidget* parent) : mindmap::DocDialogCard
       v->addLayout(tags);
       inRow = 0;
     }
-    auto* tag = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px;color:gray'>%2</span>")
-                               .arg(name.toHtmlEscaped(), ext.toHtmlEscaped()),
-                           this);
+    auto* tag = new QLabel(this);
     tag->setTextFormat(Qt::RichText);
+    // The extension in the theme's secondary text, which reads on the card in either theme.
+    kit::onThemeChange(tag, [tag, name = name, ext = ext] {
+      tag->setText(QStringLiteral("<b>%1</b> <span style='font-size:10px;color:%3'>%2</span>")
+                       .arg(name.toHtmlEscaped(), ext.toHtmlEscaped(), kit::styleFor(tag).colors.textSecondary.name()));
+    });
     tags->addWidget(tag);
     ++inRow;
   }

@@ -57,7 +57,8 @@ class TextButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const kit::KitStyle s = kit::styleFor(this);
-    p.setPen(isEnabled() ? s.colors.primary : s.colors.textFaint);
+    // The theme colour as text that reads on the page, in either theme.
+    p.setPen(isEnabled() ? s.colors.primaryText : s.colors.textFaint);
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 };

@@ -282,8 +282,9 @@ void BigOptionCard::paintEvent(QPaintEvent*) {
   const kit::KitStyle s = kit::styleFor(this);
   const bool dark = s.colors.dark;
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double tint = (dark ? 0.14 : 0.08) + (underMouse() ? 0.05 : 0.0);
   p.setPen(QPen(withAlpha(accent_, 0.28), 1));
-  p.setBrush(withAlpha(accent_, (dark ? 0.14 : 0.08) + (underMouse() ? 0.05 : 0.0)));
+  p.setBrush(withAlpha(accent_, tint));
   p.drawRoundedRect(r, 16, 16);
   const QRectF tile(14, (height() - 44) / 2.0, 44, 44);
   p.setPen(Qt::NoPen);
@@ -311,7 +312,8 @@ void BigOptionCard::paintEvent(QPaintEvent*) {
     p.setBrush(withAlpha(accent_, 0.18));
     p.drawRoundedRect(badge, 6, 6);
     p.setFont(badgeFont);
-    p.setPen(accent_);
+    // The accent deepened (or lightened) until it reads on the badge over the card's tint.
+    p.setPen(kit::readableTextOn(this, accent_, withAlpha(accent_, 1.0 - (1.0 - 0.18) * (1.0 - tint))));
     p.drawText(badge, Qt::AlignCenter, *badge_);
   }
   p.setFont(descFont);

@@ -62,7 +62,8 @@ void paintCard(QWidget* w) {
 }
 
 // The agreement's type: headings bold at 16, 14 and 12.5, body 12 with a line height of 1.6,
-// bold words dark red (light amber in the dark theme), quotes 11.5 in the theme colour.
+// bold words dark red (light amber in the dark theme), quotes 11.5 in the theme colour as text
+// that reads on the dialog.
 void styleAgreementText(QTextDocument* doc, const kit::KitStyle& style, double dpi) {
   const QColor strong = style.colors.dark ? QColor(0xFFFCD34D) : QColor(0xFFB91C1C);
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -87,7 +88,7 @@ void styleAgreementText(QTextDocument* doc, const kit::KitStyle& style, double d
       if (heading) font.setWeight(QFont::Bold);
       cf.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
       cf.clearProperty(QTextFormat::FontSizeAdjustment);  // the heading's own step would win
-      if (quote) cf.setForeground(style.colors.primary);
+      if (quote) cf.setForeground(style.colors.primaryText);
       else if (bold && !heading) cf.setForeground(strong);
       QTextCursor fc(doc);
       fc.setPosition(f.position());
