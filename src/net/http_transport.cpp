@@ -119,6 +119,12 @@ base::Task<HttpResponse> QtHttpTransport::send(HttpRequest request) {
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(sendRequest(nam_, req, request.method, request.body),
                                                                  [](QNetworkReply* r) { r->deleteLater(); });
   QNetworkReply* r = reply.get();
+  // Counted until the call ends or its caller's frame goes (which drops the reply).
+  struct Counted {
+    std::shared_ptr<int> n;
+    explicit Counted(std::shared_ptr<int> count) : n(std::move(count)) { ++*n; }
+    ~Counted() { --*n; }
+  } counted(inFlight_);
   auto tooLarge = std::make_shared<bool>(false);
   auto status = std::make_shared<int>(0);
   // With a limit, the body is taken as it comes, and the reply buffers only a little more:

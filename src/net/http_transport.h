@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace hz::net {
 
@@ -79,9 +80,13 @@ class QtHttpTransport : public HttpTransport {
   base::Task<HttpResponse> upload(UploadRequest request) override;
   QNetworkAccessManager* streamManager() override { return &nam_; }
   QNetworkAccessManager& manager() { return nam_; }
+  // Requests sent and neither answered nor dropped yet: a caller that went drops its own,
+  // and no answer can reach it after that.
+  int callsInFlight() const { return *inFlight_; }
 
  private:
   QNetworkAccessManager nam_;
+  std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
 };
 
 }  // namespace hz::net

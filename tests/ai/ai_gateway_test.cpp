@@ -124,12 +124,15 @@ TEST_F(Gateway, AClosedScopeDropsItsCall) {
       co_await g.callAi(QStringLiteral("x #STANDIN:SLOW"), std::nullopt);
       flag = true;
     }(gateway, resumed));
-    hz::test::waitUntil([] { return false; }, 100);
+    // The stand-in has the call (and answers it only after a while).
+    ASSERT_TRUE(hz::test::waitUntil([this] { return requestCount("/api/llm/chat") == 1; }));
     EXPECT_EQ(scope.pendingCount(), 1);
+    EXPECT_EQ(transport.callsInFlight(), 1);
     scope.close();
     EXPECT_EQ(scope.pendingCount(), 0);
+    // Dropped: its answer can reach no one.
+    EXPECT_EQ(transport.callsInFlight(), 0);
   }
-  hz::test::waitUntil([] { return false; }, 1800);
   EXPECT_FALSE(resumed);
 }
 

@@ -111,6 +111,7 @@ class GatedTransport : public net::HttpTransport {
   explicit GatedTransport(net::HttpTransport& inner) : inner_(inner) {}
   std::function<bool(const net::HttpRequest&)> hold;
   int held = 0;
+  int waiting = 0;  // held requests whose callers still wait (a caller that went drops its own)
 
   void release() {
     for (auto& gate : gates_) gate->finish();
@@ -122,6 +123,11 @@ class GatedTransport : public net::HttpTransport {
       gate->start();
       gates_.push_back(gate);
       ++held;
+      struct Waiting {
+        int& n;
+        explicit Waiting(int& count) : n(count) { ++n; }
+        ~Waiting() { --n; }
+      } waits(waiting);
       co_await base::waitFor(gate->future());
     }
     co_return co_await inner_.send(std::move(request));

@@ -21,6 +21,11 @@ class FakeTransport : public net::HttpTransport {
   hz::base::Task<net::HttpResponse> send(net::HttpRequest request) override {
     requests.append(request);
     sentAtMs.append(clock_.elapsed());
+    // Counted once answered, or once its caller went and dropped it.
+    struct Ended {
+      int& n;
+      ~Ended() { ++n; }
+    } end{ended};
     if (delayMs > 0) co_await hz::base::sleepFor(std::chrono::milliseconds(delayMs));
     co_return handler_(request);
   }
@@ -36,6 +41,7 @@ class FakeTransport : public net::HttpTransport {
   int delayMs = 0;  // answers after this long, so callers really wait
   QList<net::HttpRequest> requests;
   QList<qint64> sentAtMs;
+  int ended = 0;  // requests answered or dropped by their callers
 
  private:
   Handler handler_;

@@ -627,15 +627,16 @@ TEST_F(HomeFrameTest, NewUserTourRunsOnceAndNotWhenAFileOpensAtStart) {
     auto home = makeHome(1200);
     ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
     EXPECT_TRUE(e->get<shell::FileOpenService>().isAppReady());
-    QTest::qWait(500);
+    EXPECT_FALSE(home->welcomeTourWaiting());
     EXPECT_EQ(workspace->onboardings, 0);
     EXPECT_EQ(prefs().getBool(hz::platform::prefs::kJustRegistered.key()), true);
   }
   for (int round = 1; round <= 2; ++round) {
     auto home = makeHome(1200);
     ASSERT_TRUE(test::waitUntil([&] { return home->firstFrameJobDone(); }));
-    QTest::qWait(500);
     // Only the first start after registering shows it.
+    if (round == 1) EXPECT_TRUE(test::waitUntil([&] { return workspace->onboardings == 1; }));
+    EXPECT_FALSE(home->welcomeTourWaiting()) << round;
     EXPECT_EQ(workspace->onboardings, round == 1 ? 1 : 0) << round;
     EXPECT_EQ(prefs().getBool(hz::platform::prefs::kJustRegistered.key()), false);
   }

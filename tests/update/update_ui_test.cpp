@@ -203,9 +203,9 @@ TEST_F(UpdateUiFixture, SilentCheckDownloadsInTheBackgroundAndInstallsFromTheBad
   EXPECT_EQ(d->laterButton()->text(), QStringLiteral("取消下载"));
   // Escape leaves a dialog with a running download open.
   QTest::keyClick(GlassRoute::topRoute(host.get()), Qt::Key_Escape);
-  QTest::qWait(50);
+  EXPECT_FALSE(GlassRoute::topRoute(host.get())->isClosing());
   EXPECT_EQ(dialog(), d);
-  QTest::qWait(350);  // let the dialog finish opening
+  ASSERT_TRUE(routeOpen(GlassRoute::topRoute(host.get())));
 
   // "取消下载": the dialog closes, the download stops, no badge, the dismissal is kept.
   click(d->laterButton());
@@ -253,7 +253,7 @@ TEST_F(UpdateUiFixture, AMandatoryDialogCannotBeDismissedAndDownloadsInPlace) {
   EXPECT_TRUE(d->noteLabels().isEmpty());  // notes of blank lines: only the heading
   QTest::keyClick(route, Qt::Key_Escape);
   QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));  // the barrier does not close it either
-  QTest::qWait(400);
+  EXPECT_FALSE(route->isClosing());
   EXPECT_EQ(dialog(), d);
   click(d->mainButton());
   ASSERT_TRUE(waitUntil([d] { return d->controller()->stage() == AppUpdateStage::Ready; }, 10000));
@@ -281,7 +281,7 @@ TEST_F(UpdateUiFixture, LaterQuietsTheSilentCheckButNotTheManualOne) {
   EXPECT_LE(hz::base::Timestamp::now().millis() - at, 5000);
 
   updates().checkUpdateSilently(host.get());
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([this] { return transport->ended == 2; }));
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_EQ(transport->requests.size(), 2);  // it did check, and stayed quiet
 
@@ -317,7 +317,8 @@ TEST_F(UpdateUiFixture, ManualCheckToasts) {
   auto* page = new QWidget(host.get());
   updates().checkUpdateManually(page);
   delete page;
-  QTest::qWait(400);
+  const qsizetype sent = transport->requests.size();
+  ASSERT_TRUE(waitUntil([&] { return transport->ended == sent; }));
   EXPECT_EQ(toasts, QStringList{QStringLiteral("正在连接云端检查更新...")});
   EXPECT_EQ(dialog(), nullptr);
 }

@@ -190,7 +190,7 @@ bool MindMapCanvas::annotationPress(int cardIndex, QPointF scenePoint, QPointF g
     return true;
   }
   cardPress_ = {card.node->id, box->cards[static_cast<size_t>(k)].id, global, true, scenePoint};
-  if (!readOnly_ && cardPress_.annotationId != annotationEditing_.annotationId) cardHoldTimer_.start();
+  if (!readOnly_ && cardPress_.annotationId != annotationEditing_.annotationId) startHold(cardHoldTimer_);
   return true;
 }
 

@@ -135,7 +135,7 @@ void MindMapCanvas::pointerDown(QPointF pos, QPointF global, Qt::MouseButton but
   marquee_.armed = true;
   marquee_.pressPoint = marquee_.start = marquee_.end = scene;
   marquee_.pointer = global;
-  longPressTimer_.start();
+  startHold(longPressTimer_);
 }
 
 void MindMapCanvas::pointerMove(QPointF pos, QPointF global, Qt::MouseButtons buttons, InkController::Device) {

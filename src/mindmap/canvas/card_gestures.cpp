@@ -16,7 +16,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace hz::mindmap {
 
@@ -92,9 +94,33 @@ void MindMapCanvas::cardPressed(int cardIndex, QPointF pos, QPointF global) {
   }
   if (!readOnly_ && selection_->editingId() != id) {
     pressDrag_.arm(id, global);
-    pressTimer_.start();
+    startHold(pressTimer_);
   }
-  if (selection_->editingId() != id) longPressTimer_.start();
+  if (selection_->editingId() != id) startHold(longPressTimer_);
+}
+
+void MindMapCanvas::startHold(QTimer& timer) {
+  holdStarted_.insert(&timer, nowMicros());
+  timer.start();
+}
+
+void MindMapCanvas::runDueHolds() {
+  struct Hold {
+    QTimer* timer;
+    void (MindMapCanvas::*fire)();
+    qint64 due = 0;
+  };
+  std::vector<Hold> holds{{&pressTimer_, &MindMapCanvas::pressTimerFired},
+                          {&longPressTimer_, &MindMapCanvas::longPressFired},
+                          {&cardHoldTimer_, &MindMapCanvas::cardHoldFired}};
+  for (Hold& h : holds) h.due = holdStarted_.value(h.timer) + qint64(h.timer->interval()) * 1000;
+  std::stable_sort(holds.begin(), holds.end(), [](const Hold& a, const Hold& b) { return a.due < b.due; });
+  for (const Hold& h : holds) {
+    // An earlier hold's firing may have stopped this one.
+    if (!h.timer->isActive() || nowMicros() < h.due) continue;
+    h.timer->stop();
+    (this->*h.fire)();
+  }
 }
 
 void MindMapCanvas::pressTimerFired() {

@@ -211,6 +211,10 @@ class MindMapCanvas : public QWidget,
   scene::ZoomBar* zoomBar() const { return zoomBar_; }
   // Where time comes from for gestures (microseconds, monotonic).
   void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+  // The holds that have run out by the clock (a held press, a long press, a card's hold)
+  // fire now, in the order they ran out, as their timers would: a test that moved the clock
+  // says "the hold has run out" without waiting for it.
+  void runDueHolds();
   // The snap target of the running drag.
   const SnapTarget& snapTarget() const override { return drag_.snap; }
   bool isDragging() const { return !drag_.nodeId.isEmpty(); }
@@ -475,6 +479,9 @@ class MindMapCanvas : public QWidget,
   bool spaceHeld_ = false;
   QElapsedTimer monotonic_;
   std::function<qint64()> clock_;
+  // When each hold's timer was started (nowMicros()).
+  void startHold(QTimer& timer);
+  QHash<const QTimer*, qint64> holdStarted_;
 
   struct Drag {
     QString nodeId;

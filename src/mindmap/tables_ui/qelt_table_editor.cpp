@@ -709,6 +709,13 @@ bool QeltTableEditor::pointerPress(QPointF pos, Qt::MouseButton button, Qt::Mous
   return false;
 }
 
+bool QeltTableEditor::runOutHold() {
+  if (!longPress_.isActive()) return false;
+  longPress_.stop();
+  longPressFired();
+  return true;
+}
+
 void QeltTableEditor::longPressFired() {
   if (readOnly_ || !pressedCell_ || !state_.anchorRow || !state_.anchorCol) return;
   longPressing_ = true;

@@ -92,6 +92,8 @@ class QeltTableEditor : public QWidget {
   QString currentJson() const;
 
   QSize sizeHint() const override;
+  // For tests: a cell's running hold runs out now, as its timer would (false: none runs).
+  bool runOutHold();
 
  Q_SIGNALS:
   // One document step: the table's new JSON.

@@ -118,6 +118,14 @@ QuizSheetCell::QuizSheetCell(int index, QWidget* parent) : QAbstractButton(paren
   });
 }
 
+bool QuizSheetCell::runOutHold() {
+  if (!hold_->isActive()) return false;
+  hold_->stop();
+  held_ = true;
+  Q_EMIT longPressed(index_);
+  return true;
+}
+
 void QuizSheetCell::setLook(const QColor& fill, const QColor& border, double borderWidth, const QColor& number) {
   fill_ = fill;
   border_ = border;

@@ -56,6 +56,8 @@ class QuizSheetCell : public QAbstractButton {
   void setLook(const QColor& fill, const QColor& border, double borderWidth, const QColor& number);
   QColor fill() const { return fill_; }
   QSize sizeHint() const override { return QSize(48, 48); }
+  // For tests: a running hold runs out now, as its timer would (false: none runs).
+  bool runOutHold();
 
  Q_SIGNALS:
   void tapped(int index);

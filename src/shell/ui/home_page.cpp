@@ -631,8 +631,11 @@ base::Task<> HomePage::checkAndShowNewUserOnboarding() {
   auto& prefs = engine_.preferences();
   if (!isNewUser_ && !platform::prefValue(prefs, platform::prefs::kJustRegistered)) co_return;
   platform::setPref(prefs, platform::prefs::kJustRegistered, false);
+  welcomeTourWaiting_ = true;
   co_await base::sleepFor(std::chrono::milliseconds(350));
-  if (!self || selected_ != seams::tabs::kWorkspace) co_return;
+  if (!self) co_return;
+  welcomeTourWaiting_ = false;
+  if (selected_ != seams::tabs::kWorkspace) co_return;
   if (seams::HomeTabPage* workspace = tabPage(seams::tabs::kWorkspace)) workspace->showWorkspaceOnboarding();
 }
 

@@ -77,6 +77,8 @@ class HomePage : public QWidget, public seams::HomeFrame {
 
   // The first-frame job has finished (tests wait for it).
   bool firstFrameJobDone() const { return jobDone_; }
+  // The welcome tour of a new user is decided on and waits its moment to show.
+  bool welcomeTourWaiting() const { return welcomeTourWaiting_; }
 
  Q_SIGNALS:
   void firstFrameJobFinished();
@@ -141,6 +143,7 @@ class HomePage : public QWidget, public seams::HomeFrame {
   QStringList ownCommands_;
   bool jobStarted_ = false;
   bool jobDone_ = false;
+  bool welcomeTourWaiting_ = false;
   bool destroying_ = false;
 };
 

@@ -27,6 +27,7 @@
 #include "kit/ui/glass_text_field.h"
 #include "net/backend_client.h"
 #include "net/backend_harness.h"
+#include "net/http_transport.h"
 #include "notes/core/notes_area.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
@@ -267,6 +268,8 @@ class StudioRunsFromPane : public ::testing::Test {
         if (r.value("path", std::string()) == "/api/llm/chat") ++n;
     return n;
   }
+  // The engine's HTTP calls not answered or dropped yet.
+  int callsInFlight() { return dynamic_cast<net::QtHttpTransport&>(e->get<net::HttpTransport>()).callsInFlight(); }
   void clearAiRequests() { server->request("DELETE", QStringLiteral("/test/ai_requests"), {}); }
 
   QTemporaryDir dir;
@@ -526,10 +529,10 @@ TEST_F(StudioRunsFromPane, ClosingThePageMidRunCancelsTheRun) {
     if (QString::fromUtf8(type) != u"report")
       confirmSetDialog(QString::fromUtf8(type) == u"quiz", QStringLiteral("心内科"), QStringLiteral("中断集"));
     // The AI has the request (and answers only after a while): the page goes now.
-    ASSERT_TRUE(waitUntil([this] { return studio->runs().running() && modelCalls() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return studio->runs().running() && modelCalls() > 0 && callsInFlight() > 0; }, 10000));
     delete page;
-    // Past the stand-in's delay: an answer the run still waited for would have been stored.
-    QTest::qWait(2500);
+    // The run's call is dropped with the page: no answer can be stored after it.
+    EXPECT_EQ(callsInFlight(), 0);
     bool stored = false;
     for (const Notebook& nb : awaitTask(store().loadNotebooks()))
       if (nb.id == id && !nb.artifacts.empty()) stored = true;

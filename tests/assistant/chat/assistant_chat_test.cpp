@@ -466,11 +466,12 @@ TEST_F(AssistantChatTurns, ClosingMidTurnSavesNothing) {
   ASSERT_TRUE(chat->sendMessage(QStringLiteral("心律失常")));
   const QString id = chat->sessionId();
   ASSERT_TRUE(waitUntil([this] { return gate->held == 1; }, 3000));
+  EXPECT_EQ(gate->waiting, 1);
   chat.reset();
+  // The turn went with the chat: its held request goes on to no one.
+  EXPECT_EQ(gate->waiting, 0);
   gate->hold = nullptr;
   gate->release();
-  // Let anything that would still run finish.
-  waitUntil([] { return false; }, 600);
   EXPECT_FALSE(saved(id));
   EXPECT_TRUE(awaitTask(historyService->listSessions()).empty());
   EXPECT_EQ(requestCount("/api/ai_chat"), 0);

@@ -343,12 +343,13 @@ TEST_F(StudioRunsStandIn, OneRunAtATimeAndAClosedScopeCancels) {
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_FALSE(runs->begin(QStringLiteral("闪卡")).held());
     EXPECT_EQ(runs->label(), QStringLiteral("报告"));
+    ASSERT_TRUE(hz::test::waitUntil([this] { return transport.callsInFlight() == 1; }));
     scope.close();
   }
   EXPECT_FALSE(first.has_value());
   EXPECT_FALSE(runs->running());
-  // The stand-in's answer, had it been awaited, would have arrived by now.
-  QTest::qWait(1800);
+  // The call is dropped: the stand-in's answer can reach no one.
+  EXPECT_EQ(transport.callsInFlight(), 0);
   EXPECT_TRUE(nb1().artifacts.size() == 1 && nb1().artifacts.front().id == u"old");
   EXPECT_TRUE(toasts.isEmpty());
   // Idle again: the next run goes through.

@@ -52,6 +52,7 @@ class CanvasUi : public ::testing::Test {
     hooks.showCanvasMenu = [this](QPoint, QPointF) { ++canvasMenus; };
     hooks.addChild = [this](const QString& id) { childOf = id; };
     canvas.setHooks(hooks);
+    canvas.setClock([this] { return nowUs; });
     canvas.setDocument(&doc);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
@@ -64,9 +65,15 @@ class CanvasUi : public ::testing::Test {
     return (r.center() + offset).toPoint();
   }
   void click(QPoint p, Qt::KeyboardModifiers mods = {}) { QTest::mouseClick(&canvas, Qt::LeftButton, mods, p); }
+  // The gestures' clock moves on; the holds it ran out fire.
+  void later(int ms) {
+    nowUs += qint64(ms) * 1000;
+    canvas.runDueHolds();
+  }
 
   MindMapDocument doc;
   MindMapCanvas canvas;
+  qint64 nowUs = 1'000'000'000;
   CanvasHooks hooks;
   int commits = 0;
   QStringList dropped;
@@ -109,11 +116,11 @@ TEST_F(CanvasUi, ReadOnlySwitchLaysOutOnlyForAPictureToolbar) {
 TEST_F(CanvasUi, TapSelectsShiftTapAddsAndEmptyTapClears) {
   click(at(QStringLiteral("B")));
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("B")});
-  QTest::qWait(400);  // no double tap
+  later(400);  // no double tap
   click(at(QStringLiteral("A")), Qt::ShiftModifier);
   EXPECT_EQ(canvas.selectedIds(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
   EXPECT_EQ(canvas.primaryId(), QStringLiteral("A"));
-  QTest::qWait(400);  // out of the card-press shield
+  later(400);  // out of the card-press shield
   click(QPoint(20, 20));
   EXPECT_TRUE(canvas.selectedIds().isEmpty());
 }
@@ -151,7 +158,7 @@ TEST_F(CanvasUi, EditorCutsAndSelectsAllOnADoubleClick) {
   EXPECT_EQ(doc.rootNode.children[0].text, QStringLiteral("pha"));
   EXPECT_EQ(editor->textCursor().position(), 0);
   // A double click soon after editing started is ignored; later it selects everything.
-  QTest::qWait(400);
+  later(400);
   const QPoint inside(3, editor->height() / 2);
   QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, inside);
   QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, inside);
@@ -162,14 +169,14 @@ TEST_F(CanvasUi, PressHeldStartsADragAndAMoveFirstDoesNot) {
   const QPoint from = at(QStringLiteral("a2"));
   QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
   QTest::mouseMove(&canvas, from + QPoint(7, 0));  // more than 6 px before 320 ms
-  QTest::qWait(360);
+  later(360);
   EXPECT_FALSE(canvas.isDragging());
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, from + QPoint(7, 0));
 
-  QTest::qWait(400);
+  later(400);
   QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
-  // A loaded machine can deliver the hold's timer late: wait for the drag it starts.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.isDragging(); }, 3000));
+  later(hz::scene::gestures::kPressDragMs);
+  ASSERT_TRUE(canvas.isDragging());
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("a2")});
   // Over B's middle: a child of B.
   const QPoint target = at(QStringLiteral("B"));
@@ -184,9 +191,8 @@ TEST_F(CanvasUi, PressHeldStartsADragAndAMoveFirstDoesNot) {
 
 TEST_F(CanvasUi, LongPressWithoutMovingOpensTheTopicMenu) {
   QTest::mousePress(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
-  QTest::qWait(hz::scene::gestures::kLongPressMs + 80);
-  // A loaded machine can deliver the long-press timer late; hold until it has started the drag.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.isDragging(); }, 3000));
+  later(hz::scene::gestures::kLongPressMs + 80);
+  EXPECT_TRUE(canvas.isDragging());
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at(QStringLiteral("B")));
   EXPECT_EQ(nodeMenu, QStringLiteral("B"));
   EXPECT_EQ(canvas.selectedIds(), QStringList{QStringLiteral("B")});
@@ -203,10 +209,10 @@ TEST_F(CanvasUi, MarqueeSelectsWhatItMeetsAndSwallowsTheNextTap) {
   EXPECT_TRUE(canvas.isMarqueeSelecting());
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, (a2.bottomRight() - QPointF(5, 5)).toPoint());
   EXPECT_EQ(canvas.selectedIds(), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
-  QTest::qWait(400);
+  later(400);
   click(QPoint(20, 20));  // swallowed
   EXPECT_EQ(canvas.selectedIds().size(), 2);
-  QTest::qWait(400);
+  later(400);
   click(QPoint(20, 20));
   EXPECT_TRUE(canvas.selectedIds().isEmpty());
 }
@@ -234,7 +240,7 @@ TEST_F(CanvasUi, DoubleTapOnEmptyCanvasAsksForAFreeTopicThere) {
   EXPECT_NEAR(floatingAt->x(), canvas.sceneAt(p).x(), 1);
   canvas.setReadOnly(true);
   floatingAt.reset();
-  QTest::qWait(400);
+  later(400);
   click(p);
   click(p);
   EXPECT_FALSE(floatingAt);
@@ -251,7 +257,7 @@ TEST_F(CanvasUi, CollapseButtonAndBadgeToggleTheBranch) {
   EXPECT_FALSE(canvas.nodeSceneRect(QStringLiteral("a1")));
   const int collapsed = canvas.scene().cardIndex(QStringLiteral("A"));
   const SceneCard& c2 = canvas.scene().cards()[static_cast<size_t>(collapsed)];
-  QTest::qWait(400);
+  later(400);
   click(canvas.viewTransform().mapRect(c2.block->decorations.front().rect.translated(c2.origin)).center().toPoint());
   EXPECT_TRUE(doc.rootNode.children[0].isExpanded);
   EXPECT_EQ(commits, 0);  // expanding and collapsing record no undo step
@@ -273,7 +279,7 @@ TEST_F(CanvasUi, TapNearARelationshipLineSelectsItAlongItsOwnCurve) {
     if (canvas.scene().hitTest(tap).kind == SceneHit::Kind::none) break;
   }
   ASSERT_EQ(canvas.scene().hitTest(tap).kind, SceneHit::Kind::none);
-  QTest::qWait(400);
+  later(400);
   click(canvas.viewTransform().map(tap).toPoint());
   EXPECT_EQ(canvas.selectedConnection(), 0);
 }

@@ -100,9 +100,12 @@ TEST_F(BoxResizePage, HoldingAHandleOverACardPicksUpNeitherTheCardNorTheTopic) {
   const QPoint at = canvas()->viewTransform().map(QPointF(b.right() - 6, b.top() + 5)).toPoint();
   ASSERT_EQ(canvas()->annotationHandleAt(at).second, Handle::right);
   ASSERT_TRUE(canvas()->annotationSceneRect(QStringLiteral("a"), QStringLiteral("v1"))->contains(canvas()->sceneAt(at)));
+  qint64 nowUs = 1'000'000'000;
+  canvas()->setClock([&nowUs] { return nowUs; });
   QTest::mousePress(canvas(), Qt::LeftButton, {}, at);
   // Past the card's hold and the topic's long press.
-  QTest::qWait(800);
+  nowUs += 800'000;
+  canvas()->runDueHolds();
   EXPECT_TRUE(canvas()->cardDrag().annotationId.isEmpty());
   EXPECT_FALSE(canvas()->isDragging());
   QTest::mouseMove(canvas(), at + QPoint(30, 0));
@@ -203,17 +206,24 @@ TEST_F(BoxResizePage, TheHandlesShowWhileTheTopicIsSelected) {
     const QImage shot = canvas()->grab().toImage();
     return shot.pixelColor(canvas()->viewTransform().map(at).toPoint() * shot.devicePixelRatio());
   };
+  qint64 nowUs = 1'000'000'000;
+  canvas()->setClock([&nowUs] { return nowUs; });
+  const auto opacity = [&] { return static_cast<const CanvasPaintSource*>(canvas())->annotationHandleOpacity(node("a")); };
   canvas()->selectSingleNode(QStringLiteral("b"));
-  QTest::qWait(250);
+  nowUs += 250'000;
+  ASSERT_EQ(opacity(), 0.0);
   const QColor unselected = barPixel();
   canvas()->selectSingleNode(QStringLiteral("a"));
   // Faded in after 150 ms: the bar darkens the light page.
-  QTest::qWait(250);
+  EXPECT_LT(opacity(), 1.0);
+  nowUs += 250'000;
+  ASSERT_EQ(opacity(), 1.0);
   const QColor selected = barPixel();
   EXPECT_LT(selected.lightness() + 20, unselected.lightness())
       << selected.name().toStdString() << " " << unselected.name().toStdString();
   canvas()->selectSingleNode(QStringLiteral("b"));
-  QTest::qWait(250);
+  nowUs += 250'000;
+  ASSERT_EQ(opacity(), 0.0);
   EXPECT_EQ(barPixel(), unselected);
 }
 

@@ -607,7 +607,8 @@ TEST_F(KeysPage, TheTourShowsOnceAndIsRemembered) {
   // The next editor shows none.
   pages.clear();
   open(false, true);
-  QTest::qWait(1200);
+  // The page's first steps have run to their end: no tour waits to show.
+  EXPECT_TRUE(waitUntil([&] { return page->work().pendingCount() == 0; }));
   EXPECT_FALSE(AppOnboardingManager::of(page).hasActiveOnboarding());
 }
 

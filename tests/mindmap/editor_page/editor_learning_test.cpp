@@ -41,6 +41,7 @@ struct LearningPage {
     QWidget* tab = page->ribbonPart().ribbon()->tabWidget(QStringLiteral("学习"));
     QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
     QCoreApplication::processEvents();
+    page->canvas()->setClock([this] { return nowUs; });
   }
   bool click(const QString& label) {
     hz::kit::RibbonToolbarButton* b = page->ribbonPart().ribbon()->button(label);
@@ -52,13 +53,14 @@ struct LearningPage {
   bool offered(const QString& label) { return page->ribbonPart().ribbon()->button(label) != nullptr; }
   void tapTopic(const QString& id) {
     MindMapCanvas* c = page->canvas();
-    QTest::qWait(450);  // out of reach of the double tap
+    nowUs += 450'000;  // out of reach of the double tap
     const QRectF r = c->viewTransform().mapRect(*c->nodeSceneRect(id));
     QTest::mouseClick(c, Qt::LeftButton, {}, r.center().toPoint());
   }
   QSet<QString> revealed() { return page->canvas()->revealedIds(); }
   bool reciting() { return static_cast<const CanvasPaintSource*>(page->canvas())->isReciting(); }
 
+  qint64 nowUs = 1'000'000'000;  // the canvas's gesture clock
   hz::kit::test::Host host;
   QStringList toasts;
   std::unique_ptr<RavelMindMapEditor> page;

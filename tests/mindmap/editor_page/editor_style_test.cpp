@@ -62,6 +62,7 @@ struct StyledPage {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(page.get());
     page->show();
+    canvas().setClock([this] { return nowUs; });
     QTest::qWait(60);  // the first frame fits the map into view
   }
 
@@ -73,9 +74,11 @@ struct StyledPage {
   }
   // A tap on a topic's card, out of reach of the canvas's double-tap and press shields.
   void tap(const QString& id) {
-    QTest::qWait(450);
+    later(450);
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, at(id));
   }
+  // The canvas's gesture clock moves on.
+  void later(int ms) { nowUs += qint64(ms) * 1000; }
   hz::kit::RibbonToolbarButton* button(const QString& label) { return page->styleSide().styleToolbar()->button(label); }
   void click(hz::kit::RibbonToolbarButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->mainZone().center()); }
   bool toasted(const QString& text) const {
@@ -94,6 +97,7 @@ struct StyledPage {
         .arg(n.isBold ? QStringLiteral("B") : QStringLiteral("-"));
   }
 
+  qint64 nowUs = 1'000'000'000;  // the canvas's gesture clock
   hz::kit::test::Host host;
   std::unique_ptr<RavelMindMapEditor> page;
   QList<QPair<QString, hz::kit::ToastKind>> toasts;
@@ -312,7 +316,7 @@ TEST(EditorStyleMenu, PresetStylesTheWholeMap) {
 TEST(EditorStyleMenu, NumberingButtonNumbersTheSelection) {
   StyledPage s;
   s.tap(QStringLiteral("b2"));
-  QTest::qWait(450);
+  s.later(450);
   QTest::mouseClick(&s.canvas(), Qt::LeftButton, Qt::ShiftModifier, s.at(QStringLiteral("b1")));
   ASSERT_EQ(s.canvas().selectedIds().size(), 2);
   const int steps = s.page->state().undoCount();

@@ -246,8 +246,12 @@ TEST_F(QeltGenerate, MnemonicLibraryAnswersAnEmptyCreativeRequest) {
 TEST_F(QeltGenerate, ClosingThePageEndsTheCallSilently) {
   ai->startGeneration(QStringLiteral("n"), {QeltDialogChoice::Action::start, QeltType::vok, QStringLiteral("#STANDIN:SLOW")});
   ASSERT_EQ(toasts.size(), 1);  // the call is under way
+  ASSERT_TRUE(hz::test::waitUntil([this] { return requestCount("/api/llm/chat") == 1; }));
+  ASSERT_EQ(transport.callsInFlight(), 1);
   page.reset();
-  QTest::qWait(1800);
+  // The call is dropped: its answer can reach no one.
+  EXPECT_EQ(transport.callsInFlight(), 0);
+  QCoreApplication::processEvents();
   EXPECT_EQ(toasts.size(), 1);
 }
 

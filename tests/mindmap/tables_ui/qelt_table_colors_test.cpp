@@ -170,7 +170,8 @@ TEST_F(TableColors, ALongPressSelectsACellOrAMergeAndAMoveWidensIt) {
     const QPointF at = editor->cellRect(anchorRow, anchorCol).center();
     const std::optional<QString> focusBefore = editor->state().focusedKey();
     press(*editor, key, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !editor->state().selectedCells.isEmpty(); }, 3000));
+    editor->runOutHold();
+    ASSERT_FALSE(editor->state().selectedCells.isEmpty());
     EXPECT_EQ(editor->state().selectedCells, c.held);
     // Moving to the last body cell of column 1 widens the range from the held cell.
     press(*editor, key, QEvent::MouseMove, editor->cellRect(2, 1).center(), Qt::LeftButton);
@@ -192,13 +193,13 @@ TEST_F(TableColors, APressThatMovesOrAReadOnlyTableSelectsNothing) {
   const QPointF at = editor->cellRect(2, 0).center();
   press(*editor, QStringLiteral("cell_2_0"), QEvent::MouseButtonPress, at, Qt::LeftButton);
   press(*editor, QStringLiteral("cell_2_0"), QEvent::MouseMove, at + QPointF(0, 9), Qt::LeftButton);
-  QTest::qWait(700);
+  editor->runOutHold();
   EXPECT_TRUE(editor->state().selectedCells.isEmpty());
   press(*editor, QStringLiteral("cell_2_0"), QEvent::MouseButtonRelease, at, Qt::NoButton);
 
   editor->setReadOnly(true);
   press(*editor, QStringLiteral("cell_2_0"), QEvent::MouseButtonPress, at, Qt::LeftButton);
-  QTest::qWait(700);
+  editor->runOutHold();
   EXPECT_TRUE(editor->state().selectedCells.isEmpty());
   press(*editor, QStringLiteral("cell_2_0"), QEvent::MouseButtonRelease, at, Qt::NoButton);
   EXPECT_EQ(editor->openColorPicker(Picker::textColor), nullptr);

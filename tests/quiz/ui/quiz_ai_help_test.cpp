@@ -203,9 +203,12 @@ TEST_F(QuizAiHelpTest, ARepliesAfterThePageWentAreDropped) {
   QPointer<QWidget> section = show(q);
   QTest::mouseClick(part<QPushButton>(section, "aiArbitrate"), Qt::LeftButton);
   ASSERT_TRUE(help->isArbitrating(q.id));
+  // The stand-in has the call (and answers it only after a while).
+  ASSERT_TRUE(waitUntil([this] { return transport.callsInFlight() == 1 && !requests().empty(); }));
   help.reset();  // the player page closes, its aids with it
   EXPECT_FALSE(section.isNull());
-  QTest::qWait(1800);
+  // The call is dropped: no late reply can reach the section.
+  EXPECT_EQ(transport.callsInFlight(), 0);
   EXPECT_TRUE(part(section, "aiArbitrationRunning"));  // never updated by a late reply
   EXPECT_TRUE(toasts.isEmpty());
 }

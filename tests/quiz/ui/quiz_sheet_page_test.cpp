@@ -126,7 +126,7 @@ class QuizSheetTest : public ::testing::Test {
   void tap(int number) { QTest::mouseClick(cell(number), Qt::LeftButton); }
   void longPress(int number) {
     QTest::mousePress(cell(number), Qt::LeftButton);
-    QTest::qWait(600);
+    ASSERT_TRUE(cell(number)->runOutHold());
     QTest::mouseRelease(cell(number), Qt::LeftButton);
   }
   void closePlayerAndWaitForSave() {
