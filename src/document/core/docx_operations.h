@@ -16,11 +16,12 @@
 //   document.applyTextFormat          {document, from, to, mark}           -> {applied, from, to}  (**, *, <u>, ~~, <sup>, <sub>)
 //   document.applyTextColor           {document, from, to, color?}         -> {applied, from, to}  (#RRGGBB; absent clears)
 //   document.applyHighlightColor      {document, from, to, color?}         -> {applied, from, to}
+#include "document/core/docx_open_documents.h"
+
 namespace hz::engine { class OperationRegistry; }
 
 namespace hz::document {
 
-class DocxOpenDocuments;
 
 void registerDocumentOperations(engine::OperationRegistry& operations, DocxOpenDocuments& open);
 

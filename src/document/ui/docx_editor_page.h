@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/core/docx_open_documents.h"
 #include "base/async_scope.h"
 #include "base/task.h"
 #include "document/core/docx_document.h"
@@ -64,7 +65,6 @@ class NoteDocumentStore;
 
 namespace hz::document {
 
-class DocxOpenDocuments;
 class DocxPageEditing;
 class DocxPageStoredParts;
 class DocxFindModule;

@@ -9,11 +9,11 @@
 //   mindmap.addSibling    {document, node, text?}         -> {id}
 //   mindmap.setTopicText  {document, node, text}          -> {}
 //   mindmap.deleteTopic   {document, node}                -> {}     (never the root)
+#include "mindmap/editor/map_open_documents.h"
+
 namespace hz::engine { class OperationRegistry; }
 
 namespace hz::mindmap {
-
-class MapOpenDocuments;
 
 void registerMapOperations(engine::OperationRegistry& operations, MapOpenDocuments& open);
 

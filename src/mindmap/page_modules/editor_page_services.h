@@ -2,6 +2,7 @@
 
 // What the map page uses from its window, apart from the page itself, so that the page's
 // modules can take the services without the page.
+#include "mindmap/editor/map_open_documents.h"
 #include "base/task.h"
 #include "editing/core/editor_leave.h"
 #include "kit/core/toast_kind.h"
@@ -35,7 +36,6 @@ class MindMapImageService;
 class MindMapHistoryStore;
 class SemanticSearchClient;
 class TopicSpeech;
-class MapOpenDocuments;
 
 // What the page uses from its window; every entry may be missing.
 struct EditorPageServices {
