@@ -249,6 +249,7 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   grid_->setSpacing(16);
   grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   scroll->setWidget(gridHost_);
+  kit::useTransparentScroll(scroll);  // the page's own background behind the numbers, in either theme
   v->addWidget(scroll, 1);
 
   deleteButton_ = new QPushButton(this);
