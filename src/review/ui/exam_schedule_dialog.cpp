@@ -118,7 +118,9 @@ ExamDialogHooks withDefaults(ExamDialogHooks h) {
   if (!h.editLocation)
     h.editLocation = [](QWidget* context, QString current) -> base::Task<std::optional<QString>> {
       auto field = std::make_shared<QPointer<kit::AppGlassTextField>>();
-      const auto answer = co_await kit::showAppGlassDialog(context, [current, field](kit::GlassDialogRoute& route) -> QWidget* {
+      // The builder is a named local, not a temporary of the wait: a temporary with captures
+      // would be destroyed twice when the view closes while the dialog is open.
+      kit::GlassDialogBuilder builder = [current, field](kit::GlassDialogRoute& route) -> QWidget* {
         kit::GlassTextFieldOptions o;
         o.hintText = QStringLiteral("请输入考场/座位号");
         o.autofocus = true;
@@ -128,7 +130,8 @@ ExamDialogHooks withDefaults(ExamDialogHooks h) {
         auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [&route] { route.close(); });
         auto* save = new kit::AppGlassDialogAction(QStringLiteral("保存"), [&route, f] { route.close(QVariant(f->text())); }, true);
         return new kit::AppGlassAlertDialog(QStringLiteral("编辑考试地点"), f, {cancel, save});
-      });
+      };
+      const auto answer = co_await kit::showAppGlassDialog(context, std::move(builder));
       if (!answer) co_return std::nullopt;
       co_return answer->toString();
     };
