@@ -560,9 +560,11 @@ TEST(LibrarySearchPage, ManyHitsShowAPageOfCardsAndMoreAsTheListScrolls) {
   for (int turn = 0; turn < 3; ++turn) {
     const int before = page.hitCards().size();
     if (before == kNotes) break;
-    QApplication::processEvents();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    ASSERT_TRUE(waitUntil([&] { return page.hitCards().size() > before; })) << turn;
+    // Scrolled to the end again at each look: the end moves once the last page's cards are laid out.
+    ASSERT_TRUE(waitUntil([&] {
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      return page.hitCards().size() > before;
+    })) << turn;
   }
   EXPECT_EQ(page.hitCards().size(), kNotes);
   EXPECT_EQ(page.currentResults().back().snippet, QStringLiteral("心力衰竭的分级"));
