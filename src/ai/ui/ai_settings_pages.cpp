@@ -363,7 +363,8 @@ base::Task<> PromptSettingsPage::showEditDialog(QString subject) {
   QPointer<PromptSettingsPage> self(this);
   QPointer<kit::AppGlassTextField> field;
   const QString current = prompts_.value(subject);
-  const auto answer = co_await kit::showAppGlassDialog(this, [&field, current, subject](kit::GlassDialogRoute& route) {
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  kit::GlassDialogBuilder builder = [&field, current, subject](kit::GlassDialogRoute& route) {
     kit::GlassTextFieldOptions o;
     o.hintText = QStringLiteral("请输入针对该学科的特有知识组织逻辑，例如：必须包含大体观、镜下观等...");
     o.maxLines = 8;
@@ -379,7 +380,8 @@ base::Task<> PromptSettingsPage::showEditDialog(QString subject) {
     save->setObjectName(QStringLiteral("savePrompt"));
     return new kit::AppGlassAlertDialog(QStringLiteral("编辑 ") + subject + QStringLiteral(" 的专属提示词"), f,
                                         QList<QWidget*>{cancel, save});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(this, std::move(builder));
   if (!self || !answer || !answer->canConvert<QString>()) co_return;
   self->savePrompt(subject, answer->toString());
   self->ui_.showToast(subject + QStringLiteral(" 专属提示词已保存"), kit::ToastKind::Success);

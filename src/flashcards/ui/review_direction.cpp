@@ -36,7 +36,8 @@ QPushButton* directionTile(const QString& name, const QColor& colour, const QStr
 }  // namespace
 
 base::Task<std::optional<ReviewDirection>> showFlashcardDirectionDialog(QWidget* context, QString title) {
-  const auto answer = co_await kit::showAppGlassDialog(context, [title](kit::GlassDialogRoute& route) {
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  kit::GlassDialogBuilder builder = [title](kit::GlassDialogRoute& route) {
     auto* r = &route;
     auto* head = new QWidget;
     auto* headRow = new QHBoxLayout(head);
@@ -79,7 +80,8 @@ base::Task<std::optional<ReviewDirection>> showFlashcardDirectionDialog(QWidget*
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] { r->close(); });
     cancel->setObjectName(QStringLiteral("directionCancel"));
     return new kit::AppGlassAlertDialog(head, body, QList<QWidget*>{cancel});
-  });
+  };
+  const auto answer = co_await kit::showAppGlassDialog(context, std::move(builder));
   if (!answer || !answer->canConvert<QString>()) co_return std::nullopt;
   co_return directionFromName(answer->toString());
 }

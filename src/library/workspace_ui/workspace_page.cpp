@@ -784,7 +784,8 @@ void WorkspacePage::toast(const QString& text, kit::ToastKind kind) {
 }
 
 base::Task<bool> WorkspacePage::confirm(QString title, QString text, QString ok) {
-  std::optional<QVariant> answer = co_await kit::showAppGlassDialog(this, [title, text, ok](kit::GlassDialogRoute& route) -> QWidget* {
+  // Held by name: GCC 12 destroys a capturing temporary of a co_await expression twice.
+  kit::GlassDialogBuilder builder = [title, text, ok](kit::GlassDialogRoute& route) -> QWidget* {
     QPointer<kit::GlassDialogRoute> r(&route);
     auto* cancel = new kit::AppGlassDialogAction(QStringLiteral("取消"), [r] {
       if (r) r->close(false);
@@ -793,7 +794,8 @@ base::Task<bool> WorkspacePage::confirm(QString title, QString text, QString ok)
       if (r) r->close(true);
     }, false, true);
     return new kit::AppGlassAlertDialog(title, text, {cancel, yes});
-  });
+  };
+  std::optional<QVariant> answer = co_await kit::showAppGlassDialog(this, std::move(builder));
   co_return answer && answer->toBool();
 }
 
