@@ -6,6 +6,7 @@
 #include "flashcards/core/map_card_import.h"
 #include "flashcards/ui/review_direction.h"
 #include "kit/ui/box_look.h"
+#include "kit/ui/page_header.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
 #include "notes/core/note_record.h"
@@ -128,10 +129,8 @@ ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
   bar->setObjectName(QStringLiteral("reviewTitleBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(12, 8, 12, 8);
-  back_ = new QToolButton(bar);
-  back_->setObjectName(QStringLiteral("reviewBack"));
-  back_->setText(QStringLiteral("←"));
-  back_->setToolTip(QStringLiteral("返回"));
+  back_ = kit::hubAction(bar, QStringLiteral("‹"), QStringLiteral("返回"), QStringLiteral("reviewBack"));
+  back_->setAccessibleName(QStringLiteral("返回"));
   back_->setFocusPolicy(Qt::NoFocus);
   connect(back_, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(lastFlashcardsJson_); });
   title_ = new QLabel(bar);
@@ -144,10 +143,7 @@ ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
   connect(directionChip_, &QPushButton::clicked, this, [this] { shell_->commands().run(kDirection); });
   planButton_ = reviewButton(QString(), QStringLiteral("reviewPlanButton"), bar);
   connect(planButton_, &QPushButton::clicked, this, [this] { shell_->commands().run(kTogglePlan); });
-  reportButton_ = new QToolButton(bar);
-  reportButton_->setObjectName(QStringLiteral("reviewReport"));
-  reportButton_->setText(QStringLiteral("⚑"));
-  reportButton_->setToolTip(QStringLiteral("报告闪卡问题"));
+  reportButton_ = kit::hubAction(bar, QStringLiteral("⚑"), QStringLiteral("报告闪卡问题"), QStringLiteral("reviewReport"));
   reportButton_->setFocusPolicy(Qt::NoFocus);
   connect(reportButton_, &QToolButton::clicked, this, [this] { shell_->commands().run(kReport); });
   row->addWidget(back_);
@@ -615,6 +611,7 @@ QWidget* ReviewPage::buildEmptyState() {
                            QStringLiteral("reviewEmptyButton"), holder);
   done->setEnabled(!embedded);
   done->setMinimumHeight(44);
+  kit::useFilledButton(done, [](const kit::KitStyle& st) { return st.colors.primary; }, 14, QMargins(28, 8, 28, 8));
   connect(done, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(lastFlashcardsJson_); });
   for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(head), static_cast<QWidget*>(text)}) column->addWidget(w);
   column->addSpacing(16);

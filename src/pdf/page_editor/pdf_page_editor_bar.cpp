@@ -41,7 +41,7 @@ PdfPageEditorBar::PdfPageEditorBar(Context context) : c_(std::move(context)) {
   const auto runs = [&frame](QAbstractButton* b, QString id) {
     connect(b, &QAbstractButton::clicked, b, [&frame, id] { frame.commands().run(id); });
   };
-  auto* back = barButton(QStringLiteral("←"), QStringLiteral("返回学科大表矩阵"), "pdfEditorBack", bar_);
+  auto* back = barButton(QStringLiteral("‹"), QStringLiteral("返回学科大表矩阵"), "pdfEditorBack", bar_);
   runs(back, C::commandBack());
   row->addWidget(back);
   badge_ = new QLabel(c_.subject, bar_);

@@ -209,7 +209,7 @@ void PdfReaderPage::buildTopBar(QWidget* bar) {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  auto* back = barButton(QStringLiteral("←"), QStringLiteral("返回专栏"), bar);
+  auto* back = barButton(QStringLiteral("‹"), QStringLiteral("返回专栏"), bar);
   back->setObjectName(QStringLiteral("pdfBack"));
   connect(back, &QToolButton::clicked, this, [this] { commands().run(commandBack()); });
   row->addWidget(back);

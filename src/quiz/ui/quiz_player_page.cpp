@@ -228,7 +228,7 @@ QuizPlayerPage::QuizPlayerPage(QuizPlayerArgs args, Deps deps, QWidget* parent)
   bar->setObjectName(QStringLiteral("quizAppBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 6, 8, 6);
-  back_ = playerToolButton(QStringLiteral("←"), QStringLiteral("quizBack"), QStringLiteral("返回"), bar);
+  back_ = playerToolButton(QStringLiteral("‹"), QStringLiteral("quizBack"), QStringLiteral("返回"), bar);
   connect(back_, &QToolButton::clicked, this, [this] { shell_->commands().run(kBack); });
   titleLabel_ = playerLabel(QString(), QStringLiteral("quizTitle"), bar);
   QFont tf = titleLabel_->font();

@@ -179,7 +179,7 @@ QuizSheetPage::QuizSheetPage(QuizSheetArgs args, Deps deps, QWidget* parent)
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 8, 8, 0);
   if (deps_.close) {
-    auto* back = new QPushButton(QStringLiteral("←"), this);
+    auto* back = new QPushButton(QStringLiteral("‹"), this);
     back->setObjectName(QStringLiteral("sheetBack"));
     kit::useFlatTextButton(back, [](const kit::KitStyle& st) { return st.colors.text; });
     back->setFont(kit::kitFont(20));

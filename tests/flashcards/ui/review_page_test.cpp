@@ -471,6 +471,11 @@ TEST_F(ReviewPageTest, AnExplicitListReportsSavesAndKeepsTheCardWhenASaveFails) 
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(done->text(), QStringLiteral("请点击下方完成并继续"));
   EXPECT_FALSE(done->isEnabled());
+  // The bar's and the end's buttons are drawn by the kit, not as bare system buttons, and the
+  // way back is the one "‹" of every page.
+  for (const char* name : {"reviewBack", "reviewReport", "reviewEmptyButton"})
+    EXPECT_TRUE(part(*page, name)->property("hzBoxLook").isValid()) << name;
+  EXPECT_EQ(part<QToolButton>(*page, "reviewBack")->text(), QStringLiteral("‹"));
 }
 
 TEST_F(ReviewPageTest, ANoteReviewImportsItsMapAndTogglesTheReviewPlan) {
