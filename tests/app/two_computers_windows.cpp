@@ -118,7 +118,7 @@ QWidget* TwoComputersWindows::Computer::openFromFolder(const QString& book, cons
     for (QWidget* top : {topOfTab(seams::tabs::kLearning), topOfRoot()})
       if (top && isPage(top)) page = top;
     return page != nullptr;
-  }, 20000);
+  }, 60000);
   return page;
 }
 

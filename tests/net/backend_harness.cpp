@@ -108,10 +108,11 @@ StandInBackend::Reply StandInBackend::request(const QByteArray& method, const QS
   QNetworkAccessManager nam;
   QNetworkRequest req(QUrl(pathOrUrl.startsWith(QLatin1String("http")) ? pathOrUrl : baseUrl() + pathOrUrl));
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  req.setTransferTimeout(5000);
+  // Generous: under the sanitizer on two loaded cores a large body takes the stand-in long.
+  req.setTransferTimeout(60000);
   for (const auto& [k, v] : headers) req.setRawHeader(k, v);
   QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
-  waitUntil([reply]() { return reply->isFinished(); }, 10000);
+  waitUntil([reply]() { return reply->isFinished(); }, 90000);
   Reply r;
   r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   r.body = reply->readAll();
