@@ -16,8 +16,9 @@
 #   RUNS=3                    timed starts of each program and size, after one untimed start
 #   PROGS="ours vym fp minder"
 #   PEERS_LARGE=0             vym and Minder take minutes beyond 10,000 topics: left out there
-#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
-#   BENCH_PORT=N              the stand-in's port (default: a free one)
+#   PEERS_DISPLAY=:N          the X screen of the run (default: DISPLAY, else the first free
+#                             from :97; started there unless it answers)
+#   BENCH_PORT=N              the stand-in's port (default: HZ_BACKEND_PORT, else a free one)
 #   KEEP=0                    1 keeps the work folder (maps, screenshots, raw results)
 #   LOGS=0                    1 keeps each start's log in the work folder (logs/), every line
 #                             with its time since the process started: the start's timeline
@@ -61,7 +62,7 @@ work_folder compare-mindmap
 
 own_screen
 
-# The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
+# The user's home, signed in to a stand-in started here (BENCH_PORT, else HZ_BACKEND_PORT, chooses its port).
 # shellcheck source=bench/signed_in_session.sh
 source "$repo/bench/signed_in_session.sh"
 

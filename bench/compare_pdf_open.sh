@@ -21,8 +21,9 @@
 #   KEEP=0          1 keeps the work folder (screenshots, traces, raw results)
 #   SCROLL=1        1 also scrolls each program through the document (CLICKS=300 wheel
 #                   clicks) and gives its CPU and peak memory (bench/scroll_cpu.py)
-#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
-#   BENCH_PORT=N              the stand-in's port (default: a free one)
+#   PEERS_DISPLAY=:N          the X screen of the run (default: DISPLAY, else the first free
+#                             from :97; started there unless it answers)
+#   BENCH_PORT=N              the stand-in's port (default: HZ_BACKEND_PORT, else a free one)
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here, with its
 # session in a secret service unlocked for the run on a session bus of the run's own; the file
@@ -86,11 +87,11 @@ fi
 
 # measure_gui_open.py needs python3-xlib, which PEERS_ROOT may hold.
 if [[ -n $PEERS_ROOT ]]; then export PYTHONPATH=$r/usr/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}; fi
-# A screen and a session bus of the run's own (PEERS_DISPLAY chooses it).
+# A screen and a session bus of the run's own (PEERS_DISPLAY, else DISPLAY, chooses it).
 own_screen
 
 if [[ " $PROGS " == *" ours"* ]]; then
-  # The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
+  # The user's home, signed in to a stand-in started here (BENCH_PORT, else HZ_BACKEND_PORT, chooses its port).
   # shellcheck source=bench/signed_in_session.sh
   source "$repo/bench/signed_in_session.sh"
 fi
