@@ -26,6 +26,8 @@
 #include <set>
 #include <type_traits>
 
+#include <unistd.h>
+
 using namespace hz;
 using namespace hz::notes;
 using base::Json;
@@ -185,8 +187,9 @@ void fileSearch(benchmark::State& state, const QString& query) {
   timeProcess(state, tool, args);
 }
 
-// The store's file as the library leaves it, for our search as a process (hz_library_list);
-// written once, closed first so that the file holds every note and the index.
+// The store's file as the library leaves it, for our search as a process (hz_library_list):
+// closed first so that the file holds every note and the index, and linked (3 GB at 50,000
+// notes), copied only where a link cannot be made.
 QString notesFile() {
   Library& lib = filledLibrary();
   static const QString path = [&] {
@@ -194,7 +197,8 @@ QString notesFile() {
     const QString source = db.pathFor(db.scope());
     db.close();
     const QString copy = lib.copies.filePath(QStringLiteral("notes.db"));
-    if (!QFile::copy(source, copy)) qFatal("cannot copy %s", qPrintable(source));
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) != 0 && !QFile::copy(source, copy))
+      qFatal("cannot copy %s", qPrintable(source));
     return copy;
   }();
   return path;
