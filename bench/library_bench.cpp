@@ -4,6 +4,7 @@
 // by a process of its own), and beside it, in the same run, a plain search of the same texts
 // written as files, one process a query; the folder page of a book of 2,000 notes
 // sorted; keeping the index current as a note is saved.
+#include "account_file.h"
 #include "bench_run.h"
 #include "library/core/folder_files.h"
 #include "library/core/library_search.h"
@@ -25,8 +26,6 @@
 #include <random>
 #include <set>
 #include <type_traits>
-
-#include <unistd.h>
 
 using namespace hz;
 using namespace hz::notes;
@@ -197,8 +196,7 @@ QString notesFile() {
     const QString source = db.pathFor(db.scope());
     db.close();
     const QString copy = lib.copies.filePath(QStringLiteral("notes.db"));
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) != 0 && !QFile::copy(source, copy))
-      qFatal("cannot copy %s", qPrintable(source));
+    if (!bench::placeAccountFile(source, copy)) qFatal("cannot copy %s", qPrintable(source));
     return copy;
   }();
   return path;

@@ -4,18 +4,17 @@
 // as rg lists its files. library_bench starts it beside rg, on the same texts and queries.
 //
 //   hz_library_list NOTES.db QUERY
+#include "account_file.h"
 #include "bench_run.h"
 #include "library/core/library_search.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSet>
 
 #include <cstdio>
 
-#include <unistd.h>
 
 using namespace hz;
 
@@ -30,10 +29,7 @@ int main(int argc, char** argv) {
   fx.signIn();
   notes::NoteDatabase& db = fx.store().database();
   db.close();
-  const QString target = db.pathFor(db.scope());
-  for (const char* end : {"", "-wal", "-shm"}) QFile::remove(target + QLatin1String(end));
-  if (::link(QFile::encodeName(args[1]).constData(), QFile::encodeName(target).constData()) != 0 &&
-      !QFile::copy(args[1], target)) {
+  if (!bench::placeAccountFile(args[1], db.pathFor(db.scope()))) {
     std::fprintf(stderr, "cannot place %s in the account's folder\n", qPrintable(args[1]));
     return 1;
   }

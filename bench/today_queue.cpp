@@ -1,20 +1,20 @@
 // Today's queue of a card store written by flashcards_bench (HZ_BENCH_CARDS_DB_OUT), read by a
 // process of its own as the application's first look at the deck reads it: the store opened on
 // the file, the day's queue counted and read. The application's side of the process-to-process
-// comparison with Mnemosyne in bench/compare_queue.sh; the file is moved into the new
-// account's folder (a rename, not a copy), as Mnemosyne opens a fresh copy of its deck.
+// comparison with Mnemosyne in bench/compare_queue.sh, which gives it a fresh copy of the file
+// each run, as Mnemosyne opens a fresh copy of its deck (linked into the new account's folder).
 //
 //   hz_today_queue DECK.db DAILY_LIMIT
 //
 // Prints one JSON line: the queue, its count, and the milliseconds from the store's opening to
 // the queue read (t_open_and_queue_ms), the part Mnemosyne's own figure times in its process.
+#include "account_file.h"
 #include "accounts/core/account_scope.h"
 #include "flashcards/core/card_database.h"
 #include "flashcards/core/flashcard_service.h"
 #include "notes/notes_fixture.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -31,10 +31,8 @@ int main(int argc, char** argv) {
   test::NotesFixture fx;
   fx.signIn();
   auto& scope = fx.engine().get<accounts::AccountScopedDb>();
-  const QString target = flashcards::CardDatabase(scope).pathFor(scope.currentScope());
-  QFile::remove(target);
-  if (!QFile::rename(args[1], target)) {
-    std::fprintf(stderr, "cannot move %s into the account's folder\n", qPrintable(args[1]));
+  if (!bench::placeAccountFile(args[1], flashcards::CardDatabase(scope).pathFor(scope.currentScope()))) {
+    std::fprintf(stderr, "cannot place %s in the account's folder\n", qPrintable(args[1]));
     return 1;
   }
   QElapsedTimer t;
