@@ -9,6 +9,13 @@ need_tools() {  # need_tools TOOL...: a path must exist, a name must be a comman
   done
 }
 
+# load_line WHAT: the load (`uptime`) and the cores a program started next may use (`nproc`,
+# the affinity mask it inherits from this shell), on one line.
+load_line() {
+  echo "$1: load $(uptime | sed 's/^ *//'); nproc $(nproc); taskset $(taskset -p $$ 2>/dev/null | awk '{print $NF}')" \
+    "(cores $(taskset -cp $$ 2>/dev/null | awk '{print $NF}'))"
+}
+
 # work_folder NAME: $work (also OUT) and ours_pids, the processes finish stops at exit; the
 # folder goes too unless KEEP=1.
 work_folder() {
@@ -23,10 +30,12 @@ finish() {
 }
 
 # A screen and a session bus of the run's own (the peers' xenv.sh in $peers, stopped by their
-# PIDs at exit). PEERS_DISPLAY chooses the screen (so that runs beside each other keep apart),
-# else the first free one from :97.
+# PIDs at exit). The screen is PEERS_DISPLAY, else DISPLAY (so that runs beside each other
+# keep apart: each gives its own), else the first free one from :97; a screen that does not
+# answer yet is started there.
 own_screen() {
-  if [[ -z ${PEERS_DISPLAY:-} ]]; then
+  PEERS_DISPLAY=${PEERS_DISPLAY:-${DISPLAY:-}}
+  if [[ -z $PEERS_DISPLAY ]]; then
     local d
     for d in $(seq 97 150); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || break; done
     PEERS_DISPLAY=:$d

@@ -14,15 +14,15 @@
 #
 #   SIZES="1000 10000 50000"  map sizes (topics)
 #   RUNS=3                    timed starts of each program and size, after one untimed start
-#   PROGS="ours vym fp minder"
+#   PROGS="ours ours-cold vym fp minder"  ours-cold: the application in a copy of its home as
+#                             signed in, before any start (as each peer starts in an empty home)
 #   PEERS_LARGE=0             vym and Minder take minutes beyond 10,000 topics: left out there
-#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
-#   BENCH_PORT=N              the stand-in's port (default: a free one)
+#   PEERS_DISPLAY=:N          the X screen of the run (default: DISPLAY, else the first free
+#                             from :97; started there unless it answers)
+#   BENCH_PORT=N              the stand-in's port (default: HZ_BACKEND_PORT, else a free one)
 #   KEEP=0                    1 keeps the work folder (maps, screenshots, raw results)
 #   LOGS=0                    1 keeps each start's log in the work folder (logs/), every line
 #                             with its time since the process started: the start's timeline
-#   COLD=0                    1 starts the application each time in a copy of its home as
-#                             signed in, before any start (as each peer starts in an empty home)
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here: an
 # account made for the run, its session kept in a secret service unlocked for the run on a
@@ -39,7 +39,7 @@ build=$(cd "${1:-$repo/build/bench-release}" && pwd)
 peers=$(cd "${PEERS_DIR:-$repo/../shared/peers}" && pwd)
 SIZES=${SIZES:-1000 10000 50000}
 RUNS=${RUNS:-3}
-PROGS=${PROGS:-ours vym fp minder}
+PROGS=${PROGS:-ours ours-cold vym fp minder}
 PEERS_LARGE=${PEERS_LARGE:-0}
 # shellcheck source=bench/bench_env.sh
 source "$repo/bench/bench_env.sh"
@@ -51,27 +51,30 @@ for p in $PROGS; do
     vym) need+=(vym) ;;
     fp) need+=(java /usr/share/freeplane/freeplanelauncher.jar) ;;
     minder) need+=(com.github.phase1geo.minder) ;;
-    ours) ;;
+    ours|ours-cold) ;;
     *) echo "unknown program: $p" >&2; exit 2 ;;
   esac
 done
 need_tools "${need[@]}"
 
 work_folder compare-mindmap
+load_line "start"
 
 own_screen
 
-# The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
+# The user's home, signed in to a stand-in started here (BENCH_PORT, else HZ_BACKEND_PORT, chooses its port).
 # shellcheck source=bench/signed_in_session.sh
 source "$repo/bench/signed_in_session.sh"
 
 # Every rectangle drawn on the screen, and when each start of the application began.
 /usr/bin/python3 "$repo/bench/damage_rects.py" "$work/damage.txt" &
 ours_pids+=($!)
+# The application's start, warm (runner.sh, the home of the earlier starts) and cold
+# (runner-cold.sh, a copy of the home as signed in that no start has used).
 cat >"$work/runner.sh" <<EOF
 #!/bin/bash
 echo "\$(date +%s.%N) \$1" >>"$work/ours_starts.txt"
-if [ "${COLD:-0}" = 1 ]; then
+if [ "\${HZ_COLD_START:-0}" = 1 ]; then
   HOME=\$(mktemp -d "$work/cold-home-XXXXXX")
   cp -a "$work/fresh-home/." "\$HOME/"
   export HOME
@@ -84,7 +87,8 @@ if [ "${LOGS:-0}" = 1 ]; then
 fi
 exec "$build/bin/Runner" "\$@"
 EOF
-chmod +x "$work/runner.sh"
+printf '#!/bin/bash\nHZ_COLD_START=1 exec "%s" "$@"\n' "$work/runner.sh" >"$work/runner-cold.sh"
+chmod +x "$work/runner.sh" "$work/runner-cold.sh"
 
 # The same tree for every program.
 maps=$work/maps
@@ -108,12 +112,34 @@ for n in $SIZES; do
   plan+="$n warmup$progs"$'\n'
   for r in $(seq "$RUNS"); do plan+="$n r$r$progs"$'\n'; done
 done
-MAPS=$maps RUNNER=$work/runner.sh PLAN=$plan bash "$peers/run_app_vs_peers.sh" >"$work/runs.log" 2>&1 ||
-  { tail -n 20 "$work/runs.log" >&2; exit 1; }
+# The peers' script, matching the application's window by any title: xdotool does not match its
+# Chinese title (Qt gives the window's WM_NAME as UTF-8 bytes typed STRING), and the run's screen
+# shows one program at a time.
+sed -e "s|^P=.*|P=$peers|" -e "s|'衡知册'|'.'|" "$peers/run_app_vs_peers.sh" >"$work/run_app_vs_peers.sh"
+# One program at a time: the cold starts are the peers' script's own starts of ours, with the
+# cold runner, their results kept apart.
+while read -r n tag progs; do
+  [[ -z $n ]] && continue
+  for p in $progs; do
+    runner=$work/runner.sh res=$work/results.jsonl t=$tag
+    if [[ $p == ours-cold ]]; then
+      runner=$work/runner-cold.sh res=$work/results-cold.jsonl p=ours
+      [[ $tag == warmup ]] || t=$tag-cold  # its screenshots and load lines apart from the warm start's
+    fi
+    MAPS=$maps RUNNER=$runner RES=$res PLAN="$n $t $p" bash "$work/run_app_vs_peers.sh" </dev/null >>"$work/runs.log" 2>&1 ||
+      { tail -n 20 "$work/runs.log" >&2; exit 1; }
+  done
+done <<<"$plan"
 
-/usr/bin/python3 - "$work/results.jsonl" "$SIZES" "$work/ours_starts.txt" "$work/damage.txt" <<'PY'
+load_line "end"
+/usr/bin/python3 - "$work/results.jsonl" "$SIZES" "$work/ours_starts.txt" "$work/damage.txt" "$work/uptime.log" <<'PY'
 import json, os, statistics, sys
-rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+def read(path):
+    return [json.loads(l) for l in open(path) if l.strip()] if os.path.exists(path) else []
+rows = read(sys.argv[1])
+for r in read(sys.argv[1].replace("results.jsonl", "results-cold.jsonl")):
+    r["label"] = r.get("label", "").replace("ours-open-", "ours-cold-open-")
+    rows.append(r)
 starts = {}
 if os.path.exists(sys.argv[3]):
     for line in open(sys.argv[3]):
@@ -142,9 +168,9 @@ def map_drawn(row):
     return (before[-1] if before else seen[-1][0]) + offset
 
 for r in rows:
-    if r.get("label", "").startswith("ours-open-"):
+    if r.get("label", "").startswith(("ours-open-", "ours-cold-open-")):
         r["t_map"] = map_drawn(r)
-names = [("ours", "application"), ("vym", "vym"), ("freeplane", "Freeplane"), ("minder", "Minder")]
+names = [("ours", "application"), ("ours-cold", "app (cold)"), ("vym", "vym"), ("freeplane", "Freeplane"), ("minder", "Minder")]
 def cell(prog, n, key):
     vals = [r[key] for r in rows if r.get("label") == "%s-open-%s" % (prog, n) and isinstance(r.get(key), (int, float))]
     return statistics.median(vals) if vals else None
@@ -160,10 +186,14 @@ for n in sys.argv[2].split():
         line += "%15s" % ("-" if v is None else "%.0f" % (v / 1024))
     print(line)
 print("the application's map drawn (the last damage before its success toast fades in), in seconds")
+print("%-8s%13s%13s" % ("topics", "warm", "cold"))
 for n in sys.argv[2].split():
-    v = cell("ours", n, "t_map")
-    print("%-8s%13s" % (n, "-" if v is None else "%.2f" % v))
+    v, c = cell("ours", n, "t_map"), cell("ours-cold", n, "t_map")
+    print("%-8s%13s%13s" % (n, "-" if v is None else "%.2f" % v, "-" if c is None else "%.2f" % c))
 errors = [r for r in rows if r.get("error")]
 for r in errors:
     print("error: %s: %s" % (r.get("label"), r["error"]))
+if os.path.exists(sys.argv[5]):
+    print("load at each start (time, program, tag, load averages):")
+    print(open(sys.argv[5]).read().rstrip())
 PY

@@ -21,8 +21,9 @@
 #   KEEP=0          1 keeps the work folder (screenshots, traces, raw results)
 #   SCROLL=1        1 also scrolls each program through the document (CLICKS=300 wheel
 #                   clicks) and gives its CPU and peak memory (bench/scroll_cpu.py)
-#   PEERS_DISPLAY=:N          the X screen of the run (default: the first free from :97)
-#   BENCH_PORT=N              the stand-in's port (default: a free one)
+#   PEERS_DISPLAY=:N          the X screen of the run (default: DISPLAY, else the first free
+#                             from :97; started there unless it answers)
+#   BENCH_PORT=N              the stand-in's port (default: HZ_BACKEND_PORT, else a free one)
 #
 # The application starts in a temporary HOME, signed in to a stand-in started here, with its
 # session in a secret service unlocked for the run on a session bus of the run's own; the file
@@ -66,6 +67,7 @@ if [[ " $PROGS " == *" zathura "* && ! -e $zathura_plugins/libpdf-poppler.so ]];
 fi
 
 work_folder compare-pdf
+load_line "start"
 
 # The document, at one path every program opens.
 if [[ -n ${PDF:-} ]]; then
@@ -86,17 +88,21 @@ fi
 
 # measure_gui_open.py needs python3-xlib, which PEERS_ROOT may hold.
 if [[ -n $PEERS_ROOT ]]; then export PYTHONPATH=$r/usr/lib/python3/dist-packages${PYTHONPATH:+:$PYTHONPATH}; fi
-# A screen and a session bus of the run's own (PEERS_DISPLAY chooses it).
+# A screen and a session bus of the run's own (PEERS_DISPLAY, else DISPLAY, chooses it).
 own_screen
 
 if [[ " $PROGS " == *" ours"* ]]; then
-  # The user's home, signed in to a stand-in started here (BENCH_PORT chooses its port).
+  # The user's home, signed in to a stand-in started here (BENCH_PORT, else HZ_BACKEND_PORT, chooses its port).
   # shellcheck source=bench/signed_in_session.sh
   source "$repo/bench/signed_in_session.sh"
 fi
 
 mkdir -p "$work/shots" "$work/traces"
 res=$work/results.jsonl
+# The application's window by any title: xdotool does not match its Chinese title (Qt gives the
+# window's WM_NAME as UTF-8 bytes typed STRING), and the run's screen shows one program at a time.
+ours_title='.'
+
 measure() {  # measure PROG TAG TITLE -- CMD...
   local prog=$1 tag=$2 title=$3; shift 3
   local json=(--json "$res"); [[ $tag == warmup ]] && json=()
@@ -107,8 +113,8 @@ measure() {  # measure PROG TAG TITLE -- CMD...
 run() {  # run PROG TAG
   local h; h=$(mktemp -d "$work/home-$1-XXXXXX")
   case $1 in
-    ours) measure ours "$2" '衡知册' -- "$build/bin/Runner" "$pdf" ;;
-    ours-cold) measure ours-cold "$2" '衡知册' -- env HOME="$(cold_home)" "$build/bin/Runner" "$pdf" ;;
+    ours) measure ours "$2" "$ours_title" -- "$build/bin/Runner" "$pdf" ;;
+    ours-cold) measure ours-cold "$2" "$ours_title" -- env HOME="$(cold_home)" "$build/bin/Runner" "$pdf" ;;
     okular) measure okular "$2" 'doc' -- env "${peer_env[@]}" HOME="$h" okular "$pdf" ;;
     evince) measure evince "$2" 'doc' -- env "${peer_env[@]}" HOME="$h" evince "$pdf" ;;
     zathura) measure zathura "$2" 'doc' -- env "${peer_env[@]}" HOME="$h" zathura -p "$zathura_plugins" "$pdf" ;;
@@ -127,8 +133,8 @@ if [[ ${SCROLL:-1} == 1 ]]; then
     for p in $PROGS; do
       h=$(mktemp -d "$work/home-$p-XXXXXX")
       case $p in
-        ours) cmd=("$build/bin/Runner" "$pdf"); title='衡知册' ;;
-        ours-cold) cmd=(env HOME="$(cold_home)" "$build/bin/Runner" "$pdf"); title='衡知册' ;;
+        ours) cmd=("$build/bin/Runner" "$pdf"); title=$ours_title ;;
+        ours-cold) cmd=(env HOME="$(cold_home)" "$build/bin/Runner" "$pdf"); title=$ours_title ;;
         okular) cmd=(env "${peer_env[@]}" HOME="$h" okular "$pdf"); title='doc' ;;
         evince) cmd=(env "${peer_env[@]}" HOME="$h" evince "$pdf"); title='doc' ;;
         zathura) cmd=(env "${peer_env[@]}" HOME="$h" zathura -p "$zathura_plugins" "$pdf"); title='doc' ;;
@@ -140,6 +146,7 @@ if [[ ${SCROLL:-1} == 1 ]]; then
   done
 fi
 
+load_line "end"
 /usr/bin/python3 - "$res" "$PROGS" "$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/{print $2}')" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]

@@ -1,5 +1,5 @@
-// The Word-style editor: reading a large .docx (beside pandoc and LibreOffice on the same file,
-// in one run), a keystroke to its painted frame in a long document with in-text cards, an
+// The Word-style editor: reading a large .docx from its file (beside pandoc and LibreOffice on
+// the same file, in one run: ours in this process, and as a process started as they are), a keystroke to its painted frame in a long document with in-text cards, an
 // eraser move over many strokes, and opening the long document to its first frame.
 #include "document/core/docx_document.h"
 #include "engine/command_registry.h"
@@ -204,6 +204,10 @@ void BM_PeerPandocPlain(benchmark::State& state) {
   timePeer(state, QStringLiteral("pandoc"), {QStringLiteral("-t"), QStringLiteral("plain"), largeFile().path});
 }
 BENCHMARK(BM_PeerPandocPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Ours as the peers are timed: a process of its own reading the file and writing its text.
+void BM_OursProcessPlain(benchmark::State& state) { timePeer(state, QStringLiteral(HZ_DOCX_TEXT_BIN), {largeFile().path}); }
+BENCHMARK(BM_OursProcessPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_PeerSofficeTxt(benchmark::State& state) {
   static QTemporaryDir profile;

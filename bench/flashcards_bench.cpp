@@ -238,6 +238,14 @@ Store* tsvDeck() {
   }
   s.cards->insertCards(all);
   g_tsvCards = n;
+  // The deck's file for a process of its own to open (hz_today_queue): closed first, so that
+  // the file holds every card.
+  if (const QString out = qEnvironmentVariable("HZ_BENCH_CARDS_DB_OUT"); !out.isEmpty()) {
+    auto& scope = s.fx.engine().get<accounts::AccountScopedDb>();
+    s.cards->db().close();
+    QFile::remove(out);
+    if (!QFile::copy(s.cards->db().pathFor(scope.currentScope()), out)) qFatal("cannot write %s", qPrintable(out));
+  }
   return g_tsvDeck.get();
 }
 

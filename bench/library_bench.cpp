@@ -1,8 +1,10 @@
 // The library with 10,000 notes of 300 topics each (with questions and cards; HZ_BENCH_NOTES
 // sets another count): a search query through the index (a rare term, and a character most
-// notes hold: every hit listed, complete, and the first page as the view shows it), and beside
-// it, in the same run, a plain search of the same texts written as files; the folder page of a book of 2,000 notes
+// notes hold: every hit listed, complete, and the first page as the view shows it; and listed
+// by a process of its own), and beside it, in the same run, a plain search of the same texts
+// written as files, one process a query; the folder page of a book of 2,000 notes
 // sorted; keeping the index current as a note is saved.
+#include "account_file.h"
 #include "bench_run.h"
 #include "library/core/folder_files.h"
 #include "library/core/library_search.h"
@@ -100,6 +102,7 @@ Json record(std::mt19937& rng, int i, const QString& book) {
 struct Library {
   std::unique_ptr<test::NotesFixture> f = std::make_unique<test::NotesFixture>();
   QTemporaryDir files;
+  QTemporaryDir copies;  // the store's file for our search as a process
 };
 
 std::unique_ptr<Library> g_library;
@@ -151,6 +154,23 @@ void searchQuery(benchmark::State& state, const QString& query) {
   });
 }
 
+// Runs `tool` until timed, from its start to its end; the counter says how many lines (files
+// or notes listed) the last run wrote.
+void timeProcess(benchmark::State& state, const QString& tool, const QStringList& args) {
+  int lines = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(-1);
+    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) state.SkipWithError("the process failed");
+    lines = static_cast<int>(p.readAllStandardOutput().count('\n'));
+  }
+  state.counters["files"] = lines;
+}
+
 // A plain file search over the same texts, one process per query, as a user would run it.
 void fileSearch(benchmark::State& state, const QString& query) {
   Library& lib = filledLibrary();
@@ -163,17 +183,28 @@ void fileSearch(benchmark::State& state, const QString& query) {
   } else {
     state.SetLabel("rg -lF");
   }
-  int files = 0;
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(-1);
-    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-    files = static_cast<int>(p.readAllStandardOutput().count('\n'));
-  }
-  state.counters["files"] = files;
+  timeProcess(state, tool, args);
+}
+
+// The store's file as the library leaves it, for our search as a process (hz_library_list):
+// closed first so that the file holds every note and the index, and linked (3 GB at 50,000
+// notes), copied only where a link cannot be made.
+QString notesFile() {
+  Library& lib = filledLibrary();
+  static const QString path = [&] {
+    notes::NoteDatabase& db = lib.f->store().database();
+    const QString source = db.pathFor(db.scope());
+    db.close();
+    const QString copy = lib.copies.filePath(QStringLiteral("notes.db"));
+    if (!bench::placeAccountFile(source, copy)) qFatal("cannot copy %s", qPrintable(source));
+    return copy;
+  }();
+  return path;
+}
+
+// Our search as a process of its own, as rg is run: the same timing and the same list of names.
+void processList(benchmark::State& state, const QString& query) {
+  timeProcess(state, QStringLiteral(HZ_LIBRARY_LIST_BIN), {notesFile(), query});
 }
 
 }  // namespace
@@ -226,6 +257,12 @@ static void BM_FileSearchSixChars(benchmark::State& s) { fileSearch(s, QStringLi
 BENCHMARK(BM_FileSearchSixChars)->UseManualTime()->Unit(benchmark::kMillisecond);
 static void BM_FileSearchTwoChars(benchmark::State& s) { fileSearch(s, QStringLiteral("粥样")); }
 BENCHMARK(BM_FileSearchTwoChars)->UseManualTime()->Unit(benchmark::kMillisecond);
+static void BM_ProcessListCommonChar(benchmark::State& s) { processList(s, kCommonChar); }
+BENCHMARK(BM_ProcessListCommonChar)->UseManualTime()->Unit(benchmark::kMillisecond);
+static void BM_ProcessListSixChars(benchmark::State& s) { processList(s, QStringLiteral("冠状动脉粥样")); }
+BENCHMARK(BM_ProcessListSixChars)->UseManualTime()->Unit(benchmark::kMillisecond);
+static void BM_ProcessListTwoChars(benchmark::State& s) { processList(s, QStringLiteral("粥样")); }
+BENCHMARK(BM_ProcessListTwoChars)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_FolderPage2000Sorted(benchmark::State& state) {
   StorageService& s = filledLibrary().f->store();

@@ -6,9 +6,9 @@
 #
 # BUILD_DIR (default build/bench-release) is configured with -DCMAKE_BUILD_TYPE=Release
 # -DHZ_BUILD_BENCH=ON (see the README); BINARY_REGEX picks the programs (default: all
-# `*_bench`), BENCHMARK_FILTER is passed as --benchmark_filter. The load average is printed
-# before each program and after the last: figures taken with a load above 2 are not
-# comparable with a quiet run.
+# `*_bench`), BENCHMARK_FILTER is passed as --benchmark_filter. The load (`uptime`), the
+# cores this run may use (`nproc` and the `taskset` mask) are printed before each program and
+# after the last: figures taken with a load above 2 are not comparable with a quiet run.
 #   REPS=5       repetitions
 #   OUT=DIR      keeps each program's JSON there (default: a temporary folder)
 set -euo pipefail
@@ -21,17 +21,18 @@ out=${OUT:-$(mktemp -d)}
 mkdir -p "$out"
 [ -d "$build/bin" ] || { echo "no $build/bin: build the benchmarks first" >&2; exit 2; }
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# shellcheck source=bench/bench_env.sh
+source "$here/bench_env.sh"
+load_line "before"
 for b in "$build"/bin/*_bench; do
   name=$(basename "$b")
   [[ $name =~ $pick ]] || continue
-  # The load each program met: figures taken above a load of 2 are not those of a quiet run.
-  echo "$name: load $(cut -d' ' -f1-3 /proc/loadavg)"
+  load_line "$name"
   QT_QPA_PLATFORM=offscreen "$b" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null 2>"$out/$name.err" ||
     echo "$name failed: $(tail -1 "$out/$name.err")" >&2
 done
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+load_line "after"
 
 python3 - "$out" <<'EOF'
 import json, pathlib, statistics, sys

@@ -3,7 +3,8 @@
 #
 # Needs $build (the build with Runner, hz_backend and hz_bench_sign_in), $work (the run's
 # folder), the array ours_pids (the PIDs the caller stops at exit) and the run's session bus
-# (the peers' xenv.sh). BENCH_PORT=N chooses the stand-in's port, else a free one.
+# (the peers' xenv.sh). The stand-in's port is BENCH_PORT, else HZ_BACKEND_PORT (as scripts/run
+# takes it), else a free one.
 #
 # Leaves HOME, HZ_BACKEND_URL and HZ_BACKEND_ANON_KEY exported, and $work/fresh-home: the home
 # as it is signed in, before any start of the application; `cold_home` makes a copy of it, the
@@ -18,7 +19,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-port=${BENCH_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
+port=${BENCH_PORT:-${HZ_BACKEND_PORT:-$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}}
 mkdir -p "$work/backend"
 HZ_BACKEND_ANON_KEY=$("$build/bin/hz_backend" --print-anon-key --data "$work/backend")
 export HZ_BACKEND_ANON_KEY HZ_BACKEND_URL=http://127.0.0.1:$port
