@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace hz::pdf {
@@ -86,6 +88,49 @@ TEST(PdfInkGeometry, PathsAreBuiltOncePerPointCountAndBoundsCoverTheWidth) {
   s.points.back().x = 100;
   EXPECT_EQ(PdfInkGeometry::boundsFor(s), QRectF(QPointF(8, 8), QPointF(42, 32)));
   EXPECT_EQ(PdfInkGeometry::boundsFor(strokeOf({})), QRectF());
+}
+
+// A long stroke's outline: both sides are quadratic pieces joined end to start, so the only
+// pieces that are not quadratics are the four quarter arcs of the caps, and the band covers
+// every point it was drawn through.
+TEST(PdfInkGeometry, ALongOutlineIsQuadraticPiecesAroundTheDrawnPoints) {
+  const auto wavy = [](int n, double step, double wave) {
+    std::vector<PdfDrawingPoint> points;
+    for (int i = 0; i < n; ++i)
+      points.push_back({20 + i * step, 300 + wave * std::sin(i / 9.0), 0.4 + 0.5 * std::abs(std::sin(i / 23.0)), 0});
+    return points;
+  };
+  std::vector<PdfDrawingPoint> repeated = wavy(40, 2, 5);
+  for (size_t i = 0; i < repeated.size(); i += 4) repeated.insert(repeated.begin() + qsizetype(i), repeated[i]);
+  const struct {
+    const char* what;
+    std::vector<PdfDrawingPoint> points;
+  } cases[] = {
+      {"3,000 points of a wave", wavy(3000, 0.9, 12)},
+      {"a zigzag of long steps", {{0, 0, 1, 0}, {30, 40, 0.2, 0}, {60, 0, 1, 0}, {90, 40, 0.6, 0}, {120, 0, 0.3, 0}, {150, 40, 1, 0}}},
+      {"points drawn twice", repeated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PdfDrawingStroke s = strokeOf(c.points, 2.5);
+    const QPainterPath& outline = PdfInkGeometry::outlineFor(s);
+    int arcs = 0;
+    for (int i = 1; i < outline.elementCount(); ++i) {
+      const QPainterPath::Element e = outline.elementAt(i);
+      if (e.type == QPainterPath::MoveToElement) ADD_FAILURE() << "a second subpath at " << i;
+      if (e.type != QPainterPath::CurveToElement) continue;
+      ASSERT_LT(i + 2, outline.elementCount());
+      const QPointF from = outline.elementAt(i - 1), c1 = e, c2 = outline.elementAt(i + 1), to = outline.elementAt(i + 2);
+      // A quadratic through control q is stored as from + 2(q - from)/3 and to + 2(q - to)/3.
+      const QPointF q1 = (3 * c1 - from) / 2, q2 = (3 * c2 - to) / 2;
+      if (std::abs(q1.x() - q2.x()) + std::abs(q1.y() - q2.y()) > 1e-6 * (1 + std::abs(q1.x()) + std::abs(q1.y()))) ++arcs;
+    }
+    EXPECT_EQ(arcs, 4);
+    // Every seventh point: asking a 75,000-element path for each of 3,000 points takes seconds.
+    for (size_t i = 0; i < c.points.size(); i += c.points.size() > 100 ? 7 : 1)
+      EXPECT_TRUE(outline.contains(c.points[i].pos())) << c.points[i].x << "," << c.points[i].y;
+    EXPECT_FALSE(outline.contains(QPointF(c.points.front().x, c.points.front().y + 30)));
+  }
 }
 
 // Paints into an image: only pages in view, only strokes whose bounds meet the view with

@@ -18,15 +18,28 @@ QPointF cubicAt(QPointF p1, QPointF c1, QPointF c2, QPointF p2, double t) {
   return u * u * u * p1 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p2;
 }
 
-void smoothThrough(QPainterPath& path, const std::vector<QPointF>& points) {
+// A quadratic piece as the cubic the path stores it as: the points quadTo would write, with
+// its checks made once, since a long stroke's outline adds tens of thousands of pieces. An
+// empty curve is left out as quadTo leaves it out; points that are not finite are refused by
+// cubicTo as by quadTo.
+void quadAsCubic(QPainterPath& path, QPointF c, QPointF e) {
+  const QPointF prev = path.currentPosition();
+  if (prev == c && c == e) return;
+  path.cubicTo(QPointF((prev.x() + 2 * c.x()) / 3, (prev.y() + 2 * c.y()) / 3),
+               QPointF((e.x() + 2 * c.x()) / 3, (e.y() + 2 * c.y()) / 3), e);
+}
+
+// Through `points` in order, or backwards when `reversed`.
+void smoothThrough(QPainterPath& path, const std::vector<QPointF>& points, bool reversed = false) {
   const size_t n = points.size();
+  const auto at = [&](size_t i) -> const QPointF& { return points[reversed ? n - 1 - i : i]; };
   if (n > 5) {
-    path.lineTo(points[0]);
-    for (size_t i = 1; i + 1 < n; ++i) path.quadTo(points[i], (points[i] + points[i + 1]) / 2);
-    path.lineTo(points.back());
+    path.lineTo(at(0));
+    for (size_t i = 1; i + 1 < n; ++i) quadAsCubic(path, at(i), (at(i) + at(i + 1)) / 2);
+    path.lineTo(at(n - 1));
     return;
   }
-  for (const QPointF& p : points) path.lineTo(p);
+  for (size_t i = 0; i < n; ++i) path.lineTo(at(i));
 }
 
 // A conic from the current point through `control` to `end`, as the cubic that draws it
@@ -134,8 +147,7 @@ QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base)
   path.moveTo(sideA[0]);
   smoothThrough(path, sideA);
   roundCap(path, centres[last], dirs[last], sideA[last], sideB[last], half[last]);
-  std::vector<QPointF> back(sideB.rbegin(), sideB.rend());
-  smoothThrough(path, back);
+  smoothThrough(path, sideB, true);
   roundCap(path, centres[0], -dirs[0], sideB[0], sideA[0], half[0]);
   path.closeSubpath();
   return path;
