@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,70 @@ TEST(PdfInkGeometry, ALongOutlineIsQuadraticPiecesAroundTheDrawnPoints) {
     for (size_t i = 0; i < c.points.size(); i += c.points.size() > 100 ? 7 : 1)
       EXPECT_TRUE(outline.contains(c.points[i].pos())) << c.points[i].x << "," << c.points[i].y;
     EXPECT_FALSE(outline.contains(QPointF(c.points.front().x, c.points.front().y + 30)));
+  }
+}
+
+bool sameElements(const QPainterPath& a, const QPainterPath& b) {
+  if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule()) return false;
+  for (int i = 0; i < a.elementCount(); ++i) {
+    const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+    if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
+  }
+  return true;
+}
+
+// An outline built on from the last one is the outline built afresh, element for element,
+// whatever changed since: points added or taken back at the end, a point collapsing into the
+// last, an early point moved, another width.
+TEST(PdfInkGeometry, AnOutlineBuiltOnIsTheOutlineBuiltAfresh) {
+  using Samples = std::vector<ink::InkSample>;
+  const auto wave = [](int i) { return ink::InkSample{QPointF(20 + i * 0.9, 300 + 12 * std::sin(i / 9.0)), 0.4 + 0.5 * std::abs(std::sin(i / 23.0))}; };
+  const struct {
+    const char* what;
+    std::function<void(Samples&, double&, int)> step;  // the change before outline `k`
+  } cases[] = {
+      {"drawn point by point", [&](Samples& s, double&, int k) { s.push_back(wave(k)); }},
+      {"the last point taken back and drawn again",
+       [&](Samples& s, double&, int k) { k % 2 ? s.pop_back() : s.push_back(wave(k / 2 + 40)); }},
+      {"a point within a thousandth of the last collapses into it",
+       [&](Samples& s, double&, int k) { s.push_back(k % 3 ? wave(k) : ink::InkSample{s.back().pos + QPointF(0.0004, 0), 0.9}); }},
+      {"an early point moved", [&](Samples& s, double&, int k) {
+         s.push_back(wave(k));
+         if (k % 7 == 0) s[size_t(k) % 30].pos += QPointF(0, 0.5);
+       }},
+      {"another width", [&](Samples& s, double& width, int k) {
+         s.push_back(wave(k));
+         if (k % 11 == 0) width += 0.5;
+       }},
+      {"the second, third or fourth point from the end moved", [&](Samples& s, double&, int k) {
+         if (k % 4 == 0) s.push_back(wave(k));
+         else s[s.size() - size_t(k % 4 + 1)].pos += QPointF(0.2, 0.3);
+       }},
+      {"a short stroke, then another of long steps in its place", [&](Samples& s, double&, int k) {
+         if (k == 40) s.resize(12);
+         else if (k == 41) s = {{QPointF(0, 0), 1}, {QPointF(40, 30), 0.5}, {QPointF(80, 0), 1}, {QPointF(120, 30), 0.5}};
+         else s.push_back({QPointF(40.0 * (k - 38), 30.0 * (k % 2)), 0.7});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Samples samples;
+    for (int i = 0; i < 40; ++i) samples.push_back(wave(i));
+    double width = 2.5;
+    ink::OutlineReuse reuse;
+    for (int k = 40; k < 200; ++k) {
+      c.step(samples, width, k);
+      const QPainterPath built = ink::pressureOutline(samples, width, reuse);
+      ASSERT_TRUE(sameElements(built, ink::pressureOutline(samples, width))) << "outline " << k << " of " << samples.size();
+    }
+  }
+  // Through a stroke drawn in the reader: its outline after each point is that of a copy read whole.
+  PdfDrawingStroke drawn = strokeOf({}, 2.5);
+  for (int i = 0; i < 300; ++i) {
+    drawn.points.push_back({wave(i).pos.x(), wave(i).pos.y(), wave(i).pressure, 0});
+    PdfDrawingStroke read = drawn;
+    read.cache = {};
+    ASSERT_TRUE(sameElements(PdfInkGeometry::outlineFor(drawn), PdfInkGeometry::outlineFor(read))) << i;
   }
 }
 
