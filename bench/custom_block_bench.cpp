@@ -4,6 +4,7 @@
 #include "automation/core/workflow_engine.h"
 #include "base/async_scope.h"
 #include "base/json.h"
+#include "base/subject_fit.h"
 #include "engine/operation_registry.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,15 @@ struct Account {
     for (int i = 0; i < 700; ++i)
       points.push_back(Json{{"point", hz::base::toStd(QStringLiteral("知识点%1").arg(i))}, {"count", 5000 / 700 + (i % 3)}});
     add("quiz.wrongQuestions", [this] { return Json{{"questions", wrong}}; });
-    add("flashcards.dueCardsBefore", [this] { return Json{{"cards", cards}}; });
+    // As the store answers: the whole plan, or with a subject the cards of the books that fit it.
+    ops.add({QStringLiteral("flashcards.dueCardsBefore"), QStringLiteral("bench"), [this](Json arguments) -> hz::base::Task<Json> {
+               const QString subject = hz::base::jsonString(arguments, "subject");
+               if (subject.isEmpty()) co_return Json{{"cards", cards}};
+               Json fit = Json::array();
+               for (const Json& c : cards)
+                 if (hz::base::titleFitsSubject(hz::base::jsonString(c, "bookTitle"), subject)) fit.push_back(c);
+               co_return Json{{"cards", std::move(fit)}};
+             }});
     add("quiz.wrongCountByPoint", [this] { return Json{{"points", points}}; });
     add("quiz.answerStats", [] { return Json{{"answered", 420}, {"correct", 300}}; });
     WorkflowServices s;

@@ -248,7 +248,7 @@ double jsonDouble(const Json& obj, const char* key, double fallback) {
 
 QString jsonValueText(const Json& value) {
   if (value.is_null()) return {};
-  if (value.is_string()) return toQt(value.get<std::string>());
+  if (value.is_string()) return toQt(value.get_ref<const std::string&>());
   return toQt(value.dump());
 }
 

@@ -263,6 +263,38 @@ TEST_F(CustomRunner, SourcesReadTheStores) {
   EXPECT_EQ(none[0].note, QStringLiteral("错题本是空的"));
 }
 
+// Many cards share a few books, read in turns: each card keeps or loses its place by its own
+// book, however the titles before it were judged.
+TEST_F(CustomRunner, DueCardsOfTheSubjectAmongInterleavedBooks) {
+  const struct {
+    const char* book;
+    bool fits;  // for the subject 内科学
+  } books[] = {{"外科学", false}, {"内科学", true}, {" 内科学（第9版） ", true}, {"内科", true}, {"", false}, {"  ", false}, {"儿科学", false}};
+  int card = 0;
+  QStringList kept, dropped;
+  for (int round = 0; round < 3; ++round)
+    for (const auto& b : books) {
+      const QString node = QStringLiteral("题%1").arg(++card);
+      stores.cards.push_back(FixtureStores::card(QStringLiteral("c%1").arg(card), QString::fromUtf8(b.book), node,
+                                                 clock.addSecs(-60 * card), 2));
+      (b.fits ? kept : dropped) << QStringLiteral("- 问：") + node + QStringLiteral("？");
+    }
+  Json numbered = FixtureStores::card("n", "", "编号书", clock.addDays(-1), 2);
+  numbered["bookTitle"] = 7;  // a title that is not a text is judged by its written form
+  stores.cards.push_back(numbered);
+  dropped << QStringLiteral("编号书");
+  WorkflowEngine engine(scripted());
+  const auto sections = hz::test::awaitTask(engine.customBlockRunner().gatherContext(
+      engine, CustomBlockRequest::fromParams(Json{{"subject", "内科学"}, {"count", 20}, {"capabilitySlots", Json::array({"bind_flashcards"})}})));
+  ASSERT_EQ(sections.size(), 1u);
+  ASSERT_EQ(kept.size(), 9);
+  EXPECT_EQ(sections[0].note, QStringLiteral("8 张"));
+  // The earliest due first: the last card made is the earliest, so the first kept one is not taken.
+  for (qsizetype i = 1; i < kept.size(); ++i) EXPECT_TRUE(sections[0].text.contains(kept[i] + '\n')) << kept[i].toStdString();
+  EXPECT_FALSE(sections[0].text.contains(kept[0] + '\n'));
+  for (const QString& d : dropped) EXPECT_FALSE(sections[0].text.contains(d)) << d.toStdString();
+}
+
 TEST_F(CustomRunner, BankSourcesPreferWrongItemsOfTheTopic) {
   std::vector<Json> pool, wrong;
   for (int i = 0; i < 6; ++i)

@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST_F(StoreOperations, ArgumentsAnOperationCannotTakeAreRefused) {
       {"flashcards.addCard", Json{{"question", 7}, {"answer", "x"}}},
       {"flashcards.addCard", Json{{"question", "  "}, {"answer", "x"}}},
       {"flashcards.dueCards", Json{{"limit", -1}}},
+      {"flashcards.dueCardsBefore", Json{{"before", 0}, {"subject", 3}}},
       {"flashcards.addCards", Json::object()},
       {"flashcards.addCards", Json{{"cards", "心衰"}}},
       {"flashcards.addCards", Json{{"cards", Json::array({7})}}},
@@ -104,6 +106,31 @@ TEST_F(StoreOperations, ArgumentsAnOperationCannotTakeAreRefused) {
       {"quiz.wrongQuestions", Json{{"limit", "ten"}}},
   };
   for (const auto& c : cases) EXPECT_THROW(call(c.id, c.arguments), engine::OperationError) << c.id << c.arguments.dump();
+}
+
+// A subject narrows the due cards to the books that fit it, as the automations judge a title.
+TEST_F(StoreOperations, DueCardsOfTheBooksThatFitASubject) {
+  for (const char* book : {"内科学", " 内科学（第9版）", "内科", "外科学", ""})
+    call("flashcards.addCard", Json{{"question", std::string(book) + "的问题"}, {"answer", "答"}, {"bookTitle", book}});
+  const qint64 later = QDateTime::currentMSecsSinceEpoch() + 60000;
+  const struct {
+    Json arguments;
+    std::multiset<std::string> books;
+  } cases[] = {
+      {Json{{"before", later}, {"subject", "内科学"}}, {"内科学", " 内科学（第9版）", "内科"}},
+      {Json{{"before", later}, {"subject", "外"}}, {"外科学"}},
+      {Json{{"before", later}, {"subject", "儿科学"}}, {}},
+      {Json{{"before", later}, {"subject", ""}}, {"内科学", " 内科学（第9版）", "内科", "外科学", ""}},
+      {Json{{"before", later}, {"subject", "内科学"}, {"bookTitle", "内科"}}, {"内科"}},
+      {Json{{"before", 0}, {"subject", "内科学"}}, {}},
+  };
+  for (const auto& c : cases) {
+    const Json due = call("flashcards.dueCardsBefore", c.arguments);
+    std::multiset<std::string> books;
+    for (const Json& card : due.at("cards"))
+      books.insert(card.value("bookTitle", std::string()));
+    EXPECT_EQ(books, c.books) << c.arguments.dump();
+  }
 }
 
 TEST_F(StoreOperations, WrongQuestionsComeFromTheBank) {

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace hz::pdf {
@@ -86,6 +89,113 @@ TEST(PdfInkGeometry, PathsAreBuiltOncePerPointCountAndBoundsCoverTheWidth) {
   s.points.back().x = 100;
   EXPECT_EQ(PdfInkGeometry::boundsFor(s), QRectF(QPointF(8, 8), QPointF(42, 32)));
   EXPECT_EQ(PdfInkGeometry::boundsFor(strokeOf({})), QRectF());
+}
+
+// A long stroke's outline: both sides are quadratic pieces joined end to start, so the only
+// pieces that are not quadratics are the four quarter arcs of the caps, and the band covers
+// every point it was drawn through.
+TEST(PdfInkGeometry, ALongOutlineIsQuadraticPiecesAroundTheDrawnPoints) {
+  const auto wavy = [](int n, double step, double wave) {
+    std::vector<PdfDrawingPoint> points;
+    for (int i = 0; i < n; ++i)
+      points.push_back({20 + i * step, 300 + wave * std::sin(i / 9.0), 0.4 + 0.5 * std::abs(std::sin(i / 23.0)), 0});
+    return points;
+  };
+  std::vector<PdfDrawingPoint> repeated = wavy(40, 2, 5);
+  for (size_t i = 0; i < repeated.size(); i += 4) repeated.insert(repeated.begin() + qsizetype(i), repeated[i]);
+  const struct {
+    const char* what;
+    std::vector<PdfDrawingPoint> points;
+  } cases[] = {
+      {"3,000 points of a wave", wavy(3000, 0.9, 12)},
+      {"a zigzag of long steps", {{0, 0, 1, 0}, {30, 40, 0.2, 0}, {60, 0, 1, 0}, {90, 40, 0.6, 0}, {120, 0, 0.3, 0}, {150, 40, 1, 0}}},
+      {"points drawn twice", repeated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PdfDrawingStroke s = strokeOf(c.points, 2.5);
+    const QPainterPath& outline = PdfInkGeometry::outlineFor(s);
+    int arcs = 0;
+    for (int i = 1; i < outline.elementCount(); ++i) {
+      const QPainterPath::Element e = outline.elementAt(i);
+      if (e.type == QPainterPath::MoveToElement) ADD_FAILURE() << "a second subpath at " << i;
+      if (e.type != QPainterPath::CurveToElement) continue;
+      ASSERT_LT(i + 2, outline.elementCount());
+      const QPointF from = outline.elementAt(i - 1), c1 = e, c2 = outline.elementAt(i + 1), to = outline.elementAt(i + 2);
+      // A quadratic through control q is stored as from + 2(q - from)/3 and to + 2(q - to)/3.
+      const QPointF q1 = (3 * c1 - from) / 2, q2 = (3 * c2 - to) / 2;
+      if (std::abs(q1.x() - q2.x()) + std::abs(q1.y() - q2.y()) > 1e-6 * (1 + std::abs(q1.x()) + std::abs(q1.y()))) ++arcs;
+    }
+    EXPECT_EQ(arcs, 4);
+    // Every seventh point: asking a 75,000-element path for each of 3,000 points takes seconds.
+    for (size_t i = 0; i < c.points.size(); i += c.points.size() > 100 ? 7 : 1)
+      EXPECT_TRUE(outline.contains(c.points[i].pos())) << c.points[i].x << "," << c.points[i].y;
+    EXPECT_FALSE(outline.contains(QPointF(c.points.front().x, c.points.front().y + 30)));
+  }
+}
+
+bool sameElements(const QPainterPath& a, const QPainterPath& b) {
+  if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule()) return false;
+  for (int i = 0; i < a.elementCount(); ++i) {
+    const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+    if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
+  }
+  return true;
+}
+
+// An outline built on from the last one is the outline built afresh, element for element,
+// whatever changed since: points added or taken back at the end, a point collapsing into the
+// last, an early point moved, another width.
+TEST(PdfInkGeometry, AnOutlineBuiltOnIsTheOutlineBuiltAfresh) {
+  using Samples = std::vector<ink::InkSample>;
+  const auto wave = [](int i) { return ink::InkSample{QPointF(20 + i * 0.9, 300 + 12 * std::sin(i / 9.0)), 0.4 + 0.5 * std::abs(std::sin(i / 23.0))}; };
+  const struct {
+    const char* what;
+    std::function<void(Samples&, double&, int)> step;  // the change before outline `k`
+  } cases[] = {
+      {"drawn point by point", [&](Samples& s, double&, int k) { s.push_back(wave(k)); }},
+      {"the last point taken back and drawn again",
+       [&](Samples& s, double&, int k) { k % 2 ? s.pop_back() : s.push_back(wave(k / 2 + 40)); }},
+      {"a point within a thousandth of the last collapses into it",
+       [&](Samples& s, double&, int k) { s.push_back(k % 3 ? wave(k) : ink::InkSample{s.back().pos + QPointF(0.0004, 0), 0.9}); }},
+      {"an early point moved", [&](Samples& s, double&, int k) {
+         s.push_back(wave(k));
+         if (k % 7 == 0) s[size_t(k) % 30].pos += QPointF(0, 0.5);
+       }},
+      {"another width", [&](Samples& s, double& width, int k) {
+         s.push_back(wave(k));
+         if (k % 11 == 0) width += 0.5;
+       }},
+      {"the second, third or fourth point from the end moved", [&](Samples& s, double&, int k) {
+         if (k % 4 == 0) s.push_back(wave(k));
+         else s[s.size() - size_t(k % 4 + 1)].pos += QPointF(0.2, 0.3);
+       }},
+      {"a short stroke, then another of long steps in its place", [&](Samples& s, double&, int k) {
+         if (k == 40) s.resize(12);
+         else if (k == 41) s = {{QPointF(0, 0), 1}, {QPointF(40, 30), 0.5}, {QPointF(80, 0), 1}, {QPointF(120, 30), 0.5}};
+         else s.push_back({QPointF(40.0 * (k - 38), 30.0 * (k % 2)), 0.7});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Samples samples;
+    for (int i = 0; i < 40; ++i) samples.push_back(wave(i));
+    double width = 2.5;
+    ink::OutlineReuse reuse;
+    for (int k = 40; k < 200; ++k) {
+      c.step(samples, width, k);
+      const QPainterPath built = ink::pressureOutline(samples, width, reuse);
+      ASSERT_TRUE(sameElements(built, ink::pressureOutline(samples, width))) << "outline " << k << " of " << samples.size();
+    }
+  }
+  // Through a stroke drawn in the reader: its outline after each point is that of a copy read whole.
+  PdfDrawingStroke drawn = strokeOf({}, 2.5);
+  for (int i = 0; i < 300; ++i) {
+    drawn.points.push_back({wave(i).pos.x(), wave(i).pos.y(), wave(i).pressure, 0});
+    PdfDrawingStroke read = drawn;
+    read.cache = {};
+    ASSERT_TRUE(sameElements(PdfInkGeometry::outlineFor(drawn), PdfInkGeometry::outlineFor(read))) << i;
+  }
 }
 
 // Paints into an image: only pages in view, only strokes whose bounds meet the view with

@@ -3,10 +3,12 @@
 #include "automation/core/workflow_engine.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "base/subject_fit.h"
 #include "platform/preference_store.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hz::automation {
@@ -115,23 +117,15 @@ CustomBlockRequest CustomBlockRequest::fromParams(const Json& params) {
 }
 
 bool CustomBlockRequest::matchesTopic(const QString& text) const {
-  QStringList keys;
-  if (!topic.isEmpty()) keys << topic;
-  keys << weakPoints;
-  if (keys.isEmpty()) return true;
+  if (topic.isEmpty() && weakPoints.isEmpty()) return true;
   const QString t = text.trimmed();
   if (t.isEmpty()) return false;
-  for (const QString& k : keys)
-    if (!k.isEmpty() && (t.contains(k) || k.contains(t))) return true;
-  return false;
+  // Asked once per card of a large plan: the keys are read in place, not gathered in a list.
+  const auto fits = [&t](const QString& k) { return !k.isEmpty() && (t.contains(k) || k.contains(t)); };
+  return fits(topic) || std::any_of(weakPoints.cbegin(), weakPoints.cend(), fits);
 }
 
-bool CustomBlockRequest::matchesSubject(const QString& text) const {
-  if (!subject) return true;
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return false;
-  return t.contains(*subject) || subject->contains(t);
-}
+bool CustomBlockRequest::matchesSubject(const QString& text) const { return !subject || base::titleFitsSubject(text, *subject); }
 
 QString CustomBlockRequest::filledInstruction() const {
   QString s = instruction;

@@ -4,6 +4,7 @@
 #include "automation/core/custom_block_runner.h"
 #include "automation/core/workflow_engine.h"
 #include "base/json.h"
+#include "base/json_members.h"
 #include "engine/operation_registry.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <tuple>
+#include <unordered_map>
 
 namespace hz::automation {
 
@@ -108,11 +110,25 @@ std::vector<const Json*> objectsOf(const Json& reply, const char* key) {
 base::Task<SlotSection> fetchFlashcards(WorkflowEngine& engine, CustomBlockRequest request) {
   const QString key = QStringLiteral("bind_flashcards");
   if (!has(engine, "flashcards.dueCardsBefore")) co_return unsupported(key);
-  auto read = engine.call(QStringLiteral("flashcards.dueCardsBefore"), Json{{"before", engine.now().toMSecsSinceEpoch()}});
+  // The store hands over only the cards of books that fit the subject, not the whole plan.
+  Json due{{"before", engine.now().toMSecsSinceEpoch()}};
+  if (request.subject) due["subject"] = toStd(*request.subject);
+  auto read = engine.call(QStringLiteral("flashcards.dueCardsBefore"), std::move(due));
   const Json reply = co_await std::move(read);
   std::vector<const Json*> bySubject, byTopic;
+  // A large plan holds thousands of cards of a few books: each title is judged once.
+  std::unordered_map<std::string, bool> subjectOfTitle;
+  const auto fitsSubject = [&](const Json& card) {
+    if (!request.subject) return true;
+    const Json* title = base::jsonMember(card, "bookTitle");
+    if (!title || !title->is_string()) return request.matchesSubject(str(card, "bookTitle"));
+    const std::string& text = title->get_ref<const std::string&>();
+    const auto known = subjectOfTitle.find(text);
+    if (known != subjectOfTitle.end()) return known->second;
+    return subjectOfTitle.emplace(text, request.matchesSubject(toQt(text))).first->second;
+  };
   for (const Json* c : objectsOf(reply, "cards"))
-    if (!request.subject || request.matchesSubject(str(*c, "bookTitle"))) bySubject.push_back(c);
+    if (fitsSubject(*c)) bySubject.push_back(c);
   const bool anyTopic = !request.topic.isEmpty() || !request.weakPoints.isEmpty();
   for (const Json* c : bySubject)
     if (!anyTopic || request.matchesTopic(str(*c, "nodeTitle") + QLatin1Char(' ') + str(*c, "question"))) byTopic.push_back(c);

@@ -226,6 +226,9 @@ class Needles {
     entities_ = size_t(entities.size());
     words_ = size_t(words.size());
     blocks_ = (list_.size() + 63) / 64;
+    // Asked of every keyword of every topic scored: judged once here.
+    namedWords_.reserve(list_.size());
+    for (size_t i = 0; i < list_.size(); ++i) namedWords_.push_back(judgeWord(i));
   }
   size_t blocks() const { return blocks_; }
   size_t entities() const { return entities_; }
@@ -243,7 +246,10 @@ class Needles {
   static bool has(const quint64* bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
   // Whether a hit of this needle may be named in a reason: a whole token, a mechanism word or
   // a word of the expansion table; a 2- or 3-character piece cut from a token ("性黄") is not.
-  bool isWord(size_t i) const {
+  bool isWord(size_t i) const { return namedWords_[i]; }
+
+ private:
+  bool judgeWord(size_t i) const {
     if (i < entities_ || i >= mechanismFrom()) return true;
     const QString& t = *list_[i].text;
     for (size_t e = 0; e < entities_; ++e)
@@ -253,13 +259,13 @@ class Needles {
     return false;
   }
 
- private:
   struct Needle {
     const QString* text;
     CharMask mask;
   };
   std::vector<Needle> list_;
   size_t entities_ = 0, words_ = 0, blocks_ = 0;
+  std::vector<bool> namedWords_;
 };
 
 struct LocalQuery {

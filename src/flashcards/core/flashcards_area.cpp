@@ -3,6 +3,7 @@
 #include "accounts/core/account_hooks.h"
 #include "accounts/core/account_scope.h"
 #include "base/json.h"
+#include "base/subject_fit.h"
 #include "engine/engine.h"
 #include "engine/operation_registry.h"
 #include "engine/startup_sequence.h"
@@ -83,14 +84,16 @@ void registerOperations(engine::Engine& engine) {
              co_return Json{{"cards", std::move(cards)}};
            }});
   ops.add({QStringLiteral("flashcards.dueCardsBefore"),
-           QStringLiteral("the cards in review due by a moment (ms since the epoch), of one book when bookTitle is given"),
+           QStringLiteral("the cards in review due by a moment (ms since the epoch), of one book when bookTitle is given, "
+                          "of the books that fit a subject when subject is given"),
            [e](Json arguments) -> base::Task<Json> {
              if (!arguments.is_object() || !arguments.contains("before") || !arguments.at("before").is_number_integer())
                throw engine::OperationError("the argument before is not a moment");
              const auto at = base::Timestamp::fromMillis(arguments.at("before").get<qint64>());
+             const QString subject = textArgument(arguments, "subject", false);
              Json cards = Json::array();
              for (const RecallItem& c : e->get<FlashcardService>().db().getDueCards(at, textArgument(arguments, "bookTitle", false)))
-               cards.push_back(c.toJson());
+               if (subject.isEmpty() || base::titleFitsSubject(c.bookTitle, subject)) cards.push_back(c.toJson());
              co_return Json{{"cards", std::move(cards)}};
            }});
   ops.add({QStringLiteral("flashcards.cardsByIds"), QStringLiteral("the cards of the given ids, in their order"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hz::ink {
 
@@ -18,15 +19,28 @@ QPointF cubicAt(QPointF p1, QPointF c1, QPointF c2, QPointF p2, double t) {
   return u * u * u * p1 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p2;
 }
 
-void smoothThrough(QPainterPath& path, const std::vector<QPointF>& points) {
+// A quadratic piece as the cubic the path stores it as: the points quadTo would write, with
+// its checks made once, since a long stroke's outline adds tens of thousands of pieces. An
+// empty curve is left out as quadTo leaves it out; points that are not finite are refused by
+// cubicTo as by quadTo.
+void quadAsCubic(QPainterPath& path, QPointF c, QPointF e) {
+  const QPointF prev = path.currentPosition();
+  if (prev == c && c == e) return;
+  path.cubicTo(QPointF((prev.x() + 2 * c.x()) / 3, (prev.y() + 2 * c.y()) / 3),
+               QPointF((e.x() + 2 * c.x()) / 3, (e.y() + 2 * c.y()) / 3), e);
+}
+
+// Through `points` in order, or backwards when `reversed`.
+void smoothThrough(QPainterPath& path, const std::vector<QPointF>& points, bool reversed = false) {
   const size_t n = points.size();
+  const auto at = [&](size_t i) -> const QPointF& { return points[reversed ? n - 1 - i : i]; };
   if (n > 5) {
-    path.lineTo(points[0]);
-    for (size_t i = 1; i + 1 < n; ++i) path.quadTo(points[i], (points[i] + points[i + 1]) / 2);
-    path.lineTo(points.back());
+    path.lineTo(at(0));
+    for (size_t i = 1; i + 1 < n; ++i) quadAsCubic(path, at(i), (at(i) + at(i + 1)) / 2);
+    path.lineTo(at(n - 1));
     return;
   }
-  for (const QPointF& p : points) path.lineTo(p);
+  for (size_t i = 0; i < n; ++i) path.lineTo(at(i));
 }
 
 // A conic from the current point through `control` to `end`, as the cubic that draws it
@@ -88,13 +102,20 @@ int segmentSampleCount(double segmentLength) {
   return static_cast<int>(std::clamp(std::ceil(segmentLength / 0.35), 1.0, 48.0));
 }
 
-QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base) {
+namespace {
+
+bool sameSample(const InkSample& a, const InkSample& b) {
+  return std::memcmp(&a.pos, &b.pos, sizeof(QPointF)) == 0 && std::memcmp(&a.pressure, &b.pressure, sizeof(double)) == 0;
+}
+
+QPainterPath buildOutline(const std::vector<InkSample>& samples, double base, OutlineReuse* reuse) {
   QPainterPath path;
-  const std::vector<InkSample> pts = dedupeSamples(samples);
+  std::vector<InkSample> pts = dedupeSamples(samples);
   if (pts.empty()) return path;
   if (pts.size() == 1) {
     const double r = pressureWidth(base, pts[0].pressure) / 2;
     path.addEllipse(pts[0].pos, r, r);
+    if (reuse) *reuse = {};
     return path;
   }
   const std::vector<QPointF> at = positions(pts);
@@ -129,16 +150,65 @@ QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base)
     sideA[k] = centres[k] + normal * half[k];
     sideB[k] = centres[k] - normal * half[k];
   }
+  // The near side's pieces that samples from `from` on cannot reach: a segment's curve
+  // follows the points before and two after it, a side point its neighbours, a piece the
+  // next side point.
+  const auto steadyPieces = [&](size_t from) -> size_t {
+    if (from < 3) return 0;
+    size_t centresBefore = 1;
+    for (size_t i = 0; i + 2 < from && i < counts.size(); ++i) centresBefore += size_t(counts[i]);
+    return centresBefore > 3 ? centresBefore - 3 : 0;
+  };
+  const size_t m = sideA.size();
+  size_t first = 1;  // the near side's first piece still to add
+  if (reuse && m > 5 && reuse->pieces > 0 && reuse->base == base) {
+    size_t same = 0;
+    const size_t both = std::min(pts.size(), reuse->samples.size());
+    while (same < both && sameSample(pts[same], reuse->samples[same])) ++same;
+    if (reuse->pieces <= steadyPieces(same)) {
+      path = reuse->start;
+      first = reuse->pieces + 1;
+    }
+  }
   // Both sides as quadratic pieces (three elements each) and the two caps.
   path.reserve(static_cast<int>(6 * total + 16));
-  path.moveTo(sideA[0]);
-  smoothThrough(path, sideA);
+  if (first == 1) path.moveTo(sideA[0]);
+  if (m > 5) {
+    // The next outline may change the last two samples: the pieces before them are kept.
+    const size_t keep = reuse ? steadyPieces(pts.size() - 2) : 0;
+    if (first == 1) path.lineTo(sideA[0]);
+    // A start not used here was made of other samples: it goes unless a new one is taken.
+    if (reuse && first == 1) reuse->pieces = 0;
+    for (size_t i = first; i + 1 < m; ++i) {
+      quadAsCubic(path, sideA[i], (sideA[i] + sideA[i + 1]) / 2);
+      if (i == keep) {
+        reuse->start = path;
+        reuse->pieces = i;
+      }
+    }
+    path.lineTo(sideA[m - 1]);
+  } else {
+    smoothThrough(path, sideA);
+  }
   roundCap(path, centres[last], dirs[last], sideA[last], sideB[last], half[last]);
-  std::vector<QPointF> back(sideB.rbegin(), sideB.rend());
-  smoothThrough(path, back);
+  smoothThrough(path, sideB, true);
   roundCap(path, centres[0], -dirs[0], sideB[0], sideA[0], half[0]);
   path.closeSubpath();
+  if (reuse) {
+    if (m <= 5) reuse->pieces = 0;
+    if (reuse->pieces == 0) reuse->start = QPainterPath();
+    reuse->samples = std::move(pts);
+    reuse->base = base;
+  }
   return path;
+}
+
+}  // namespace
+
+QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base) { return buildOutline(samples, base, nullptr); }
+
+QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base, OutlineReuse& reuse) {
+  return buildOutline(samples, base, &reuse);
 }
 
 QPainterPath smoothCenterline(const std::vector<InkSample>& samples) {

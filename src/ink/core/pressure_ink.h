@@ -29,6 +29,17 @@ std::pair<QPointF, QPointF> segmentControls(const std::vector<QPointF>& points, 
 int segmentSampleCount(double length);
 // The filled outline of a pen stroke (at least one sample).
 QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base);
+// What a stroke being drawn keeps of its last outline: the samples it was made of and the
+// start of the path, which points added or changed near the end leave as it is.
+struct OutlineReuse {
+  std::vector<InkSample> samples;  // without the collapsed ones
+  double base = 0;
+  QPainterPath start;  // up to and with the near side's piece `pieces`
+  size_t pieces = 0;
+};
+// The same outline, built on from the part of `reuse` its samples leave unchanged; `reuse`
+// is then kept for the next one.
+QPainterPath pressureOutline(const std::vector<InkSample>& samples, double base, OutlineReuse& reuse);
 // The smooth centre line through the samples (at least one); a single sample gives a
 // zero-length line that a round-capped pen paints as a dot.
 QPainterPath smoothCenterline(const std::vector<InkSample>& samples);

@@ -13,6 +13,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace hz::ink {
+struct OutlineReuse;
+}  // namespace hz::ink
+
 namespace hz::pdf {
 
 // A colour as 0xAARRGGBB.
@@ -45,6 +49,8 @@ struct PdfInkCache {
   std::optional<size_t> outlineCount, centerlineCount, boundsCount;
   QPainterPath outline, centerline;
   QRectF bounds;
+  // Kept once the outline is built again for more or fewer points, as while it is drawn.
+  std::shared_ptr<ink::OutlineReuse> outlineReuse;
 };
 
 // A pen or highlighter stroke. Finished strokes are never changed; while one is drawn its

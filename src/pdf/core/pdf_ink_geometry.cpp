@@ -38,7 +38,10 @@ void onPlacement(QPainter& painter, const PdfPagePlacement& placement, Paint pai
 const QPainterPath& PdfInkGeometry::outlineFor(const PdfDrawingStroke& stroke) {
   PdfInkCache& c = stroke.cache;
   if (c.outlineCount != stroke.points.size()) {
-    c.outline = ink::pressureOutline(samplesOf(stroke), stroke.strokeWidth);
+    // A stroke being drawn builds on its last outline; one read from the store once.
+    if (c.outlineCount && !c.outlineReuse) c.outlineReuse = std::make_shared<ink::OutlineReuse>();
+    c.outline = c.outlineReuse ? ink::pressureOutline(samplesOf(stroke), stroke.strokeWidth, *c.outlineReuse)
+                               : ink::pressureOutline(samplesOf(stroke), stroke.strokeWidth);
     c.outlineCount = stroke.points.size();
   }
   return c.outline;
