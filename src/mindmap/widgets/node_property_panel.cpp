@@ -525,9 +525,15 @@ QWidget* NodePropertyPanel::buildFont() {
   // Row 1: family, size, A⁺ and A⁻.
   auto* r1 = hrow();
   family_ = new kit::ToolbarDropdown(kit::DropdownValueKind::Text, true, 28, std::nullopt, body);
-  QList<kit::GlassDropdownItem> fam;
-  for (const QString& f : systemFonts_) fam << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
-  family_->setItems(fam);
+  // Each commit rebuilds the panel; a label asks the font database for its fallback.
+  if (labelledFamilies_ != systemFonts_) {
+    familyItems_.clear();
+    for (const QString& f : systemFonts_)
+      familyItems_ << kit::GlassDropdownItem{f, kit::SystemFontManager::familyLabel(f), {}, {}, {}};
+    labelledFamilies_ = systemFonts_;
+    ++familyLabelings_;
+  }
+  family_->setItems(familyItems_);
   std::optional<QString> selFamily = sel ? c->selectionFontFamily() : std::nullopt;
   family_->setValue(selFamily.value_or(model.fontFamily.value_or(QStringLiteral("Microsoft YaHei"))));
   family_->setOnChanged([this](const QVariant& v) { setFontFamily(v.toString()); });

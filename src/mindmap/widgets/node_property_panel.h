@@ -80,6 +80,8 @@ class NodePropertyPanel : public QWidget {
   // Controls (tests and screenshots find them by their tooltip or text).
   QWidget* control(const QString& name) const;
   kit::ToolbarDropdown* familyBox() const { return family_; }
+  // How often the font families were labelled for the family box (tests and benchmarks).
+  int familyLabelings() const { return familyLabelings_; }
   kit::ToolbarDropdown* sizeBox() const { return size_; }
   kit::ToolbarDropdown* lineHeightBox() const { return lineHeight_; }
   NodePropertyDropdown* shapeBox() const { return shape_; }
@@ -131,6 +133,10 @@ class NodePropertyPanel : public QWidget {
 
   NodePropertyPanelParams p_;
   QStringList systemFonts_;
+  // The family box's entries, labelled once for the families they were made from.
+  QStringList labelledFamilies_;
+  QList<kit::GlassDropdownItem> familyItems_;
+  int familyLabelings_ = 0;
   QMap<QString, bool> expanded_;
   QWidget* content_ = nullptr;
   QVBoxLayout* outer_ = nullptr;

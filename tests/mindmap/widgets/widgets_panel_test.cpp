@@ -465,6 +465,36 @@ TEST_F(PanelTest, SizesWidthsAndShownValues) {
   EXPECT_EQ(panel->widthCaption(), QStringLiteral("自适应"));
 }
 
+// Every commit of the map rebuilds the panel: the family box's labels ask the font database for
+// each family's fallback, so they are made once for the families and kept across rebuilds.
+TEST_F(PanelTest, FamilyLabelsAreMadeOnceAcrossRebuilds) {
+  const struct {
+    const char* name;
+    std::function<void(PanelTest&)> rebuild;
+  } ways[] = {
+      {"same topic", [](PanelTest& t) { t.panel->setParams(t.params()); }},
+      {"several topics", [](PanelTest& t) { t.panel->setParams(t.params({&t.a, &t.b})); }},
+      {"a size changed", [](PanelTest& t) {
+         t.a.fontSize = 20;
+         t.panel->setParams(t.params());
+       }},
+      {"a family chosen", [](PanelTest& t) { t.choose(t.panel->familyBox(), t.panel->familyBox()->items().last().label); }},
+  };
+  make(params());
+  const QStringList& families = kit::SystemFontManager::preferredFamilies();
+  for (const auto& w : ways) {
+    w.rebuild(*this);
+    const auto items = panel->familyBox()->items();
+    ASSERT_EQ(items.size(), families.size()) << w.name;
+    for (int i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].value.toString(), families[i]) << w.name;
+      EXPECT_EQ(items[i].label, kit::SystemFontManager::familyLabel(families[i])) << w.name;
+    }
+    EXPECT_EQ(panel->familyLabelings(), 1) << w.name;
+  }
+  EXPECT_EQ(a.fontFamily, families.last());
+}
+
 TEST_F(PanelTest, AnnotationTextKeepsItsOwnStyle) {
   a.qeltAnnotations.push_back(
       QeltAnnotation::fromJson(base::Json::parse(R"({"id":"q1","type":"kivrel","content":"联想","textColor":4278190335})")));
