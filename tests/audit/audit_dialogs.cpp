@@ -655,10 +655,6 @@ const QHash<QString, QString>& dialogsOpenedElsewhere() {
       // Asked in the middle of a flow the audit does not run (a step of another dialog, an
       // answer that has to come first).
       {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered in the middle of a password sign-in on the login page, which would sign the audited student in again (not driven yet)")},
-      // A progress that moves until the answer comes: the window never holds still for the
-      // audit's picture, which costs its full wait at every size.
-      {QStringLiteral("src/flashcards/ui/generation_dialog.cpp runFlashcardGeneration"), QStringLiteral("the AI's cards in the making; its bar moves until the answer comes")},
-      {QStringLiteral("src/pdf/view/pdf_export_controller.cpp PdfExportController::handleExportPdf"), QStringLiteral("the watermark in the making; its bar moves until the pages are done")},
       {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring, whose new map is the model's answer")},
   };
   return kElsewhere;

@@ -23,6 +23,7 @@
 #include "extensions/core/knowledge_absorber.h"
 #include "extensions/ui/extension_store_page.h"
 #include "extensions/ui/knowledge_absorber_dialog.h"
+#include "flashcards/ui/generation_dialog.h"
 #include "ink/core/ink_controller.h"
 #include "kit/ui/glass_route.h"
 #include "library/workspace_ui/workspace_page.h"
@@ -43,13 +44,16 @@
 #include "pdf/reader/pdf_reader_page.h"
 #include "pdf/reader/pdf_reader_view.h"
 #include "pdf/view/pdf_export_agreement_dialog.h"
+#include "pdf/view/pdf_export_controller.h"
 #include "seams/ui/trainer_mistake_seams.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
@@ -313,6 +317,25 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
     runOnWindow(w, mindmap::openNodeLink(top, sampleFile(w, QStringLiteral("心衰讲义.txt")), [](const QUrl&) { return false; }));
     return {};
   }));
+  // Cards made by the AI: the progress while the answer is awaited (its bar a busy one).
+  out.push_back(flow(QStringLiteral("flashcard_generating"), {}, [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+    auto* gate = new QObject;
+    flashcards::FlashcardGeneration g;
+    g.generateAi = [gate = QPointer<QObject>(gate)](QString, QString) -> base::Task<QString> {
+      co_await heldBy(gate);
+      co_return QString();
+    };
+    g.toast = [](const QString&, kit::ToastKind) {};
+    g.openPreview = [](std::vector<review::RecallItem>) {};
+    QWidget* root = &w.root();
+    runOnWindow(w, flashcards::runFlashcardGeneration(top, kSampleNode, std::move(g)));
+    if (routeOpenedSince(root, before)) {
+      before = kit::GlassRoute::routesOf(root);
+      if (auto* ai = root->findChild<QWidget*>(QStringLiteral("flashcardMode_ai"))) QTest::mouseClick(ai, Qt::LeftButton);
+      if (auto* start = root->findChild<QAbstractButton*>(QStringLiteral("flashcardStart"))) start->click();
+    }
+    return [gate] { delete gate; };
+  }));
   // The AI import: its settings for a picked file, the upload's progress, a failed upload.
   out.push_back(flow(QStringLiteral("import_settings"), {}, [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>&) -> std::function<void()> {
     runOnWindow(w, w.engine().get<docimport::AiImportEntry>().openImportSettingsDialog(
@@ -439,6 +462,45 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
                          Q_EMIT reader->document().annotationsChanged();
                        };
                      }));
+  // The export of a PDF by a student who signed the agreement before: the progress while the
+  // watermark is laid (its lane held until the dialog has been audited).
+  {
+    auto lane = std::make_shared<base::Lane>(QStringLiteral("audit-watermark"), 1);
+    out.push_back(flow(QStringLiteral("pdf_export_progress"), page(QStringLiteral("pdf_reader")),
+                       [lane](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+                         platform::PreferenceStore* prefs = &w.engine().preferences();
+                         auto agreements = std::make_shared<pdf::PdfExportAgreementService>(pdf::PdfExportAgreementService::Deps{prefs});
+                         const QString user = w.engine().get<net::BackendClient>().currentUserId();
+                         runOnWindow(w, agreements->recordAgreementAck(user));
+                         hz::test::waitUntil([&] { return prefs->getBool(pdf::PdfExportAgreementService::signedKey(user)).value_or(false); }, 3000);
+                         auto held = std::make_shared<hz::test::HeldLane>(*lane);
+                         pdf::PdfExportController::Deps d;
+                         d.agreements = agreements.get();
+                         d.userId = [user] { return user; };
+                         d.accountNumber = [] { return QStringLiteral("51213077"); };
+                         const QString folder = w.folder();
+                         d.pickSavePath = [folder](QWidget*, const QString& name) { return QDir(folder).filePath(QStringLiteral("导出_") + name); };
+                         d.shown = [](const QString&, int) {};
+                         d.lane = lane.get();
+                         d.ownDocument = true;
+                         QFile pdfFile(QDir(folder).filePath(QStringLiteral("心衰讲义.pdf")));
+                         const QByteArray bytes = pdfFile.open(QIODevice::ReadOnly) ? pdfFile.readAll() : QByteArray();
+                         QWidget* root = &w.root();
+                         runOnWindow(w, pdf::PdfExportController::handleExportPdf(
+                                    top, d, QStringLiteral("audit-pdf"), QStringLiteral("心衰讲义"),
+                                    [bytes, agreements](pdf::PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; }));
+                         if (routeOpenedSince(root, before)) {
+                           before = kit::GlassRoute::routesOf(root);
+                           if (auto* go = root->findChild<QAbstractButton*>(QStringLiteral("pdfAgreementExport"))) go->click();
+                         }
+                         // The agreement is forgotten again, so that the next export asks as the first does.
+                         return [held, agreements, prefs, user] {
+                           held->release();
+                           prefs->remove(pdf::PdfExportAgreementService::signedKey(user));
+                           prefs->remove(pdf::PdfExportAgreementService::payloadKey(user));
+                         };
+                       }));
+  }
   // A logic sub-map of the sample map's topic 临床表现, opened from its 推 card and deleted.
   out.push_back(flow(QStringLiteral("map_sub_map_delete"),
                      [](AuditedWindow& w) -> Opened {

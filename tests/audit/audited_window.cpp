@@ -26,6 +26,7 @@
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
+#include "still_picture.h"
 
 #include <QAbstractAnimation>
 #include <QDir>
@@ -237,7 +238,7 @@ void finishTransitions(QObject* o) {
     if (a->state() == QAbstractAnimation::Running && a->totalDuration() > 0 && !a->group()) a->setCurrentTime(a->totalDuration());
 }
 
-void AuditedWindow::settle() {
+bool AuditedWindow::settle() {
   QWidget* w = &root();
   // A dialog opening or closing ends its transition now; a toast's time is up now.
   const auto hurry = [w] {
@@ -255,22 +256,24 @@ void AuditedWindow::settle() {
       if (!route->isOpenFinished()) return true;
     return w->findChild<QWidget*>(QStringLiteral("themeFade")) != nullptr;
   };
-  waitUntil([&] {
+  const bool calm = waitUntil([&] {
     hurry();
     return !moving();
   }, 8000);
   // Work a page queued (a layout, a list that loads, the first frame of an editor) runs
   // between two renderings; three alike in a row, with the events run between them, is still.
-  QImage shot = w->grab().toImage();
+  // A busy indicator is left out of the pictures: it moves until its work is done.
+  StillPicture pictures(w);
+  QImage shot = pictures.take();
   int alike = 0;
-  waitUntil([&] {
+  return waitUntil([&] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (moving()) return alike = 0, false;
-    const QImage again = w->grab().toImage();
+    const QImage again = pictures.take();
     alike = again == shot ? alike + 1 : 0;
     shot = again;
     return alike >= 3;
-  }, 5000);
+  }, 5000) && calm;
 }
 
 }  // namespace hz::audit

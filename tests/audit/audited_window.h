@@ -55,8 +55,9 @@ class AuditedWindow {
   QWidget* home() const { return home_; }
   bool ready() const { return ready_; }
 
-  // Waits until the window shows a still picture: no toast, no route moving, two renderings alike.
-  void settle();
+  // Waits until the window shows a still picture: no toast, no route moving, renderings alike
+  // (busy indicators left out); whether it came before the wait's limit.
+  bool settle();
 
  private:
   void signInAndStoreSamples();

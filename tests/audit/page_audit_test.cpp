@@ -54,7 +54,7 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
   const AuditTheme& theme = run.theme;
   // HZ_AUDIT_ONLY=name,name audits only those entries (while mending one page).
   const QStringList only = qEnvironmentVariable("HZ_AUDIT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
-  QStringList audited;
+  QStringList audited, restless;
   int findings = 0;
   for (const QSize& size : {run.size}) {
     window.root().resize(size);
@@ -72,7 +72,8 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
         close();
         continue;
       }
-      window.settle();
+      // One that never held still was audited after the settle's full wait.
+      if (!window.settle()) restless << entry.name;
       if (opened.present && !opened.present()) {
         QWidget* top = window.navigator()->top();
         ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString()
@@ -96,8 +97,8 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
       audited << entry.kind + QLatin1Char(' ') + entry.name;
     }
   }
-  std::printf("audited (%s, %dx%d): %d entries, %d findings\n  %s\n", theme.name, run.size.width(), run.size.height(),
-              int(audited.size()), findings,
+  std::printf("audited (%s, %dx%d): %d entries, %d findings, %d never still (%s)\n  %s\n", theme.name, run.size.width(),
+              run.size.height(), int(audited.size()), findings, int(restless.size()), qPrintable(restless.join(QStringLiteral(", "))),
               qPrintable(audited.join(QStringLiteral("\n  "))));
   return audited;
 }
