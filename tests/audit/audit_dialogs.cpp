@@ -591,7 +591,6 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
     out.push_back(commandDialog(QString::fromLatin1(name), openWordNoteEntry, QString::fromLatin1(command)));
   return out;
 }
-
 }  // namespace hz::audit
 
 namespace hz::audit {
@@ -647,17 +646,6 @@ const DialogSite* siteAt(const std::vector<DialogSite>& sites, const QString& op
   for (const DialogSite& s : sites)
     if (s.file == file && s.line == line) return &s;
   return nullptr;
-}
-
-const QHash<QString, QString>& dialogsOpenedElsewhere() {
-  // Keys: the file and the function the call is in.
-  static const QHash<QString, QString> kElsewhere = {
-      // Asked in the middle of a flow the audit does not run (a step of another dialog, an
-      // answer that has to come first).
-      {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered in the middle of a password sign-in on the login page, which would sign the audited student in again (not driven yet)")},
-      {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring, whose new map is the model's answer")},
-  };
-  return kElsewhere;
 }
 
 }  // namespace hz::audit

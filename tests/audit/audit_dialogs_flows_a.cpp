@@ -6,6 +6,7 @@
 
 #include "audited_window.h"
 
+#include "accounts/core/privacy_service.h"
 #include "automation/area/automation_area.h"
 #include "automation/canvas/automation_canvas_page.h"
 #include "automation/canvas/canvas_sheets.h"
@@ -25,9 +26,15 @@
 #include "extensions/ui/knowledge_absorber_dialog.h"
 #include "flashcards/ui/generation_dialog.h"
 #include "ink/core/ink_controller.h"
+#include "kit/core/onboarding_rules.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "library/workspace_ui/workspace_page.h"
+#include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor/edit_outcome.h"
+#include "mindmap/keys/editor_tour.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/page_modules/map_annotation_cards.h"
@@ -180,6 +187,22 @@ void clickLastOption(QWidget* root) {
   for (QAbstractButton* b : routes.back()->findChildren<QAbstractButton*>())
     if (QString::fromLatin1(b->metaObject()->className()).contains(QLatin1String("OptionCard"))) last = b;
   if (last) last->click();
+}
+
+// Presses the action `label` of the top dialog once it shows (an answer may still be on
+// its way); whether there was one.
+bool pressInTopDialog(QWidget* root, const QString& label, int waitMs = 8000) {
+  kit::AppGlassDialogAction* found = nullptr;
+  hz::test::waitUntil([&] {
+    const auto routes = kit::GlassRoute::routesOf(root);
+    if (routes.isEmpty()) return false;
+    for (kit::GlassRoute* route : routes) finishTransitions(route);
+    for (auto* a : routes.back()->findChildren<kit::AppGlassDialogAction*>())
+      if (a->isVisible() && a->text() == label) return found = a, true;
+    return false;
+  }, waitMs);
+  if (found) found->click();
+  return found != nullptr;
 }
 
 QString sampleFile(AuditedWindow& w, const QString& name) {
@@ -501,6 +524,50 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
                          };
                        }));
   }
+  // The map restructured by the AI (the stand-in's answer applied), then changed by hand: its
+  // revert asks before it takes the change back too.
+  // The editor's first-run tour, which would start once the restructure dialog closes, was
+  // taken before.
+  out.push_back(flow(QStringLiteral("map_ai_restructure_revert"),
+                     [](AuditedWindow& w) {
+                       kit::markOnboardingShown(&w.engine().preferences(), mindmap::keys::kEditorTourFeature);
+                       return mapWith(QString())(w);
+                     },
+                     [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+                       QPointer<mindmap::RavelMindMapEditor> map = qobject_cast<mindmap::RavelMindMapEditor*>(top);
+                       if (!map) return {};
+                       const mindmap::MindMapDocument original = map->document();
+                       // A student who allowed the AI its data before (the question is audited on its own).
+                       auto* privacy = &w.engine().get<accounts::PrivacyService>();
+                       const bool allowed = privacy->isAiDataUploadAllowed();
+                       privacy->setAiDataUploadAllowed(true);
+                       // The sample map and the consent as they were, for the entries after this one.
+                       const auto restore = [map, original, privacy, allowed] {
+                         privacy->setAiDataUploadAllowed(allowed);
+                         if (map) map->edits().applyEdit([original](mindmap::MindMapDocument& d, editing::SelectionOwner& s) {
+                           d = original;
+                           s.clear();
+                           return mindmap::EditOutcome::changedWith();
+                         });
+                       };
+                       QWidget* root = &w.root();
+                       auto& commands = w.engine().get<engine::CommandRegistry>();
+                       if (!commands.run(mindmap::AiRewritePage::restructureCommandId()) || !routeOpenedSince(root, before)) return restore;
+                       // Started, and the stand-in's answer applied.
+                       if (!pressInTopDialog(root, QStringLiteral("开始")) || !pressInTopDialog(root, QStringLiteral("应用"))) return restore;
+                       // Applied once the page can revert it.
+                       if (!hz::test::waitUntil([&] { return commands.isEnabled(mindmap::AiRewritePage::revertCommandId()); }, 5000))
+                         return restore;
+                       closeAllRoutes(root);
+                       before = kit::GlassRoute::routesOf(root);
+                       if (!map) return {};
+                       map->edits().applyEdit([](mindmap::MindMapDocument& d, editing::SelectionOwner&) {
+                         d.rootNode.text = QStringLiteral("心力衰竭（复习）");
+                         return mindmap::EditOutcome::changedWith();
+                       });
+                       commands.run(mindmap::AiRewritePage::revertCommandId());
+                       return restore;
+                     }));
   // A logic sub-map of the sample map's topic 临床表现, opened from its 推 card and deleted.
   out.push_back(flow(QStringLiteral("map_sub_map_delete"),
                      [](AuditedWindow& w) -> Opened {

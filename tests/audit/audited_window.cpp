@@ -1,5 +1,7 @@
 #include "audited_window.h"
 
+#include "accounts/core/biometrics.h"
+#include "accounts/core/passkey_service.h"
 #include "accounts/core/profile_cache.h"
 #include "app/composition.h"
 #include "channel/method_channel.h"
@@ -91,6 +93,18 @@ std::vector<quiz::QuizQuestion> sampleQuestions(const QString& setId) {
   return out;
 }
 
+// A fingerprint reader the audit switches on and off.
+class SwitchedBiometrics : public accounts::BiometricAuthenticator {
+ public:
+  explicit SwitchedBiometrics(std::shared_ptr<bool> on) : on_(std::move(on)) {}
+  base::Task<bool> canCheckBiometrics() override { co_return *on_; }
+  base::Task<bool> isDeviceSupported() override { co_return *on_; }
+  base::Task<bool> authenticate(QString) override { co_return false; }
+
+ private:
+  std::shared_ptr<bool> on_;
+};
+
 }  // namespace
 
 hz::test::StandInBackend& auditServer() {
@@ -132,6 +146,11 @@ AuditedWindow::AuditedWindow(const AuditTheme& theme, Kind kind) {
       });
   ui_ = std::make_unique<engine::ui::WindowUi>(*engine_);
   app::composeEngine(*engine_, *ui_);
+  // The passkeys as composed, over a fingerprint reader the audit can switch on.
+  engine_->services().provide<accounts::PasskeyService>([on = biometrics_](engine::Engine& e) {
+    return std::make_unique<accounts::PasskeyService>(e.preferences(), e.get<net::BackendClient>(),
+                                                      std::make_shared<SwitchedBiometrics>(on));
+  });
   engine_->get<kit::ThemeColorSource>().setThemeColor(QColor::fromRgba(theme.colour));
   signInAndStoreSamples();
   if (kind == Kind::MindMap) {

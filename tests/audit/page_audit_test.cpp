@@ -129,7 +129,7 @@ TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesA(window)) entries.push_back(std::move(e));
   auditAll(window, entries, run);
 
-  // Every place that opens a dialog or sheet was opened, or is on the reviewed list.
+  // Every place that opens a dialog or sheet was opened.
   const std::vector<hz::audit::DialogSite> sites = hz::audit::dialogSites(QStringLiteral(HZ_SOURCE_ROOT));
   ASSERT_GT(sites.size(), 50u) << "the sources were not found";
   QSet<QString> opened;
@@ -140,15 +140,12 @@ TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   for (const hz::audit::DialogSite& site : sites) {
     if (keys.contains(site.key())) continue;
     keys.insert(site.key());
-    const auto elsewhere = hz::audit::dialogsOpenedElsewhere().constFind(site.key());
     if (opened.contains(site.key())) report << QStringLiteral("opened  ") + site.key();
-    else if (elsewhere != hz::audit::dialogsOpenedElsewhere().constEnd())
-      report << QStringLiteral("not opened (%1)  %2").arg(elsewhere.value(), site.key());
     else missing << site.key();
   }
   std::printf("dialogs (%s): %d places, %d opened\n  %s\n", theme.name, int(keys.size()), int(opened.size()),
               qPrintable(report.join(QStringLiteral("\n  "))));
-  EXPECT_EQ(missing, QStringList()) << "places that open a dialog the audit neither opened nor lists as opened elsewhere";
+  EXPECT_EQ(missing, QStringList()) << "places that open a dialog the audit did not open";
 }
 
 class MindMapWindowAudit : public ::testing::TestWithParam<int> {};
