@@ -147,6 +147,7 @@ PushedPage pushRegistryPage(AuditedWindow& w, const QString& pageName, const bas
               holder->removeWidget(top);
               top->deleteLater();
             }
+            if (home) holder->setCurrentWidget(home);
           }};
 }
 

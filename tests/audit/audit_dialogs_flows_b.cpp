@@ -129,11 +129,10 @@ Page* show(AuditedWindow& w, std::unique_ptr<Page> page) {
   return p.data();
 }
 
+// The page `name` of the registry shown (taken down with the flow's dialog).
 template <class Page>
 Page* showNamed(AuditedWindow& w, const QString& name, Json args = Json::object()) {
-  std::unique_ptr<QWidget> made = w.ui().createPage(name, args);
-  if (!made) return nullptr;
-  QWidget* shown = show(w, std::move(made));
+  QWidget* shown = pushRegistryPage(w, name, args).page;
   if (auto* page = qobject_cast<Page*>(shown)) return page;
   return shown ? shown->findChild<Page*>() : nullptr;
 }
