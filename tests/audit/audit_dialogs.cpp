@@ -142,12 +142,17 @@ PushedPage pushRegistryPage(AuditedWindow& w, const QString& pageName, const bas
   return {shown.data(), [root, home, holder] {
             closeAllRoutes(root);
             if (!holder) return;
+            // Each page is closed as the back arrow closes it (it stops its work); one that
+            // keeps itself for its unsaved work is taken away all the same.
             while (holder->count() > 1 && holder->widget(holder->count() - 1) != home) {
               QWidget* top = holder->widget(holder->count() - 1);
+              if (holder->pop()) continue;
               holder->removeWidget(top);
               top->deleteLater();
             }
             if (home) holder->setCurrentWidget(home);
+            // What a page asked as it closed.
+            closeAllRoutes(root);
           }};
 }
 
