@@ -245,6 +245,9 @@ bool allowedLatin(const QString& text, QString* word) {
       QStringLiteral("KV-IP-1.0"),
       QStringLiteral("DeepSeek-V3"),
       QStringLiteral("Beta"),
+      // The passkey's offer after a password sign-in.
+      QStringLiteral("添加通行密钥 (Passkey)"),
+      QStringLiteral("Face ID / 指纹"),
   };
   // Addresses, file names and extensions, a file's path (a link's target), formulas and code
   // are shown as they are.

@@ -142,11 +142,17 @@ PushedPage pushRegistryPage(AuditedWindow& w, const QString& pageName, const bas
   return {shown.data(), [root, home, holder] {
             closeAllRoutes(root);
             if (!holder) return;
+            // Each page is closed as the back arrow closes it (it stops its work); one that
+            // keeps itself for its unsaved work is taken away all the same.
             while (holder->count() > 1 && holder->widget(holder->count() - 1) != home) {
               QWidget* top = holder->widget(holder->count() - 1);
+              if (holder->pop()) continue;
               holder->removeWidget(top);
               top->deleteLater();
             }
+            if (home) holder->setCurrentWidget(home);
+            // What a page asked as it closed.
+            closeAllRoutes(root);
           }};
 }
 
@@ -591,7 +597,6 @@ std::vector<Entry> dialogEntries(AuditedWindow&) {
     out.push_back(commandDialog(QString::fromLatin1(name), openWordNoteEntry, QString::fromLatin1(command)));
   return out;
 }
-
 }  // namespace hz::audit
 
 namespace hz::audit {
@@ -647,21 +652,6 @@ const DialogSite* siteAt(const std::vector<DialogSite>& sites, const QString& op
   for (const DialogSite& s : sites)
     if (s.file == file && s.line == line) return &s;
   return nullptr;
-}
-
-const QHash<QString, QString>& dialogsOpenedElsewhere() {
-  // Keys: the file and the function the call is in.
-  static const QHash<QString, QString> kElsewhere = {
-      // Asked in the middle of a flow the audit does not run (a step of another dialog, an
-      // answer that has to come first).
-      {QStringLiteral("src/accounts/ui/login_flows.cpp LoginPage::showAddPasskeyDialog"), QStringLiteral("offered in the middle of a password sign-in on the login page, which would sign the audited student in again (not driven yet)")},
-      // A progress that moves until the answer comes: the window never holds still for the
-      // audit's picture, which costs its full wait at every size.
-      {QStringLiteral("src/flashcards/ui/generation_dialog.cpp runFlashcardGeneration"), QStringLiteral("the AI's cards in the making; its bar moves until the answer comes")},
-      {QStringLiteral("src/pdf/view/pdf_export_controller.cpp PdfExportController::handleExportPdf"), QStringLiteral("the watermark in the making; its bar moves until the pages are done")},
-      {QStringLiteral("src/mindmap/ai_rewrite_ui/ai_rewrite_page.cpp AiRewritePage::revertRestructure"), QStringLiteral("after an AI restructuring, whose new map is the model's answer")},
-  };
-  return kElsewhere;
 }
 
 }  // namespace hz::audit

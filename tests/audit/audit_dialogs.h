@@ -77,7 +77,4 @@ std::vector<DialogSite> dialogSites(const QString& sourceRoot);
 // The site a route's `openedAt` ("src/…:line") names, among `sites`; null when none.
 const DialogSite* siteAt(const std::vector<DialogSite>& sites, const QString& openedAt);
 
-// Places the audit cannot open without a network or a flow it does not run, and why.
-const QHash<QString, QString>& dialogsOpenedElsewhere();
-
 }  // namespace hz::audit

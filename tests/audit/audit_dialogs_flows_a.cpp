@@ -6,6 +6,7 @@
 
 #include "audited_window.h"
 
+#include "accounts/core/privacy_service.h"
 #include "automation/area/automation_area.h"
 #include "automation/canvas/automation_canvas_page.h"
 #include "automation/canvas/canvas_sheets.h"
@@ -23,10 +24,17 @@
 #include "extensions/core/knowledge_absorber.h"
 #include "extensions/ui/extension_store_page.h"
 #include "extensions/ui/knowledge_absorber_dialog.h"
+#include "flashcards/ui/generation_dialog.h"
 #include "ink/core/ink_controller.h"
+#include "kit/core/onboarding_rules.h"
+#include "kit/ui/glass_dialog.h"
 #include "kit/ui/glass_route.h"
 #include "library/workspace_ui/workspace_page.h"
+#include "mindmap/ai_rewrite_ui/ai_rewrite_page.h"
 #include "mindmap/canvas/mind_map_canvas.h"
+#include "mindmap/editor/edit_outcome.h"
+#include "mindmap/keys/editor_tour.h"
+#include "mindmap/page_modules/map_edit_commands.h"
 #include "mindmap/dialogs/new_document_dialogs.h"
 #include "mindmap/editor_page/ravel_mind_map_editor.h"
 #include "mindmap/page_modules/map_annotation_cards.h"
@@ -43,13 +51,16 @@
 #include "pdf/reader/pdf_reader_page.h"
 #include "pdf/reader/pdf_reader_view.h"
 #include "pdf/view/pdf_export_agreement_dialog.h"
+#include "pdf/view/pdf_export_controller.h"
 #include "seams/ui/trainer_mistake_seams.h"
+#include "support/held_lane.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
@@ -176,6 +187,22 @@ void clickLastOption(QWidget* root) {
   for (QAbstractButton* b : routes.back()->findChildren<QAbstractButton*>())
     if (QString::fromLatin1(b->metaObject()->className()).contains(QLatin1String("OptionCard"))) last = b;
   if (last) last->click();
+}
+
+// Presses the action `label` of the top dialog once it shows (an answer may still be on
+// its way); whether there was one.
+bool pressInTopDialog(QWidget* root, const QString& label, int waitMs = 8000) {
+  kit::AppGlassDialogAction* found = nullptr;
+  hz::test::waitUntil([&] {
+    const auto routes = kit::GlassRoute::routesOf(root);
+    if (routes.isEmpty()) return false;
+    for (kit::GlassRoute* route : routes) finishTransitions(route);
+    for (auto* a : routes.back()->findChildren<kit::AppGlassDialogAction*>())
+      if (a->isVisible() && a->text() == label) return found = a, true;
+    return false;
+  }, waitMs);
+  if (found) found->click();
+  return found != nullptr;
 }
 
 QString sampleFile(AuditedWindow& w, const QString& name) {
@@ -313,6 +340,25 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
     runOnWindow(w, mindmap::openNodeLink(top, sampleFile(w, QStringLiteral("心衰讲义.txt")), [](const QUrl&) { return false; }));
     return {};
   }));
+  // Cards made by the AI: the progress while the answer is awaited (its bar a busy one).
+  out.push_back(flow(QStringLiteral("flashcard_generating"), {}, [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+    auto* gate = new QObject;
+    flashcards::FlashcardGeneration g;
+    g.generateAi = [gate = QPointer<QObject>(gate)](QString, QString) -> base::Task<QString> {
+      co_await heldBy(gate);
+      co_return QString();
+    };
+    g.toast = [](const QString&, kit::ToastKind) {};
+    g.openPreview = [](std::vector<review::RecallItem>) {};
+    QWidget* root = &w.root();
+    runOnWindow(w, flashcards::runFlashcardGeneration(top, kSampleNode, std::move(g)));
+    if (routeOpenedSince(root, before)) {
+      before = kit::GlassRoute::routesOf(root);
+      if (auto* ai = root->findChild<QWidget*>(QStringLiteral("flashcardMode_ai"))) QTest::mouseClick(ai, Qt::LeftButton);
+      if (auto* start = root->findChild<QAbstractButton*>(QStringLiteral("flashcardStart"))) start->click();
+    }
+    return [gate] { delete gate; };
+  }));
   // The AI import: its settings for a picked file, the upload's progress, a failed upload.
   out.push_back(flow(QStringLiteral("import_settings"), {}, [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>&) -> std::function<void()> {
     runOnWindow(w, w.engine().get<docimport::AiImportEntry>().openImportSettingsDialog(
@@ -438,6 +484,89 @@ std::vector<Entry> dialogFlowEntriesA(AuditedWindow&) {
                          reader->document().edit().notes.clear();
                          Q_EMIT reader->document().annotationsChanged();
                        };
+                     }));
+  // The export of a PDF by a student who signed the agreement before: the progress while the
+  // watermark is laid (its lane held until the dialog has been audited).
+  {
+    auto lane = std::make_shared<base::Lane>(QStringLiteral("audit-watermark"), 1);
+    out.push_back(flow(QStringLiteral("pdf_export_progress"), page(QStringLiteral("pdf_reader")),
+                       [lane](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+                         platform::PreferenceStore* prefs = &w.engine().preferences();
+                         auto agreements = std::make_shared<pdf::PdfExportAgreementService>(pdf::PdfExportAgreementService::Deps{prefs});
+                         const QString user = w.engine().get<net::BackendClient>().currentUserId();
+                         runOnWindow(w, agreements->recordAgreementAck(user));
+                         hz::test::waitUntil([&] { return prefs->getBool(pdf::PdfExportAgreementService::signedKey(user)).value_or(false); }, 3000);
+                         auto held = std::make_shared<hz::test::HeldLane>(*lane);
+                         pdf::PdfExportController::Deps d;
+                         d.agreements = agreements.get();
+                         d.userId = [user] { return user; };
+                         d.accountNumber = [] { return QStringLiteral("51213077"); };
+                         const QString folder = w.folder();
+                         d.pickSavePath = [folder](QWidget*, const QString& name) { return QDir(folder).filePath(QStringLiteral("导出_") + name); };
+                         d.shown = [](const QString&, int) {};
+                         d.lane = lane.get();
+                         d.ownDocument = true;
+                         QFile pdfFile(QDir(folder).filePath(QStringLiteral("心衰讲义.pdf")));
+                         const QByteArray bytes = pdfFile.open(QIODevice::ReadOnly) ? pdfFile.readAll() : QByteArray();
+                         QWidget* root = &w.root();
+                         runOnWindow(w, pdf::PdfExportController::handleExportPdf(
+                                    top, d, QStringLiteral("audit-pdf"), QStringLiteral("心衰讲义"),
+                                    [bytes, agreements](pdf::PdfExportAgreement) -> base::Task<QByteArray> { co_return bytes; }));
+                         if (routeOpenedSince(root, before)) {
+                           before = kit::GlassRoute::routesOf(root);
+                           if (auto* go = root->findChild<QAbstractButton*>(QStringLiteral("pdfAgreementExport"))) go->click();
+                         }
+                         // The agreement is forgotten again, so that the next export asks as the first does.
+                         return [held, agreements, prefs, user] {
+                           held->release();
+                           prefs->remove(pdf::PdfExportAgreementService::signedKey(user));
+                           prefs->remove(pdf::PdfExportAgreementService::payloadKey(user));
+                         };
+                       }));
+  }
+  // The map restructured by the AI (the stand-in's answer applied), then changed by hand: its
+  // revert asks before it takes the change back too.
+  // The editor's first-run tour, which would start once the restructure dialog closes, was
+  // taken before.
+  out.push_back(flow(QStringLiteral("map_ai_restructure_revert"),
+                     [](AuditedWindow& w) {
+                       kit::markOnboardingShown(&w.engine().preferences(), mindmap::keys::kEditorTourFeature);
+                       return mapWith(QString())(w);
+                     },
+                     [](AuditedWindow& w, QWidget* top, QList<kit::GlassRoute*>& before) -> std::function<void()> {
+                       QPointer<mindmap::RavelMindMapEditor> map = qobject_cast<mindmap::RavelMindMapEditor*>(top);
+                       if (!map) return {};
+                       const mindmap::MindMapDocument original = map->document();
+                       // A student who allowed the AI its data before (the question is audited on its own).
+                       auto* privacy = &w.engine().get<accounts::PrivacyService>();
+                       const bool allowed = privacy->isAiDataUploadAllowed();
+                       privacy->setAiDataUploadAllowed(true);
+                       // The sample map and the consent as they were, for the entries after this one.
+                       const auto restore = [map, original, privacy, allowed] {
+                         privacy->setAiDataUploadAllowed(allowed);
+                         if (map) map->edits().applyEdit([original](mindmap::MindMapDocument& d, editing::SelectionOwner& s) {
+                           d = original;
+                           s.clear();
+                           return mindmap::EditOutcome::changedWith();
+                         });
+                       };
+                       QWidget* root = &w.root();
+                       auto& commands = w.engine().get<engine::CommandRegistry>();
+                       if (!commands.run(mindmap::AiRewritePage::restructureCommandId()) || !routeOpenedSince(root, before)) return restore;
+                       // Started, and the stand-in's answer applied.
+                       if (!pressInTopDialog(root, QStringLiteral("开始")) || !pressInTopDialog(root, QStringLiteral("应用"))) return restore;
+                       // Applied once the page can revert it.
+                       if (!hz::test::waitUntil([&] { return commands.isEnabled(mindmap::AiRewritePage::revertCommandId()); }, 5000))
+                         return restore;
+                       closeAllRoutes(root);
+                       before = kit::GlassRoute::routesOf(root);
+                       if (!map) return {};
+                       map->edits().applyEdit([](mindmap::MindMapDocument& d, editing::SelectionOwner&) {
+                         d.rootNode.text = QStringLiteral("心力衰竭（复习）");
+                         return mindmap::EditOutcome::changedWith();
+                       });
+                       commands.run(mindmap::AiRewritePage::revertCommandId());
+                       return restore;
                      }));
   // A logic sub-map of the sample map's topic 临床表现, opened from its 推 card and deleted.
   out.push_back(flow(QStringLiteral("map_sub_map_delete"),

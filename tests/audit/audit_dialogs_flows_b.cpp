@@ -26,6 +26,7 @@
 #include "flashcards/core/flashcard_service.h"
 #include "flashcards/ui/flashcard_hub.h"
 #include "kit/ui/glass_route.h"
+#include "kit/ui/glass_text_field.h"
 #include "kit/ui/settings_rows.h"
 #include "mindmap/settings/qelt_mnemonic.h"
 #include "personal/ui/mnemonic_library_page.h"
@@ -39,6 +40,7 @@
 #include "richtext/ui/table_cell_grid.h"
 #include "richtext/ui/table_grid_picker_dialog.h"
 #include "richtext/ui/table_input_page.h"
+#include "net/backend_client.h"
 #include "notes/core/storage_service.h"
 #include "seams/core/shell_pages.h"
 #include "support/await_task.h"
@@ -127,11 +129,10 @@ Page* show(AuditedWindow& w, std::unique_ptr<Page> page) {
   return p.data();
 }
 
+// The page `name` of the registry shown (taken down with the flow's dialog).
 template <class Page>
 Page* showNamed(AuditedWindow& w, const QString& name, Json args = Json::object()) {
-  std::unique_ptr<QWidget> made = w.ui().createPage(name, args);
-  if (!made) return nullptr;
-  QWidget* shown = show(w, std::move(made));
+  QWidget* shown = pushRegistryPage(w, name, args).page;
   if (auto* page = qobject_cast<Page*>(shown)) return page;
   return shown ? shown->findChild<Page*>() : nullptr;
 }
@@ -367,6 +368,41 @@ std::vector<Entry> dialogFlowEntriesB(AuditedWindow&) {
     click(shownChild(&w.root(), QStringLiteral("archiverChannelSettings")));
   }));
 
+  // The login page, the student signing in with a password on a desktop with a fingerprint
+  // reader: the passkey's offer. The page goes before the offer is answered, so that the
+  // sign-in does not go on to the home frame over the audited one.
+  out.push_back({QStringLiteral("dialog"), QStringLiteral("login_offer_passkey"), [](AuditedWindow& w) -> Opened {
+                   auto& client = w.engine().get<net::BackendClient>();
+                   const QString email = client.currentUser() ? client.currentUser()->email : QString();
+                   const QString password = QStringLiteral("Audit-2026-pass");
+                   net::UserAttributes set;
+                   set.password = password;
+                   hz::test::awaitTask(client.updateUser(set));
+                   w.setBiometricsSupported(true);
+                   const QPointer<QWidget> login = showNamed<QWidget>(w, engine::ui::pages::kLogin, Json{{"initialMode", "login"}});
+                   const QSize size = w.root().size();
+                   AuditedWindow* held = &w;
+                   const auto close = [held, size, login] {
+                     delete login.data();
+                     held->setBiometricsSupported(false);
+                     takeDown(*held, size);
+                   };
+                   if (login) {
+                     if (auto* f = shownChild<kit::AppGlassTextFormField>(login, QStringLiteral("accountField"))) f->setText(email);
+                     if (auto* f = shownChild<kit::AppGlassTextFormField>(login, QStringLiteral("passwordField"))) f->setText(password);
+                     if (auto* agreed = shownChild<QAbstractButton>(login, QStringLiteral("agreement"))) agreed->setChecked(true);
+                     click(shownChild(login, QStringLiteral("mainButton")));
+                   }
+                   QWidget* root = &w.root();
+                   const QString file = QStringLiteral("src/accounts/ui/login_flows.cpp");
+                   if (!login || !hz::test::waitUntil([&] { return topOpenedIn(root, file); }, 8000)) {
+                     const auto routes = kit::GlassRoute::routesOf(root);
+                     const QString at = routes.isEmpty() ? QStringLiteral("none") : routes.back()->openedAt();
+                     close();
+                     return {false, QStringLiteral("no dialog of %1 opened (top: %2)").arg(file, at), {}};
+                   }
+                   return {true, {}, close};
+                 }});
   // The assistant: a new subject space, a studio note, an artifact, the workspace's sources.
   out.push_back(flow(QStringLiteral("assistant_new_space"), QStringLiteral("src/assistant/spaces_ui/subject_space_switcher.cpp"),
                      [](AuditedWindow& w) {

@@ -1,5 +1,6 @@
 #include "audit_entries.h"
 
+#include "audit_dialogs.h"
 #include "audited_window.h"
 
 #include "banks/core/bank_catalog_view.h"
@@ -134,11 +135,11 @@ Opened onNavigator(AuditedWindow& w, QPointer<QWidget> p) {
 }
 
 Opened pushPage(AuditedWindow& w, const QString& name) {
-  std::unique_ptr<QWidget> page = w.ui().createPage(name, argsOf(w, name));
-  if (!page) return {false, QStringLiteral("its factory made no page"), {}};
-  QPointer<QWidget> p = page.get();
-  w.navigator()->push(std::move(page));
-  return onNavigator(w, p);
+  const PushedPage pushed = pushRegistryPage(w, name, argsOf(w, name));
+  if (!pushed.page) return {false, QStringLiteral("its factory made no page"), {}};
+  QPointer<QWidget> p = pushed.page;
+  QPointer<engine::ui::Navigator> nav = w.navigator();
+  return {true, {}, pushed.close, [p, nav] { return p && nav && nav->top() == p && p->isVisible(); }};
 }
 
 // The sample note's map in the mind-map editor, opened as the personal pages open it.

@@ -1,5 +1,7 @@
 #include "audited_window.h"
 
+#include "accounts/core/biometrics.h"
+#include "accounts/core/passkey_service.h"
 #include "accounts/core/profile_cache.h"
 #include "app/composition.h"
 #include "channel/method_channel.h"
@@ -26,6 +28,7 @@
 #include "support/await_task.h"
 #include "support/forward_messenger.h"
 #include "support/test_env.h"
+#include "still_picture.h"
 
 #include <QAbstractAnimation>
 #include <QDir>
@@ -90,6 +93,18 @@ std::vector<quiz::QuizQuestion> sampleQuestions(const QString& setId) {
   return out;
 }
 
+// A fingerprint reader the audit switches on and off.
+class SwitchedBiometrics : public accounts::BiometricAuthenticator {
+ public:
+  explicit SwitchedBiometrics(std::shared_ptr<bool> on) : on_(std::move(on)) {}
+  base::Task<bool> canCheckBiometrics() override { co_return *on_; }
+  base::Task<bool> isDeviceSupported() override { co_return *on_; }
+  base::Task<bool> authenticate(QString) override { co_return false; }
+
+ private:
+  std::shared_ptr<bool> on_;
+};
+
 }  // namespace
 
 hz::test::StandInBackend& auditServer() {
@@ -131,6 +146,11 @@ AuditedWindow::AuditedWindow(const AuditTheme& theme, Kind kind) {
       });
   ui_ = std::make_unique<engine::ui::WindowUi>(*engine_);
   app::composeEngine(*engine_, *ui_);
+  // The passkeys as composed, over a fingerprint reader the audit can switch on.
+  engine_->services().provide<accounts::PasskeyService>([on = biometrics_](engine::Engine& e) {
+    return std::make_unique<accounts::PasskeyService>(e.preferences(), e.get<net::BackendClient>(),
+                                                      std::make_shared<SwitchedBiometrics>(on));
+  });
   engine_->get<kit::ThemeColorSource>().setThemeColor(QColor::fromRgba(theme.colour));
   signInAndStoreSamples();
   if (kind == Kind::MindMap) {
@@ -237,7 +257,7 @@ void finishTransitions(QObject* o) {
     if (a->state() == QAbstractAnimation::Running && a->totalDuration() > 0 && !a->group()) a->setCurrentTime(a->totalDuration());
 }
 
-void AuditedWindow::settle() {
+bool AuditedWindow::settle() {
   QWidget* w = &root();
   // A dialog opening or closing ends its transition now; a toast's time is up now.
   const auto hurry = [w] {
@@ -255,22 +275,24 @@ void AuditedWindow::settle() {
       if (!route->isOpenFinished()) return true;
     return w->findChild<QWidget*>(QStringLiteral("themeFade")) != nullptr;
   };
-  waitUntil([&] {
+  const bool calm = waitUntil([&] {
     hurry();
     return !moving();
   }, 8000);
   // Work a page queued (a layout, a list that loads, the first frame of an editor) runs
   // between two renderings; three alike in a row, with the events run between them, is still.
-  QImage shot = w->grab().toImage();
+  // A busy indicator is left out of the pictures: it moves until its work is done.
+  StillPicture pictures(w);
+  QImage shot = pictures.take();
   int alike = 0;
-  waitUntil([&] {
+  return waitUntil([&] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (moving()) return alike = 0, false;
-    const QImage again = w->grab().toImage();
+    const QImage again = pictures.take();
     alike = again == shot ? alike + 1 : 0;
     shot = again;
     return alike >= 3;
-  }, 5000);
+  }, 5000) && calm;
 }
 
 }  // namespace hz::audit

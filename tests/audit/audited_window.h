@@ -55,12 +55,18 @@ class AuditedWindow {
   QWidget* home() const { return home_; }
   bool ready() const { return ready_; }
 
-  // Waits until the window shows a still picture: no toast, no route moving, two renderings alike.
-  void settle();
+  // The desktop's fingerprint reader: none, as on the desktops the program runs on, unless an
+  // entry switches it on (the passkey's offer after a password sign-in asks for one).
+  void setBiometricsSupported(bool on) { *biometrics_ = on; }
+
+  // Waits until the window shows a still picture: no toast, no route moving, renderings alike
+  // (busy indicators left out); whether it came before the wait's limit.
+  bool settle();
 
  private:
   void signInAndStoreSamples();
   QTemporaryDir dir_;
+  std::shared_ptr<bool> biometrics_ = std::make_shared<bool>(false);
   channel::MessengerPair pair_;
   // The host's side, as the host program answers: the edit leases of the window's documents.
   runner::EditLeaseRegistry leases_;

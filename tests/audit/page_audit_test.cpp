@@ -54,7 +54,7 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
   const AuditTheme& theme = run.theme;
   // HZ_AUDIT_ONLY=name,name audits only those entries (while mending one page).
   const QStringList only = qEnvironmentVariable("HZ_AUDIT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
-  QStringList audited;
+  QStringList audited, restless;
   int findings = 0;
   for (const QSize& size : {run.size}) {
     window.root().resize(size);
@@ -72,7 +72,8 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
         close();
         continue;
       }
-      window.settle();
+      // One that never held still was audited after the settle's full wait.
+      if (!window.settle()) restless << entry.name;
       if (opened.present && !opened.present()) {
         QWidget* top = window.navigator()->top();
         ADD_FAILURE() << entry.kind.toStdString() << " " << entry.name.toStdString()
@@ -96,8 +97,8 @@ QStringList auditAll(AuditedWindow& window, const std::vector<hz::audit::Entry>&
       audited << entry.kind + QLatin1Char(' ') + entry.name;
     }
   }
-  std::printf("audited (%s, %dx%d): %d entries, %d findings\n  %s\n", theme.name, run.size.width(), run.size.height(),
-              int(audited.size()), findings,
+  std::printf("audited (%s, %dx%d): %d entries, %d findings, %d never still (%s)\n  %s\n", theme.name, run.size.width(),
+              run.size.height(), int(audited.size()), findings, int(restless.size()), qPrintable(restless.join(QStringLiteral(", "))),
               qPrintable(audited.join(QStringLiteral("\n  "))));
   return audited;
 }
@@ -128,7 +129,7 @@ TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   for (hz::audit::Entry& e : hz::audit::dialogFlowEntriesA(window)) entries.push_back(std::move(e));
   auditAll(window, entries, run);
 
-  // Every place that opens a dialog or sheet was opened, or is on the reviewed list.
+  // Every place that opens a dialog or sheet was opened.
   const std::vector<hz::audit::DialogSite> sites = hz::audit::dialogSites(QStringLiteral(HZ_SOURCE_ROOT));
   ASSERT_GT(sites.size(), 50u) << "the sources were not found";
   QSet<QString> opened;
@@ -139,15 +140,12 @@ TEST_P(PageAudit, EveryDialogReadsFitsAndSpeaksChinese) {
   for (const hz::audit::DialogSite& site : sites) {
     if (keys.contains(site.key())) continue;
     keys.insert(site.key());
-    const auto elsewhere = hz::audit::dialogsOpenedElsewhere().constFind(site.key());
     if (opened.contains(site.key())) report << QStringLiteral("opened  ") + site.key();
-    else if (elsewhere != hz::audit::dialogsOpenedElsewhere().constEnd())
-      report << QStringLiteral("not opened (%1)  %2").arg(elsewhere.value(), site.key());
     else missing << site.key();
   }
   std::printf("dialogs (%s): %d places, %d opened\n  %s\n", theme.name, int(keys.size()), int(opened.size()),
               qPrintable(report.join(QStringLiteral("\n  "))));
-  EXPECT_EQ(missing, QStringList()) << "places that open a dialog the audit neither opened nor lists as opened elsewhere";
+  EXPECT_EQ(missing, QStringList()) << "places that open a dialog the audit did not open";
 }
 
 class MindMapWindowAudit : public ::testing::TestWithParam<int> {};

@@ -142,10 +142,11 @@ TEST_F(PlantedFaults, AnEnglishWordIsFoundAndAllowedWordsAreNot) {
   // description gives in these words.
   for (const char* fine : {"导出 PDF", "AI 出题", "心电图 ECG", "80 mmHg", "Ctrl+S", "心衰.qmind", "$E=mc^2$",
                            "A. 左心衰", "student@example.com", "https://", "PDF 文档 (pdf)", "专属 Prompt 管理", "Version 1.0.0",
-                           "运动功能障碍 (Motor Signs)", "右侧 Babinski (+)"})
+                           "运动功能障碍 (Motor Signs)", "右侧 Babinski (+)",
+                           "🔑 添加通行密钥 (Passkey)", "可直接使用 Face ID / 指纹 一触即达"})
     EXPECT_TRUE(hz::audit::allowedLatin(QString::fromUtf8(fine))) << fine;
   for (const char* wrong : {"Folder", "选择 Skill 模板", "learning_quiz_generate", "(Motor Signs)", "Left Homonymous Hemianopia",
-                            "Version Prompt"})
+                            "Version Prompt", "使用 Passkey 登录", "Face 识别"})
     EXPECT_FALSE(hz::audit::allowedLatin(QString::fromUtf8(wrong))) << wrong;
   page->title->setToolTip(QStringLiteral("Open file"));
   page->title->setText(QStringLiteral("打开"));
