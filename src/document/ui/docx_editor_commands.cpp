@@ -60,7 +60,7 @@ TextRange DocxPageEditing::selection() const {
 
 QString DocxPageEditing::identity() const { return page_.identity(); }
 
-bool DocxPageEditing::editable() const { return !page_.left_ && !page_.isReadOnly(); }
+bool DocxPageEditing::editable() const { return !page_.hasLeft() && !page_.isReadOnly(); }
 
 void DocxPageEditing::beforeEdit() { page_.recordSnapshot(); }
 
@@ -97,7 +97,7 @@ void DocxEditorPage::applyTextFormat(const QString& mark) {
     editor_->setCurrentCharFormat(charFormatOf(s));
   }
   editor_->setFocus(Qt::OtherFocusReason);
-  if (commands_) commands_->notifyChanged();
+  commandsChanged();
 }
 
 void DocxEditorPage::applyTextColor(std::optional<QRgb> color) {
@@ -139,14 +139,14 @@ void DocxEditorPage::toggleFormatPainter(bool continuous) {
     painterContinuous_ = continuous;
     toast(continuous ? QStringLiteral("格式刷已开启 (双击连续模式)") : QStringLiteral("格式刷已就绪，请划选目标文字"));
   }
-  if (commands_) commands_->notifyChanged();
+  commandsChanged();
   refreshChrome();
 }
 
 void DocxEditorPage::disarmFormatPainter() {
   painterStyle_.reset();
   painterContinuous_ = false;
-  if (commands_) commands_->notifyChanged();
+  commandsChanged();
   refreshChrome();
 }
 
@@ -293,11 +293,11 @@ base::Task<> DocxEditorPage::newDocument() {
   recordSnapshot();
   replaceDocument(DocxDocument::empty(QStringLiteral("新建Word笔记")), true);
   store_->setPath(std::nullopt);
-  rebindSession();
+  openDocumentSession();
   recordSnapshot(true);
   // The new document is stored by its first save: nothing of it is stored yet.
   ++revision_;
-  session_->markDraftDirty();
+  session().markDraftDirty();
   reparseCards();
   refreshChrome();
   toast(QStringLiteral("已创建新的 Word 笔记"), kit::ToastKind::Success);
@@ -339,13 +339,13 @@ base::Task<> DocxEditorPage::openLocalFile() {
     recordSnapshot();
     replaceDocument(std::move(*doc), false);
     store_->setPath(path);
-    rebindSession();
+    openDocumentSession();
     recordSnapshot(true);
     reparseCards();
     // Opened as it is on disk: nothing to store until it is edited.
     savedRevision_ = ++revision_;
     liveJson_.clear();
-    session_->saveSession().adoptStoredVersion(liveText());
+    session().saveSession().adoptStoredVersion(liveText());
     refreshChrome();
     toast(QStringLiteral("已成功载入: ") + document_.title, kit::ToastKind::Success);
   } catch (const std::exception& e) {
@@ -370,7 +370,7 @@ base::Task<> DocxEditorPage::saveAs() {
   document_.isLocal = true;
   store_->setPath(path);
   savedRevision_ = revision_;
-  rebindSession();
+  openDocumentSession();
   refreshChrome();
   if (services_.recent) {
     seams::RecentFilesSeam* recent = services_.recent;
@@ -618,41 +618,13 @@ void DocxEditorPage::toggleSaveToCloud() {
 
 // --- registration ----------------------------------------------------------------------------------
 
-void DocxEditorPage::addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
-                                std::function<bool()> enabled, std::function<bool()> checked) {
-  engine::Command c;
-  c.id = std::move(id);
-  c.label = std::move(label);
-  c.shortcuts = std::move(keys);
-  c.run = std::move(run);
-  c.enabled = std::move(enabled);
-  c.checked = std::move(checked);
-  commands_->add(std::move(c));
-}
-
 void DocxEditorPage::buildCommands() {
-  engine::CommandRegistry& registry = engine::windowRegistry(services_.commands, "DocxEditorPage");
-  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("docx_editor"));
-  const auto writable = [this] { return !left_ && !isReadOnly(); };
-  const auto open = [this] { return !left_; };
+  const auto writable = [this] { return !hasLeft() && !isReadOnly(); };
+  const auto open = [this] { return !hasLeft(); };
   const auto spawn = [this](auto make) {
-    return [this, make] { scope_.spawn(make(this)); };
+    return [this, make] { work().spawn(make(this)); };
   };
   const auto key = [](QKeyCombination k) { return QKeySequence(k); };
-  addCommand(QStringLiteral("save_file"), QStringLiteral("保存"), {key(Qt::CTRL | Qt::Key_S)},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(true); }), writable);
-  addCommand(QStringLiteral("docx_new"), QStringLiteral("新建"), {key(Qt::CTRL | Qt::Key_N)},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->newDocument(); }), writable);
-  // Opening puts another document in the page: a read-only one may do it too.
-  addCommand(QStringLiteral("docx_open"), QStringLiteral("打开"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), open);
-  addCommand(QStringLiteral("docx_save_as"), QStringLiteral("另存为"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->saveAs(); }), open);
-  addCommand(QStringLiteral("docx_export_pdf"), QStringLiteral("导出为 PDF 文档"), {}, [this] { exportAs(QStringLiteral("pdf")); }, open);
-  addCommand(QStringLiteral("docx_export_md"), QStringLiteral("导出为 Markdown (.md)"), {}, [this] { exportAs(QStringLiteral("md")); }, open);
-  addCommand(QStringLiteral("docx_export_txt"), QStringLiteral("导出为纯文本 (.txt)"), {}, [this] { exportAs(QStringLiteral("txt")); }, open);
-  addCommand(QStringLiteral("docx_print"), QStringLiteral("打印"), {}, [this] { printDocument(); }, open);
-  addCommand(QStringLiteral("docx_statistics"), QStringLiteral("文档信息"), {}, [this] { showStatistics(); }, open);
   addCommand(QStringLiteral("docx_back"), QStringLiteral("返回上级"), {key(Qt::ALT | Qt::Key_Left)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->handleExit(); }), open);
   addCommand(QStringLiteral("docx_format_painter"), QStringLiteral("格式刷"), {}, [this] { toggleFormatPainter(false); },
@@ -663,8 +635,6 @@ void DocxEditorPage::buildCommands() {
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
              [this] { redo(); }, [this] { return !isReadOnly() && history_.canRedo(); });
-  find_->addCommands(*commands_);
-  outline_->addCommands(*commands_);
   addCommand(QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"), {}, [this] { setCardDrawerShown(!cardDrawer_->isVisible()); },
              open, [this] { return cardDrawer_->isVisible(); });
   addCommand(QStringLiteral("docx_card_review"), QStringLiteral("开始复习"), {},
@@ -736,7 +706,7 @@ void DocxEditorPage::buildCommands() {
   }
   buildInsertCommands();
   showKeyHints();
-  hintListener_ = registry.onChanged([this] { showKeyHints(); });
+  hintListener_ = commands().registry().onChanged([this] { showKeyHints(); });
 }
 
 }  // namespace hz::document

@@ -21,7 +21,7 @@
 namespace hz::document {
 
 void DocxEditorPage::insertTextAtCaret(const QString& text, int caretDelta) {
-  if (isReadOnly() || left_) return;
+  if (isReadOnly() || hasLeft()) return;
   recordSnapshot();
   QTextCursor c = editor_->textCursor();
   c.insertText(text);
@@ -145,11 +145,11 @@ void DocxEditorPage::showContextMenu(const QPoint& globalPos) {
   // The key beside an entry is its command's binding as it is now; `shown` is a typed form.
   const auto entry = [this](QMenu* m, const QString& id, const QString& label, const QString& shown = {},
                             const QString& keyOf = {}) {
-    const QString keys = commands_->shortcutText(keyOf.isEmpty() ? id : keyOf);
+    const QString keys = commands().shortcutText(keyOf.isEmpty() ? id : keyOf);
     const QString side = keys.isEmpty() ? shown : keys;
     QAction* a = m->addAction(side.isEmpty() ? label : label + QLatin1Char('\t') + side);
-    a->setEnabled(commands_->isEnabled(id));
-    connect(a, &QAction::triggered, this, [this, id] { commands_->run(id); });
+    a->setEnabled(commands().isEnabled(id));
+    connect(a, &QAction::triggered, this, [this, id] { commands().run(id); });
   };
   entry(&menu, QStringLiteral("cut"), QStringLiteral("剪切"));
   entry(&menu, QStringLiteral("copy"), QStringLiteral("复制"));
@@ -189,10 +189,10 @@ void DocxEditorPage::showContextMenu(const QPoint& globalPos) {
 }
 
 void DocxEditorPage::buildInsertCommands() {
-  const auto writable = [this] { return !left_ && !isReadOnly(); };
-  const auto selection = [this] { return !left_ && editor_->textCursor().hasSelection(); };
+  const auto writable = [this] { return !hasLeft() && !isReadOnly(); };
+  const auto selection = [this] { return !hasLeft() && editor_->textCursor().hasSelection(); };
   const auto spawn = [this](auto make) {
-    return [this, make] { scope_.spawn(make(this)); };
+    return [this, make] { work().spawn(make(this)); };
   };
   // The window's clipboard commands, shadowed while the page is shown.
   addCommand(QStringLiteral("cut"), QStringLiteral("剪切"), {QKeySequence(Qt::CTRL | Qt::Key_X)},
@@ -204,7 +204,7 @@ void DocxEditorPage::buildInsertCommands() {
   addCommand(QStringLiteral("docx_paste_plain"), QStringLiteral("保留纯文本粘贴"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
              [this] { paste(true); }, writable);
   addCommand(QStringLiteral("select_all"), QStringLiteral("全选"), {QKeySequence(Qt::CTRL | Qt::Key_A)}, [this] { selectAllText(); },
-             [this] { return !left_; });
+             [this] { return !hasLeft(); });
   addCommand(QStringLiteral("docx_insert_formula"), QStringLiteral("公式"), {},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->insertEquation(); }), writable);
   addCommand(QStringLiteral("docx_insert_image"), QStringLiteral("图片"), {},

@@ -78,17 +78,26 @@ int autoSaveSecondsOf(platform::PreferenceStore* prefs) {
 }
 
 
+editing::EditorFrameParams frameParams(const DocxEditorServices& s) {
+  editing::EditorFrameParams p;
+  p.commands = s.commands;
+  p.scopeName = QStringLiteral("docx_editor");
+  p.checkDraftOnShow = s.checkDraftOnShow;
+  p.close = s.close;
+  p.toast = s.toast;
+  return p;
+}
+
 // The name space of the block ids derived from a block's place.
 const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
 
 }  // namespace
 
 DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent)
-    : QWidget(parent),
+    : editing::EditorPageFrame(frameParams(services), parent),
       services_(std::move(services)),
       document_(std::move(params.document)),
       origin_(params.origin),
-      promptSaveAs_(params.promptSaveAsOnOpen),
       undecodable_(params.undecodable),
       openedStored_(params.storedText) {
   setObjectName(QStringLiteral("DocxEditorPage"));
@@ -105,10 +114,15 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   ink_->loadSettings();
 
   buildUi();
-  find_ = std::make_unique<DocxFindModule>(DocxFindContext{editing_->document(), *this});
+  engine::KeyStep typing;
+  typing.handOnDisabled = false;
+  routeKeys(editor_, typing);
+  routeKeys(title_, typing);
+  find_ = &addModule(std::make_unique<DocxFindModule>(DocxFindContext{editing_->document(), *this}));
   // Under the ribbon and its divider.
-  static_cast<QVBoxLayout*>(layout())->insertWidget(2, find_->bar());
-  connect(find_.get(), &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
+  static_cast<QVBoxLayout*>(slotWidget(editing::FrameSlot::body)->layout())->insertWidget(1, find_->bar());
+  connect(find_, &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
+  addModule(std::make_unique<DocxFileModule>(DocxFileModule::Context{*this, *this, params.promptSaveAsOnOpen}));
   inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
   inkOverlay_->readOnly = [this] { return isReadOnly(); };
   // An ink gesture is one undo step: the state before it is recorded, then the one after.
@@ -133,9 +147,9 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   history_.markSaved(history_.current());
   reparseCards();
   outline_->refresh();
-  buildSession();
+  openDocumentSession();
   buildCommands();
-  session_->start();
+  finish();
   refreshChrome();
   refreshLossyBanner();
   setRibbonCollapsed(false);
@@ -151,7 +165,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   floating_->setObjectName(QStringLiteral("FloatingTextToolbar"));
   floating_->hide();
   connect(editor_, &QTextEdit::selectionChanged, this, [this] {
-    if (commands_) commands_->notifyChanged();
+    commandsChanged();
     placeFloatingToolbar(false);
   });
   connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFloatingToolbar(false); });
@@ -175,13 +189,17 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
 }
 
 DocxEditorPage::~DocxEditorPage() {
-  if (commands_ && commands_->registryAlive()) commands_->registry().removeListener(hintListener_);
-  commands_.reset();
+  // The text's signals reach no page on its way out.
+  editor_->disconnect(this);
+  editor_->document()->disconnect(this);
+  editor_->verticalScrollBar()->disconnect(this);
+  if (hasSession()) session().disconnect(this);
+  if (hintListener_ && commands().registryAlive()) commands().registry().removeListener(hintListener_);
+  // Work that is not stored keeps its draft for the next opening, read from the text while
+  // it still exists.
+  closeFrame();
   historyTimer_.reset();
   cardTimer_.reset();
-  // Work that is not stored keeps its draft for the next opening.
-  if (session_) session_->dispose(!left_ && session_->hasUnsavedWork());
-  session_.reset();
 }
 
 // --- the session --------------------------------------------------------------------------
@@ -199,7 +217,11 @@ const std::vector<review::RecallItem>& DocxPageStoredParts::currentCards() {
   return page_.cards_;
 }
 
-void DocxEditorPage::buildSession() {
+// 新建, 打开 and 另存为 put another document in the page: its lease and draft follow it. The old
+// document is stored by then, so its lease is returned and its draft dropped.
+void DocxEditorPage::openDocumentSession() {
+  identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
+  if (hasSession() && session().editorSession().leaseKey() == store_->leaseKey()) return;
   editing::DocumentSessionParams p;
   p.kind = docxKind();
   p.title = identity_;
@@ -219,24 +241,9 @@ void DocxEditorPage::buildSession() {
   s.clock = services_.clock;
   editing::addLeaveDialog(s, this);
   notes::addDraftQuestion(s, this, docxKind().noun);
-  session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
-  connect(session_.get(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
-  connect(session_.get(), &editing::DocumentSession::closeRequested, this, &DocxEditorPage::leave);
-  connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, &DocxEditorPage::applyReadOnly);
-}
-
-// 新建, 打开 and 另存为 put another document in the page: its lease and draft follow it. The old
-// document is stored by then, so its lease is returned and its draft dropped.
-void DocxEditorPage::rebindSession() {
-  identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
-  if (session_ && session_->editorSession().leaseKey() == store_->leaseKey()) return;
-  if (session_) {
-    session_->disconnect(this);
-    session_->dispose(false);
-  }
-  session_.reset();
-  buildSession();
-  session_->start();
+  openSession(std::move(p), *this, std::move(s));
+  connect(&session(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
+  connect(&session(), &editing::DocumentSession::readOnlyChanged, this, &DocxEditorPage::applyReadOnly);
   applyReadOnly();
   refreshChrome();
 }
@@ -249,11 +256,9 @@ void DocxEditorPage::applyReadOnly() {
   if (readOnly && floating_) floating_->hide();
   if (readOnly && painterStyle_) disarmFormatPainter();
   readOnlyChip_->setVisible(readOnly);
-  readOnlyChip_->setToolTip(session_->readOnlyTooltip());
-  if (commands_) commands_->notifyChanged();
+  readOnlyChip_->setToolTip(session().readOnlyTooltip());
+  commandsChanged();
 }
-
-bool DocxEditorPage::isReadOnly() const { return session_ && session_->isReadOnly(); }
 
 QString DocxEditorPage::markup() const { return markupOf(*editor_->document()); }
 
@@ -299,7 +304,7 @@ void DocxEditorPage::markSaved(const QString& savedText) {
   // Saved is the revision the save read: edits typed while it ran stay unsaved.
   if (savedText == liveJson_) savedRevision_ = liveRevision_;
   else savedRevision_ = -1;
-  if (isModified()) session_->markDraftDirty();
+  if (isModified()) session().markDraftDirty();
   refreshChrome();
 }
 
@@ -342,7 +347,7 @@ QString DocxEditorPage::displayName() const { return nodeTitleOf(title()); }
 base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
   QPointer<DocxEditorPage> self(this);
   const bool toCloud = store_->toCloud();
-  const editing::SaveOutcome outcome = co_await session_->save(false, false);
+  const editing::SaveOutcome outcome = co_await session().save(false, false);
   if (self && outcome == editing::SaveOutcome::Saved && showToast)
     toast(toCloud ? QStringLiteral("已成功保存并同步至云端") : QStringLiteral("已成功保存至本地"), kit::ToastKind::Success);
   co_return outcome;
@@ -350,10 +355,11 @@ base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
 
 base::Task<editing::LeaveOutcome> DocxEditorPage::handleExit() {
   QPointer<DocxEditorPage> self(this);
-  if (left_) co_return editing::LeaveOutcome::Stayed;
+  if (hasLeft()) co_return editing::LeaveOutcome::Stayed;
   const bool inkGoes = co_await inkMayGo();
   if (!self || !inkGoes) co_return editing::LeaveOutcome::Stayed;
-  const editing::LeaveOutcome outcome = co_await session_->handleExitAttempt();
+  base::Task<editing::LeaveOutcome> flow = EditorPageFrame::handleExit();
+  const editing::LeaveOutcome outcome = co_await std::move(flow);
   // Stayed after all: the ink is asked about again at the next closing.
   if (self && outcome == editing::LeaveOutcome::Stayed) inkLossConfirmed_ = false;
   co_return outcome;
@@ -376,10 +382,10 @@ base::Task<bool> DocxEditorPage::inkMayGo() {
 // Popped by its navigator or closed with its window: with ink on it the page asks first and
 // stays open until the answer lets the ink go.
 void DocxEditorPage::closeEvent(QCloseEvent* event) {
-  if (left_ || inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) return QWidget::closeEvent(event);
+  if (hasLeft() || inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) return EditorPageFrame::closeEvent(event);
   event->ignore();
   if (askingInk_) return;
-  scope_.spawn([](DocxEditorPage* page) -> base::Task<> {
+  work().spawn([](DocxEditorPage* page) -> base::Task<> {
     QPointer<DocxEditorPage> self(page);
     const bool go = co_await page->inkMayGo();
     if (!self || !go) co_return;
@@ -387,18 +393,6 @@ void DocxEditorPage::closeEvent(QCloseEvent* event) {
     if (page->isWindow()) page->close();
     else if (!engine::ui::Navigator::popIfTop(page) && page->window()) page->window()->close();
   }(this));
-}
-
-void DocxEditorPage::leave() {
-  if (left_) return;
-  left_ = true;
-  historyTimer_.reset();
-  cardTimer_.reset();
-  find_->leaving();
-  outline_->leaving();
-  session_->leave();
-  Q_EMIT left();
-  if (services_.close) services_.close(this);
 }
 
 // --- changes and history --------------------------------------------------------------------
@@ -423,16 +417,16 @@ void DocxEditorPage::onContentsChange(int, int removed, int added) {
 void DocxEditorPage::markChanged() {
   if (applying_) return;
   ++revision_;
-  if (session_) {
-    session_->recordTyping();
-    session_->markDraftDirty();
+  if (hasSession()) {
+    session().recordTyping();
+    session().markDraftDirty();
   }
   refreshChrome();
 }
 
 void DocxEditorPage::historyPause() {
   historyTimer_.reset();
-  if (left_ || restoring_) return;
+  if (hasLeft() || restoring_) return;
   historyPending_ = false;
   const Snapshot cur = history_.current();
   const QString m = markup();
@@ -464,7 +458,7 @@ void DocxEditorPage::recordSnapshot(bool initial) {
   }
   if (const Snapshot cur = history_.current(); cur && cur->sameAs(*s)) return;
   history_.record(std::move(s));
-  if (commands_) commands_->notifyChanged();
+  commandsChanged();
 }
 
 void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
@@ -487,8 +481,8 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   applyBaseFont();
   restoring_ = false;
   ++revision_;
-  session_->recordHistoryStep();
-  session_->markDraftDirty();
+  session().recordHistoryStep();
+  session().markDraftDirty();
   outline_->refresh();
   // The cards of the text put back, not of the one undone: a save stores these.
   cardTimer_.reset();
@@ -498,7 +492,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
 }
 
 void DocxEditorPage::undo() {
-  if (isReadOnly() || left_) return;
+  if (isReadOnly() || hasLeft()) return;
   historyTimer_.reset();
   // The state on screen joins the history first when it is not in it (the same test as a
   // recorded step: ink and typography count, not only the text).
@@ -508,7 +502,7 @@ void DocxEditorPage::undo() {
 }
 
 void DocxEditorPage::redo() {
-  if (isReadOnly() || left_) return;
+  if (isReadOnly() || hasLeft()) return;
   historyTimer_.reset();
   if (const Snapshot s = history_.redo()) restoreSnapshot(*s);
 }
@@ -939,7 +933,7 @@ QString DocxEditorPage::cardDocId() const {
 
 void DocxEditorPage::reparseCards() {
   cardsPending_ = false;
-  if (left_) return;
+  if (hasLeft()) return;
   const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
   cards_ = flashcards::parseDocument(markup(), kDocCardsBook, cardDocId(), t);
   refreshCardList();
@@ -1002,39 +996,17 @@ void DocxEditorPage::generateQuiz() {
 
 // --- events ------------------------------------------------------------------------------------
 
-void DocxEditorPage::toast(const QString& text, kit::ToastKind kind) {
-  if (services_.toast) services_.toast(text, kind);
-  else kit::AppToast::show(this, text, kind);
-}
-
 void DocxEditorPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (commands_) commands_->activate();
-  if (draftChecked_) return;
-  draftChecked_ = true;
+  EditorPageFrame::showEvent(event);
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
   QPointer<DocxEditorPage> self(this);
   // Typing goes into the text, never into the title (a letter there would rename the note).
   editor_->setFocus(Qt::OtherFocusReason);
   QTimer::singleShot(0, this, [self] {
-    if (!self || self->left_) return;
+    if (!self || self->hasLeft()) return;
     if (self->isVisible() && !self->title_->hasFocus()) self->editor_->setFocus(Qt::OtherFocusReason);
-    self->scope_.spawn([](QPointer<DocxEditorPage> page) -> base::Task<> {
-      if (!page) co_return;
-      if (page->promptSaveAs_) {
-        page->promptSaveAs_ = false;
-        base::Task<> asking = page->saveAs();
-        co_await std::move(asking);
-      }
-      if (!page || !page->services_.checkDraftOnShow) co_return;
-      base::Task<editing::RecoveryOutcome> check = page->session_->checkDraft();
-      co_await std::move(check);
-    }(self));
   });
-}
-
-void DocxEditorPage::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  if (commands_) commands_->deactivate();
 }
 
 // --- the floating toolbar ------------------------------------------------------------------
@@ -1050,9 +1022,7 @@ richtext::FloatingTextToolbarParams DocxEditorPage::floatingParams() {
     // After the button's own handler: the bar is given its new form and place.
     QTimer::singleShot(0, this, [this] { placeFloatingToolbar(true); });
   };
-  p.onNumbering = [this](const QString& style) {
-    if (commands_) commands_->run(QStringLiteral("docx_numbering_") + style);
-  };
+  p.onNumbering = [this](const QString& style) { commands().run(QStringLiteral("docx_numbering_") + style); };
   p.colors = textOwner_.get();
   p.prefs = services_.prefs;
   return p;
@@ -1093,14 +1063,14 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(150, this, [this] { floatingFocusLost(); });
   }
   // A disabled button gets no click: the press on it says why its command cannot run.
-  if (event->type() == QEvent::MouseButtonRelease && commands_) {
+  if (event->type() == QEvent::MouseButtonRelease) {
     if (auto* b = qobject_cast<QToolButton*>(watched); b && !b->isEnabled() && buttons_.contains(b)) {
       toast(whyNotNow(b->property("commandId").toString()), kit::ToastKind::Warning);
       return true;
     }
   }
   if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
-    if (commands_) commands_->run(QStringLiteral("docx_format_painter_continuous"));
+    commands().run(QStringLiteral("docx_format_painter_continuous"));
     return true;
   }
   // An armed painter paints what a drag (or a Shift selection by keys) selected when it ends.
@@ -1117,13 +1087,14 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == editor_ || watched == title_) {
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+  // The keys of the text and the title go to the page's commands (routeKeys) first; then
+  // Enter and Backspace edit the text's lists.
+  if ((watched == editor_ || watched == title_) &&
+      (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    if (EditorPageFrame::eventFilter(watched, event)) return true;
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
-      engine::KeyStep step;
-      step.handOnDisabled = false;
-      if (commands_ && commands_->takeKey(key, step)) return true;
-      if (watched == editor_ && event->type() == QEvent::KeyPress && !isReadOnly()) {
+      if (!isReadOnly()) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool plainEnter = enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (!key->isAutoRepeat()) {
@@ -1136,8 +1107,9 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
         }
       }
     }
+    return false;
   }
-  return QWidget::eventFilter(watched, event);
+  return EditorPageFrame::eventFilter(watched, event);
 }
 
 // Qt's own Enter on an empty line only clears that line's paragraph format and adds no line:

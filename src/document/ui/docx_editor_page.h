@@ -10,6 +10,8 @@
 #include "editing/core/document_session.h"
 #include "editing/core/edited_document.h"
 #include "editing/core/snapshot_history.h"
+#include "editing/ui/editor_page_frame.h"
+#include "document/ui/docx_file_module.h"
 #include "ink/core/drawing_stroke.h"
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
@@ -161,7 +163,10 @@ class DocxHighlighter;
 class DocxTextTarget;
 class DocxTextOwner;
 
-class DocxEditorPage : public QWidget, public editing::EditedDocument, public ink::InkSurface {
+class DocxEditorPage : public editing::EditorPageFrame,
+                       public editing::EditedDocument,
+                       public ink::InkSurface,
+                       public DocxFileActions {
   Q_OBJECT
  public:
   static constexpr int kHistoryLimit = 40;
@@ -175,17 +180,18 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   ~DocxEditorPage() override;
 
   // --- commands (each is also a registered command)
-  base::Task<editing::SaveOutcome> save(bool showToast = true);
+  base::Task<editing::SaveOutcome> save(bool showToast = true) override;
+  // The back command's road: ink on the page is asked about first, then the frame's leave flow.
   base::Task<editing::LeaveOutcome> handleExit();
-  base::Task<> newDocument();
-  base::Task<> openLocalFile();
-  base::Task<> saveAs();
-  void exportAs(const QString& format);
-  void printDocument();
+  base::Task<> newDocument() override;
+  base::Task<> openLocalFile() override;
+  base::Task<> saveAs() override;
+  void exportAs(const QString& format) override;
+  void printDocument() override;
   // The document as it is shown, for print and PDF: headings without their marks, tables as
   // tables, dividers as rules, pictures drawn and formulas typeset.
   std::unique_ptr<QTextDocument> printableDocument() const;
-  void showStatistics();
+  void showStatistics() override;
   void undo();
   void redo();
   void applyTextFormat(const QString& mark);
@@ -246,7 +252,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   const std::vector<review::RecallItem>& docCards() const { return cards_; }
   int undoCount() const { return history_.undoCount(); }
   int redoCount() const { return history_.redoCount(); }
-  bool isReadOnly() const;
   QString markup() const;
   QString plainText() const;
   double baseFontSize() const { return fontSize_; }
@@ -276,8 +281,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   // The find and replace bar, and the outline drawer.
   DocxFindModule& find() const { return *find_; }
   DocxOutlineModule& outline() const { return *outline_; }
-  editing::DocumentSession& session() { return *session_; }
-  engine::CommandScope& commands() const { return *commands_; }
   // Runs the pending pauses now (tests; the page runs them on its clock).
   void flushPauses();
 
@@ -305,13 +308,11 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   richtext::FloatingTextToolbar* floatingToolbar() const { return floating_; }
 
  Q_SIGNALS:
-  void left();
   // The card list was parsed again.
   void cardsChanged();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -326,11 +327,10 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QWidget* buildInsertTab();
   QWidget* buildDrawingTab();
   QWidget* buildCardDrawer();
-  void buildSession();
+  // The session of the document the page holds now (again after 新建, 打开 and 另存为).
+  void openDocumentSession();
   void buildCommands();
   void buildInsertCommands();
-  void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
-                  std::function<bool()> enabled = {}, std::function<bool()> checked = {});
   QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
   // Why a command cannot run now (a button of one that cannot says so when pressed).
   QString whyNotNow(const QString& id) const;
@@ -389,9 +389,7 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   friend class DocxPageEditing;
   friend class DocxPageStoredParts;
   void jumpToCard(const review::RecallItem& card);
-  void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   QString jsonOfCurrent();
-  void leave();
   // Ink is not stored: the user is asked before it goes with the page (once per closing).
   base::Task<bool> inkMayGo();
 
@@ -399,8 +397,6 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   DocxDocument document_;
   DocxOrigin origin_;
   QString identity_;
-  void rebindSession();
-  bool promptSaveAs_ = false;
   bool undecodable_ = false;
   // Where the document is stored (its Word note, this device's file) and what a save takes
   // of the page; the document part as it was opened ("" when none).
@@ -418,13 +414,12 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::vector<QString> blockIds_;
   bool applying_ = false;
   bool restoring_ = false;
-  bool left_ = false;
   // The text is shown line for line as the editor wrote it (a stored note, a draft), not in
   // the Markdown form of a file read by the Word reader.
   bool editorLines_ = false;
   bool inkLossConfirmed_ = false;
   bool askingInk_ = false;
-  bool draftChecked_ = false;
+  bool focusedOnce_ = false;
   bool historyPending_ = false;
   bool cardsPending_ = false;
   bool hasPictures_ = false;
@@ -481,15 +476,11 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   DocxTextTarget* textTarget_ = nullptr;
   std::unique_ptr<DocxTextOwner> textOwner_;
   std::unique_ptr<DocxPageEditing> editing_;
-  std::unique_ptr<DocxFindModule> find_;
-  std::unique_ptr<DocxOutlineModule> outline_;
+  DocxFindModule* find_ = nullptr;
+  DocxOutlineModule* outline_ = nullptr;
   bool floatingCollapsed_ = false;
   QPointF floatingAt_;
   std::optional<richtext::TextSelection> lastSelection_;
-
-  std::unique_ptr<editing::DocumentSession> session_;
-  std::unique_ptr<engine::CommandScope> commands_;
-  base::AsyncScope scope_;  // last: its tasks end before the rest goes
 };
 
 }  // namespace hz::document

@@ -84,9 +84,7 @@ QToolButton* DocxEditorPage::commandButton(QWidget* parent, const QString& id, c
   b->setCursor(Qt::PointingHandCursor);
   b->setObjectName(id);
   b->setProperty("commandId", id);
-  connect(b, &QToolButton::clicked, this, [this, id] {
-    if (commands_) commands_->run(id);
-  });
+  connect(b, &QToolButton::clicked, this, [this, id] { commands().run(id); });
   // A press on the button of a command that cannot run says why (eventFilter).
   b->installEventFilter(this);
   buttons_ << b;
@@ -94,36 +92,38 @@ QToolButton* DocxEditorPage::commandButton(QWidget* parent, const QString& id, c
 }
 
 QString DocxEditorPage::whyNotNow(const QString& id) const {
-  if (left_) return QStringLiteral("页面正在关闭");
-  if (isReadOnly()) return QStringLiteral("只读模式：") + session_->readOnlyTooltip();
+  if (hasLeft()) return QStringLiteral("页面正在关闭");
+  if (isReadOnly()) return QStringLiteral("只读模式：") + session().readOnlyTooltip();
   if (id == QLatin1String("cut") || id == QLatin1String("copy")) return QStringLiteral("请先选中文字");
   return QStringLiteral("此命令现在不可用");
 }
 
 void DocxEditorPage::showKeyHints() {
-  if (!commands_) return;
   for (QToolButton* b : std::as_const(buttons_)) {
     // These tooltips follow the page's state (refreshChrome) and name no key.
     if (b == cloud_ || b == cardButton_ || b == themeButton_) continue;
     const QString text = b->property("tipText").toString();
     if (text.isEmpty()) continue;
     const QString id = b->property("commandId").toString();
-    const QString hint = commands_->isEnabled(id)
-                             ? kit::plainToolTip(commands_->withShortcut(text, id))
+    const QString hint = commands().isEnabled(id)
+                             ? kit::plainToolTip(commands().withShortcut(text, id))
                              : kit::plainToolTip(text + QStringLiteral("\n现在不可用：") + whyNotNow(id));
     if (b->toolTip() != hint) b->setToolTip(hint);
   }
   // The page's undo takes the last stroke back too.
-  if (drawingBar_) drawingBar_->setUndoKey(commands_->shortcutText(QStringLiteral("undo")));
+  if (drawingBar_) drawingBar_->setUndoKey(commands().shortcutText(QStringLiteral("undo")));
 }
 
 void DocxEditorPage::buildUi() {
-  auto* column = new QVBoxLayout(this);
+  // The ribbon in the toolbar row; under it the find bar, the banner of what a file loses,
+  // and the paper between its drawers.
+  setSlot(editing::FrameSlot::toolbar, buildHeader());
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(buildHeader());
-  column->addWidget(kit::thinDivider(this));
-  lossy_ = plainLabel(QString(), this, 13);
+  column->addWidget(kit::thinDivider(body));
+  lossy_ = plainLabel(QString(), body, 13);
   lossy_->setWordWrap(true);
   lossy_->setContentsMargins(16, 6, 16, 6);
   lossy_->setObjectName(QStringLiteral("DocxLossyBanner"));
@@ -133,7 +133,7 @@ void DocxEditorPage::buildUi() {
   auto* area = new QHBoxLayout;
   area->setContentsMargins(0, 0, 0, 0);
   area->setSpacing(0);
-  paperBack_ = new QWidget(this);
+  paperBack_ = new QWidget(body);
   paperBack_->setAutoFillBackground(true);
   auto* paperRow = new QHBoxLayout(paperBack_);
   paperRow->setContentsMargins(16, 16, 16, 0);
@@ -155,7 +155,7 @@ void DocxEditorPage::buildUi() {
           [this](const QPoint& pos) { showContextMenu(editor_->viewport()->mapToGlobal(pos)); });
   // The text's model, and the outline drawer left of the paper.
   editing_ = std::make_unique<DocxPageEditing>(*this, services_.open);
-  outline_ = std::make_unique<DocxOutlineModule>(DocxOutlineContext{editing_->document(), *editor_, *this});
+  outline_ = &addModule(std::make_unique<DocxOutlineModule>(DocxOutlineContext{editing_->document(), *editor_, *this}));
   area->addWidget(outline_->drawer());
   paperRow->addStretch(1);
   paperRow->addWidget(editor_, 100);
@@ -163,6 +163,7 @@ void DocxEditorPage::buildUi() {
   area->addWidget(paperBack_, 1);
   area->addWidget(buildCardDrawer());
   column->addLayout(area, 1);
+  setSlot(editing::FrameSlot::body, body);
   title_->installEventFilter(this);
   kit::onThemeChange(this, [this] { applyTheme(); });
 }
@@ -300,7 +301,7 @@ QWidget* DocxEditorPage::buildFileTab() {
   for (const auto& [id, label] : {std::pair{"docx_export_pdf", "导出为 PDF 文档"}, std::pair{"docx_export_md", "导出为 Markdown (.md)"},
                                   std::pair{"docx_export_txt", "导出为纯文本 (.txt)"}}) {
     const QString cid = QString::fromUtf8(id);
-    menu->addAction(QString::fromUtf8(label), this, [this, cid] { commands_->run(cid); });
+    menu->addAction(QString::fromUtf8(label), this, [this, cid] { commands().run(cid); });
   }
   exportButton->setMenu(menu);
   row->addWidget(exportButton);
@@ -414,7 +415,7 @@ QWidget* DocxEditorPage::buildHomeTab() {
                                   std::pair{"chinese_paren", "（一）（二）"}, std::pair{"alpha_dot", "a. b. c."},
                                   std::pair{"circle", "① ② ③"}, std::pair{"clear", "取消编号"}}) {
     const QString cid = QStringLiteral("docx_numbering_") + QString::fromUtf8(id);
-    styles->addAction(QString::fromUtf8(label), this, [this, cid] { commands_->run(cid); });
+    styles->addAction(QString::fromUtf8(label), this, [this, cid] { commands().run(cid); });
   }
   numbers->setMenu(styles);
   numbers->setPopupMode(QToolButton::MenuButtonPopup);
@@ -528,7 +529,7 @@ void DocxEditorPage::refreshCardList() {
 void DocxEditorPage::setCardDrawerShown(bool shown) {
   if (shown && cardsPending_) reparseCards();
   cardDrawer_->setVisible(shown);
-  if (commands_) commands_->notifyChanged();
+  commandsChanged();
 }
 
 void DocxEditorPage::refreshLossyBanner() {
@@ -556,19 +557,19 @@ void DocxEditorPage::refreshChrome() {
     themeButton_->setText(dark ? QStringLiteral("☀") : QStringLiteral("☾"));
     themeButton_->setToolTip(dark ? QStringLiteral("切换浅色模式") : QStringLiteral("切换深色模式"));
   }
-  if (commands_) {
+  {
     for (QToolButton* b : buttons_) {
       const QString id = b->property("commandId").toString();
-      const bool enabled = commands_->isEnabled(id);
+      const bool enabled = commands().isEnabled(id);
       b->setEnabled(enabled);
       // A button that cannot run names why in its tooltip, and its key hint again once it can.
       const QString text = b->property("tipText").toString();
       if (!text.isEmpty() && b != cloud_ && b != cardButton_ && b != themeButton_) {
-        const QString tip = enabled ? kit::plainToolTip(commands_->withShortcut(text, id))
+        const QString tip = enabled ? kit::plainToolTip(commands().withShortcut(text, id))
                                     : kit::plainToolTip(text + QStringLiteral("\n现在不可用：") + whyNotNow(id));
         if (b->toolTip() != tip) b->setToolTip(tip);
       }
-      const engine::Command* c = commands_->find(id);
+      const engine::Command* c = commands().find(id);
       const bool checkable = c && c->checked;
       b->setCheckable(checkable);
       if (checkable) b->setChecked(c->checked());
