@@ -65,11 +65,11 @@ bool DocxPageEditing::editable() const { return !page_.hasLeft() && !page_.isRea
 void DocxPageEditing::beforeEdit() { page_.recordSnapshot(); }
 
 void DocxPageEditing::showAllCharacters(bool shown) {
-  if (shown) page_.expandAllTables();
-  else page_.drawTableLines();
+  if (shown) page_.text_->expandAllTables();
+  else page_.text_->drawTableLines();
 }
 
-QString DocxPageEditing::textWithAllCharacters() const { return page_.textWithTableRows(); }
+QString DocxPageEditing::textWithAllCharacters() const { return page_.text_->textWithTableRows(); }
 
 void DocxPageEditing::select(TextRange range) {
   QTextCursor c(page_.editor_->document());
@@ -78,207 +78,28 @@ void DocxPageEditing::select(TextRange range) {
   page_.editor_->setTextCursor(c);
 }
 
-double DocxPageEditing::baseFontSize() const { return page_.fontSize_; }
+double DocxPageEditing::baseFontSize() const { return page_.text_->baseFontSize(); }
 
 // --- inline formatting ------------------------------------------------------------------------
 
-void DocxEditorPage::applyTextFormat(const QString& mark) {
-  if (isReadOnly()) return;
-  const TextRange range = editing_->selection();
-  editing_->document().applyTextFormat(range, mark);
-  if (range.isEmpty()) {
-    // Without a selection the style applies to what is typed next.
-    QTextCharFormat f = editor_->currentCharFormat();
-    richtext::CharStyle s = styleOf(f);
-    if (mark == QLatin1String("**")) s.isBold = !s.isBold;
-    else if (mark == QLatin1String("*")) s.isItalic = !s.isItalic;
-    else if (mark == QLatin1String("<u>")) s.isUnderline = !s.isUnderline;
-    else if (mark == QLatin1String("~~")) s.isStrikethrough = !s.isStrikethrough;
-    editor_->setCurrentCharFormat(charFormatOf(s));
-  }
-  editor_->setFocus(Qt::OtherFocusReason);
-  commandsChanged();
-}
 
-void DocxEditorPage::applyTextColor(std::optional<QRgb> color) {
-  if (isReadOnly()) return;
-  if (color) textColor_ = *color;
-  editing_->document().applyTextColor(editing_->selection(), color);
-  refreshChrome();
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::applyHighlightColor(std::optional<QRgb> color) {
-  if (isReadOnly()) return;
-  if (color) highlightColor_ = *color;
-  editing_->document().applyHighlightColor(editing_->selection(), color);
-  refreshChrome();
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::toggleFormatPainter(bool continuous) {
-  if (isReadOnly()) return;
-  if (painterStyle_ && continuous && !painterContinuous_) {
-    // The second click of a double click: the painter its first click armed goes on.
-    painterContinuous_ = true;
-    toast(QStringLiteral("格式刷已开启 (双击连续模式)"));
-  } else if (painterStyle_) {
-    disarmFormatPainter();
-    toast(QStringLiteral("格式刷已关闭"));
-    return;
-  } else {
-    const QTextCursor c = editor_->textCursor();
-    QTextCharFormat source = editor_->currentCharFormat();
-    if (c.hasSelection()) {
-      // The selection's first character (a cursor's format is the one before it).
-      QTextCursor first(editor_->document());
-      first.setPosition(c.selectionStart() + 1);
-      if (first.block().position() <= c.selectionStart()) source = first.charFormat();
-    }
-    painterStyle_ = styleOf(source);
-    painterContinuous_ = continuous;
-    toast(continuous ? QStringLiteral("格式刷已开启 (双击连续模式)") : QStringLiteral("格式刷已就绪，请划选目标文字"));
-  }
-  commandsChanged();
-  refreshChrome();
-}
 
-void DocxEditorPage::disarmFormatPainter() {
-  painterStyle_.reset();
-  painterContinuous_ = false;
-  commandsChanged();
-  refreshChrome();
-}
 
-void DocxEditorPage::paintSelection() {
-  if (!painterStyle_ || isReadOnly()) return;
-  const QTextCursor c = editor_->textCursor();
-  if (!c.hasSelection()) return;
-  recordSnapshot();
-  const richtext::CharStyle style = *painterStyle_;
-  changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [&style](richtext::CharStyle& s) { s = style; });
-  if (!painterContinuous_) disarmFormatPainter();
-}
 
-void DocxEditorPage::clearSelectionFormat() {
-  if (isReadOnly()) return;
-  recordSnapshot();
-  QTextCursor c = editor_->textCursor();
-  if (!c.hasSelection()) return;
-  const int a = c.selectionStart();
-  changeStyles(*editor_->document(), a, c.selectionEnd(), [](richtext::CharStyle& s) {
-    s.color.reset();
-    s.bgColor.reset();
-  });
-  // Literal mark characters typed into the selection go too; styles stay.
-  c = editor_->textCursor();
-  QString text = c.selectedText();
-  const QString before = text;
-  for (const char* m : {"**", "*", "~~", "<u>", "</u>", "<sup>", "</sup>", "<sub>", "</sub>"}) text.remove(QLatin1String(m));
-  if (text != before) {
-    c.insertText(text);
-    QTextCursor sel(editor_->document());
-    sel.setPosition(a);
-    sel.setPosition(a + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
-    editor_->setTextCursor(sel);
-  }
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::setBaseFontSize(double size) {
-  recordSnapshot();
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [size](richtext::CharStyle& s) { s.fontSize = size; });
-    return;
-  }
-  fontSize_ = size;
-  applyBaseFont();
-  markChanged();
-  // A step of its own at once: no text changed, so no typing pause records it.
-  recordSnapshot();
-}
 
-void DocxEditorPage::stepFontSize(int direction) {
-  recordSnapshot();
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [direction](richtext::CharStyle& s) {
-      s.fontSize = std::clamp(s.fontSize.value_or(15) + 2 * direction, 9.0, 96.0);
-    });
-    return;
-  }
-  fontSize_ = std::clamp(fontSize_ + direction, 10.0, 64.0);
-  applyBaseFont();
-  markChanged();
-  // A step of its own at once: no text changed, so no typing pause records it.
-  recordSnapshot();
-}
 
-void DocxEditorPage::setFontFamily(const QString& family) {
-  const QString name = family.trimmed();
-  if (name.isEmpty() || !richtext::isWritableFontFamily(name)) return;
-  recordSnapshot();
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [name](richtext::CharStyle& s) { s.fontFamily = name; });
-    return;
-  }
-  fontFamily_ = name;
-  applyBaseFont();
-  markChanged();
-  // A step of its own at once: no text changed, so no typing pause records it.
-  recordSnapshot();
-}
 
-void DocxEditorPage::setLineHeight(double lineHeight) {
-  lineHeight_ = lineHeight;
-  applyBaseFont();
-}
 
 // --- paragraphs ---------------------------------------------------------------------------------
 
-void DocxEditorPage::applyHeading(int level) {
-  if (isReadOnly()) return;
-  editing_->document().applyHeading(editing_->selection(), level);
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::insertLinePrefix(const QString& prefix) {
-  if (isReadOnly()) return;
-  editing_->document().insertLinePrefix(editing_->selection(), prefix);
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::applyNumberingStyle(const QString& styleId) {
-  const std::optional<QString> prefix = numberingStylePrefix(styleId);
-  if (!prefix) {
-    base::logLine(QStringLiteral("[DocxEditor] 未知的编号样式: ") + styleId);
-    return;
-  }
-  if (prefix->isEmpty()) {
-    if (isReadOnly()) return;
-    editing_->document().applyNumberingStyle(editing_->selection(), styleId);
-    return;
-  }
-  insertLinePrefix(*prefix);
-}
 
-void DocxEditorPage::applyParagraphAlignment(LineAlign align) {
-  if (isReadOnly()) return;
-  if (!editing_->document().applyParagraphAlignment(editing_->selection(), align).applied) return;
-  editor_->setFocus(Qt::OtherFocusReason);
-  refreshChrome();
-}
 
-LineAlign DocxEditorPage::currentAlignment() const {
-  return editing_->document().alignmentAt(editor_->textCursor().selectionStart());
-}
 
-void DocxEditorPage::toggleCloze() {
-  if (isReadOnly()) return;
-  if (editing_->document().toggleCloze(editing_->selection()).applied) editor_->setFocus(Qt::OtherFocusReason);
-}
 
 // --- find and replace ----------------------------------------------------------------------------
 
@@ -500,10 +321,10 @@ std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
       QTextCharFormat heading;
       heading.setFontWeight(QFont::Bold);
       const double scale = level == 1 ? 1.6 : level == 2 ? 1.35 : level == 3 ? 1.15 : 1.05;
-      heading.setFontPointSize(fontSize_ * scale * 0.75);
+      heading.setFontPointSize(text_->baseFontSize() * scale * 0.75);
       c.mergeCharFormat(heading);
       QTextBlockFormat bf = block.blockFormat();
-      bf.setTopMargin(fontSize_ * 0.6);
+      bf.setTopMargin(text_->baseFontSize() * 0.6);
       bf.setHeadingLevel(level);
       c.setBlockFormat(bf);
       continue;
@@ -539,7 +360,7 @@ std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
         const QTextCharFormat cf = it.fragment().charFormat();
         if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
         const QString tex = cf.stringProperty(kSourceProperty + 1);
-        if (auto image = renderer->image(tex, true, Qt::black, fontSize_ * 1.25, 2.0); image && !image->isNull())
+        if (auto image = renderer->image(tex, true, Qt::black, text_->baseFontSize() * 1.25, 2.0); image && !image->isNull())
           doc->addResource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()), image->image);
       }
   }
@@ -627,10 +448,6 @@ void DocxEditorPage::buildCommands() {
   const auto key = [](QKeyCombination k) { return QKeySequence(k); };
   addCommand(QStringLiteral("docx_back"), QStringLiteral("返回上级"), {key(Qt::ALT | Qt::Key_Left)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->handleExit(); }), open);
-  addCommand(QStringLiteral("docx_format_painter"), QStringLiteral("格式刷"), {}, [this] { toggleFormatPainter(false); },
-             writable, [this] { return formatPainterActive(); });
-  addCommand(QStringLiteral("docx_format_painter_continuous"), QStringLiteral("格式刷 (连续)"), {},
-             [this] { toggleFormatPainter(true); }, writable, [this] { return formatPainterContinuous(); });
   addCommand(QStringLiteral("undo"), QStringLiteral("撤销"), {key(Qt::CTRL | Qt::Key_Z)}, [this] { undo(); },
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
@@ -645,65 +462,6 @@ void DocxEditorPage::buildCommands() {
   addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {
     if (services_.toggleTheme) services_.toggleTheme();
   }, open);
-  struct Mark {
-    const char* id;
-    const char* label;
-    const char* mark;
-    Qt::Key key;
-  };
-  static const Mark marks[] = {{"docx_bold", "加粗", "**", Qt::Key_B},        {"docx_italic", "斜体", "*", Qt::Key_I},
-                               {"docx_underline", "下划线", "<u>", Qt::Key_U}, {"docx_strike", "删除线", "~~", Qt::Key_unknown},
-                               {"docx_sup", "上标", "<sup>", Qt::Key_unknown}, {"docx_sub", "下标", "<sub>", Qt::Key_unknown}};
-  for (const Mark& m : marks) {
-    QList<QKeySequence> keys;
-    if (m.key != Qt::Key_unknown) keys << key(Qt::CTRL | m.key);
-    const QString mark = QString::fromUtf8(m.mark);
-    addCommand(QString::fromUtf8(m.id), QString::fromUtf8(m.label), keys, [this, mark] { applyTextFormat(mark); }, writable);
-  }
-  addCommand(QStringLiteral("docx_text_color"), QStringLiteral("文字颜色"), {}, [this] { applyTextColor(textColor_); }, writable);
-  addCommand(QStringLiteral("docx_highlight"), QStringLiteral("文本高亮"), {}, [this] { applyHighlightColor(highlightColor_); }, writable);
-  addCommand(QStringLiteral("docx_text_color_clear"), QStringLiteral("清除文字颜色"), {}, [this] { applyTextColor(std::nullopt); },
-             writable);
-  addCommand(QStringLiteral("docx_highlight_clear"), QStringLiteral("清除文本高亮"), {},
-             [this] { applyHighlightColor(std::nullopt); }, writable);
-  addCommand(QStringLiteral("docx_clear_format"), QStringLiteral("清除格式"), {}, [this] { clearSelectionFormat(); }, writable);
-  addCommand(QStringLiteral("docx_cloze"), QStringLiteral("闪卡挖空"), {}, [this] { toggleCloze(); }, writable);
-  addCommand(QStringLiteral("docx_font_bigger"), QStringLiteral("增大字号"), {}, [this] { stepFontSize(1); }, writable);
-  addCommand(QStringLiteral("docx_font_smaller"), QStringLiteral("减小字号"), {}, [this] { stepFontSize(-1); }, writable);
-  struct Align {
-    const char* id;
-    const char* label;
-    LineAlign align;
-  };
-  static const Align aligns[] = {{"docx_align_left", "左对齐", LineAlign::left},
-                                 {"docx_align_center", "居中对齐", LineAlign::center},
-                                 {"docx_align_right", "右对齐", LineAlign::right},
-                                 {"docx_align_justify", "两端对齐", LineAlign::justify}};
-  for (const Align& a : aligns) {
-    const LineAlign align = a.align;
-    addCommand(QString::fromUtf8(a.id), QString::fromUtf8(a.label), {}, [this, align] { applyParagraphAlignment(align); },
-               writable, [this, align] { return align != LineAlign::justify && currentAlignment() == align; });
-  }
-  struct Prefix {
-    const char* id;
-    const char* label;
-    const char* prefix;
-  };
-  static const Prefix prefixes[] = {{"docx_bullets", "项目符号", "- "}, {"docx_numbers", "编号列表", "1. "},
-                                    {"docx_tasks", "待办项", "- [ ] "},  {"docx_quote", "引用", "> "}};
-  for (const Prefix& p : prefixes) {
-    const QString prefix = QString::fromUtf8(p.prefix);
-    addCommand(QString::fromUtf8(p.id), QString::fromUtf8(p.label), {}, [this, prefix] { insertLinePrefix(prefix); }, writable);
-  }
-  for (int level = 0; level <= 3; ++level) {
-    addCommand(QStringLiteral("docx_heading_%1").arg(level),
-               level == 0 ? QStringLiteral("正文普通段落") : QStringLiteral("%1级标题 (H%2)").arg(QStringList{QString(), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}[level]).arg(level),
-               {}, [this, level] { applyHeading(level); }, writable);
-  }
-  for (const char* style : {"arabic_dot", "arabic_dun", "arabic_paren", "chinese_dun", "chinese_paren", "alpha_dot", "circle", "clear"}) {
-    const QString id = QString::fromUtf8(style);
-    addCommand(QStringLiteral("docx_numbering_") + id, id, {}, [this, id] { applyNumberingStyle(id); }, writable);
-  }
   buildInsertCommands();
   showKeyHints();
   hintListener_ = commands().registry().onChanged([this] { showKeyHints(); });

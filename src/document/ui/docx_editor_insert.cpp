@@ -39,7 +39,7 @@ void DocxEditorPage::insertDateTime() {
 void DocxEditorPage::insertTable() {
   insertTextAtCaret(QStringLiteral("\n| 关键指标 | 临床表现 / 说明 | 诊断要点 |\n| --- | --- | --- |\n"
                                    "| 样本指标 A | 症状特征描述... | 重点监测依据 |\n| 样本指标 B | 症状特征描述... | 重点监测依据 |\n\n"));
-  drawTableLines();
+  text_->drawTableLines();
   toast(QStringLiteral("已插入结构化表格"), kit::ToastKind::Success);
 }
 
@@ -58,7 +58,7 @@ base::Task<> DocxEditorPage::insertEquation() {
   const std::optional<QString> formula = co_await std::move(asking);
   if (!self || !formula || formula->isEmpty()) co_return;
   insertTextAtCaret(QStringLiteral("\n$") + *formula + QStringLiteral("$\n\n"));
-  drawFormulaLines();
+  text_->drawFormulaLines();
   toast(QStringLiteral("已插入 LaTeX 算式"), kit::ToastKind::Success);
 }
 
@@ -86,9 +86,9 @@ base::Task<> DocxEditorPage::insertImage() {
     co_return;
   }
   const QString ref = pictureRefOf(bytes);
-  pictures_[ref] = bytes;
+  text_->pictures()[ref] = bytes;
   insertTextAtCaret(QStringLiteral("\n") + pictureLine(name, ref) + QStringLiteral("\n\n"));
-  drawPictureLines();
+  text_->drawPictureLines();
   toast(QStringLiteral("已插入图片: ") + name, kit::ToastKind::Success);
 }
 

@@ -131,18 +131,16 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     recordSnapshot();
     markChanged();
   };
-  applying_ = true;
+  text_->setApplying(true);
   title_->setText(document_.title);
   editorLines_ = origin_ == DocxOrigin::CloudNote;
-  pictures_ = keptPicturesOf(document_);
+  text_->setPictures(keptPicturesOf(document_));
   loadMarkup(*editor_->document(), shownTextOf(document_));
-  showPictures();
-  drawPictureLines();
-  drawFormulaLines();
-  drawTableLines();
+  text_->showPictures(document_, editorLines_);
+  text_->drawAllLines();
   editor_->moveCursor(QTextCursor::Start);
-  applying_ = false;
-  applyBaseFont();
+  text_->setApplying(false);
+  text_->applyBaseFont();
   recordSnapshot(true);
   history_.markSaved(history_.current());
   reparseCards();
@@ -159,40 +157,19 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     document_.title = t;
     markChanged();
   });
-  textTarget_ = new DocxTextTarget(*this);
-  textOwner_ = std::make_unique<DocxTextOwner>(*this);
-  floating_ = new richtext::FloatingTextToolbar(floatingParams(), editor_->viewport());
-  floating_->setObjectName(QStringLiteral("FloatingTextToolbar"));
-  floating_->hide();
-  connect(editor_, &QTextEdit::selectionChanged, this, [this] {
-    commandsChanged();
-    placeFloatingToolbar(false);
-  });
-  connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFloatingToolbar(false); });
-  // The caret's line shows its heading marks; drawing them again changes no text.
-  connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] {
-    if (!highlighter_) return;
-    const bool was = applying_;
-    applying_ = true;
-    highlighter_->setActiveBlock(editor_->textCursor().blockNumber());
-    applying_ = was;
-    // A table the caret enters shows its rows; one it leaves is drawn as a table again.
-    if (drawingTables_) return;
-    expandTableAtCaret();
-    const int block = editor_->textCursor().blockNumber();
-    if (block != caretBlock_) {
-      caretBlock_ = block;
-      drawTableLines();
-    }
+  text_->follow();
+  connect(text_, &DocxTextModule::chromeChanged, this, &DocxEditorPage::refreshChrome);
+  connect(text_, &DocxTextModule::baseFontChanged, this, [this] {
+    markChanged();
+    recordSnapshot();
   });
   applyReadOnly();
 }
 
 DocxEditorPage::~DocxEditorPage() {
   // The text's signals reach no page on its way out.
-  editor_->disconnect(this);
   editor_->document()->disconnect(this);
-  editor_->verticalScrollBar()->disconnect(this);
+  text_->disconnect(this);
   if (hasSession()) session().disconnect(this);
   if (hintListener_ && commands().registryAlive()) commands().registry().removeListener(hintListener_);
   // Work that is not stored keeps its draft for the next opening, read from the text while
@@ -253,8 +230,6 @@ void DocxEditorPage::applyReadOnly() {
   // Read-only text can still be selected and copied.
   editor_->setReadOnly(readOnly);
   title_->setReadOnly(readOnly);
-  if (readOnly && floating_) floating_->hide();
-  if (readOnly && painterStyle_) disarmFormatPainter();
   readOnlyChip_->setVisible(readOnly);
   readOnlyChip_->setToolTip(session().readOnlyTooltip());
   commandsChanged();
@@ -271,7 +246,7 @@ QString DocxEditorPage::jsonOfCurrent() {
   DocxDocument copy = document_;
   syncTextToBlocks(copy, liveMarkup_);
   // The pictures inserted travel with the note: their bytes go into their lines' blocks.
-  keepPictures(copy, pictures_);
+  keepPictures(copy, text_->pictures());
   // Blocks keep their ids from one save to the next (by place): the same text gives the
   // same stored form, so an unchanged document is never stored again.
   // Ids the opened document had are kept; further ones are derived from the place, so the
@@ -335,9 +310,9 @@ void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
 QString DocxEditorPage::title() const { return title_ ? title_->text() : QString(); }
 
 void DocxEditorPage::setTitle(const QString& title) {
-  applying_ = true;
+  text_->setApplying(true);
   title_->setText(title);
-  applying_ = false;
+  text_->setApplying(false);
   document_.title = title;
   markChanged();
 }
@@ -398,9 +373,8 @@ void DocxEditorPage::closeEvent(QCloseEvent* event) {
 // --- changes and history --------------------------------------------------------------------
 
 void DocxEditorPage::onContentsChange(int, int removed, int added) {
-  if (applying_ || restoring_) return;
-  // Typing replaces a selection, so a shown bar means a format of the selection changed.
-  if (floating_ && floating_->isVisible()) Q_EMIT textTarget_->changed();
+  if (text_->applying() || restoring_) return;
+  text_->selectionStylesChanged();
   // A caret move changes nothing; a format change of no characters neither.
   if (removed == 0 && added == 0) return;
   markChanged();
@@ -415,7 +389,7 @@ void DocxEditorPage::onContentsChange(int, int removed, int added) {
 }
 
 void DocxEditorPage::markChanged() {
-  if (applying_) return;
+  if (text_->applying()) return;
   ++revision_;
   if (hasSession()) {
     session().recordTyping();
@@ -446,7 +420,7 @@ void DocxEditorPage::flushPauses() {
 }
 
 DocxSnapshot DocxEditorPage::snapshotNow() const {
-  return DocxSnapshot{title(), markup(), ink_->strokes().strokes(), fontFamily_, fontSize_, lineHeight_};
+  return DocxSnapshot{title(), markup(), ink_->strokes().strokes(), text_->baseFontFamily(), text_->baseFontSize(), text_->lineHeight()};
 }
 
 void DocxEditorPage::recordSnapshot(bool initial) {
@@ -467,18 +441,13 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   title_->setText(s.title);
   document_.title = s.title;
   loadMarkup(*editor_->document(), s.markup);
-  drawPictureLines();
-  drawFormulaLines();
-  drawTableLines();
+  text_->drawAllLines();
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
   ink_->strokes().assign(s.strokes);
   Q_EMIT ink_->inkChanged();
-  fontFamily_ = s.fontFamily;
-  fontSize_ = s.fontSize;
-  lineHeight_ = s.lineHeight;
-  applyBaseFont();
+  text_->setTypography(s.fontFamily, s.fontSize, s.lineHeight);
   restoring_ = false;
   ++revision_;
   session().recordHistoryStep();
@@ -508,394 +477,36 @@ void DocxEditorPage::redo() {
 }
 
 void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
-  applying_ = true;
+  text_->setApplying(true);
   document_ = std::move(doc);
   title_->setText(document_.title);
   // What the editor wrote comes back line for line; a file read by the Word reader (or as
   // plain text) in its Markdown form.
   editorLines_ = asMarkup;
-  pictures_ = keptPicturesOf(document_);
-  drawnPictures_.clear();
+  text_->setPictures(keptPicturesOf(document_));
   if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
   else loadPlain(*editor_->document(), shownTextOf(document_));
-  drawPictureLines();
-  drawFormulaLines();
-  drawTableLines();
+  text_->drawAllLines();
   ink_->clearAll();
-  applying_ = false;
+  text_->setApplying(false);
   // New text comes with plain blocks: the base font and the line spacing go on them again.
-  applyBaseFont();
+  text_->applyBaseFont();
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
   outline_->refresh();
 }
 
-// Pictures of the opened file are shown at the start of their label's line. They are not
-// part of the text (a save keeps the label only, which the page says beforehand). Each
-// picture part is decoded once, at the size it is drawn, within the document's budget; one
-// withheld is stood in for by a placeholder that says why.
-void DocxEditorPage::showPictures() {
-  const qreal ratio = editor_->devicePixelRatioF();
-  // Inserted pictures are drawn in place of their lines (drawPictureLines), not at a label.
-  std::vector<DocxBlock> blocks = document_.blocks;
-  for (DocxBlock& b : blocks)
-    if (isPictureLineBlock(b)) b.imageBytes.reset();
-  const DocxPictureSet set(blocks, kPaperWidth - 160, ratio);
-  struct Place {
-    int offset;
-    int picture;
-  };
-  std::vector<Place> places;
-  int offset = 0;
-  int number = 0;
-  const std::vector<QString> lines = editorLines_ ? document_.editorLinesOfBlocks() : std::vector<QString>();
-  for (size_t i = 0; i < document_.blocks.size(); ++i) {
-    const DocxBlock& b = document_.blocks[i];
-    if (const int picture = set.pictureOf(i); picture >= 0) places.push_back({offset, picture});
-    // The same lines as the text shown (numbered items counted as there).
-    number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
-    if (editorLines_) offset += static_cast<int>(richtext::parseMarkup(lines[i]).text.size()) + 1;
-    else offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
-  }
-  QTextDocument* d = editor_->document();
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  placeholders_.clear();
-  for (size_t i = 0; i < set.pictures().size(); ++i) {
-    const DocxPicture& picture = set.pictures()[i];
-    const QString name = QStringLiteral("docx-picture-%1").arg(i);
-    if (picture.image.isNull()) {
-      placeholders_.push_back({name, picture.withheld});
-      d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(picture.withheld, colors, ratio));
-    } else {
-      d->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
-    }
-  }
-  for (auto it = places.rbegin(); it != places.rend(); ++it) {
-    const DocxPicture& picture = set.pictures()[static_cast<size_t>(it->picture)];
-    QTextImageFormat f;
-    f.setName(QStringLiteral("docx-picture-%1").arg(it->picture));
-    const QSize drawn = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
-    f.setWidth(drawn.width());
-    f.setHeight(drawn.height());
-    if (!picture.withheld.isEmpty()) f.setToolTip(picture.withheld);
-    QTextCursor c(d);
-    c.setPosition(std::clamp(it->offset, 0, d->characterCount() - 1));
-    c.insertImage(f);
-    hasPictures_ = true;
-  }
-  singleSpacePictures();
-}
 
-void DocxEditorPage::drawPictureLines() {
-  if (pictures_.empty()) return;
-  QTextDocument* d = editor_->document();
-  struct Found {
-    int position;
-    int length;
-    QString line;
-    PictureLine picture;
-  };
-  std::vector<Found> found;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    const QString text = b.text();
-    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
-    const std::optional<PictureLine> line = pictureLineOf(text);
-    if (line && pictures_.count(line->ref)) found.push_back({b.position(), static_cast<int>(text.size()), text, *line});
-  }
-  if (found.empty()) return;
-  const qreal ratio = editor_->devicePixelRatioF();
-  for (const Found& f : found) {
-    if (drawnPictures_.count(f.picture.ref)) continue;
-    // Decoded once, at the size it is drawn, as a Word file's pictures are.
-    std::vector<DocxBlock> one;
-    one.emplace_back(QString(), DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt, pictures_[f.picture.ref]);
-    const DocxPictureSet set(one, kPaperWidth - 160, ratio);
-    const DocxPicture& picture = set.pictures().front();
-    const QImage image = picture.image.isNull()
-                             ? docxPicturePlaceholder(picture.withheld, kit::styleFor(this).colors, ratio)
-                             : picture.image;
-    d->addResource(QTextDocument::ImageResource, QUrl(f.picture.ref), image);
-    drawnPictures_[f.picture.ref] = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
-  }
-  // Drawing a line is no edit: the markup holds the same line.
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    QTextCursor c(d);
-    c.setPosition(it->position);
-    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
-    QTextImageFormat f;
-    f.setName(it->picture.ref);
-    const QSize drawn = drawnPictures_[it->picture.ref];
-    f.setWidth(drawn.width());
-    f.setHeight(drawn.height());
-    f.setToolTip(it->picture.name);
-    f.setProperty(kSourceProperty, it->line);
-    c.insertImage(f);
-  }
-  applying_ = was;
-  hasPictures_ = true;
-  singleSpacePictures();
-}
 
-namespace {
 
-// The TeX of a formula line as the insert command writes it: "$" formula "$" alone on its line.
-std::optional<QString> formulaOfLine(const QString& line) {
-  const QString t = line.trimmed();
-  if (t.size() < 3 || !t.startsWith(QLatin1Char('$')) || !t.endsWith(QLatin1Char('$'))) return std::nullopt;
-  const QString tex = t.mid(1, t.size() - 2);
-  if (tex.trimmed().isEmpty() || tex.contains(QLatin1Char('$'))) return std::nullopt;
-  return tex;
-}
 
-QString formulaResource(const QString& tex) { return QStringLiteral("hz-formula:") + pictureRefOf(tex.toUtf8()).mid(11); }
 
-}  // namespace
 
-void DocxEditorPage::drawFormulaLines() {
-  richtext::FormulaRenderer* renderer = services_.formulas;
-  if (!renderer) return;
-  if (!formulaListener_) {
-    formulaListener_ = true;
-    connect(renderer, &richtext::FormulaRenderer::formulaReady, this, [this] { drawFormulaLines(); });
-  }
-  QTextDocument* d = editor_->document();
-  const QColor ink = editor_->palette().color(QPalette::Text);
-  const qreal px = fontSize_ * 1.25;
-  const qreal ratio = editor_->devicePixelRatioF();
-  struct Found {
-    int position;
-    int length;
-    QString line;
-    QString tex;
-    richtext::FormulaImage image;
-  };
-  std::vector<Found> found;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    const QString text = b.text();
-    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
-    const std::optional<QString> tex = formulaOfLine(text);
-    if (!tex) continue;
-    // Not typeset yet: asked for, and drawn once it is ready. One that does not parse stays TeX.
-    const std::optional<richtext::FormulaImage> image = renderer->image(*tex, true, ink, px, ratio);
-    if (!image || image->isNull()) continue;
-    found.push_back({b.position(), static_cast<int>(text.size()), text, *tex, *image});
-  }
-  if (found.empty()) return;
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    const QString name = formulaResource(it->tex);
-    d->addResource(QTextDocument::ImageResource, QUrl(name), it->image.image);
-    QTextCursor c(d);
-    c.setPosition(it->position);
-    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
-    QTextImageFormat f;
-    f.setName(name);
-    f.setWidth(it->image.width);
-    f.setHeight(it->image.ascent + it->image.descent);
-    f.setToolTip(it->tex);
-    f.setProperty(kSourceProperty, it->line);
-    f.setProperty(kSourceProperty + 1, it->tex);
-    c.insertImage(f);
-  }
-  applying_ = was;
-  hasPictures_ = true;
-  singleSpacePictures();
-}
 
-QImage DocxEditorPage::tableImage(const QString& source) const {
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  QTextDocument table;
-  table.setDefaultFont(editor_->document()->defaultFont());
-  table.setDocumentMargin(0);
-  // As wide as the paper's text; before the page is laid out, the paper's width.
-  const int shown =
-      editor_->isVisible() ? editor_->viewport()->width() - static_cast<int>(std::ceil(2 * editor_->document()->documentMargin())) - 4 : 0;
-  const int width = shown > 300 ? std::min(shown, kPaperWidth - 128) : kPaperWidth - 128;
-  table.setTextWidth(width);
-  QTextCursor c(&table);
-  insertTableOfRows(c, source.split(QLatin1Char('\n')), colors.textCaption);
-  const qreal ratio = editor_->devicePixelRatioF();
-  const QSizeF size = table.size();
-  QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
-               QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(ratio);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  QAbstractTextDocumentLayout::PaintContext context;
-  context.palette.setColor(QPalette::Text, editor_->palette().color(QPalette::Text));
-  table.documentLayout()->draw(&p, context);
-  return image;
-}
 
-void DocxEditorPage::drawTableLines() {
-  if (drawingTables_) return;
-  QTextDocument* d = editor_->document();
-  QStringList lines;
-  std::vector<QTextBlock> blocks;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    lines << b.text();
-    blocks.push_back(b);
-  }
-  const int caret = editor_->textCursor().blockNumber();
-  std::vector<std::pair<int, int>> runs;
-  for (const auto& run : tableRunsOf(lines)) {
-    // The table the caret is in shows its rows; one with an object in it is left as it is.
-    if (caret >= run.first && caret <= run.second) continue;
-    bool plain = true;
-    for (int i = run.first; i <= run.second; ++i) plain = plain && !lines[i].contains(QChar::ObjectReplacementCharacter);
-    if (plain) runs.push_back(run);
-  }
-  if (runs.empty()) return;
-  drawingTables_ = true;
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-    const QString source = lines.mid(it->first, it->second - it->first + 1).join(QLatin1Char('\n'));
-    const QImage image = tableImage(source);
-    const QString name = QStringLiteral("hz-table:") + pictureRefOf(source.toUtf8()).mid(11) + (kit::styleFor(this).colors.dark ? QStringLiteral("-d") : QString());
-    d->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    const QTextBlock first = blocks[static_cast<size_t>(it->first)];
-    const QTextBlock last = blocks[static_cast<size_t>(it->second)];
-    QTextCursor c(d);
-    c.setPosition(first.position());
-    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-    QTextImageFormat f;
-    f.setName(name);
-    f.setWidth(image.width() / image.devicePixelRatio());
-    f.setHeight(image.height() / image.devicePixelRatio());
-    f.setToolTip(QStringLiteral("点击表格以编辑其文字行"));
-    f.setProperty(kSourceProperty, source);
-    f.setProperty(kSourceProperty + 2, true);
-    c.insertImage(f);
-  }
-  applying_ = was;
-  drawingTables_ = false;
-  hasPictures_ = true;
-  singleSpacePictures();
-}
 
-void DocxEditorPage::expandTableAtCaret() {
-  if (drawingTables_) return;
-  const QTextCursor caret = editor_->textCursor();
-  const QTextBlock block = caret.block();
-  if (block.begin().atEnd()) return;
-  const QTextFragment f = block.begin().fragment();
-  const QTextCharFormat cf = f.charFormat();
-  if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 2)) return;
-  drawingTables_ = true;
-  const bool was = applying_;
-  applying_ = true;
-  QTextCursor c(block);
-  c.setPosition(f.position());
-  c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
-  c.insertText(cf.stringProperty(kSourceProperty), QTextCharFormat());
-  QTextCursor at(editor_->document());
-  at.setPosition(block.position());
-  editor_->setTextCursor(at);
-  applying_ = was;
-  drawingTables_ = false;
-}
 
-void DocxEditorPage::expandAllTables() {
-  QTextDocument* d = editor_->document();
-  std::vector<std::pair<int, QString>> objects;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2))
-        objects.emplace_back(f.fragment().position(), cf.stringProperty(kSourceProperty));
-    }
-  if (objects.empty()) return;
-  drawingTables_ = true;
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-    QTextCursor c(d);
-    c.setPosition(it->first);
-    c.setPosition(it->first + 1, QTextCursor::KeepAnchor);
-    c.insertText(it->second, QTextCharFormat());
-  }
-  applying_ = was;
-  drawingTables_ = false;
-}
 
-QString DocxEditorPage::textWithTableRows() const {
-  QString out;
-  const QTextDocument* d = editor_->document();
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    if (b != d->begin()) out += QLatin1Char('\n');
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) out += cf.stringProperty(kSourceProperty);
-      else out += f.fragment().text();
-    }
-  }
-  return out;
-}
-
-void DocxEditorPage::recolorTables() {
-  QTextDocument* d = editor_->document();
-  struct Drawn {
-    int position;
-    QTextImageFormat format;
-  };
-  std::vector<Drawn> tables;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) tables.push_back({f.fragment().position(), cf.toImageFormat()});
-    }
-  if (tables.empty()) return;
-  const bool was = applying_;
-  applying_ = true;
-  for (Drawn& t : tables) {
-    const QImage image = tableImage(t.format.stringProperty(kSourceProperty));
-    d->addResource(QTextDocument::ImageResource, QUrl(t.format.name()), image);
-    const QSizeF size(image.width() / image.devicePixelRatio(), image.height() / image.devicePixelRatio());
-    if (size == QSizeF(t.format.width(), t.format.height())) continue;
-    // Drawn again at the paper's width: the object takes the new size.
-    t.format.setWidth(size.width());
-    t.format.setHeight(size.height());
-    QTextCursor c(d);
-    c.setPosition(t.position);
-    c.setPosition(t.position + 1, QTextCursor::KeepAnchor);
-    c.setCharFormat(t.format);
-  }
-  applying_ = was;
-  d->markContentsDirty(0, d->characterCount());
-}
-
-void DocxEditorPage::recolorFormulas() {
-  richtext::FormulaRenderer* renderer = services_.formulas;
-  if (!renderer) return;
-  QTextDocument* d = editor_->document();
-  const QColor ink = editor_->palette().color(QPalette::Text);
-  bool any = false;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
-      const QString tex = cf.stringProperty(kSourceProperty + 1);
-      if (auto image = renderer->image(tex, true, ink, fontSize_ * 1.25, editor_->devicePixelRatioF()); image && !image->isNull()) {
-        d->addResource(QTextDocument::ImageResource, QUrl(formulaResource(tex)), image->image);
-        any = true;
-      }
-    }
-  if (any) d->markContentsDirty(0, d->characterCount());
-}
-
-// The placeholders follow the paper's colours.
-void DocxEditorPage::repaintPlaceholders() {
-  if (placeholders_.empty()) return;
-  QTextDocument* d = editor_->document();
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  for (const auto& [name, reason] : placeholders_)
-    d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(reason, colors, editor_->devicePixelRatioF()));
-  d->markContentsDirty(0, d->characterCount());
-}
 
 QString DocxEditorPage::shownTextOf(const DocxDocument& doc) const {
   return editorLines_ ? doc.toEditorLines() : doc.toEditorText();
@@ -1011,57 +622,10 @@ void DocxEditorPage::showEvent(QShowEvent* event) {
 
 // --- the floating toolbar ------------------------------------------------------------------
 
-richtext::FloatingTextToolbarParams DocxEditorPage::floatingParams() {
-  richtext::FloatingTextToolbarParams p;
-  p.owner = textOwner_.get();
-  p.target = textTarget_;
-  p.focusWidget = editor_;
-  p.isCollapsed = floatingCollapsed_;
-  p.onCollapsedChanged = [this](bool collapsed) {
-    floatingCollapsed_ = collapsed;
-    // After the button's own handler: the bar is given its new form and place.
-    QTimer::singleShot(0, this, [this] { placeFloatingToolbar(true); });
-  };
-  p.onNumbering = [this](const QString& style) { commands().run(QStringLiteral("docx_numbering_") + style); };
-  p.colors = textOwner_.get();
-  p.prefs = services_.prefs;
-  return p;
-}
 
-void DocxEditorPage::placeFloatingToolbar(bool force) {
-  if (!floating_ || !isVisible()) return;
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) lastSelection_ = richtext::TextSelection{c.anchor(), c.position()};
-  // The bar over a selection, not while drawing nor without the right to write.
-  if (!c.hasSelection() || ink_->tool() != ink::DrawingTool::none || isReadOnly()) {
-    floating_->hide();
-    return;
-  }
-  QWidget* area = editor_->viewport();
-  const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*editor_, c.selectionStart(), c.selectionEnd(), area);
-  const QPointF at = placeSelectionToolbar(a.point, a.lineHeight, floatingCollapsed_, QSizeF(area->size()));
-  if (!force && floating_->isVisible() && !selectionToolbarMoved(floatingAt_, at)) return;
-  floatingAt_ = at;
-  floating_->setParams(floatingParams());
-  floating_->move(at.toPoint());
-  floating_->show();
-  floating_->raise();
-}
 
-void DocxEditorPage::floatingFocusLost() {
-  if (!floating_ || !floating_->isVisible() || !isVisible() || editor_->hasFocus()) return;
-  // The bar's own controls and panels (its colours, its numbering menu) keep it.
-  const QWidget* focus = QApplication::focusWidget();
-  if (focus && floating_->isAncestorOf(focus)) return;
-  kit::GlassRoute* route = kit::GlassRoute::topRoute(this);
-  if (qobject_cast<kit::ColorDropdown*>(route) || qobject_cast<kit::ContextMenu*>(route)) return;
-  floating_->hide();
-}
 
 bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && event->type() == QEvent::FocusOut && floating_ && floating_->isVisible()) {
-    QTimer::singleShot(150, this, [this] { floatingFocusLost(); });
-  }
   // A disabled button gets no click: the press on it says why its command cannot run.
   if (event->type() == QEvent::MouseButtonRelease) {
     if (auto* b = qobject_cast<QToolButton*>(watched); b && !b->isEnabled() && buttons_.contains(b)) {
@@ -1073,74 +637,11 @@ bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
     commands().run(QStringLiteral("docx_format_painter_continuous"));
     return true;
   }
-  // An armed painter paints what a drag (or a Shift selection by keys) selected when it ends.
-  if (painterStyle_ && editor_) {
-    if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonRelease) {
-      QTimer::singleShot(0, this, [this] { paintSelection(); });
-    } else if (watched == editor_ && event->type() == QEvent::KeyRelease &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
-      paintSelection();
-    } else if (watched == editor_ && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      disarmFormatPainter();
-      toast(QStringLiteral("格式刷已关闭"));
-      return true;
-    }
-  }
-  // The keys of the text and the title go to the page's commands (routeKeys) first; then
-  // Enter and Backspace edit the text's lists.
-  if ((watched == editor_ || watched == title_) &&
-      (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-    if (EditorPageFrame::eventFilter(watched, event)) return true;
-    if (watched == editor_ && event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (!isReadOnly()) {
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool plainEnter = enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (!key->isAutoRepeat()) {
-          if (plainEnter && handleListKey(true)) return true;
-          if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier && handleListKey(false)) return true;
-        }
-        if (plainEnter) {
-          newLineAtCaret();
-          return true;
-        }
-      }
-    }
-    return false;
-  }
+  // The keys of the text and the title go to the page's commands (routeKeys); the text's
+  // module sees the ones they leave (Enter and Backspace in a list, Esc for the painter).
   return EditorPageFrame::eventFilter(watched, event);
 }
 
-// Qt's own Enter on an empty line only clears that line's paragraph format and adds no line:
-// the first press was lost and the lines after it lost the document's line spacing.
-void DocxEditorPage::newLineAtCaret() {
-  QTextCursor c = editor_->textCursor();
-  c.insertBlock(c.blockFormat(), c.charFormat());
-  editor_->setTextCursor(c);
-  editor_->ensureCursorVisible();
-}
 
-// Enter and Backspace in a list item: only the caret's line is read.
-bool DocxEditorPage::handleListKey(bool enter) {
-  QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) return false;
-  const QTextBlock block = c.block();
-  const QString line = block.text();
-  const int column = c.position() - block.position();
-  const std::optional<ListKeyEdit> edit = enter ? listEnterEdit(line, column) : listBackspaceEdit(line, column);
-  if (!edit) return false;
-  // No snapshot here: that reads the whole text, and this is the keystroke path. The
-  // change starts the typing pause like any other, whose step undo goes back from.
-  QTextCursor e(editor_->document());
-  e.setPosition(block.position() + edit->from);
-  e.setPosition(block.position() + edit->to, QTextCursor::KeepAnchor);
-  e.insertText(edit->text);
-  QTextCursor caret(editor_->document());
-  caret.setPosition(block.position() + edit->caret);
-  editor_->setTextCursor(caret);
-  editor_->ensureCursorVisible();
-  return true;
-}
 
 }  // namespace hz::document

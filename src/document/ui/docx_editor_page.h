@@ -12,6 +12,7 @@
 #include "editing/core/snapshot_history.h"
 #include "editing/ui/editor_page_frame.h"
 #include "document/ui/docx_file_module.h"
+#include "document/ui/docx_text_module.h"
 #include "ink/core/drawing_stroke.h"
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
@@ -172,7 +173,7 @@ class DocxEditorPage : public editing::EditorPageFrame,
   static constexpr int kHistoryLimit = 40;
   static constexpr int kHistoryPauseMs = 400;
   static constexpr int kCardParsePauseMs = 500;
-  static constexpr int kPaperWidth = 850;
+  static constexpr int kPaperWidth = DocxTextModule::kPaperWidth;
   // The largest picture file copied into a note.
   static constexpr qint64 kLargestPicture = 20LL * 1024 * 1024;
 
@@ -194,30 +195,19 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void showStatistics() override;
   void undo();
   void redo();
-  void applyTextFormat(const QString& mark);
-  void applyTextColor(std::optional<QRgb> color);
-  void applyHighlightColor(std::optional<QRgb> color);
+  // The text on its paper with its formatting (see DocxTextModule).
+  DocxTextModule& text() const { return *text_; }
+  void applyTextFormat(const QString& mark) { text_->applyTextFormat(mark); }
+  void applyTextColor(std::optional<QRgb> color) { text_->applyTextColor(color); }
   // The colour the text colour (or the highlight) button applies, remembered by every bar.
-  QRgb colorChoice(bool background) const { return background ? highlightColor_ : textColor_; }
-  void setColorChoice(bool background, QRgb color) { (background ? highlightColor_ : textColor_) = color; }
-  void clearSelectionFormat();
-  // The format painter: armed, it holds the character style at the selection (or the caret)
-  // and gives it to the next text the user selects; continuous (a double click), to every
-  // selection until it is turned off again (or Esc).
-  void toggleFormatPainter(bool continuous);
-  bool formatPainterActive() const { return painterStyle_.has_value(); }
-  bool formatPainterContinuous() const { return painterStyle_ && painterContinuous_; }
-  void setBaseFontSize(double size);
-  void stepFontSize(int direction);
-  void setLineHeight(double lineHeight);
-  void setFontFamily(const QString& family);
-  void applyHeading(int level);
-  void insertLinePrefix(const QString& prefix);
-  // A numbering style of the floating toolbar ("arabic_dot", …, "clear").
-  void applyNumberingStyle(const QString& styleId);
-  void applyParagraphAlignment(LineAlign align);
-  LineAlign currentAlignment() const;
-  void toggleCloze();
+  void setColorChoice(bool background, QRgb color) { text_->setColorChoice(background, color); }
+  void clearSelectionFormat() { text_->clearSelectionFormat(); }
+  bool formatPainterActive() const { return text_->formatPainterActive(); }
+  bool formatPainterContinuous() const { return text_->formatPainterContinuous(); }
+  void stepFontSize(int direction) { text_->stepFontSize(direction); }
+  void setLineHeight(double lineHeight) { text_->setLineHeight(lineHeight); }
+  void setFontFamily(const QString& family) { text_->setFontFamily(family); }
+  LineAlign currentAlignment() const { return text_->currentAlignment(); }
   // Replaces the selection (at the end of the text when the caret was never placed) by
   // `text`; the caret goes after it, moved by `caretDelta`.
   void insertTextAtCaret(const QString& text, int caretDelta = 0);
@@ -254,11 +244,9 @@ class DocxEditorPage : public editing::EditorPageFrame,
   int redoCount() const { return history_.redoCount(); }
   QString markup() const;
   QString plainText() const;
-  double baseFontSize() const { return fontSize_; }
-  const QString& baseFontFamily() const { return fontFamily_; }
   // The last selection that covered a character (the floating toolbar's).
-  std::optional<richtext::TextSelection> lastNonEmptySelection() const { return lastSelection_; }
-  double lineHeight() const { return lineHeight_; }
+  std::optional<richtext::TextSelection> lastNonEmptySelection() const { return text_->lastNonEmptySelection(); }
+  double lineHeight() const { return text_->lineHeight(); }
   int selectedRibbonTab() const { return ribbonTab_; }
   static constexpr int kNarrowWidth = 620;
   bool isNarrow() const { return width() < kNarrowWidth; }
@@ -305,7 +293,7 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void clearAllStrokes() override;
   int strokeCount() const;
   DocxInkOverlay* inkOverlay() const { return inkOverlay_; }
-  richtext::FloatingTextToolbar* floatingToolbar() const { return floating_; }
+  richtext::FloatingTextToolbar* floatingToolbar() const { return text_->floatingToolbar(); }
 
  Q_SIGNALS:
   // The card list was parsed again.
@@ -337,8 +325,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // Each button's tooltip with its command's key as bound now.
   void showKeyHints();
   void applyTheme();
-  void applyBaseFont();
-  void singleSpacePictures();
 
   // The text changed (not a caret move): the pauses start, the session hears of it.
   void onContentsChange(int position, int removed, int added);
@@ -350,42 +336,11 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void replaceDocument(DocxDocument doc, bool asMarkup);
   // The text the editor shows of the document (see editorLines_).
   QString shownTextOf(const DocxDocument& doc) const;
-  void showPictures();
-  // Each line of the text that is an inserted picture's reference is drawn as the picture
-  // (the line stays the text the markup holds).
-  void drawPictureLines();
-  // Each line that is an inserted formula ("$…$") is drawn typeset once the renderer has it
-  // (the line stays the text the markup holds).
-  void drawFormulaLines();
-  // The formulas drawn again in the theme's text colour.
-  void recolorFormulas();
-  // Each table of the text ("| … |" rows under a header and its separator row) away from the
-  // caret is drawn as a table; the table the caret enters shows its rows to be edited.
-  void drawTableLines();
-  void expandTableAtCaret();
-  // Every drawn table shows its rows (find and replace reach their cells).
-  void expandAllTables();
-  // The plain text with each drawn table as its rows.
-  QString textWithTableRows() const;
-  QImage tableImage(const QString& source) const;
-  void recolorTables();
-  void repaintPlaceholders();
   void reparseCards();
   void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
   void applyReadOnly();
-  // The floating toolbar over the selection: shown, placed and given its values (`force`:
-  // placed again even where it stands), or hidden without a selection.
-  void placeFloatingToolbar(bool force);
-  // The text lost the focus a while ago: the toolbar goes unless the focus came back.
-  void floatingFocusLost();
-  richtext::FloatingTextToolbarParams floatingParams();
-  // An armed painter's style onto the selection just made.
-  void paintSelection();
-  void disarmFormatPainter();
-  bool handleListKey(bool enter);
-  void newLineAtCaret();
   friend class DocxPageEditing;
   friend class DocxPageStoredParts;
   void jumpToCard(const review::RecallItem& card);
@@ -412,7 +367,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   QString liveJson_;
   QString liveMarkup_;
   std::vector<QString> blockIds_;
-  bool applying_ = false;
   bool restoring_ = false;
   // The text is shown line for line as the editor wrote it (a stored note, a draft), not in
   // the Markdown form of a file read by the Word reader.
@@ -422,32 +376,13 @@ class DocxEditorPage : public editing::EditorPageFrame,
   bool focusedOnce_ = false;
   bool historyPending_ = false;
   bool cardsPending_ = false;
-  bool hasPictures_ = false;
-  // The bytes of the pictures inserted into the note (and of those it brought), by reference,
-  // and the ones decoded for the text with their drawn size.
-  KeptPictures pictures_;
-  std::map<QString, QSize> drawnPictures_;
-  // The formulas asked of the renderer (it tells when one is ready).
-  bool formulaListener_ = false;
-  bool drawingTables_ = false;
-  int tableWidth_ = -1;
-  int caretBlock_ = -1;
-  // The resources that stand for withheld pictures, with the reason each one shows.
-  std::vector<std::pair<QString, QString>> placeholders_;
 
   editing::SnapshotHistory<DocxSnapshot> history_{kHistoryLimit};
   std::unique_ptr<editing::EditorClock::Timer> historyTimer_;
   std::unique_ptr<editing::EditorClock::Timer> cardTimer_;
 
-  QString fontFamily_ = QStringLiteral("Microsoft YaHei");
-  double fontSize_ = 15;
-  double lineHeight_ = 1.6;
-  QRgb textColor_ = 0xFFE11D48;
-  QRgb highlightColor_ = 0xFFFEF08A;
   int ribbonTab_ = 1;
   bool ribbonCollapsed_ = false;
-  std::optional<richtext::CharStyle> painterStyle_;
-  bool painterContinuous_ = false;
   std::vector<review::RecallItem> cards_;
 
   QLineEdit* title_ = nullptr;
@@ -465,22 +400,15 @@ class DocxEditorPage : public editing::EditorPageFrame,
   QWidget* cardDrawer_ = nullptr;
   QListWidget* cardList_ = nullptr;
   QLabel* cardCount_ = nullptr;
-  QWidget* paperBack_ = nullptr;
+  DocxTextModule* text_ = nullptr;
   QTextEdit* editor_ = nullptr;
   QList<QToolButton*> buttons_;
   quint64 hintListener_ = 0;
   std::unique_ptr<ink::InkController> ink_;
   DocxInkOverlay* inkOverlay_ = nullptr;
-  DocxHighlighter* highlighter_ = nullptr;
-  richtext::FloatingTextToolbar* floating_ = nullptr;
-  DocxTextTarget* textTarget_ = nullptr;
-  std::unique_ptr<DocxTextOwner> textOwner_;
   std::unique_ptr<DocxPageEditing> editing_;
   DocxFindModule* find_ = nullptr;
   DocxOutlineModule* outline_ = nullptr;
-  bool floatingCollapsed_ = false;
-  QPointF floatingAt_;
-  std::optional<richtext::TextSelection> lastSelection_;
 };
 
 }  // namespace hz::document

@@ -115,6 +115,9 @@ void DocxEditorPage::showKeyHints() {
 }
 
 void DocxEditorPage::buildUi() {
+  text_ = &addModule(std::make_unique<DocxTextModule>(
+      DocxTextModule::Context{*this, *ink_, services_.formulas, services_.prefs}));
+  editor_ = text_->editor();
   // The ribbon in the toolbar row; under it the find bar, the banner of what a file loses,
   // and the paper between its drawers.
   setSlot(editing::FrameSlot::toolbar, buildHeader());
@@ -133,34 +136,15 @@ void DocxEditorPage::buildUi() {
   auto* area = new QHBoxLayout;
   area->setContentsMargins(0, 0, 0, 0);
   area->setSpacing(0);
-  paperBack_ = new QWidget(body);
-  paperBack_->setAutoFillBackground(true);
-  auto* paperRow = new QHBoxLayout(paperBack_);
-  paperRow->setContentsMargins(16, 16, 16, 0);
-  editor_ = new QTextEdit(paperBack_);
-  editor_->setObjectName(QStringLiteral("DocxPaper"));
-  editor_->setAcceptRichText(false);
-  // The page's history holds the steps (ink and typography with the text).
-  editor_->setUndoRedoEnabled(false);
-  editor_->setMaximumWidth(kPaperWidth);
-  editor_->setMinimumWidth(360);
-  editor_->setFrameShape(QFrame::NoFrame);
-  editor_->document()->setDocumentMargin(64);
-  editor_->setPlaceholderText(QStringLiteral("在此开始书写 Word 笔记…  输入 # 标题、- 列表、1. 编号；问题 == 答案 即成闪卡"));
-  editor_->installEventFilter(this);
-  editor_->viewport()->installEventFilter(this);
-  highlighter_ = new DocxHighlighter(editor_->document());
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QTextEdit::customContextMenuRequested, this,
           [this](const QPoint& pos) { showContextMenu(editor_->viewport()->mapToGlobal(pos)); });
   // The text's model, and the outline drawer left of the paper.
   editing_ = std::make_unique<DocxPageEditing>(*this, services_.open);
+  text_->attach(editing_->document());
   outline_ = &addModule(std::make_unique<DocxOutlineModule>(DocxOutlineContext{editing_->document(), *editor_, *this}));
   area->addWidget(outline_->drawer());
-  paperRow->addStretch(1);
-  paperRow->addWidget(editor_, 100);
-  paperRow->addStretch(1);
-  area->addWidget(paperBack_, 1);
+  area->addWidget(text_->paper(), 1);
   area->addWidget(buildCardDrawer());
   column->addLayout(area, 1);
   setSlot(editing::FrameSlot::body, body);
@@ -269,14 +253,8 @@ void DocxEditorPage::setRibbonCollapsed(bool collapsed) {
 }
 
 void DocxEditorPage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  // The tables are drawn at the paper's width once the paper has its new size.
-  QTimer::singleShot(0, this, [this] {
-    const int width = editor_ && editor_->isVisible() ? editor_->viewport()->width() : 0;
-    if (width == tableWidth_) return;
-    tableWidth_ = width;
-    recolorTables();
-  });
+  EditorPageFrame::resizeEvent(event);
+  if (text_) text_->paperResized();
   if (!collapse_) return;
   setRibbonCollapsed(ribbonCollapsed_);
   refreshChrome();
@@ -332,8 +310,8 @@ QWidget* DocxEditorPage::buildHomeTab() {
   families->setEditable(true);
   families->setFixedSize(132, 28);
   families->lineEdit()->setPlaceholderText(QStringLiteral("输入或选择字体"));
-  families->setCurrentText(fontFamily_);
-  connect(families, &QComboBox::textActivated, this, [this](const QString& name) { setFontFamily(name); });
+  families->setCurrentText(text_->baseFontFamily());
+  connect(families, &QComboBox::textActivated, this, [this](const QString& name) { text_->setFontFamily(name); });
   row->addWidget(families);
   auto* sizes = new QComboBox(w);
   sizes->setObjectName(QStringLiteral("DocxFontSize"));
@@ -341,7 +319,7 @@ QWidget* DocxEditorPage::buildHomeTab() {
   for (double s : {10.0, 12.0, 13.0, 13.5, 14.0, 15.0, 16.0, 18.0, 22.0, 26.0, 32.0, 48.0})
     sizes->addItem(QString::number(s), s);
   sizes->setCurrentText(QStringLiteral("15"));
-  connect(sizes, &QComboBox::activated, this, [this, sizes](int i) { setBaseFontSize(sizes->itemData(i).toDouble()); });
+  connect(sizes, &QComboBox::activated, this, [this, sizes](int i) { text_->setBaseFontSize(sizes->itemData(i).toDouble()); });
   row->addWidget(sizes);
   row->addWidget(commandButton(w, QStringLiteral("docx_font_bigger"), QStringLiteral("A⁺"), QStringLiteral("增大字号")));
   row->addWidget(commandButton(w, QStringLiteral("docx_font_smaller"), QStringLiteral("A⁻"), QStringLiteral("减小字号")));
@@ -381,14 +359,14 @@ QWidget* DocxEditorPage::buildHomeTab() {
       swatch.fill(QColor::fromRgba(rgb));
       const QRgb color = rgb;
       menu->addAction(QIcon(swatch), QString::fromUtf8(name), this, [this, color, background] {
-        if (background) applyHighlightColor(color);
-        else applyTextColor(color);
+        if (background) text_->applyHighlightColor(color);
+        else text_->applyTextColor(color);
       });
     }
     menu->addSeparator();
     menu->addAction(QStringLiteral("清除颜色"), this, [this, background] {
-      if (background) applyHighlightColor(std::nullopt);
-      else applyTextColor(std::nullopt);
+      if (background) text_->applyHighlightColor(std::nullopt);
+      else text_->applyTextColor(std::nullopt);
     });
     b->setMenu(menu);
     b->setPopupMode(QToolButton::MenuButtonPopup);
@@ -404,7 +382,7 @@ QWidget* DocxEditorPage::buildHomeTab() {
   spacing->setFocusPolicy(Qt::NoFocus);
   for (double s : {1.2, 1.4, 1.6, 1.8, 2.0}) spacing->addItem(QString::number(s, 'f', 1) + QLatin1Char('x'), s);
   spacing->setCurrentIndex(2);
-  connect(spacing, &QComboBox::activated, this, [this, spacing](int i) { setLineHeight(spacing->itemData(i).toDouble()); });
+  connect(spacing, &QComboBox::activated, this, [this, spacing](int i) { text_->setLineHeight(spacing->itemData(i).toDouble()); });
   row->addWidget(spacing);
   row->addWidget(vline(w));
   row->addWidget(commandButton(w, QStringLiteral("docx_bullets"), QStringLiteral("项目符号"), QStringLiteral("插入无序项目列表")));
@@ -580,23 +558,11 @@ void DocxEditorPage::refreshChrome() {
 void DocxEditorPage::applyTheme() {
   const kit::KitStyle st = kit::styleFor(this);
   const kit::KitColors& c = st.colors;
-  QPalette back = paperBack_->palette();
-  back.setColor(QPalette::Window, c.subtle);
-  paperBack_->setPalette(back);
-  QPalette paper = editor_->palette();
-  paper.setColor(QPalette::Base, c.dark ? c.card : QColor(Qt::white));
-  paper.setColor(QPalette::Text, c.text);
-  paper.setColor(QPalette::PlaceholderText, c.hint);
-  editor_->setPalette(paper);
   QPalette banner = lossy_->palette();
   banner.setColor(QPalette::Window, c.dark ? c.warning.darker(300) : c.warning.lighter(180));
   banner.setColor(QPalette::WindowText, c.text);
   lossy_->setPalette(banner);
   if (ink_) ink_->setDarkTheme(c.dark);
-  repaintPlaceholders();
-  recolorFormulas();
-  recolorTables();
-  if (highlighter_) highlighter_->setColors(c.primary, c.textCaption, fontSize_);
   for (QWidget* drawer : {outline_->drawer(), cardDrawer_}) {
     QPalette p = drawer->palette();
     p.setColor(QPalette::Window, c.card);
@@ -606,45 +572,6 @@ void DocxEditorPage::applyTheme() {
   refreshChrome();
 }
 
-void DocxEditorPage::applyBaseFont() {
-  if (highlighter_) {
-    const kit::KitColors c = kit::styleFor(this).colors;
-    highlighter_->setColors(c.primary, c.textCaption, fontSize_);
-  }
-  QFont f(fontFamily_);
-  f.setPointSizeF(fontSize_ * 0.75);
-  // The field's own font too: a text field hands its font to its text on every font change,
-  // and without one of its own it takes the window's.
-  editor_->setFont(f);
-  editor_->document()->setDefaultFont(f);
-  // The line height over the whole text: a block format, not a character style.
-  const bool was = applying_;
-  applying_ = true;
-  QTextCursor c(editor_->document());
-  c.select(QTextCursor::Document);
-  QTextBlockFormat bf;
-  bf.setLineHeight(lineHeight_ * 100, QTextBlockFormat::ProportionalHeight);
-  c.mergeBlockFormat(bf);
-  singleSpacePictures();
-  applying_ = was;
-}
 
-// A line spacing stretches a picture's line to that many times the picture's height: the
-// lines that hold a picture keep single spacing.
-void DocxEditorPage::singleSpacePictures() {
-  if (!hasPictures_) return;
-  const bool was = applying_;
-  applying_ = true;
-  QTextBlockFormat single;
-  single.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
-  for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next()) {
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      if (!f.fragment().charFormat().isImageFormat()) continue;
-      QTextCursor(b).mergeBlockFormat(single);
-      break;
-    }
-  }
-  applying_ = was;
-}
 
 }  // namespace hz::document
