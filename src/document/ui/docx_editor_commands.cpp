@@ -463,8 +463,6 @@ void DocxEditorPage::buildCommands() {
     if (services_.toggleTheme) services_.toggleTheme();
   }, open);
   buildInsertCommands();
-  showKeyHints();
-  hintListener_ = commands().registry().onChanged([this] { showKeyHints(); });
 }
 
 }  // namespace hz::document

@@ -163,7 +163,6 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     markChanged();
     recordSnapshot();
   });
-  applyReadOnly();
 }
 
 DocxEditorPage::~DocxEditorPage() {
@@ -171,7 +170,6 @@ DocxEditorPage::~DocxEditorPage() {
   editor_->document()->disconnect(this);
   text_->disconnect(this);
   if (hasSession()) session().disconnect(this);
-  if (hintListener_ && commands().registryAlive()) commands().registry().removeListener(hintListener_);
   // Work that is not stored keeps its draft for the next opening, read from the text while
   // it still exists.
   closeFrame();
@@ -220,19 +218,7 @@ void DocxEditorPage::openDocumentSession() {
   notes::addDraftQuestion(s, this, docxKind().noun);
   openSession(std::move(p), *this, std::move(s));
   connect(&session(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
-  connect(&session(), &editing::DocumentSession::readOnlyChanged, this, &DocxEditorPage::applyReadOnly);
-  applyReadOnly();
   refreshChrome();
-}
-
-void DocxEditorPage::applyReadOnly() {
-  const bool readOnly = isReadOnly();
-  // Read-only text can still be selected and copied.
-  editor_->setReadOnly(readOnly);
-  title_->setReadOnly(readOnly);
-  readOnlyChip_->setVisible(readOnly);
-  readOnlyChip_->setToolTip(session().readOnlyTooltip());
-  commandsChanged();
 }
 
 QString DocxEditorPage::markup() const { return markupOf(*editor_->document()); }
@@ -625,22 +611,6 @@ void DocxEditorPage::showEvent(QShowEvent* event) {
 
 
 
-bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
-  // A disabled button gets no click: the press on it says why its command cannot run.
-  if (event->type() == QEvent::MouseButtonRelease) {
-    if (auto* b = qobject_cast<QToolButton*>(watched); b && !b->isEnabled() && buttons_.contains(b)) {
-      toast(whyNotNow(b->property("commandId").toString()), kit::ToastKind::Warning);
-      return true;
-    }
-  }
-  if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
-    commands().run(QStringLiteral("docx_format_painter_continuous"));
-    return true;
-  }
-  // The keys of the text and the title go to the page's commands (routeKeys); the text's
-  // module sees the ones they leave (Enter and Backspace in a list, Esc for the painter).
-  return EditorPageFrame::eventFilter(watched, event);
-}
 
 
 

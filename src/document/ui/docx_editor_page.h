@@ -13,6 +13,7 @@
 #include "editing/ui/editor_page_frame.h"
 #include "document/ui/docx_file_module.h"
 #include "document/ui/docx_text_module.h"
+#include "document/ui/docx_ribbon_module.h"
 #include "ink/core/drawing_stroke.h"
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
@@ -226,7 +227,7 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void showContextMenu(const QPoint& globalPos);
   void setCardDrawerShown(bool shown);
   void toggleSaveToCloud();
-  void selectRibbonTab(int index);
+  void selectRibbonTab(int index) { ribbon_->selectTab(index); }
   base::Task<> startCardReview();
   void generateQuiz();
 
@@ -247,22 +248,22 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // The last selection that covered a character (the floating toolbar's).
   std::optional<richtext::TextSelection> lastNonEmptySelection() const { return text_->lastNonEmptySelection(); }
   double lineHeight() const { return text_->lineHeight(); }
-  int selectedRibbonTab() const { return ribbonTab_; }
-  static constexpr int kNarrowWidth = 620;
-  bool isNarrow() const { return width() < kNarrowWidth; }
-  bool ribbonCollapsed() const { return ribbonCollapsed_; }
-  void setRibbonCollapsed(bool collapsed);
+  int selectedRibbonTab() const { return ribbon_->selectedTab(); }
+  static constexpr int kNarrowWidth = DocxRibbonModule::kNarrowWidth;
+  void setRibbonCollapsed(bool collapsed) { ribbon_->setCollapsed(collapsed); }
 
   // --- parts (tests, the window's wiring)
   QTextEdit* editor() const { return editor_; }
-  QTabBar* ribbonTabs() const { return tabs_; }
-  QStackedWidget* ribbonRow() const { return tabRows_; }
-  QToolButton* collapseButton() const { return collapse_; }
-  QToolButton* formatPainterButton() const { return painterButton_; }
+  // The ribbon with the title bar (see DocxRibbonModule).
+  DocxRibbonModule& ribbon() const { return *ribbon_; }
+  QTabBar* ribbonTabs() const { return ribbon_->tabs(); }
+  QStackedWidget* ribbonRow() const { return ribbon_->rows(); }
+  QToolButton* collapseButton() const { return ribbon_->collapseButton(); }
+  QToolButton* formatPainterButton() const { return ribbon_->formatPainterButton(); }
   QLineEdit* titleField() const { return title_; }
-  QLabel* unsavedBadge() const { return unsaved_; }
+  QLabel* unsavedBadge() const { return ribbon_->unsavedBadge(); }
   // "只读" while the page may not write, with the reason as its tooltip.
-  QLabel* readOnlyChip() const { return readOnlyChip_; }
+  QLabel* readOnlyChip() const { return ribbon_->readOnlyChip(); }
   QLabel* lossyBanner() const { return lossy_; }
   QListWidget* cardList() const { return cardList_; }
   QWidget* cardDrawer() const { return cardDrawer_; }
@@ -303,27 +304,16 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   using Snapshot = std::shared_ptr<const DocxSnapshot>;
 
   void buildUi();
-  QWidget* buildHeader();
-  QWidget* buildFileTab();
-  QWidget* buildHomeTab();
-  QWidget* buildInsertTab();
-  QWidget* buildDrawingTab();
   QWidget* buildCardDrawer();
   // The session of the document the page holds now (again after 新建, 打开 and 另存为).
   void openDocumentSession();
   void buildCommands();
   void buildInsertCommands();
-  QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
-  // Why a command cannot run now (a button of one that cannot says so when pressed).
-  QString whyNotNow(const QString& id) const;
-  // Each button's tooltip with its command's key as bound now.
-  void showKeyHints();
   void applyTheme();
 
   // The text changed (not a caret move): the pauses start, the session hears of it.
@@ -340,7 +330,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
-  void applyReadOnly();
   friend class DocxPageEditing;
   friend class DocxPageStoredParts;
   void jumpToCard(const review::RecallItem& card);
@@ -381,29 +370,16 @@ class DocxEditorPage : public editing::EditorPageFrame,
   std::unique_ptr<editing::EditorClock::Timer> historyTimer_;
   std::unique_ptr<editing::EditorClock::Timer> cardTimer_;
 
-  int ribbonTab_ = 1;
-  bool ribbonCollapsed_ = false;
   std::vector<review::RecallItem> cards_;
 
   QLineEdit* title_ = nullptr;
-  QLabel* unsaved_ = nullptr;
-  QLabel* readOnlyChip_ = nullptr;
-  QToolButton* cloud_ = nullptr;
-  QToolButton* cardButton_ = nullptr;
-  ink::DrawingToolbar* drawingBar_ = nullptr;
-  QToolButton* themeButton_ = nullptr;
-  QTabBar* tabs_ = nullptr;
-  QStackedWidget* tabRows_ = nullptr;
-  QToolButton* collapse_ = nullptr;
-  QToolButton* painterButton_ = nullptr;
+  DocxRibbonModule* ribbon_ = nullptr;
   QLabel* lossy_ = nullptr;
   QWidget* cardDrawer_ = nullptr;
   QListWidget* cardList_ = nullptr;
   QLabel* cardCount_ = nullptr;
   DocxTextModule* text_ = nullptr;
   QTextEdit* editor_ = nullptr;
-  QList<QToolButton*> buttons_;
-  quint64 hintListener_ = 0;
   std::unique_ptr<ink::InkController> ink_;
   DocxInkOverlay* inkOverlay_ = nullptr;
   std::unique_ptr<DocxPageEditing> editing_;
