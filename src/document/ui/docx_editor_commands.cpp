@@ -462,7 +462,6 @@ void DocxEditorPage::buildCommands() {
   addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {
     if (services_.toggleTheme) services_.toggleTheme();
   }, open);
-  buildInsertCommands();
 }
 
 }  // namespace hz::document

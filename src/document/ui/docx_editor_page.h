@@ -14,6 +14,7 @@
 #include "document/ui/docx_file_module.h"
 #include "document/ui/docx_text_module.h"
 #include "document/ui/docx_ribbon_module.h"
+#include "document/ui/docx_insert_module.h"
 #include "ink/core/drawing_stroke.h"
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
@@ -176,7 +177,7 @@ class DocxEditorPage : public editing::EditorPageFrame,
   static constexpr int kCardParsePauseMs = 500;
   static constexpr int kPaperWidth = DocxTextModule::kPaperWidth;
   // The largest picture file copied into a note.
-  static constexpr qint64 kLargestPicture = 20LL * 1024 * 1024;
+  static constexpr qint64 kLargestPicture = DocxInsertModule::kLargestPicture;
 
   DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent = nullptr);
   ~DocxEditorPage() override;
@@ -209,22 +210,13 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void setLineHeight(double lineHeight) { text_->setLineHeight(lineHeight); }
   void setFontFamily(const QString& family) { text_->setFontFamily(family); }
   LineAlign currentAlignment() const { return text_->currentAlignment(); }
-  // Replaces the selection (at the end of the text when the caret was never placed) by
-  // `text`; the caret goes after it, moved by `caretDelta`.
-  void insertTextAtCaret(const QString& text, int caretDelta = 0);
-  void insertDateTime();
-  void insertTable();
-  void insertDivider();
-  void insertCodeBlock();
-  base::Task<> insertEquation();
-  base::Task<> insertImage();
-  base::Task<> insertHyperlink();
-  base::Task<> cut();
-  void copy();
-  void paste(bool plainOnly);
-  void selectAllText();
-  // The right-click menu of the text at a global position.
-  void showContextMenu(const QPoint& globalPos);
+  // The insertions at the caret (see DocxInsertModule).
+  DocxInsertModule& inserts() const { return *inserts_; }
+  void insertTextAtCaret(const QString& text, int caretDelta = 0) { inserts_->insertTextAtCaret(text, caretDelta); }
+  void insertTable() { inserts_->insertTable(); }
+  void insertDivider() { inserts_->insertDivider(); }
+  base::Task<> insertEquation() { return inserts_->insertEquation(); }
+  base::Task<> insertImage() { return inserts_->insertImage(); }
   void setCardDrawerShown(bool shown);
   void toggleSaveToCloud();
   void selectRibbonTab(int index) { ribbon_->selectTab(index); }
@@ -313,7 +305,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // The session of the document the page holds now (again after 新建, 打开 and 另存为).
   void openDocumentSession();
   void buildCommands();
-  void buildInsertCommands();
   void applyTheme();
 
   // The text changed (not a caret move): the pauses start, the session hears of it.
@@ -374,6 +365,7 @@ class DocxEditorPage : public editing::EditorPageFrame,
 
   QLineEdit* title_ = nullptr;
   DocxRibbonModule* ribbon_ = nullptr;
+  DocxInsertModule* inserts_ = nullptr;
   QLabel* lossy_ = nullptr;
   QWidget* cardDrawer_ = nullptr;
   QListWidget* cardList_ = nullptr;

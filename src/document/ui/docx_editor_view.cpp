@@ -81,9 +81,8 @@ void DocxEditorPage::buildUi() {
   auto* area = new QHBoxLayout;
   area->setContentsMargins(0, 0, 0, 0);
   area->setSpacing(0);
-  editor_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(editor_, &QTextEdit::customContextMenuRequested, this,
-          [this](const QPoint& pos) { showContextMenu(editor_->viewport()->mapToGlobal(pos)); });
+  inserts_ = &addModule(std::make_unique<DocxInsertModule>(DocxInsertModule::Context{
+      *text_, *this, DocxInsertServices{services_.openPath, services_.askFormula, services_.askLink}}));
   // The text's model, and the outline drawer left of the paper.
   editing_ = std::make_unique<DocxPageEditing>(*this, services_.open);
   text_->attach(editing_->document());

@@ -132,6 +132,9 @@ class DocxTextModule final : public QObject, public editing::EditorModule, publi
   // The text changed under a shown toolbar: it reads the selection's values again.
   void selectionStylesChanged();
 
+  // The text is about to change: the state to undo to is recorded.
+  void beforeEdit();
+
   // --- DocxTextFormatting
   QTextEdit& textField() const override { return *editor_; }
   void runCommand(const QString& id) override;
@@ -152,7 +155,6 @@ class DocxTextModule final : public QObject, public editing::EditorModule, publi
  private:
   TextRange selection() const;
   bool writable() const;
-  void beforeEdit();
   void applyTheme();
   void singleSpacePictures();
   void recolorFormulas();
