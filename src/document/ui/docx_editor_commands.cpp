@@ -119,7 +119,7 @@ base::Task<> DocxEditorPage::newDocument() {
   // The new document is stored by its first save: nothing of it is stored yet.
   ++revision_;
   session().markDraftDirty();
-  reparseCards();
+  cardsPart_->reparse();
   refreshChrome();
   toast(QStringLiteral("已创建新的 Word 笔记"), kit::ToastKind::Success);
 }
@@ -162,7 +162,7 @@ base::Task<> DocxEditorPage::openLocalFile() {
     store_->setPath(path);
     openDocumentSession();
     recordSnapshot(true);
-    reparseCards();
+    cardsPart_->reparse();
     // Opened as it is on disk: nothing to store until it is edited.
     savedRevision_ = ++revision_;
     liveJson_.clear();
@@ -452,11 +452,6 @@ void DocxEditorPage::buildCommands() {
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
              [this] { redo(); }, [this] { return !isReadOnly() && history_.canRedo(); });
-  addCommand(QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"), {}, [this] { setCardDrawerShown(!cardDrawer_->isVisible()); },
-             open, [this] { return cardDrawer_->isVisible(); });
-  addCommand(QStringLiteral("docx_card_review"), QStringLiteral("开始复习"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->startCardReview(); }), open);
-  addCommand(QStringLiteral("docx_quiz"), QStringLiteral("智能测验"), {}, [this] { generateQuiz(); }, open);
   addCommand(QStringLiteral("docx_cloud"), QStringLiteral("同步至云端"), {}, [this] { toggleSaveToCloud(); }, writable,
              [this] { return store_->toCloud(); });
   addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {

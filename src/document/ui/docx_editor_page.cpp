@@ -143,7 +143,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   text_->applyBaseFont();
   recordSnapshot(true);
   history_.markSaved(history_.current());
-  reparseCards();
+  cardsPart_->reparse();
   outline_->refresh();
   openDocumentSession();
   buildCommands();
@@ -174,7 +174,6 @@ DocxEditorPage::~DocxEditorPage() {
   // it still exists.
   closeFrame();
   historyTimer_.reset();
-  cardTimer_.reset();
 }
 
 // --- the session --------------------------------------------------------------------------
@@ -185,11 +184,10 @@ QString DocxPageStoredParts::fileTextOf(const QString& json) {
 
 QString DocxPageStoredParts::noteTitle() const { return page_.document_.title; }
 
-QString DocxPageStoredParts::cardDocId() const { return page_.cardDocId(); }
+QString DocxPageStoredParts::cardDocId() const { return page_.cardsPart_->cardDocId(); }
 
 const std::vector<review::RecallItem>& DocxPageStoredParts::currentCards() {
-  if (page_.cardsPending_) page_.reparseCards();
-  return page_.cards_;
+  return page_.cardsPart_->currentCards();
 }
 
 // 新建, 打开 and 另存为 put another document in the page: its lease and draft follow it. The old
@@ -288,7 +286,7 @@ void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
   ++revision_;
   if (as == editing::LoadedAs::StoredVersion) savedRevision_ = revision_;
   recordSnapshot();
-  reparseCards();
+  cardsPart_->reparse();
   if (as == editing::LoadedAs::Draft) toast(QStringLiteral("已为您自动恢复上次意外退出未保存的 Word 笔记"), kit::ToastKind::Success);
   refreshChrome();
 }
@@ -365,13 +363,9 @@ void DocxEditorPage::onContentsChange(int, int removed, int added) {
   if (removed == 0 && added == 0) return;
   markChanged();
   historyPending_ = true;
-  cardsPending_ = true;
   editing::EditorClock& clock = services_.clock ? *services_.clock : editing::EditorClock::system();
   historyTimer_ = clock.start(kHistoryPauseMs, false, [this] { historyPause(); });
-  cardTimer_ = clock.start(kCardParsePauseMs, false, [this] {
-    cardTimer_.reset();  // the clock lets a timer go inside its own run
-    reparseCards();
-  });
+  cardsPart_->textChanged();
 }
 
 void DocxEditorPage::markChanged() {
@@ -399,10 +393,7 @@ void DocxEditorPage::flushPauses() {
     historyTimer_.reset();
     historyPause();
   }
-  if (cardTimer_) {
-    cardTimer_.reset();
-    reparseCards();
-  }
+  cardsPart_->flushPause();
 }
 
 DocxSnapshot DocxEditorPage::snapshotNow() const {
@@ -440,8 +431,7 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   session().markDraftDirty();
   outline_->refresh();
   // The cards of the text put back, not of the one undone: a save stores these.
-  cardTimer_.reset();
-  reparseCards();
+  cardsPart_->parseNow();
   refreshChrome();
   editor_->setFocus(Qt::OtherFocusReason);
 }
@@ -524,72 +514,10 @@ void DocxEditorPage::clearAllStrokes() {
 
 // --- cards and outline --------------------------------------------------------------------
 
-QString DocxEditorPage::cardDocId() const {
-  return cardDocumentId(document_.filePath, document_.isLocal, document_.title);
-}
 
-void DocxEditorPage::reparseCards() {
-  cardsPending_ = false;
-  if (hasLeft()) return;
-  const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
-  cards_ = flashcards::parseDocument(markup(), kDocCardsBook, cardDocId(), t);
-  refreshCardList();
-  refreshChrome();
-  Q_EMIT cardsChanged();
-}
 
-void DocxEditorPage::jumpToCard(const review::RecallItem& card) {
-  const QString text = plainText();
-  if (text.isEmpty()) return;
-  const QString sought = card.cardType == flashcards::kCardCloze ? QStringLiteral("{{") + card.answer + QStringLiteral("}}")
-                                                                  : card.question;
-  qsizetype at = text.indexOf(sought);
-  qsizetype len = sought.size();
-  if (at < 0 && !card.answer.isEmpty()) {
-    at = text.indexOf(card.answer);
-    len = card.answer.size();
-  }
-  if (at < 0) return;
-  QTextCursor c(editor_->document());
-  c.setPosition(static_cast<int>(at));
-  c.setPosition(static_cast<int>(at + len), QTextCursor::KeepAnchor);
-  editor_->setTextCursor(c);
-  editor_->setFocus(Qt::OtherFocusReason);
-  toast(QStringLiteral("已高亮定位到正文对应闪卡"));
-}
 
-base::Task<> DocxEditorPage::startCardReview() {
-  QPointer<DocxEditorPage> self(this);
-  if (cardsPending_) reparseCards();
-  if (cards_.empty()) {
-    toast(QStringLiteral("当前文档暂未检测到闪卡，请使用 ==、<=> 或 {{挖空}} 制作闪卡"));
-    co_return;
-  }
-  if (services_.cards) {
-    try {
-      services_.cards->syncDocCards(cardDocId(), cards_);
-    } catch (const std::exception& e) {
-      base::logLine(QStringLiteral("[DocxEditor] 同步闪卡至数据库失败: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  if (!self) co_return;
-  const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
-  if (services_.openCardReview) services_.openCardReview(t, cardDocId());
-  else toast(QStringLiteral("闪卡复习暂不可用"));
-}
 
-void DocxEditorPage::generateQuiz() {
-  if (plainText().trimmed().isEmpty()) {
-    toast(QStringLiteral("文档内容为空，无法生成测验"), kit::ToastKind::Warning);
-    return;
-  }
-  if (!services_.generateQuiz) {
-    toast(QStringLiteral("智能测验暂不可用"), kit::ToastKind::Warning);
-    return;
-  }
-  // The text as the editor keeps it (marks included) is what the questions are written from.
-  services_.generateQuiz(this, nodeTitleOf(title()), markup());
-}
 
 // --- events ------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "document/ui/docx_text_module.h"
 #include "document/ui/docx_ribbon_module.h"
 #include "document/ui/docx_insert_module.h"
+#include "document/ui/docx_cards_module.h"
 #include "ink/core/drawing_stroke.h"
 #include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
@@ -83,7 +84,6 @@ void insertTableOfRows(QTextCursor& cursor, const QStringList& rows, const QColo
 
 // The book Word notes are stored under, with an empty chapter.
 using notes::kWordNotesBook;
-inline const QString kDocCardsBook = QStringLiteral("文档闪卡");
 
 // Where the opened document came from; it decides whether its path may be written.
 enum class DocxOrigin {
@@ -174,7 +174,7 @@ class DocxEditorPage : public editing::EditorPageFrame,
  public:
   static constexpr int kHistoryLimit = 40;
   static constexpr int kHistoryPauseMs = 400;
-  static constexpr int kCardParsePauseMs = 500;
+  static constexpr int kCardParsePauseMs = DocxCardsModule::kParsePauseMs;
   static constexpr int kPaperWidth = DocxTextModule::kPaperWidth;
   // The largest picture file copied into a note.
   static constexpr qint64 kLargestPicture = DocxInsertModule::kLargestPicture;
@@ -217,11 +217,9 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void insertDivider() { inserts_->insertDivider(); }
   base::Task<> insertEquation() { return inserts_->insertEquation(); }
   base::Task<> insertImage() { return inserts_->insertImage(); }
-  void setCardDrawerShown(bool shown);
+  void setCardDrawerShown(bool shown) { cardsPart_->setDrawerShown(shown); }
   void toggleSaveToCloud();
   void selectRibbonTab(int index) { ribbon_->selectTab(index); }
-  base::Task<> startCardReview();
-  void generateQuiz();
 
   // --- state
   const DocxDocument& document() const { return document_; }
@@ -231,8 +229,10 @@ class DocxEditorPage : public editing::EditorPageFrame,
   std::optional<notes::NoteAddress> storedNote() const;
   // The path a save writes to (this device's file), if any.
   const std::optional<QString>& writablePath() const { return store_->path(); }
-  QString cardDocId() const;
-  const std::vector<review::RecallItem>& docCards() const { return cards_; }
+  // The cards written in the text (see DocxCardsModule).
+  DocxCardsModule& cards() const { return *cardsPart_; }
+  QString cardDocId() const { return cardsPart_->cardDocId(); }
+  const std::vector<review::RecallItem>& docCards() const { return cardsPart_->cards(); }
   int undoCount() const { return history_.undoCount(); }
   int redoCount() const { return history_.redoCount(); }
   QString markup() const;
@@ -257,8 +257,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // "只读" while the page may not write, with the reason as its tooltip.
   QLabel* readOnlyChip() const { return ribbon_->readOnlyChip(); }
   QLabel* lossyBanner() const { return lossy_; }
-  QListWidget* cardList() const { return cardList_; }
-  QWidget* cardDrawer() const { return cardDrawer_; }
   // The find and replace bar, and the outline drawer.
   DocxFindModule& find() const { return *find_; }
   DocxOutlineModule& outline() const { return *outline_; }
@@ -301,7 +299,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   using Snapshot = std::shared_ptr<const DocxSnapshot>;
 
   void buildUi();
-  QWidget* buildCardDrawer();
   // The session of the document the page holds now (again after 新建, 打开 and 另存为).
   void openDocumentSession();
   void buildCommands();
@@ -317,13 +314,10 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void replaceDocument(DocxDocument doc, bool asMarkup);
   // The text the editor shows of the document (see editorLines_).
   QString shownTextOf(const DocxDocument& doc) const;
-  void reparseCards();
-  void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
   friend class DocxPageEditing;
   friend class DocxPageStoredParts;
-  void jumpToCard(const review::RecallItem& card);
   QString jsonOfCurrent();
   // Ink is not stored: the user is asked before it goes with the page (once per closing).
   base::Task<bool> inkMayGo();
@@ -355,21 +349,16 @@ class DocxEditorPage : public editing::EditorPageFrame,
   bool askingInk_ = false;
   bool focusedOnce_ = false;
   bool historyPending_ = false;
-  bool cardsPending_ = false;
 
   editing::SnapshotHistory<DocxSnapshot> history_{kHistoryLimit};
   std::unique_ptr<editing::EditorClock::Timer> historyTimer_;
-  std::unique_ptr<editing::EditorClock::Timer> cardTimer_;
 
-  std::vector<review::RecallItem> cards_;
 
   QLineEdit* title_ = nullptr;
   DocxRibbonModule* ribbon_ = nullptr;
   DocxInsertModule* inserts_ = nullptr;
   QLabel* lossy_ = nullptr;
-  QWidget* cardDrawer_ = nullptr;
-  QListWidget* cardList_ = nullptr;
-  QLabel* cardCount_ = nullptr;
+  DocxCardsModule* cardsPart_ = nullptr;
   DocxTextModule* text_ = nullptr;
   QTextEdit* editor_ = nullptr;
   std::unique_ptr<ink::InkController> ink_;

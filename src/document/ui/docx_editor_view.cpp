@@ -46,11 +46,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int px = 0, bool bold =
   return l;
 }
 
-QString cardChip(const QString& type) {
-  if (type == flashcards::kCardCloze) return QStringLiteral("挖空");
-  if (type == flashcards::kCardTwoWay) return QStringLiteral("双向");
-  return QStringLiteral("概念");
-}
 
 }  // namespace
 
@@ -89,7 +84,14 @@ void DocxEditorPage::buildUi() {
   outline_ = &addModule(std::make_unique<DocxOutlineModule>(DocxOutlineContext{editing_->document(), *editor_, *this}));
   area->addWidget(outline_->drawer());
   area->addWidget(text_->paper(), 1);
-  area->addWidget(buildCardDrawer());
+  cardsPart_ = &addModule(std::make_unique<DocxCardsModule>(DocxCardsModule::Context{
+      document_, *title_, *text_, *ribbon_, *this,
+      DocxCardsServices{services_.cards, services_.openCardReview, services_.generateQuiz, services_.clock}}));
+  connect(cardsPart_, &DocxCardsModule::cardsChanged, this, [this] {
+    refreshChrome();
+    Q_EMIT cardsChanged();
+  });
+  area->addWidget(cardsPart_->drawer());
   column->addLayout(area, 1);
   setSlot(editing::FrameSlot::body, body);
   kit::onThemeChange(this, [this] { applyTheme(); });
@@ -110,67 +112,8 @@ void DocxEditorPage::resizeEvent(QResizeEvent* event) {
 
 
 
-QWidget* DocxEditorPage::buildCardDrawer() {
-  cardDrawer_ = new QWidget(this);
-  cardDrawer_->setObjectName(QStringLiteral("DocxCardDrawer"));
-  cardDrawer_->setFixedWidth(340);
-  auto* v = new QVBoxLayout(cardDrawer_);
-  v->setContentsMargins(8, 8, 8, 8);
-  auto* head = new QHBoxLayout;
-  head->addWidget(plainLabel(QStringLiteral("文档闪卡清单"), cardDrawer_, 14, true));
-  cardCount_ = plainLabel(QStringLiteral("0"), cardDrawer_, 12, true);
-  head->addWidget(cardCount_);
-  head->addStretch(1);
-  head->addWidget(ribbon_->commandButton(cardDrawer_, QStringLiteral("docx_card_review"), QStringLiteral("▶ 开始复习"), QStringLiteral("开始复习")));
-  auto* close = new QToolButton(cardDrawer_);
-  close->setText(QStringLiteral("✕"));
-  close->setToolTip(QStringLiteral("关闭抽屉"));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { setCardDrawerShown(false); });
-  head->addWidget(close);
-  v->addLayout(head);
-  cardList_ = new QListWidget(cardDrawer_);
-  cardList_->setFrameShape(QFrame::NoFrame);
-  cardList_->setWordWrap(true);
-  cardList_->setSpacing(4);
-  connect(cardList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const int i = item->data(Qt::UserRole).toInt();
-    if (i >= 0 && i < static_cast<int>(cards_.size())) jumpToCard(cards_[static_cast<size_t>(i)]);
-  });
-  v->addWidget(cardList_, 1);
-  v->addWidget(plainLabel(QStringLiteral("✦ 实时提取 · 保存时自动同步复习进度"), cardDrawer_, 11));
-  cardDrawer_->hide();
-  return cardDrawer_;
-}
 
-void DocxEditorPage::refreshCardList() {
-  if (!cardList_) return;
-  cardList_->clear();
-  cardCount_->setText(QString::number(cards_.size()));
-  if (cards_.empty()) {
-    const QString guide = QStringLiteral(
-        "当前文档尚未生成闪卡\n在正文任意位置键入行内语法，即可自动提炼为闪卡：\n\n"
-        "单向卡 (==)：心肌梗死 == 冠状动脉急性缺血坏死\n"
-        "双向卡 (<=>)：光合作用 <=> 叶绿体合成有机物\n"
-        "挖空卡 ({{...}})：青霉素主要通过抑制{{细胞壁合成}}发挥作用\n\n"
-        "笔记即闪卡：文档保存时自动持久化，艾宾浩斯复习进度自动继承。");
-    auto* item = new QListWidgetItem(guide, cardList_);
-    item->setFlags(Qt::NoItemFlags);
-    item->setData(Qt::UserRole, -1);
-    return;
-  }
-  for (size_t i = 0; i < cards_.size(); ++i) {
-    const review::RecallItem& c = cards_[i];
-    auto* item = new QListWidgetItem(QStringLiteral("[%1] 待复习\n%2\n→ %3").arg(cardChip(c.cardType), c.question, c.answer), cardList_);
-    item->setData(Qt::UserRole, static_cast<int>(i));
-  }
-}
 
-void DocxEditorPage::setCardDrawerShown(bool shown) {
-  if (shown && cardsPending_) reparseCards();
-  cardDrawer_->setVisible(shown);
-  commandsChanged();
-}
 
 void DocxEditorPage::refreshLossyBanner() {
   if (!lossy_) return;
@@ -187,7 +130,7 @@ void DocxEditorPage::refreshChrome() {
   cloud->setText((store_->toCloud() ? QStringLiteral("☁✓") : QStringLiteral("☁✕")) + label);
   cloud->setToolTip(store_->toCloud() ? QStringLiteral("已开启云端同步（点击切换）") : QStringLiteral("仅保存在本地（点击切换）"));
   QToolButton* cards = ribbon_->cardButton();
-  const size_t n = cards_.size();
+  const size_t n = cardsPart_->cards().size();
   if (narrow) cards->setText(n ? QString::number(n) : QStringLiteral("▤"));
   else cards->setText(n ? QStringLiteral("闪卡 (%1)").arg(n) : QStringLiteral("闪卡"));
   cards->setToolTip(n ? QStringLiteral("文档闪卡 (%1张)").arg(n) : QStringLiteral("文档闪卡"));
@@ -205,7 +148,7 @@ void DocxEditorPage::applyTheme() {
   banner.setColor(QPalette::WindowText, c.text);
   lossy_->setPalette(banner);
   if (ink_) ink_->setDarkTheme(c.dark);
-  for (QWidget* drawer : {outline_->drawer(), cardDrawer_}) {
+  for (QWidget* drawer : {outline_->drawer(), cardsPart_->drawer()}) {
     QPalette p = drawer->palette();
     p.setColor(QPalette::Window, c.card);
     drawer->setAutoFillBackground(true);
