@@ -110,8 +110,8 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
                                                *storedParts_, !document_.isLocal, std::move(path), params.note);
   identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
   lossy_parts_ = lossyParts(document_);
-  ink_ = std::make_unique<ink::InkController>(services_.prefs);
-  ink_->loadSettings();
+  inkPart_ = &addModule(std::make_unique<DocxInkModule>(DocxInkModule::Context{*this, services_.prefs, services_.confirmInkLoss}));
+  ink_ = &inkPart_->ink();
 
   buildUi();
   engine::KeyStep typing;
@@ -123,14 +123,13 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   static_cast<QVBoxLayout*>(slotWidget(editing::FrameSlot::body)->layout())->insertWidget(1, find_->bar());
   connect(find_, &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
   addModule(std::make_unique<DocxFileModule>(DocxFileModule::Context{*this, *this, params.promptSaveAsOnOpen}));
-  inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
-  inkOverlay_->readOnly = [this] { return isReadOnly(); };
+  inkPart_->drawOver(*editor_);
   // An ink gesture is one undo step: the state before it is recorded, then the one after.
-  inkOverlay_->beforeChange = [this] { recordSnapshot(); };
-  inkOverlay_->afterChange = [this] {
+  connect(inkPart_, &DocxInkModule::aboutToChange, this, [this] { recordSnapshot(); });
+  connect(inkPart_, &DocxInkModule::changed, this, [this] {
     recordSnapshot();
     markChanged();
-  };
+  });
   text_->setApplying(true);
   title_->setText(document_.title);
   editorLines_ = origin_ == DocxOrigin::CloudNote;
@@ -315,38 +314,24 @@ base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
 base::Task<editing::LeaveOutcome> DocxEditorPage::handleExit() {
   QPointer<DocxEditorPage> self(this);
   if (hasLeft()) co_return editing::LeaveOutcome::Stayed;
-  const bool inkGoes = co_await inkMayGo();
+  const bool inkGoes = co_await inkPart_->mayGo();
   if (!self || !inkGoes) co_return editing::LeaveOutcome::Stayed;
   base::Task<editing::LeaveOutcome> flow = EditorPageFrame::handleExit();
   const editing::LeaveOutcome outcome = co_await std::move(flow);
   // Stayed after all: the ink is asked about again at the next closing.
-  if (self && outcome == editing::LeaveOutcome::Stayed) inkLossConfirmed_ = false;
+  if (self && outcome == editing::LeaveOutcome::Stayed) inkPart_->askAgain();
   co_return outcome;
-}
-
-base::Task<bool> DocxEditorPage::inkMayGo() {
-  QPointer<DocxEditorPage> self(this);
-  if (inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) co_return true;
-  if (askingInk_) co_return false;
-  askingInk_ = true;
-  const auto ask = services_.confirmInkLoss;
-  base::Task<bool> asking = ask(this, strokeCount());
-  const bool go = co_await std::move(asking);
-  if (!self) co_return false;
-  askingInk_ = false;
-  inkLossConfirmed_ = go;
-  co_return go;
 }
 
 // Popped by its navigator or closed with its window: with ink on it the page asks first and
 // stays open until the answer lets the ink go.
 void DocxEditorPage::closeEvent(QCloseEvent* event) {
-  if (hasLeft() || inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) return EditorPageFrame::closeEvent(event);
+  if (hasLeft() || inkPart_->mayGoNow()) return EditorPageFrame::closeEvent(event);
   event->ignore();
-  if (askingInk_) return;
+  if (inkPart_->asking()) return;
   work().spawn([](DocxEditorPage* page) -> base::Task<> {
     QPointer<DocxEditorPage> self(page);
-    const bool go = co_await page->inkMayGo();
+    const bool go = co_await page->inkPart_->mayGo();
     if (!self || !go) co_return;
     // The road that asked is taken again; now it passes.
     if (page->isWindow()) page->close();
@@ -489,28 +474,6 @@ QString DocxEditorPage::shownTextOf(const DocxDocument& doc) const {
 }
 
 // --- ink ---------------------------------------------------------------------------------------
-
-int DocxEditorPage::strokeCount() const { return static_cast<int>(ink_->strokes().size()); }
-
-bool DocxEditorPage::inkDarkTheme() const { return kit::styleFor(this).colors.dark; }
-
-ink::Argb DocxEditorPage::inkAccent() const { return kit::styleFor(this).colors.primary.rgba(); }
-
-void DocxEditorPage::undoLastStroke() {
-  if (isReadOnly() || ink_->strokes().empty()) return;
-  recordSnapshot();
-  ink_->undoLastStroke();
-  recordSnapshot();
-  markChanged();
-}
-
-void DocxEditorPage::clearAllStrokes() {
-  if (isReadOnly() || ink_->strokes().empty()) return;
-  recordSnapshot();
-  ink_->clearAll();
-  recordSnapshot();
-  markChanged();
-}
 
 // --- cards and outline --------------------------------------------------------------------
 

@@ -16,8 +16,8 @@
 #include "document/ui/docx_ribbon_module.h"
 #include "document/ui/docx_insert_module.h"
 #include "document/ui/docx_cards_module.h"
+#include "document/ui/docx_ink_module.h"
 #include "ink/core/drawing_stroke.h"
-#include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
 #include "notes/core/note_record.h"
 #include "review/core/recall_item.h"
@@ -168,7 +168,6 @@ class DocxTextOwner;
 
 class DocxEditorPage : public editing::EditorPageFrame,
                        public editing::EditedDocument,
-                       public ink::InkSurface,
                        public DocxFileActions {
   Q_OBJECT
  public:
@@ -276,14 +275,11 @@ class DocxEditorPage : public editing::EditorPageFrame,
   QString displayName() const override;
   QString identity() const override { return identity_; }
 
-  // --- InkSurface (the drawing tab)
-  ink::InkController& ink() override { return *ink_; }
-  bool inkDarkTheme() const override;
-  ink::Argb inkAccent() const override;
-  void undoLastStroke() override;
-  void clearAllStrokes() override;
-  int strokeCount() const;
-  DocxInkOverlay* inkOverlay() const { return inkOverlay_; }
+  // --- the ink over the paper (see DocxInkModule)
+  ink::InkController& ink() { return inkPart_->ink(); }
+  void clearAllStrokes() { inkPart_->clearAllStrokes(); }
+  int strokeCount() const { return inkPart_->strokeCount(); }
+  DocxInkOverlay* inkOverlay() const { return inkPart_->overlay(); }
   richtext::FloatingTextToolbar* floatingToolbar() const { return text_->floatingToolbar(); }
 
  Q_SIGNALS:
@@ -320,7 +316,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   friend class DocxPageStoredParts;
   QString jsonOfCurrent();
   // Ink is not stored: the user is asked before it goes with the page (once per closing).
-  base::Task<bool> inkMayGo();
 
   DocxEditorServices services_;
   DocxDocument document_;
@@ -345,8 +340,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // The text is shown line for line as the editor wrote it (a stored note, a draft), not in
   // the Markdown form of a file read by the Word reader.
   bool editorLines_ = false;
-  bool inkLossConfirmed_ = false;
-  bool askingInk_ = false;
   bool focusedOnce_ = false;
   bool historyPending_ = false;
 
@@ -361,8 +354,8 @@ class DocxEditorPage : public editing::EditorPageFrame,
   DocxCardsModule* cardsPart_ = nullptr;
   DocxTextModule* text_ = nullptr;
   QTextEdit* editor_ = nullptr;
-  std::unique_ptr<ink::InkController> ink_;
-  DocxInkOverlay* inkOverlay_ = nullptr;
+  DocxInkModule* inkPart_ = nullptr;
+  ink::InkController* ink_ = nullptr;
   std::unique_ptr<DocxPageEditing> editing_;
   DocxFindModule* find_ = nullptr;
   DocxOutlineModule* outline_ = nullptr;

@@ -58,7 +58,7 @@ void DocxEditorPage::buildUi() {
   editor_ = text_->editor();
   // The ribbon in the toolbar row; under it the find bar, the banner of what a file loses,
   // and the paper between its drawers.
-  ribbon_ = &addModule(std::make_unique<DocxRibbonModule>(DocxRibbonModule::Context{*text_, *this, *this}));
+  ribbon_ = &addModule(std::make_unique<DocxRibbonModule>(DocxRibbonModule::Context{*text_, *inkPart_, *this}));
   title_ = ribbon_->titleField();
   setSlot(editing::FrameSlot::toolbar, ribbon_->header());
   auto* body = new QWidget(this);
