@@ -134,7 +134,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   title_->setText(document_.title);
   editorLines_ = origin_ == DocxOrigin::CloudNote;
   text_->setPictures(keptPicturesOf(document_));
-  loadMarkup(*editor_->document(), shownTextOf(document_));
+  loadMarkup(*editor_->document(), (editorLines_ ? document_.toEditorLines() : document_.toEditorText()));
   text_->showPictures(document_, editorLines_);
   text_->drawAllLines();
   editor_->moveCursor(QTextCursor::Start);
@@ -373,14 +373,6 @@ void DocxEditorPage::historyPause() {
   outline_->refresh();
 }
 
-void DocxEditorPage::flushPauses() {
-  if (historyTimer_) {
-    historyTimer_.reset();
-    historyPause();
-  }
-  cardsPart_->flushPause();
-}
-
 DocxSnapshot DocxEditorPage::snapshotNow() const {
   return DocxSnapshot{title(), markup(), ink_->strokes().strokes(), text_->baseFontFamily(), text_->baseFontSize(), text_->lineHeight()};
 }
@@ -445,8 +437,8 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
   // plain text) in its Markdown form.
   editorLines_ = asMarkup;
   text_->setPictures(keptPicturesOf(document_));
-  if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
-  else loadPlain(*editor_->document(), shownTextOf(document_));
+  if (asMarkup) loadMarkup(*editor_->document(), (editorLines_ ? document_.toEditorLines() : document_.toEditorText()));
+  else loadPlain(*editor_->document(), (editorLines_ ? document_.toEditorLines() : document_.toEditorText()));
   text_->drawAllLines();
   ink_->clearAll();
   text_->setApplying(false);
@@ -468,10 +460,6 @@ void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
 
 
 
-
-QString DocxEditorPage::shownTextOf(const DocxDocument& doc) const {
-  return editorLines_ ? doc.toEditorLines() : doc.toEditorText();
-}
 
 // --- ink ---------------------------------------------------------------------------------------
 

@@ -196,8 +196,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void showStatistics() override;
   void undo();
   void redo();
-  // The text on its paper with its formatting (see DocxTextModule).
-  DocxTextModule& text() const { return *text_; }
   void applyTextFormat(const QString& mark) { text_->applyTextFormat(mark); }
   void applyTextColor(std::optional<QRgb> color) { text_->applyTextColor(color); }
   // The colour the text colour (or the highlight) button applies, remembered by every bar.
@@ -210,7 +208,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void setFontFamily(const QString& family) { text_->setFontFamily(family); }
   LineAlign currentAlignment() const { return text_->currentAlignment(); }
   // The insertions at the caret (see DocxInsertModule).
-  DocxInsertModule& inserts() const { return *inserts_; }
   void insertTextAtCaret(const QString& text, int caretDelta = 0) { inserts_->insertTextAtCaret(text, caretDelta); }
   void insertTable() { inserts_->insertTable(); }
   void insertDivider() { inserts_->insertDivider(); }
@@ -229,11 +226,8 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // The path a save writes to (this device's file), if any.
   const std::optional<QString>& writablePath() const { return store_->path(); }
   // The cards written in the text (see DocxCardsModule).
-  DocxCardsModule& cards() const { return *cardsPart_; }
   QString cardDocId() const { return cardsPart_->cardDocId(); }
   const std::vector<review::RecallItem>& docCards() const { return cardsPart_->cards(); }
-  int undoCount() const { return history_.undoCount(); }
-  int redoCount() const { return history_.redoCount(); }
   QString markup() const;
   QString plainText() const;
   // The last selection that covered a character (the floating toolbar's).
@@ -245,8 +239,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
 
   // --- parts (tests, the window's wiring)
   QTextEdit* editor() const { return editor_; }
-  // The ribbon with the title bar (see DocxRibbonModule).
-  DocxRibbonModule& ribbon() const { return *ribbon_; }
   QTabBar* ribbonTabs() const { return ribbon_->tabs(); }
   QStackedWidget* ribbonRow() const { return ribbon_->rows(); }
   QToolButton* collapseButton() const { return ribbon_->collapseButton(); }
@@ -259,8 +251,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   // The find and replace bar, and the outline drawer.
   DocxFindModule& find() const { return *find_; }
   DocxOutlineModule& outline() const { return *outline_; }
-  // Runs the pending pauses now (tests; the page runs them on its clock).
-  void flushPauses();
 
   // --- EditedDocument
   QString recordedText() override;
@@ -308,8 +298,6 @@ class DocxEditorPage : public editing::EditorPageFrame,
   void restoreSnapshot(const DocxSnapshot& s);
   void historyPause();
   void replaceDocument(DocxDocument doc, bool asMarkup);
-  // The text the editor shows of the document (see editorLines_).
-  QString shownTextOf(const DocxDocument& doc) const;
   void refreshChrome();
   void refreshLossyBanner();
   friend class DocxPageEditing;
