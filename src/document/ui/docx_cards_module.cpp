@@ -1,5 +1,7 @@
 #include "document/ui/docx_cards_module.h"
 
+#include "document/ui/docx_plain_label.h"
+
 #include "base/log.h"
 #include "document/core/docx_document.h"
 #include "document/core/docx_document_store.h"
@@ -26,16 +28,6 @@
 namespace hz::document {
 
 namespace {
-
-QLabel* cardsLabel(const QString& text, QWidget* parent, int px = 0, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  if (px > 0) f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
-}
 
 QString cardKind(const QString& type) {
   if (type == flashcards::kCardCloze) return QStringLiteral("挖空");
@@ -161,8 +153,8 @@ QWidget* DocxCardsModule::buildDrawer() {
   auto* v = new QVBoxLayout(cardDrawer_);
   v->setContentsMargins(8, 8, 8, 8);
   auto* head = new QHBoxLayout;
-  head->addWidget(cardsLabel(QStringLiteral("文档闪卡清单"), cardDrawer_, 14, true));
-  cardCount_ = cardsLabel(QStringLiteral("0"), cardDrawer_, 12, true);
+  head->addWidget(docxPlainLabel(QStringLiteral("文档闪卡清单"), cardDrawer_, 14, true));
+  cardCount_ = docxPlainLabel(QStringLiteral("0"), cardDrawer_, 12, true);
   head->addWidget(cardCount_);
   head->addStretch(1);
   head->addWidget(c_.ribbon.commandButton(cardDrawer_, QStringLiteral("docx_card_review"), QStringLiteral("▶ 开始复习"), QStringLiteral("开始复习")));
@@ -182,7 +174,7 @@ QWidget* DocxCardsModule::buildDrawer() {
     if (i >= 0 && i < static_cast<int>(cards_.size())) jumpTo(cards_[static_cast<size_t>(i)]);
   });
   v->addWidget(cardList_, 1);
-  v->addWidget(cardsLabel(QStringLiteral("✦ 实时提取 · 保存时自动同步复习进度"), cardDrawer_, 11));
+  v->addWidget(docxPlainLabel(QStringLiteral("✦ 实时提取 · 保存时自动同步复习进度"), cardDrawer_, 11));
   cardDrawer_->hide();
   return cardDrawer_;
 }

@@ -2,6 +2,8 @@
 // outline and card drawers around the paper, and the theme they follow.
 #include "document/ui/docx_editor_page.h"
 
+#include "document/ui/docx_plain_label.h"
+
 #include "document/ui/docx_highlighter.h"
 #include "document/ui/docx_outline_module.h"
 #include "document/ui/docx_page_editing.h"
@@ -34,21 +36,6 @@
 
 namespace hz::document {
 
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent, int px = 0, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  if (px > 0) f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
-}
-
-
-}  // namespace
-
 
 
 
@@ -66,7 +53,7 @@ void DocxEditorPage::buildUi() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(kit::thinDivider(body));
-  lossy_ = plainLabel(QString(), body, 13);
+  lossy_ = docxPlainLabel(QString(), body, 13);
   lossy_->setWordWrap(true);
   lossy_->setContentsMargins(16, 6, 16, 6);
   lossy_->setObjectName(QStringLiteral("DocxLossyBanner"));

@@ -1,5 +1,7 @@
 #include "document/ui/docx_ribbon_module.h"
 
+#include "document/ui/docx_plain_label.h"
+
 #include "document/ui/docx_text_module.h"
 #include "editing/ui/editor_page_frame.h"
 #include "engine/command_registry.h"
@@ -26,16 +28,6 @@
 namespace hz::document {
 
 namespace {
-
-QLabel* ribbonLabel(const QString& text, QWidget* parent, int px = 0, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  if (px > 0) f.setPixelSize(px);
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
-}
 
 QWidget* ribbonDivider(QWidget* parent) {
   auto* w = new QWidget(parent);
@@ -157,7 +149,7 @@ QWidget* DocxRibbonModule::buildHeader() {
   auto* bar = new QWidget(header);
   auto* row = ribbonRowOf(bar);
   row->addWidget(commandButton(bar, QStringLiteral("docx_back"), QStringLiteral("‹"), QStringLiteral("返回上级")));
-  auto* badge = ribbonLabel(QStringLiteral("DOCX"), bar, 11, true);
+  auto* badge = docxPlainLabel(QStringLiteral("DOCX"), bar, 11, true);
   badge->setContentsMargins(6, 2, 6, 2);
   kit::followTextColor(badge, [](const kit::KitStyle& s) { return s.colors.info; });
   row->addWidget(badge);
@@ -170,11 +162,11 @@ QWidget* DocxRibbonModule::buildHeader() {
   tf.setBold(true);
   title_->setFont(tf);
   row->addWidget(title_, 1);
-  unsaved_ = ribbonLabel(QStringLiteral("✎ 未保存"), bar, 12, true);
+  unsaved_ = docxPlainLabel(QStringLiteral("✎ 未保存"), bar, 12, true);
   unsaved_->setToolTip(QStringLiteral("有未保存的修改"));
   kit::followTextColor(unsaved_, [](const kit::KitStyle& s) { return s.colors.warning; });
   row->addWidget(unsaved_);
-  readOnlyChip_ = ribbonLabel(QStringLiteral("只读"), bar, 12, true);
+  readOnlyChip_ = docxPlainLabel(QStringLiteral("只读"), bar, 12, true);
   readOnlyChip_->setVisible(false);
   kit::followTextColor(readOnlyChip_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   row->addWidget(readOnlyChip_);
