@@ -401,33 +401,7 @@ void DocxEditorPage::exportAs(const QString& format) {
   toast((md ? QStringLiteral("已导出 Markdown 文件: ") : QStringLiteral("已导出 TXT 纯文本: ")) + path, kit::ToastKind::Success);
 }
 
-void DocxEditorPage::printDocument() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(nodeTitleOf(title()));
-  QPrintDialog dialog(&printer, this);
-  dialog.setWindowTitle(QStringLiteral("打印 Word 笔记"));
-  if (dialog.exec() != QDialog::Accepted) return;
-  printableDocument()->print(&printer);
-  toast(QStringLiteral("已发送到打印机: ") + printer.printerName());
-}
 
-void DocxEditorPage::showStatistics() {
-  const DocumentStatistics st = documentStatistics(plainText());
-  const QString body = QStringLiteral("字数 (中英符合计)：%1\n字符数 (含空格)：%2\n字符数 (不计空格)：%3\n自然段落数：%4\n手绘墨迹数量：%5 条")
-                           .arg(st.words)
-                           .arg(st.charsWithSpaces)
-                           .arg(st.charsWithoutSpaces)
-                           .arg(st.paragraphs)
-                           .arg(strokeCount());
-  kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
-    QPointer<kit::GlassDialogRoute> r(&route);
-    auto* ok = new kit::AppGlassDialogAction(QStringLiteral("好的"), [r] {
-      if (r) r->close(QVariant(true));
-    }, true);
-    return new kit::AppGlassAlertDialog(QStringLiteral("文档字数与统计"), body, QList<QWidget*>{ok});
-  };
-  kit::openAppGlassDialog(this, builder, true);
-}
 
 // --- switches -------------------------------------------------------------------------------------
 

@@ -122,7 +122,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   // Under the ribbon and its divider.
   static_cast<QVBoxLayout*>(slotWidget(editing::FrameSlot::body)->layout())->insertWidget(1, find_->bar());
   connect(find_, &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
-  addModule(std::make_unique<DocxFileModule>(DocxFileModule::Context{*this, *this, params.promptSaveAsOnOpen}));
+  addModule(std::make_unique<DocxFileModule>(DocxFileModule::Context{*this, *this, *text_, *inkPart_, *title_, params.promptSaveAsOnOpen}));
   inkPart_->drawOver(*editor_);
   // An ink gesture is one undo step: the state before it is recorded, then the one after.
   connect(inkPart_, &DocxInkModule::aboutToChange, this, [this] { recordSnapshot(); });

@@ -189,11 +189,10 @@ class DocxEditorPage : public editing::EditorPageFrame,
   base::Task<> openLocalFile() override;
   base::Task<> saveAs() override;
   void exportAs(const QString& format) override;
-  void printDocument() override;
+
   // The document as it is shown, for print and PDF: headings without their marks, tables as
   // tables, dividers as rules, pictures drawn and formulas typeset.
-  std::unique_ptr<QTextDocument> printableDocument() const;
-  void showStatistics() override;
+  std::unique_ptr<QTextDocument> printableDocument() const override;
   void undo();
   void redo();
   void applyTextFormat(const QString& mark) { text_->applyTextFormat(mark); }

@@ -9,9 +9,17 @@
 
 #include <QString>
 
+#include <memory>
+
+class QLineEdit;
+class QTextDocument;
+
 namespace hz::editing { class EditorPageFrame; }
 
 namespace hz::document {
+
+class DocxInkModule;
+class DocxTextModule;
 
 // What the file commands do to the open document.
 class DocxFileActions {
@@ -23,8 +31,8 @@ class DocxFileActions {
   virtual base::Task<> saveAs() = 0;
   // "pdf", "md" or "txt".
   virtual void exportAs(const QString& format) = 0;
-  virtual void printDocument() = 0;
-  virtual void showStatistics() = 0;
+  // The document as it is shown, for print and PDF.
+  virtual std::unique_ptr<QTextDocument> printableDocument() const = 0;
 };
 
 class DocxFileModule final : public editing::EditorModule {
@@ -33,6 +41,10 @@ class DocxFileModule final : public editing::EditorModule {
     DocxFileActions& actions;
     // The page's commands, its work and whether it may write.
     editing::EditorPageFrame& frame;
+    // The text and the ink the document's figures count, and the title it prints under.
+    DocxTextModule& text;
+    DocxInkModule& ink;
+    QLineEdit& title;
     // The document was opened to be saved under a name first.
     bool promptSaveAs = false;
   };
@@ -40,6 +52,11 @@ class DocxFileModule final : public editing::EditorModule {
 
   void addCommands(engine::CommandScope& scope) override;
   base::Task<> firstShown() override;
+
+  // The system's print dialog, then the printable document to the printer.
+  void printDocument();
+  // The document's figures: words, characters, paragraphs and strokes.
+  void showStatistics();
 
  private:
   Context c_;
