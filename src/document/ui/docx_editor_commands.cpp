@@ -60,16 +60,16 @@ TextRange DocxPageEditing::selection() const {
 
 QString DocxPageEditing::identity() const { return page_.identity(); }
 
-bool DocxPageEditing::editable() const { return !page_.left_ && !page_.isReadOnly(); }
+bool DocxPageEditing::editable() const { return !page_.hasLeft() && !page_.isReadOnly(); }
 
 void DocxPageEditing::beforeEdit() { page_.recordSnapshot(); }
 
 void DocxPageEditing::showAllCharacters(bool shown) {
-  if (shown) page_.expandAllTables();
-  else page_.drawTableLines();
+  if (shown) page_.text_->expandAllTables();
+  else page_.text_->drawTableLines();
 }
 
-QString DocxPageEditing::textWithAllCharacters() const { return page_.textWithTableRows(); }
+QString DocxPageEditing::textWithAllCharacters() const { return page_.text_->textWithTableRows(); }
 
 void DocxPageEditing::select(TextRange range) {
   QTextCursor c(page_.editor_->document());
@@ -78,207 +78,28 @@ void DocxPageEditing::select(TextRange range) {
   page_.editor_->setTextCursor(c);
 }
 
-double DocxPageEditing::baseFontSize() const { return page_.fontSize_; }
+double DocxPageEditing::baseFontSize() const { return page_.text_->baseFontSize(); }
 
 // --- inline formatting ------------------------------------------------------------------------
 
-void DocxEditorPage::applyTextFormat(const QString& mark) {
-  if (isReadOnly()) return;
-  const TextRange range = editing_->selection();
-  editing_->document().applyTextFormat(range, mark);
-  if (range.isEmpty()) {
-    // Without a selection the style applies to what is typed next.
-    QTextCharFormat f = editor_->currentCharFormat();
-    richtext::CharStyle s = styleOf(f);
-    if (mark == QLatin1String("**")) s.isBold = !s.isBold;
-    else if (mark == QLatin1String("*")) s.isItalic = !s.isItalic;
-    else if (mark == QLatin1String("<u>")) s.isUnderline = !s.isUnderline;
-    else if (mark == QLatin1String("~~")) s.isStrikethrough = !s.isStrikethrough;
-    editor_->setCurrentCharFormat(charFormatOf(s));
-  }
-  editor_->setFocus(Qt::OtherFocusReason);
-  if (commands_) commands_->notifyChanged();
-}
 
-void DocxEditorPage::applyTextColor(std::optional<QRgb> color) {
-  if (isReadOnly()) return;
-  if (color) textColor_ = *color;
-  editing_->document().applyTextColor(editing_->selection(), color);
-  refreshChrome();
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::applyHighlightColor(std::optional<QRgb> color) {
-  if (isReadOnly()) return;
-  if (color) highlightColor_ = *color;
-  editing_->document().applyHighlightColor(editing_->selection(), color);
-  refreshChrome();
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::toggleFormatPainter(bool continuous) {
-  if (isReadOnly()) return;
-  if (painterStyle_ && continuous && !painterContinuous_) {
-    // The second click of a double click: the painter its first click armed goes on.
-    painterContinuous_ = true;
-    toast(QStringLiteral("格式刷已开启 (双击连续模式)"));
-  } else if (painterStyle_) {
-    disarmFormatPainter();
-    toast(QStringLiteral("格式刷已关闭"));
-    return;
-  } else {
-    const QTextCursor c = editor_->textCursor();
-    QTextCharFormat source = editor_->currentCharFormat();
-    if (c.hasSelection()) {
-      // The selection's first character (a cursor's format is the one before it).
-      QTextCursor first(editor_->document());
-      first.setPosition(c.selectionStart() + 1);
-      if (first.block().position() <= c.selectionStart()) source = first.charFormat();
-    }
-    painterStyle_ = styleOf(source);
-    painterContinuous_ = continuous;
-    toast(continuous ? QStringLiteral("格式刷已开启 (双击连续模式)") : QStringLiteral("格式刷已就绪，请划选目标文字"));
-  }
-  if (commands_) commands_->notifyChanged();
-  refreshChrome();
-}
 
-void DocxEditorPage::disarmFormatPainter() {
-  painterStyle_.reset();
-  painterContinuous_ = false;
-  if (commands_) commands_->notifyChanged();
-  refreshChrome();
-}
 
-void DocxEditorPage::paintSelection() {
-  if (!painterStyle_ || isReadOnly()) return;
-  const QTextCursor c = editor_->textCursor();
-  if (!c.hasSelection()) return;
-  recordSnapshot();
-  const richtext::CharStyle style = *painterStyle_;
-  changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [&style](richtext::CharStyle& s) { s = style; });
-  if (!painterContinuous_) disarmFormatPainter();
-}
 
-void DocxEditorPage::clearSelectionFormat() {
-  if (isReadOnly()) return;
-  recordSnapshot();
-  QTextCursor c = editor_->textCursor();
-  if (!c.hasSelection()) return;
-  const int a = c.selectionStart();
-  changeStyles(*editor_->document(), a, c.selectionEnd(), [](richtext::CharStyle& s) {
-    s.color.reset();
-    s.bgColor.reset();
-  });
-  // Literal mark characters typed into the selection go too; styles stay.
-  c = editor_->textCursor();
-  QString text = c.selectedText();
-  const QString before = text;
-  for (const char* m : {"**", "*", "~~", "<u>", "</u>", "<sup>", "</sup>", "<sub>", "</sub>"}) text.remove(QLatin1String(m));
-  if (text != before) {
-    c.insertText(text);
-    QTextCursor sel(editor_->document());
-    sel.setPosition(a);
-    sel.setPosition(a + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
-    editor_->setTextCursor(sel);
-  }
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::setBaseFontSize(double size) {
-  recordSnapshot();
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [size](richtext::CharStyle& s) { s.fontSize = size; });
-    return;
-  }
-  fontSize_ = size;
-  applyBaseFont();
-  markChanged();
-  // A step of its own at once: no text changed, so no typing pause records it.
-  recordSnapshot();
-}
 
-void DocxEditorPage::stepFontSize(int direction) {
-  recordSnapshot();
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [direction](richtext::CharStyle& s) {
-      s.fontSize = std::clamp(s.fontSize.value_or(15) + 2 * direction, 9.0, 96.0);
-    });
-    return;
-  }
-  fontSize_ = std::clamp(fontSize_ + direction, 10.0, 64.0);
-  applyBaseFont();
-  markChanged();
-  // A step of its own at once: no text changed, so no typing pause records it.
-  recordSnapshot();
-}
 
-void DocxEditorPage::setFontFamily(const QString& family) {
-  const QString name = family.trimmed();
-  if (name.isEmpty() || !richtext::isWritableFontFamily(name)) return;
-  recordSnapshot();
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) {
-    changeStyles(*editor_->document(), c.selectionStart(), c.selectionEnd(), [name](richtext::CharStyle& s) { s.fontFamily = name; });
-    return;
-  }
-  fontFamily_ = name;
-  applyBaseFont();
-  markChanged();
-  // A step of its own at once: no text changed, so no typing pause records it.
-  recordSnapshot();
-}
 
-void DocxEditorPage::setLineHeight(double lineHeight) {
-  lineHeight_ = lineHeight;
-  applyBaseFont();
-}
 
 // --- paragraphs ---------------------------------------------------------------------------------
 
-void DocxEditorPage::applyHeading(int level) {
-  if (isReadOnly()) return;
-  editing_->document().applyHeading(editing_->selection(), level);
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::insertLinePrefix(const QString& prefix) {
-  if (isReadOnly()) return;
-  editing_->document().insertLinePrefix(editing_->selection(), prefix);
-  editor_->setFocus(Qt::OtherFocusReason);
-}
 
-void DocxEditorPage::applyNumberingStyle(const QString& styleId) {
-  const std::optional<QString> prefix = numberingStylePrefix(styleId);
-  if (!prefix) {
-    base::logLine(QStringLiteral("[DocxEditor] 未知的编号样式: ") + styleId);
-    return;
-  }
-  if (prefix->isEmpty()) {
-    if (isReadOnly()) return;
-    editing_->document().applyNumberingStyle(editing_->selection(), styleId);
-    return;
-  }
-  insertLinePrefix(*prefix);
-}
 
-void DocxEditorPage::applyParagraphAlignment(LineAlign align) {
-  if (isReadOnly()) return;
-  if (!editing_->document().applyParagraphAlignment(editing_->selection(), align).applied) return;
-  editor_->setFocus(Qt::OtherFocusReason);
-  refreshChrome();
-}
 
-LineAlign DocxEditorPage::currentAlignment() const {
-  return editing_->document().alignmentAt(editor_->textCursor().selectionStart());
-}
 
-void DocxEditorPage::toggleCloze() {
-  if (isReadOnly()) return;
-  if (editing_->document().toggleCloze(editing_->selection()).applied) editor_->setFocus(Qt::OtherFocusReason);
-}
 
 // --- find and replace ----------------------------------------------------------------------------
 
@@ -293,12 +114,12 @@ base::Task<> DocxEditorPage::newDocument() {
   recordSnapshot();
   replaceDocument(DocxDocument::empty(QStringLiteral("新建Word笔记")), true);
   store_->setPath(std::nullopt);
-  rebindSession();
+  openDocumentSession();
   recordSnapshot(true);
   // The new document is stored by its first save: nothing of it is stored yet.
   ++revision_;
-  session_->markDraftDirty();
-  reparseCards();
+  session().markDraftDirty();
+  cardsPart_->reparse();
   refreshChrome();
   toast(QStringLiteral("已创建新的 Word 笔记"), kit::ToastKind::Success);
 }
@@ -339,13 +160,13 @@ base::Task<> DocxEditorPage::openLocalFile() {
     recordSnapshot();
     replaceDocument(std::move(*doc), false);
     store_->setPath(path);
-    rebindSession();
+    openDocumentSession();
     recordSnapshot(true);
-    reparseCards();
+    cardsPart_->reparse();
     // Opened as it is on disk: nothing to store until it is edited.
     savedRevision_ = ++revision_;
     liveJson_.clear();
-    session_->saveSession().adoptStoredVersion(liveText());
+    session().saveSession().adoptStoredVersion(liveText());
     refreshChrome();
     toast(QStringLiteral("已成功载入: ") + document_.title, kit::ToastKind::Success);
   } catch (const std::exception& e) {
@@ -370,7 +191,7 @@ base::Task<> DocxEditorPage::saveAs() {
   document_.isLocal = true;
   store_->setPath(path);
   savedRevision_ = revision_;
-  rebindSession();
+  openDocumentSession();
   refreshChrome();
   if (services_.recent) {
     seams::RecentFilesSeam* recent = services_.recent;
@@ -500,10 +321,10 @@ std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
       QTextCharFormat heading;
       heading.setFontWeight(QFont::Bold);
       const double scale = level == 1 ? 1.6 : level == 2 ? 1.35 : level == 3 ? 1.15 : 1.05;
-      heading.setFontPointSize(fontSize_ * scale * 0.75);
+      heading.setFontPointSize(text_->baseFontSize() * scale * 0.75);
       c.mergeCharFormat(heading);
       QTextBlockFormat bf = block.blockFormat();
-      bf.setTopMargin(fontSize_ * 0.6);
+      bf.setTopMargin(text_->baseFontSize() * 0.6);
       bf.setHeadingLevel(level);
       c.setBlockFormat(bf);
       continue;
@@ -539,7 +360,7 @@ std::unique_ptr<QTextDocument> DocxEditorPage::printableDocument() const {
         const QTextCharFormat cf = it.fragment().charFormat();
         if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
         const QString tex = cf.stringProperty(kSourceProperty + 1);
-        if (auto image = renderer->image(tex, true, Qt::black, fontSize_ * 1.25, 2.0); image && !image->isNull())
+        if (auto image = renderer->image(tex, true, Qt::black, text_->baseFontSize() * 1.25, 2.0); image && !image->isNull())
           doc->addResource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()), image->image);
       }
   }
@@ -580,33 +401,7 @@ void DocxEditorPage::exportAs(const QString& format) {
   toast((md ? QStringLiteral("已导出 Markdown 文件: ") : QStringLiteral("已导出 TXT 纯文本: ")) + path, kit::ToastKind::Success);
 }
 
-void DocxEditorPage::printDocument() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(nodeTitleOf(title()));
-  QPrintDialog dialog(&printer, this);
-  dialog.setWindowTitle(QStringLiteral("打印 Word 笔记"));
-  if (dialog.exec() != QDialog::Accepted) return;
-  printableDocument()->print(&printer);
-  toast(QStringLiteral("已发送到打印机: ") + printer.printerName());
-}
 
-void DocxEditorPage::showStatistics() {
-  const DocumentStatistics st = documentStatistics(plainText());
-  const QString body = QStringLiteral("字数 (中英符合计)：%1\n字符数 (含空格)：%2\n字符数 (不计空格)：%3\n自然段落数：%4\n手绘墨迹数量：%5 条")
-                           .arg(st.words)
-                           .arg(st.charsWithSpaces)
-                           .arg(st.charsWithoutSpaces)
-                           .arg(st.paragraphs)
-                           .arg(strokeCount());
-  kit::GlassDialogBuilder builder = [body](kit::GlassDialogRoute& route) -> QWidget* {
-    QPointer<kit::GlassDialogRoute> r(&route);
-    auto* ok = new kit::AppGlassDialogAction(QStringLiteral("好的"), [r] {
-      if (r) r->close(QVariant(true));
-    }, true);
-    return new kit::AppGlassAlertDialog(QStringLiteral("文档字数与统计"), body, QList<QWidget*>{ok});
-  };
-  kit::openAppGlassDialog(this, builder, true);
-}
 
 // --- switches -------------------------------------------------------------------------------------
 
@@ -618,125 +413,24 @@ void DocxEditorPage::toggleSaveToCloud() {
 
 // --- registration ----------------------------------------------------------------------------------
 
-void DocxEditorPage::addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
-                                std::function<bool()> enabled, std::function<bool()> checked) {
-  engine::Command c;
-  c.id = std::move(id);
-  c.label = std::move(label);
-  c.shortcuts = std::move(keys);
-  c.run = std::move(run);
-  c.enabled = std::move(enabled);
-  c.checked = std::move(checked);
-  commands_->add(std::move(c));
-}
-
 void DocxEditorPage::buildCommands() {
-  engine::CommandRegistry& registry = engine::windowRegistry(services_.commands, "DocxEditorPage");
-  commands_ = std::make_unique<engine::CommandScope>(registry, QStringLiteral("docx_editor"));
-  const auto writable = [this] { return !left_ && !isReadOnly(); };
-  const auto open = [this] { return !left_; };
+  const auto writable = [this] { return !hasLeft() && !isReadOnly(); };
+  const auto open = [this] { return !hasLeft(); };
   const auto spawn = [this](auto make) {
-    return [this, make] { scope_.spawn(make(this)); };
+    return [this, make] { work().spawn(make(this)); };
   };
   const auto key = [](QKeyCombination k) { return QKeySequence(k); };
-  addCommand(QStringLiteral("save_file"), QStringLiteral("保存"), {key(Qt::CTRL | Qt::Key_S)},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->save(true); }), writable);
-  addCommand(QStringLiteral("docx_new"), QStringLiteral("新建"), {key(Qt::CTRL | Qt::Key_N)},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->newDocument(); }), writable);
-  // Opening puts another document in the page: a read-only one may do it too.
-  addCommand(QStringLiteral("docx_open"), QStringLiteral("打开"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->openLocalFile(); }), open);
-  addCommand(QStringLiteral("docx_save_as"), QStringLiteral("另存为"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->saveAs(); }), open);
-  addCommand(QStringLiteral("docx_export_pdf"), QStringLiteral("导出为 PDF 文档"), {}, [this] { exportAs(QStringLiteral("pdf")); }, open);
-  addCommand(QStringLiteral("docx_export_md"), QStringLiteral("导出为 Markdown (.md)"), {}, [this] { exportAs(QStringLiteral("md")); }, open);
-  addCommand(QStringLiteral("docx_export_txt"), QStringLiteral("导出为纯文本 (.txt)"), {}, [this] { exportAs(QStringLiteral("txt")); }, open);
-  addCommand(QStringLiteral("docx_print"), QStringLiteral("打印"), {}, [this] { printDocument(); }, open);
-  addCommand(QStringLiteral("docx_statistics"), QStringLiteral("文档信息"), {}, [this] { showStatistics(); }, open);
   addCommand(QStringLiteral("docx_back"), QStringLiteral("返回上级"), {key(Qt::ALT | Qt::Key_Left)},
              spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->handleExit(); }), open);
-  addCommand(QStringLiteral("docx_format_painter"), QStringLiteral("格式刷"), {}, [this] { toggleFormatPainter(false); },
-             writable, [this] { return formatPainterActive(); });
-  addCommand(QStringLiteral("docx_format_painter_continuous"), QStringLiteral("格式刷 (连续)"), {},
-             [this] { toggleFormatPainter(true); }, writable, [this] { return formatPainterContinuous(); });
   addCommand(QStringLiteral("undo"), QStringLiteral("撤销"), {key(Qt::CTRL | Qt::Key_Z)}, [this] { undo(); },
              [this] { return !isReadOnly() && (history_.undoCount() >= 2 || historyTimer_ != nullptr); });
   addCommand(QStringLiteral("redo"), QStringLiteral("重做"), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
              [this] { redo(); }, [this] { return !isReadOnly() && history_.canRedo(); });
-  find_->addCommands(*commands_);
-  outline_->addCommands(*commands_);
-  addCommand(QStringLiteral("docx_cards"), QStringLiteral("闪卡清单"), {}, [this] { setCardDrawerShown(!cardDrawer_->isVisible()); },
-             open, [this] { return cardDrawer_->isVisible(); });
-  addCommand(QStringLiteral("docx_card_review"), QStringLiteral("开始复习"), {},
-             spawn([](DocxEditorPage* p) -> base::Task<> { co_await p->startCardReview(); }), open);
-  addCommand(QStringLiteral("docx_quiz"), QStringLiteral("智能测验"), {}, [this] { generateQuiz(); }, open);
   addCommand(QStringLiteral("docx_cloud"), QStringLiteral("同步至云端"), {}, [this] { toggleSaveToCloud(); }, writable,
              [this] { return store_->toCloud(); });
   addCommand(QStringLiteral("docx_theme"), QStringLiteral("切换主题"), {}, [this] {
     if (services_.toggleTheme) services_.toggleTheme();
   }, open);
-  struct Mark {
-    const char* id;
-    const char* label;
-    const char* mark;
-    Qt::Key key;
-  };
-  static const Mark marks[] = {{"docx_bold", "加粗", "**", Qt::Key_B},        {"docx_italic", "斜体", "*", Qt::Key_I},
-                               {"docx_underline", "下划线", "<u>", Qt::Key_U}, {"docx_strike", "删除线", "~~", Qt::Key_unknown},
-                               {"docx_sup", "上标", "<sup>", Qt::Key_unknown}, {"docx_sub", "下标", "<sub>", Qt::Key_unknown}};
-  for (const Mark& m : marks) {
-    QList<QKeySequence> keys;
-    if (m.key != Qt::Key_unknown) keys << key(Qt::CTRL | m.key);
-    const QString mark = QString::fromUtf8(m.mark);
-    addCommand(QString::fromUtf8(m.id), QString::fromUtf8(m.label), keys, [this, mark] { applyTextFormat(mark); }, writable);
-  }
-  addCommand(QStringLiteral("docx_text_color"), QStringLiteral("文字颜色"), {}, [this] { applyTextColor(textColor_); }, writable);
-  addCommand(QStringLiteral("docx_highlight"), QStringLiteral("文本高亮"), {}, [this] { applyHighlightColor(highlightColor_); }, writable);
-  addCommand(QStringLiteral("docx_text_color_clear"), QStringLiteral("清除文字颜色"), {}, [this] { applyTextColor(std::nullopt); },
-             writable);
-  addCommand(QStringLiteral("docx_highlight_clear"), QStringLiteral("清除文本高亮"), {},
-             [this] { applyHighlightColor(std::nullopt); }, writable);
-  addCommand(QStringLiteral("docx_clear_format"), QStringLiteral("清除格式"), {}, [this] { clearSelectionFormat(); }, writable);
-  addCommand(QStringLiteral("docx_cloze"), QStringLiteral("闪卡挖空"), {}, [this] { toggleCloze(); }, writable);
-  addCommand(QStringLiteral("docx_font_bigger"), QStringLiteral("增大字号"), {}, [this] { stepFontSize(1); }, writable);
-  addCommand(QStringLiteral("docx_font_smaller"), QStringLiteral("减小字号"), {}, [this] { stepFontSize(-1); }, writable);
-  struct Align {
-    const char* id;
-    const char* label;
-    LineAlign align;
-  };
-  static const Align aligns[] = {{"docx_align_left", "左对齐", LineAlign::left},
-                                 {"docx_align_center", "居中对齐", LineAlign::center},
-                                 {"docx_align_right", "右对齐", LineAlign::right},
-                                 {"docx_align_justify", "两端对齐", LineAlign::justify}};
-  for (const Align& a : aligns) {
-    const LineAlign align = a.align;
-    addCommand(QString::fromUtf8(a.id), QString::fromUtf8(a.label), {}, [this, align] { applyParagraphAlignment(align); },
-               writable, [this, align] { return align != LineAlign::justify && currentAlignment() == align; });
-  }
-  struct Prefix {
-    const char* id;
-    const char* label;
-    const char* prefix;
-  };
-  static const Prefix prefixes[] = {{"docx_bullets", "项目符号", "- "}, {"docx_numbers", "编号列表", "1. "},
-                                    {"docx_tasks", "待办项", "- [ ] "},  {"docx_quote", "引用", "> "}};
-  for (const Prefix& p : prefixes) {
-    const QString prefix = QString::fromUtf8(p.prefix);
-    addCommand(QString::fromUtf8(p.id), QString::fromUtf8(p.label), {}, [this, prefix] { insertLinePrefix(prefix); }, writable);
-  }
-  for (int level = 0; level <= 3; ++level) {
-    addCommand(QStringLiteral("docx_heading_%1").arg(level),
-               level == 0 ? QStringLiteral("正文普通段落") : QStringLiteral("%1级标题 (H%2)").arg(QStringList{QString(), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}[level]).arg(level),
-               {}, [this, level] { applyHeading(level); }, writable);
-  }
-  for (const char* style : {"arabic_dot", "arabic_dun", "arabic_paren", "chinese_dun", "chinese_paren", "alpha_dot", "circle", "clear"}) {
-    const QString id = QString::fromUtf8(style);
-    addCommand(QStringLiteral("docx_numbering_") + id, id, {}, [this, id] { applyNumberingStyle(id); }, writable);
-  }
-  buildInsertCommands();
-  showKeyHints();
-  hintListener_ = registry.onChanged([this] { showKeyHints(); });
 }
 
 }  // namespace hz::document

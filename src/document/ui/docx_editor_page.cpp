@@ -78,17 +78,26 @@ int autoSaveSecondsOf(platform::PreferenceStore* prefs) {
 }
 
 
+editing::EditorFrameParams frameParams(const DocxEditorServices& s) {
+  editing::EditorFrameParams p;
+  p.commands = s.commands;
+  p.scopeName = QStringLiteral("docx_editor");
+  p.checkDraftOnShow = s.checkDraftOnShow;
+  p.close = s.close;
+  p.toast = s.toast;
+  return p;
+}
+
 // The name space of the block ids derived from a block's place.
 const QUuid kBlockIdSpace(QStringLiteral("{4d1f7a0e-3c52-4b8e-9a61-2f0c9d7e5b13}"));
 
 }  // namespace
 
 DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent)
-    : QWidget(parent),
+    : editing::EditorPageFrame(frameParams(services), parent),
       services_(std::move(services)),
       document_(std::move(params.document)),
       origin_(params.origin),
-      promptSaveAs_(params.promptSaveAsOnOpen),
       undecodable_(params.undecodable),
       openedStored_(params.storedText) {
   setObjectName(QStringLiteral("DocxEditorPage"));
@@ -101,41 +110,43 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
                                                *storedParts_, !document_.isLocal, std::move(path), params.note);
   identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
   lossy_parts_ = lossyParts(document_);
-  ink_ = std::make_unique<ink::InkController>(services_.prefs);
-  ink_->loadSettings();
+  inkPart_ = &addModule(std::make_unique<DocxInkModule>(DocxInkModule::Context{*this, services_.prefs, services_.confirmInkLoss}));
+  ink_ = &inkPart_->ink();
 
   buildUi();
-  find_ = std::make_unique<DocxFindModule>(DocxFindContext{editing_->document(), *this});
+  engine::KeyStep typing;
+  typing.handOnDisabled = false;
+  routeKeys(editor_, typing);
+  routeKeys(title_, typing);
+  find_ = &addModule(std::make_unique<DocxFindModule>(DocxFindContext{editing_->document(), *this}));
   // Under the ribbon and its divider.
-  static_cast<QVBoxLayout*>(layout())->insertWidget(2, find_->bar());
-  connect(find_.get(), &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
-  inkOverlay_ = new DocxInkOverlay(*ink_, *editor_);
-  inkOverlay_->readOnly = [this] { return isReadOnly(); };
+  static_cast<QVBoxLayout*>(slotWidget(editing::FrameSlot::body)->layout())->insertWidget(1, find_->bar());
+  connect(find_, &DocxFindModule::toast, this, [this](const QString& text, kit::ToastKind kind) { toast(text, kind); });
+  addModule(std::make_unique<DocxFileModule>(DocxFileModule::Context{*this, *this, *text_, *inkPart_, *title_, params.promptSaveAsOnOpen}));
+  inkPart_->drawOver(*editor_);
   // An ink gesture is one undo step: the state before it is recorded, then the one after.
-  inkOverlay_->beforeChange = [this] { recordSnapshot(); };
-  inkOverlay_->afterChange = [this] {
+  connect(inkPart_, &DocxInkModule::aboutToChange, this, [this] { recordSnapshot(); });
+  connect(inkPart_, &DocxInkModule::changed, this, [this] {
     recordSnapshot();
     markChanged();
-  };
-  applying_ = true;
+  });
+  text_->setApplying(true);
   title_->setText(document_.title);
   editorLines_ = origin_ == DocxOrigin::CloudNote;
-  pictures_ = keptPicturesOf(document_);
-  loadMarkup(*editor_->document(), shownTextOf(document_));
-  showPictures();
-  drawPictureLines();
-  drawFormulaLines();
-  drawTableLines();
+  text_->setPictures(keptPicturesOf(document_));
+  loadMarkup(*editor_->document(), (editorLines_ ? document_.toEditorLines() : document_.toEditorText()));
+  text_->showPictures(document_, editorLines_);
+  text_->drawAllLines();
   editor_->moveCursor(QTextCursor::Start);
-  applying_ = false;
-  applyBaseFont();
+  text_->setApplying(false);
+  text_->applyBaseFont();
   recordSnapshot(true);
   history_.markSaved(history_.current());
-  reparseCards();
+  cardsPart_->reparse();
   outline_->refresh();
-  buildSession();
+  openDocumentSession();
   buildCommands();
-  session_->start();
+  finish();
   refreshChrome();
   refreshLossyBanner();
   setRibbonCollapsed(false);
@@ -145,43 +156,23 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
     document_.title = t;
     markChanged();
   });
-  textTarget_ = new DocxTextTarget(*this);
-  textOwner_ = std::make_unique<DocxTextOwner>(*this);
-  floating_ = new richtext::FloatingTextToolbar(floatingParams(), editor_->viewport());
-  floating_->setObjectName(QStringLiteral("FloatingTextToolbar"));
-  floating_->hide();
-  connect(editor_, &QTextEdit::selectionChanged, this, [this] {
-    if (commands_) commands_->notifyChanged();
-    placeFloatingToolbar(false);
+  text_->follow();
+  connect(text_, &DocxTextModule::chromeChanged, this, &DocxEditorPage::refreshChrome);
+  connect(text_, &DocxTextModule::baseFontChanged, this, [this] {
+    markChanged();
+    recordSnapshot();
   });
-  connect(editor_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFloatingToolbar(false); });
-  // The caret's line shows its heading marks; drawing them again changes no text.
-  connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] {
-    if (!highlighter_) return;
-    const bool was = applying_;
-    applying_ = true;
-    highlighter_->setActiveBlock(editor_->textCursor().blockNumber());
-    applying_ = was;
-    // A table the caret enters shows its rows; one it leaves is drawn as a table again.
-    if (drawingTables_) return;
-    expandTableAtCaret();
-    const int block = editor_->textCursor().blockNumber();
-    if (block != caretBlock_) {
-      caretBlock_ = block;
-      drawTableLines();
-    }
-  });
-  applyReadOnly();
 }
 
 DocxEditorPage::~DocxEditorPage() {
-  if (commands_ && commands_->registryAlive()) commands_->registry().removeListener(hintListener_);
-  commands_.reset();
+  // The text's signals reach no page on its way out.
+  editor_->document()->disconnect(this);
+  text_->disconnect(this);
+  if (hasSession()) session().disconnect(this);
+  // Work that is not stored keeps its draft for the next opening, read from the text while
+  // it still exists.
+  closeFrame();
   historyTimer_.reset();
-  cardTimer_.reset();
-  // Work that is not stored keeps its draft for the next opening.
-  if (session_) session_->dispose(!left_ && session_->hasUnsavedWork());
-  session_.reset();
 }
 
 // --- the session --------------------------------------------------------------------------
@@ -192,14 +183,17 @@ QString DocxPageStoredParts::fileTextOf(const QString& json) {
 
 QString DocxPageStoredParts::noteTitle() const { return page_.document_.title; }
 
-QString DocxPageStoredParts::cardDocId() const { return page_.cardDocId(); }
+QString DocxPageStoredParts::cardDocId() const { return page_.cardsPart_->cardDocId(); }
 
 const std::vector<review::RecallItem>& DocxPageStoredParts::currentCards() {
-  if (page_.cardsPending_) page_.reparseCards();
-  return page_.cards_;
+  return page_.cardsPart_->currentCards();
 }
 
-void DocxEditorPage::buildSession() {
+// 新建, 打开 and 另存为 put another document in the page: its lease and draft follow it. The old
+// document is stored by then, so its lease is returned and its draft dropped.
+void DocxEditorPage::openDocumentSession() {
+  identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
+  if (hasSession() && session().editorSession().leaseKey() == store_->leaseKey()) return;
   editing::DocumentSessionParams p;
   p.kind = docxKind();
   p.title = identity_;
@@ -219,41 +213,10 @@ void DocxEditorPage::buildSession() {
   s.clock = services_.clock;
   editing::addLeaveDialog(s, this);
   notes::addDraftQuestion(s, this, docxKind().noun);
-  session_ = std::make_unique<editing::DocumentSession>(std::move(p), *this, std::move(s));
-  connect(session_.get(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
-  connect(session_.get(), &editing::DocumentSession::closeRequested, this, &DocxEditorPage::leave);
-  connect(session_.get(), &editing::DocumentSession::readOnlyChanged, this, &DocxEditorPage::applyReadOnly);
-}
-
-// 新建, 打开 and 另存为 put another document in the page: its lease and draft follow it. The old
-// document is stored by then, so its lease is returned and its draft dropped.
-void DocxEditorPage::rebindSession() {
-  identity_ = document_.filePath && !document_.filePath->isEmpty() ? *document_.filePath : document_.title;
-  if (session_ && session_->editorSession().leaseKey() == store_->leaseKey()) return;
-  if (session_) {
-    session_->disconnect(this);
-    session_->dispose(false);
-  }
-  session_.reset();
-  buildSession();
-  session_->start();
-  applyReadOnly();
+  openSession(std::move(p), *this, std::move(s));
+  connect(&session(), &editing::DocumentSession::statusChanged, this, &DocxEditorPage::refreshChrome);
   refreshChrome();
 }
-
-void DocxEditorPage::applyReadOnly() {
-  const bool readOnly = isReadOnly();
-  // Read-only text can still be selected and copied.
-  editor_->setReadOnly(readOnly);
-  title_->setReadOnly(readOnly);
-  if (readOnly && floating_) floating_->hide();
-  if (readOnly && painterStyle_) disarmFormatPainter();
-  readOnlyChip_->setVisible(readOnly);
-  readOnlyChip_->setToolTip(session_->readOnlyTooltip());
-  if (commands_) commands_->notifyChanged();
-}
-
-bool DocxEditorPage::isReadOnly() const { return session_ && session_->isReadOnly(); }
 
 QString DocxEditorPage::markup() const { return markupOf(*editor_->document()); }
 
@@ -266,7 +229,7 @@ QString DocxEditorPage::jsonOfCurrent() {
   DocxDocument copy = document_;
   syncTextToBlocks(copy, liveMarkup_);
   // The pictures inserted travel with the note: their bytes go into their lines' blocks.
-  keepPictures(copy, pictures_);
+  keepPictures(copy, text_->pictures());
   // Blocks keep their ids from one save to the next (by place): the same text gives the
   // same stored form, so an unchanged document is never stored again.
   // Ids the opened document had are kept; further ones are derived from the place, so the
@@ -299,7 +262,7 @@ void DocxEditorPage::markSaved(const QString& savedText) {
   // Saved is the revision the save read: edits typed while it ran stay unsaved.
   if (savedText == liveJson_) savedRevision_ = liveRevision_;
   else savedRevision_ = -1;
-  if (isModified()) session_->markDraftDirty();
+  if (isModified()) session().markDraftDirty();
   refreshChrome();
 }
 
@@ -322,7 +285,7 @@ void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
   ++revision_;
   if (as == editing::LoadedAs::StoredVersion) savedRevision_ = revision_;
   recordSnapshot();
-  reparseCards();
+  cardsPart_->reparse();
   if (as == editing::LoadedAs::Draft) toast(QStringLiteral("已为您自动恢复上次意外退出未保存的 Word 笔记"), kit::ToastKind::Success);
   refreshChrome();
 }
@@ -330,9 +293,9 @@ void DocxEditorPage::loadText(const QString& text, editing::LoadedAs as) {
 QString DocxEditorPage::title() const { return title_ ? title_->text() : QString(); }
 
 void DocxEditorPage::setTitle(const QString& title) {
-  applying_ = true;
+  text_->setApplying(true);
   title_->setText(title);
-  applying_ = false;
+  text_->setApplying(false);
   document_.title = title;
   markChanged();
 }
@@ -342,7 +305,7 @@ QString DocxEditorPage::displayName() const { return nodeTitleOf(title()); }
 base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
   QPointer<DocxEditorPage> self(this);
   const bool toCloud = store_->toCloud();
-  const editing::SaveOutcome outcome = co_await session_->save(false, false);
+  const editing::SaveOutcome outcome = co_await session().save(false, false);
   if (self && outcome == editing::SaveOutcome::Saved && showToast)
     toast(toCloud ? QStringLiteral("已成功保存并同步至云端") : QStringLiteral("已成功保存至本地"), kit::ToastKind::Success);
   co_return outcome;
@@ -350,38 +313,25 @@ base::Task<editing::SaveOutcome> DocxEditorPage::save(bool showToast) {
 
 base::Task<editing::LeaveOutcome> DocxEditorPage::handleExit() {
   QPointer<DocxEditorPage> self(this);
-  if (left_) co_return editing::LeaveOutcome::Stayed;
-  const bool inkGoes = co_await inkMayGo();
+  if (hasLeft()) co_return editing::LeaveOutcome::Stayed;
+  const bool inkGoes = co_await inkPart_->mayGo();
   if (!self || !inkGoes) co_return editing::LeaveOutcome::Stayed;
-  const editing::LeaveOutcome outcome = co_await session_->handleExitAttempt();
+  base::Task<editing::LeaveOutcome> flow = EditorPageFrame::handleExit();
+  const editing::LeaveOutcome outcome = co_await std::move(flow);
   // Stayed after all: the ink is asked about again at the next closing.
-  if (self && outcome == editing::LeaveOutcome::Stayed) inkLossConfirmed_ = false;
+  if (self && outcome == editing::LeaveOutcome::Stayed) inkPart_->askAgain();
   co_return outcome;
-}
-
-base::Task<bool> DocxEditorPage::inkMayGo() {
-  QPointer<DocxEditorPage> self(this);
-  if (inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) co_return true;
-  if (askingInk_) co_return false;
-  askingInk_ = true;
-  const auto ask = services_.confirmInkLoss;
-  base::Task<bool> asking = ask(this, strokeCount());
-  const bool go = co_await std::move(asking);
-  if (!self) co_return false;
-  askingInk_ = false;
-  inkLossConfirmed_ = go;
-  co_return go;
 }
 
 // Popped by its navigator or closed with its window: with ink on it the page asks first and
 // stays open until the answer lets the ink go.
 void DocxEditorPage::closeEvent(QCloseEvent* event) {
-  if (left_ || inkLossConfirmed_ || strokeCount() == 0 || !services_.confirmInkLoss) return QWidget::closeEvent(event);
+  if (hasLeft() || inkPart_->mayGoNow()) return EditorPageFrame::closeEvent(event);
   event->ignore();
-  if (askingInk_) return;
-  scope_.spawn([](DocxEditorPage* page) -> base::Task<> {
+  if (inkPart_->asking()) return;
+  work().spawn([](DocxEditorPage* page) -> base::Task<> {
     QPointer<DocxEditorPage> self(page);
-    const bool go = co_await page->inkMayGo();
+    const bool go = co_await page->inkPart_->mayGo();
     if (!self || !go) co_return;
     // The road that asked is taken again; now it passes.
     if (page->isWindow()) page->close();
@@ -389,50 +339,33 @@ void DocxEditorPage::closeEvent(QCloseEvent* event) {
   }(this));
 }
 
-void DocxEditorPage::leave() {
-  if (left_) return;
-  left_ = true;
-  historyTimer_.reset();
-  cardTimer_.reset();
-  find_->leaving();
-  outline_->leaving();
-  session_->leave();
-  Q_EMIT left();
-  if (services_.close) services_.close(this);
-}
-
 // --- changes and history --------------------------------------------------------------------
 
 void DocxEditorPage::onContentsChange(int, int removed, int added) {
-  if (applying_ || restoring_) return;
-  // Typing replaces a selection, so a shown bar means a format of the selection changed.
-  if (floating_ && floating_->isVisible()) Q_EMIT textTarget_->changed();
+  if (text_->applying() || restoring_) return;
+  text_->selectionStylesChanged();
   // A caret move changes nothing; a format change of no characters neither.
   if (removed == 0 && added == 0) return;
   markChanged();
   historyPending_ = true;
-  cardsPending_ = true;
   editing::EditorClock& clock = services_.clock ? *services_.clock : editing::EditorClock::system();
   historyTimer_ = clock.start(kHistoryPauseMs, false, [this] { historyPause(); });
-  cardTimer_ = clock.start(kCardParsePauseMs, false, [this] {
-    cardTimer_.reset();  // the clock lets a timer go inside its own run
-    reparseCards();
-  });
+  cardsPart_->textChanged();
 }
 
 void DocxEditorPage::markChanged() {
-  if (applying_) return;
+  if (text_->applying()) return;
   ++revision_;
-  if (session_) {
-    session_->recordTyping();
-    session_->markDraftDirty();
+  if (hasSession()) {
+    session().recordTyping();
+    session().markDraftDirty();
   }
   refreshChrome();
 }
 
 void DocxEditorPage::historyPause() {
   historyTimer_.reset();
-  if (left_ || restoring_) return;
+  if (hasLeft() || restoring_) return;
   historyPending_ = false;
   const Snapshot cur = history_.current();
   const QString m = markup();
@@ -440,19 +373,8 @@ void DocxEditorPage::historyPause() {
   outline_->refresh();
 }
 
-void DocxEditorPage::flushPauses() {
-  if (historyTimer_) {
-    historyTimer_.reset();
-    historyPause();
-  }
-  if (cardTimer_) {
-    cardTimer_.reset();
-    reparseCards();
-  }
-}
-
 DocxSnapshot DocxEditorPage::snapshotNow() const {
-  return DocxSnapshot{title(), markup(), ink_->strokes().strokes(), fontFamily_, fontSize_, lineHeight_};
+  return DocxSnapshot{title(), markup(), ink_->strokes().strokes(), text_->baseFontFamily(), text_->baseFontSize(), text_->lineHeight()};
 }
 
 void DocxEditorPage::recordSnapshot(bool initial) {
@@ -464,7 +386,7 @@ void DocxEditorPage::recordSnapshot(bool initial) {
   }
   if (const Snapshot cur = history_.current(); cur && cur->sameAs(*s)) return;
   history_.record(std::move(s));
-  if (commands_) commands_->notifyChanged();
+  commandsChanged();
 }
 
 void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
@@ -473,32 +395,26 @@ void DocxEditorPage::restoreSnapshot(const DocxSnapshot& s) {
   title_->setText(s.title);
   document_.title = s.title;
   loadMarkup(*editor_->document(), s.markup);
-  drawPictureLines();
-  drawFormulaLines();
-  drawTableLines();
+  text_->drawAllLines();
   QTextCursor c(editor_->document());
   c.setPosition(std::clamp(caret, 0, editor_->document()->characterCount() - 1));
   editor_->setTextCursor(c);
   ink_->strokes().assign(s.strokes);
   Q_EMIT ink_->inkChanged();
-  fontFamily_ = s.fontFamily;
-  fontSize_ = s.fontSize;
-  lineHeight_ = s.lineHeight;
-  applyBaseFont();
+  text_->setTypography(s.fontFamily, s.fontSize, s.lineHeight);
   restoring_ = false;
   ++revision_;
-  session_->recordHistoryStep();
-  session_->markDraftDirty();
+  session().recordHistoryStep();
+  session().markDraftDirty();
   outline_->refresh();
   // The cards of the text put back, not of the one undone: a save stores these.
-  cardTimer_.reset();
-  reparseCards();
+  cardsPart_->parseNow();
   refreshChrome();
   editor_->setFocus(Qt::OtherFocusReason);
 }
 
 void DocxEditorPage::undo() {
-  if (isReadOnly() || left_) return;
+  if (isReadOnly() || hasLeft()) return;
   historyTimer_.reset();
   // The state on screen joins the history first when it is not in it (the same test as a
   // recorded step: ink and typography count, not only the text).
@@ -508,667 +424,73 @@ void DocxEditorPage::undo() {
 }
 
 void DocxEditorPage::redo() {
-  if (isReadOnly() || left_) return;
+  if (isReadOnly() || hasLeft()) return;
   historyTimer_.reset();
   if (const Snapshot s = history_.redo()) restoreSnapshot(*s);
 }
 
 void DocxEditorPage::replaceDocument(DocxDocument doc, bool asMarkup) {
-  applying_ = true;
+  text_->setApplying(true);
   document_ = std::move(doc);
   title_->setText(document_.title);
   // What the editor wrote comes back line for line; a file read by the Word reader (or as
   // plain text) in its Markdown form.
   editorLines_ = asMarkup;
-  pictures_ = keptPicturesOf(document_);
-  drawnPictures_.clear();
-  if (asMarkup) loadMarkup(*editor_->document(), shownTextOf(document_));
-  else loadPlain(*editor_->document(), shownTextOf(document_));
-  drawPictureLines();
-  drawFormulaLines();
-  drawTableLines();
+  text_->setPictures(keptPicturesOf(document_));
+  if (asMarkup) loadMarkup(*editor_->document(), (editorLines_ ? document_.toEditorLines() : document_.toEditorText()));
+  else loadPlain(*editor_->document(), (editorLines_ ? document_.toEditorLines() : document_.toEditorText()));
+  text_->drawAllLines();
   ink_->clearAll();
-  applying_ = false;
+  text_->setApplying(false);
   // New text comes with plain blocks: the base font and the line spacing go on them again.
-  applyBaseFont();
+  text_->applyBaseFont();
   lossy_parts_ = lossyParts(document_);
   refreshLossyBanner();
   outline_->refresh();
 }
 
-// Pictures of the opened file are shown at the start of their label's line. They are not
-// part of the text (a save keeps the label only, which the page says beforehand). Each
-// picture part is decoded once, at the size it is drawn, within the document's budget; one
-// withheld is stood in for by a placeholder that says why.
-void DocxEditorPage::showPictures() {
-  const qreal ratio = editor_->devicePixelRatioF();
-  // Inserted pictures are drawn in place of their lines (drawPictureLines), not at a label.
-  std::vector<DocxBlock> blocks = document_.blocks;
-  for (DocxBlock& b : blocks)
-    if (isPictureLineBlock(b)) b.imageBytes.reset();
-  const DocxPictureSet set(blocks, kPaperWidth - 160, ratio);
-  struct Place {
-    int offset;
-    int picture;
-  };
-  std::vector<Place> places;
-  int offset = 0;
-  int number = 0;
-  const std::vector<QString> lines = editorLines_ ? document_.editorLinesOfBlocks() : std::vector<QString>();
-  for (size_t i = 0; i < document_.blocks.size(); ++i) {
-    const DocxBlock& b = document_.blocks[i];
-    if (const int picture = set.pictureOf(i); picture >= 0) places.push_back({offset, picture});
-    // The same lines as the text shown (numbered items counted as there).
-    number = b.type == DocxBlockType::numberedList ? number + 1 : 0;
-    if (editorLines_) offset += static_cast<int>(richtext::parseMarkup(lines[i]).text.size()) + 1;
-    else offset += static_cast<int>(richtext::parseMarkup(b.toMarkdown(number)).text.size());
-  }
-  QTextDocument* d = editor_->document();
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  placeholders_.clear();
-  for (size_t i = 0; i < set.pictures().size(); ++i) {
-    const DocxPicture& picture = set.pictures()[i];
-    const QString name = QStringLiteral("docx-picture-%1").arg(i);
-    if (picture.image.isNull()) {
-      placeholders_.push_back({name, picture.withheld});
-      d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(picture.withheld, colors, ratio));
-    } else {
-      d->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
-    }
-  }
-  for (auto it = places.rbegin(); it != places.rend(); ++it) {
-    const DocxPicture& picture = set.pictures()[static_cast<size_t>(it->picture)];
-    QTextImageFormat f;
-    f.setName(QStringLiteral("docx-picture-%1").arg(it->picture));
-    const QSize drawn = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
-    f.setWidth(drawn.width());
-    f.setHeight(drawn.height());
-    if (!picture.withheld.isEmpty()) f.setToolTip(picture.withheld);
-    QTextCursor c(d);
-    c.setPosition(std::clamp(it->offset, 0, d->characterCount() - 1));
-    c.insertImage(f);
-    hasPictures_ = true;
-  }
-  singleSpacePictures();
-}
 
-void DocxEditorPage::drawPictureLines() {
-  if (pictures_.empty()) return;
-  QTextDocument* d = editor_->document();
-  struct Found {
-    int position;
-    int length;
-    QString line;
-    PictureLine picture;
-  };
-  std::vector<Found> found;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    const QString text = b.text();
-    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
-    const std::optional<PictureLine> line = pictureLineOf(text);
-    if (line && pictures_.count(line->ref)) found.push_back({b.position(), static_cast<int>(text.size()), text, *line});
-  }
-  if (found.empty()) return;
-  const qreal ratio = editor_->devicePixelRatioF();
-  for (const Found& f : found) {
-    if (drawnPictures_.count(f.picture.ref)) continue;
-    // Decoded once, at the size it is drawn, as a Word file's pictures are.
-    std::vector<DocxBlock> one;
-    one.emplace_back(QString(), DocxBlockType::image, std::nullopt, std::nullopt, std::nullopt, pictures_[f.picture.ref]);
-    const DocxPictureSet set(one, kPaperWidth - 160, ratio);
-    const DocxPicture& picture = set.pictures().front();
-    const QImage image = picture.image.isNull()
-                             ? docxPicturePlaceholder(picture.withheld, kit::styleFor(this).colors, ratio)
-                             : picture.image;
-    d->addResource(QTextDocument::ImageResource, QUrl(f.picture.ref), image);
-    drawnPictures_[f.picture.ref] = picture.image.isNull() ? kDocxPlaceholderSize : picture.drawn;
-  }
-  // Drawing a line is no edit: the markup holds the same line.
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    QTextCursor c(d);
-    c.setPosition(it->position);
-    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
-    QTextImageFormat f;
-    f.setName(it->picture.ref);
-    const QSize drawn = drawnPictures_[it->picture.ref];
-    f.setWidth(drawn.width());
-    f.setHeight(drawn.height());
-    f.setToolTip(it->picture.name);
-    f.setProperty(kSourceProperty, it->line);
-    c.insertImage(f);
-  }
-  applying_ = was;
-  hasPictures_ = true;
-  singleSpacePictures();
-}
 
-namespace {
 
-// The TeX of a formula line as the insert command writes it: "$" formula "$" alone on its line.
-std::optional<QString> formulaOfLine(const QString& line) {
-  const QString t = line.trimmed();
-  if (t.size() < 3 || !t.startsWith(QLatin1Char('$')) || !t.endsWith(QLatin1Char('$'))) return std::nullopt;
-  const QString tex = t.mid(1, t.size() - 2);
-  if (tex.trimmed().isEmpty() || tex.contains(QLatin1Char('$'))) return std::nullopt;
-  return tex;
-}
 
-QString formulaResource(const QString& tex) { return QStringLiteral("hz-formula:") + pictureRefOf(tex.toUtf8()).mid(11); }
 
-}  // namespace
 
-void DocxEditorPage::drawFormulaLines() {
-  richtext::FormulaRenderer* renderer = services_.formulas;
-  if (!renderer) return;
-  if (!formulaListener_) {
-    formulaListener_ = true;
-    connect(renderer, &richtext::FormulaRenderer::formulaReady, this, [this] { drawFormulaLines(); });
-  }
-  QTextDocument* d = editor_->document();
-  const QColor ink = editor_->palette().color(QPalette::Text);
-  const qreal px = fontSize_ * 1.25;
-  const qreal ratio = editor_->devicePixelRatioF();
-  struct Found {
-    int position;
-    int length;
-    QString line;
-    QString tex;
-    richtext::FormulaImage image;
-  };
-  std::vector<Found> found;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    const QString text = b.text();
-    if (text.contains(QChar::ObjectReplacementCharacter)) continue;
-    const std::optional<QString> tex = formulaOfLine(text);
-    if (!tex) continue;
-    // Not typeset yet: asked for, and drawn once it is ready. One that does not parse stays TeX.
-    const std::optional<richtext::FormulaImage> image = renderer->image(*tex, true, ink, px, ratio);
-    if (!image || image->isNull()) continue;
-    found.push_back({b.position(), static_cast<int>(text.size()), text, *tex, *image});
-  }
-  if (found.empty()) return;
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    const QString name = formulaResource(it->tex);
-    d->addResource(QTextDocument::ImageResource, QUrl(name), it->image.image);
-    QTextCursor c(d);
-    c.setPosition(it->position);
-    c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
-    QTextImageFormat f;
-    f.setName(name);
-    f.setWidth(it->image.width);
-    f.setHeight(it->image.ascent + it->image.descent);
-    f.setToolTip(it->tex);
-    f.setProperty(kSourceProperty, it->line);
-    f.setProperty(kSourceProperty + 1, it->tex);
-    c.insertImage(f);
-  }
-  applying_ = was;
-  hasPictures_ = true;
-  singleSpacePictures();
-}
 
-QImage DocxEditorPage::tableImage(const QString& source) const {
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  QTextDocument table;
-  table.setDefaultFont(editor_->document()->defaultFont());
-  table.setDocumentMargin(0);
-  // As wide as the paper's text; before the page is laid out, the paper's width.
-  const int shown =
-      editor_->isVisible() ? editor_->viewport()->width() - static_cast<int>(std::ceil(2 * editor_->document()->documentMargin())) - 4 : 0;
-  const int width = shown > 300 ? std::min(shown, kPaperWidth - 128) : kPaperWidth - 128;
-  table.setTextWidth(width);
-  QTextCursor c(&table);
-  insertTableOfRows(c, source.split(QLatin1Char('\n')), colors.textCaption);
-  const qreal ratio = editor_->devicePixelRatioF();
-  const QSizeF size = table.size();
-  QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
-               QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(ratio);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  QAbstractTextDocumentLayout::PaintContext context;
-  context.palette.setColor(QPalette::Text, editor_->palette().color(QPalette::Text));
-  table.documentLayout()->draw(&p, context);
-  return image;
-}
 
-void DocxEditorPage::drawTableLines() {
-  if (drawingTables_) return;
-  QTextDocument* d = editor_->document();
-  QStringList lines;
-  std::vector<QTextBlock> blocks;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    lines << b.text();
-    blocks.push_back(b);
-  }
-  const int caret = editor_->textCursor().blockNumber();
-  std::vector<std::pair<int, int>> runs;
-  for (const auto& run : tableRunsOf(lines)) {
-    // The table the caret is in shows its rows; one with an object in it is left as it is.
-    if (caret >= run.first && caret <= run.second) continue;
-    bool plain = true;
-    for (int i = run.first; i <= run.second; ++i) plain = plain && !lines[i].contains(QChar::ObjectReplacementCharacter);
-    if (plain) runs.push_back(run);
-  }
-  if (runs.empty()) return;
-  drawingTables_ = true;
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-    const QString source = lines.mid(it->first, it->second - it->first + 1).join(QLatin1Char('\n'));
-    const QImage image = tableImage(source);
-    const QString name = QStringLiteral("hz-table:") + pictureRefOf(source.toUtf8()).mid(11) + (kit::styleFor(this).colors.dark ? QStringLiteral("-d") : QString());
-    d->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    const QTextBlock first = blocks[static_cast<size_t>(it->first)];
-    const QTextBlock last = blocks[static_cast<size_t>(it->second)];
-    QTextCursor c(d);
-    c.setPosition(first.position());
-    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-    QTextImageFormat f;
-    f.setName(name);
-    f.setWidth(image.width() / image.devicePixelRatio());
-    f.setHeight(image.height() / image.devicePixelRatio());
-    f.setToolTip(QStringLiteral("点击表格以编辑其文字行"));
-    f.setProperty(kSourceProperty, source);
-    f.setProperty(kSourceProperty + 2, true);
-    c.insertImage(f);
-  }
-  applying_ = was;
-  drawingTables_ = false;
-  hasPictures_ = true;
-  singleSpacePictures();
-}
 
-void DocxEditorPage::expandTableAtCaret() {
-  if (drawingTables_) return;
-  const QTextCursor caret = editor_->textCursor();
-  const QTextBlock block = caret.block();
-  if (block.begin().atEnd()) return;
-  const QTextFragment f = block.begin().fragment();
-  const QTextCharFormat cf = f.charFormat();
-  if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 2)) return;
-  drawingTables_ = true;
-  const bool was = applying_;
-  applying_ = true;
-  QTextCursor c(block);
-  c.setPosition(f.position());
-  c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
-  c.insertText(cf.stringProperty(kSourceProperty), QTextCharFormat());
-  QTextCursor at(editor_->document());
-  at.setPosition(block.position());
-  editor_->setTextCursor(at);
-  applying_ = was;
-  drawingTables_ = false;
-}
 
-void DocxEditorPage::expandAllTables() {
-  QTextDocument* d = editor_->document();
-  std::vector<std::pair<int, QString>> objects;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2))
-        objects.emplace_back(f.fragment().position(), cf.stringProperty(kSourceProperty));
-    }
-  if (objects.empty()) return;
-  drawingTables_ = true;
-  const bool was = applying_;
-  applying_ = true;
-  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-    QTextCursor c(d);
-    c.setPosition(it->first);
-    c.setPosition(it->first + 1, QTextCursor::KeepAnchor);
-    c.insertText(it->second, QTextCharFormat());
-  }
-  applying_ = was;
-  drawingTables_ = false;
-}
 
-QString DocxEditorPage::textWithTableRows() const {
-  QString out;
-  const QTextDocument* d = editor_->document();
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    if (b != d->begin()) out += QLatin1Char('\n');
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) out += cf.stringProperty(kSourceProperty);
-      else out += f.fragment().text();
-    }
-  }
-  return out;
-}
-
-void DocxEditorPage::recolorTables() {
-  QTextDocument* d = editor_->document();
-  struct Drawn {
-    int position;
-    QTextImageFormat format;
-  };
-  std::vector<Drawn> tables;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (cf.isImageFormat() && cf.hasProperty(kSourceProperty + 2)) tables.push_back({f.fragment().position(), cf.toImageFormat()});
-    }
-  if (tables.empty()) return;
-  const bool was = applying_;
-  applying_ = true;
-  for (Drawn& t : tables) {
-    const QImage image = tableImage(t.format.stringProperty(kSourceProperty));
-    d->addResource(QTextDocument::ImageResource, QUrl(t.format.name()), image);
-    const QSizeF size(image.width() / image.devicePixelRatio(), image.height() / image.devicePixelRatio());
-    if (size == QSizeF(t.format.width(), t.format.height())) continue;
-    // Drawn again at the paper's width: the object takes the new size.
-    t.format.setWidth(size.width());
-    t.format.setHeight(size.height());
-    QTextCursor c(d);
-    c.setPosition(t.position);
-    c.setPosition(t.position + 1, QTextCursor::KeepAnchor);
-    c.setCharFormat(t.format);
-  }
-  applying_ = was;
-  d->markContentsDirty(0, d->characterCount());
-}
-
-void DocxEditorPage::recolorFormulas() {
-  richtext::FormulaRenderer* renderer = services_.formulas;
-  if (!renderer) return;
-  QTextDocument* d = editor_->document();
-  const QColor ink = editor_->palette().color(QPalette::Text);
-  bool any = false;
-  for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
-    for (auto f = b.begin(); !f.atEnd(); ++f) {
-      const QTextCharFormat cf = f.fragment().charFormat();
-      if (!cf.isImageFormat() || !cf.hasProperty(kSourceProperty + 1)) continue;
-      const QString tex = cf.stringProperty(kSourceProperty + 1);
-      if (auto image = renderer->image(tex, true, ink, fontSize_ * 1.25, editor_->devicePixelRatioF()); image && !image->isNull()) {
-        d->addResource(QTextDocument::ImageResource, QUrl(formulaResource(tex)), image->image);
-        any = true;
-      }
-    }
-  if (any) d->markContentsDirty(0, d->characterCount());
-}
-
-// The placeholders follow the paper's colours.
-void DocxEditorPage::repaintPlaceholders() {
-  if (placeholders_.empty()) return;
-  QTextDocument* d = editor_->document();
-  const kit::KitColors colors = kit::styleFor(this).colors;
-  for (const auto& [name, reason] : placeholders_)
-    d->addResource(QTextDocument::ImageResource, QUrl(name), docxPicturePlaceholder(reason, colors, editor_->devicePixelRatioF()));
-  d->markContentsDirty(0, d->characterCount());
-}
-
-QString DocxEditorPage::shownTextOf(const DocxDocument& doc) const {
-  return editorLines_ ? doc.toEditorLines() : doc.toEditorText();
-}
 
 // --- ink ---------------------------------------------------------------------------------------
 
-int DocxEditorPage::strokeCount() const { return static_cast<int>(ink_->strokes().size()); }
-
-bool DocxEditorPage::inkDarkTheme() const { return kit::styleFor(this).colors.dark; }
-
-ink::Argb DocxEditorPage::inkAccent() const { return kit::styleFor(this).colors.primary.rgba(); }
-
-void DocxEditorPage::undoLastStroke() {
-  if (isReadOnly() || ink_->strokes().empty()) return;
-  recordSnapshot();
-  ink_->undoLastStroke();
-  recordSnapshot();
-  markChanged();
-}
-
-void DocxEditorPage::clearAllStrokes() {
-  if (isReadOnly() || ink_->strokes().empty()) return;
-  recordSnapshot();
-  ink_->clearAll();
-  recordSnapshot();
-  markChanged();
-}
-
 // --- cards and outline --------------------------------------------------------------------
 
-QString DocxEditorPage::cardDocId() const {
-  return cardDocumentId(document_.filePath, document_.isLocal, document_.title);
-}
 
-void DocxEditorPage::reparseCards() {
-  cardsPending_ = false;
-  if (left_) return;
-  const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
-  cards_ = flashcards::parseDocument(markup(), kDocCardsBook, cardDocId(), t);
-  refreshCardList();
-  refreshChrome();
-  Q_EMIT cardsChanged();
-}
 
-void DocxEditorPage::jumpToCard(const review::RecallItem& card) {
-  const QString text = plainText();
-  if (text.isEmpty()) return;
-  const QString sought = card.cardType == flashcards::kCardCloze ? QStringLiteral("{{") + card.answer + QStringLiteral("}}")
-                                                                  : card.question;
-  qsizetype at = text.indexOf(sought);
-  qsizetype len = sought.size();
-  if (at < 0 && !card.answer.isEmpty()) {
-    at = text.indexOf(card.answer);
-    len = card.answer.size();
-  }
-  if (at < 0) return;
-  QTextCursor c(editor_->document());
-  c.setPosition(static_cast<int>(at));
-  c.setPosition(static_cast<int>(at + len), QTextCursor::KeepAnchor);
-  editor_->setTextCursor(c);
-  editor_->setFocus(Qt::OtherFocusReason);
-  toast(QStringLiteral("已高亮定位到正文对应闪卡"));
-}
 
-base::Task<> DocxEditorPage::startCardReview() {
-  QPointer<DocxEditorPage> self(this);
-  if (cardsPending_) reparseCards();
-  if (cards_.empty()) {
-    toast(QStringLiteral("当前文档暂未检测到闪卡，请使用 ==、<=> 或 {{挖空}} 制作闪卡"));
-    co_return;
-  }
-  if (services_.cards) {
-    try {
-      services_.cards->syncDocCards(cardDocId(), cards_);
-    } catch (const std::exception& e) {
-      base::logLine(QStringLiteral("[DocxEditor] 同步闪卡至数据库失败: ") + QString::fromUtf8(e.what()));
-    }
-  }
-  if (!self) co_return;
-  const QString t = title().trimmed().isEmpty() ? document_.title : title().trimmed();
-  if (services_.openCardReview) services_.openCardReview(t, cardDocId());
-  else toast(QStringLiteral("闪卡复习暂不可用"));
-}
 
-void DocxEditorPage::generateQuiz() {
-  if (plainText().trimmed().isEmpty()) {
-    toast(QStringLiteral("文档内容为空，无法生成测验"), kit::ToastKind::Warning);
-    return;
-  }
-  if (!services_.generateQuiz) {
-    toast(QStringLiteral("智能测验暂不可用"), kit::ToastKind::Warning);
-    return;
-  }
-  // The text as the editor keeps it (marks included) is what the questions are written from.
-  services_.generateQuiz(this, nodeTitleOf(title()), markup());
-}
 
 // --- events ------------------------------------------------------------------------------------
 
-void DocxEditorPage::toast(const QString& text, kit::ToastKind kind) {
-  if (services_.toast) services_.toast(text, kind);
-  else kit::AppToast::show(this, text, kind);
-}
-
 void DocxEditorPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (commands_) commands_->activate();
-  if (draftChecked_) return;
-  draftChecked_ = true;
+  EditorPageFrame::showEvent(event);
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
   QPointer<DocxEditorPage> self(this);
   // Typing goes into the text, never into the title (a letter there would rename the note).
   editor_->setFocus(Qt::OtherFocusReason);
   QTimer::singleShot(0, this, [self] {
-    if (!self || self->left_) return;
+    if (!self || self->hasLeft()) return;
     if (self->isVisible() && !self->title_->hasFocus()) self->editor_->setFocus(Qt::OtherFocusReason);
-    self->scope_.spawn([](QPointer<DocxEditorPage> page) -> base::Task<> {
-      if (!page) co_return;
-      if (page->promptSaveAs_) {
-        page->promptSaveAs_ = false;
-        base::Task<> asking = page->saveAs();
-        co_await std::move(asking);
-      }
-      if (!page || !page->services_.checkDraftOnShow) co_return;
-      base::Task<editing::RecoveryOutcome> check = page->session_->checkDraft();
-      co_await std::move(check);
-    }(self));
   });
-}
-
-void DocxEditorPage::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  if (commands_) commands_->deactivate();
 }
 
 // --- the floating toolbar ------------------------------------------------------------------
 
-richtext::FloatingTextToolbarParams DocxEditorPage::floatingParams() {
-  richtext::FloatingTextToolbarParams p;
-  p.owner = textOwner_.get();
-  p.target = textTarget_;
-  p.focusWidget = editor_;
-  p.isCollapsed = floatingCollapsed_;
-  p.onCollapsedChanged = [this](bool collapsed) {
-    floatingCollapsed_ = collapsed;
-    // After the button's own handler: the bar is given its new form and place.
-    QTimer::singleShot(0, this, [this] { placeFloatingToolbar(true); });
-  };
-  p.onNumbering = [this](const QString& style) {
-    if (commands_) commands_->run(QStringLiteral("docx_numbering_") + style);
-  };
-  p.colors = textOwner_.get();
-  p.prefs = services_.prefs;
-  return p;
-}
 
-void DocxEditorPage::placeFloatingToolbar(bool force) {
-  if (!floating_ || !isVisible()) return;
-  const QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) lastSelection_ = richtext::TextSelection{c.anchor(), c.position()};
-  // The bar over a selection, not while drawing nor without the right to write.
-  if (!c.hasSelection() || ink_->tool() != ink::DrawingTool::none || isReadOnly()) {
-    floating_->hide();
-    return;
-  }
-  QWidget* area = editor_->viewport();
-  const richtext::SelectionToolbarAnchor a = richtext::selectionToolbarAnchor(*editor_, c.selectionStart(), c.selectionEnd(), area);
-  const QPointF at = placeSelectionToolbar(a.point, a.lineHeight, floatingCollapsed_, QSizeF(area->size()));
-  if (!force && floating_->isVisible() && !selectionToolbarMoved(floatingAt_, at)) return;
-  floatingAt_ = at;
-  floating_->setParams(floatingParams());
-  floating_->move(at.toPoint());
-  floating_->show();
-  floating_->raise();
-}
 
-void DocxEditorPage::floatingFocusLost() {
-  if (!floating_ || !floating_->isVisible() || !isVisible() || editor_->hasFocus()) return;
-  // The bar's own controls and panels (its colours, its numbering menu) keep it.
-  const QWidget* focus = QApplication::focusWidget();
-  if (focus && floating_->isAncestorOf(focus)) return;
-  kit::GlassRoute* route = kit::GlassRoute::topRoute(this);
-  if (qobject_cast<kit::ColorDropdown*>(route) || qobject_cast<kit::ContextMenu*>(route)) return;
-  floating_->hide();
-}
 
-bool DocxEditorPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && event->type() == QEvent::FocusOut && floating_ && floating_->isVisible()) {
-    QTimer::singleShot(150, this, [this] { floatingFocusLost(); });
-  }
-  // A disabled button gets no click: the press on it says why its command cannot run.
-  if (event->type() == QEvent::MouseButtonRelease && commands_) {
-    if (auto* b = qobject_cast<QToolButton*>(watched); b && !b->isEnabled() && buttons_.contains(b)) {
-      toast(whyNotNow(b->property("commandId").toString()), kit::ToastKind::Warning);
-      return true;
-    }
-  }
-  if (watched == painterButton_ && event->type() == QEvent::MouseButtonDblClick) {
-    if (commands_) commands_->run(QStringLiteral("docx_format_painter_continuous"));
-    return true;
-  }
-  // An armed painter paints what a drag (or a Shift selection by keys) selected when it ends.
-  if (painterStyle_ && editor_) {
-    if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonRelease) {
-      QTimer::singleShot(0, this, [this] { paintSelection(); });
-    } else if (watched == editor_ && event->type() == QEvent::KeyRelease &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
-      paintSelection();
-    } else if (watched == editor_ && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      disarmFormatPainter();
-      toast(QStringLiteral("格式刷已关闭"));
-      return true;
-    }
-  }
-  if (watched == editor_ || watched == title_) {
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      engine::KeyStep step;
-      step.handOnDisabled = false;
-      if (commands_ && commands_->takeKey(key, step)) return true;
-      if (watched == editor_ && event->type() == QEvent::KeyPress && !isReadOnly()) {
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool plainEnter = enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (!key->isAutoRepeat()) {
-          if (plainEnter && handleListKey(true)) return true;
-          if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier && handleListKey(false)) return true;
-        }
-        if (plainEnter) {
-          newLineAtCaret();
-          return true;
-        }
-      }
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
 
-// Qt's own Enter on an empty line only clears that line's paragraph format and adds no line:
-// the first press was lost and the lines after it lost the document's line spacing.
-void DocxEditorPage::newLineAtCaret() {
-  QTextCursor c = editor_->textCursor();
-  c.insertBlock(c.blockFormat(), c.charFormat());
-  editor_->setTextCursor(c);
-  editor_->ensureCursorVisible();
-}
 
-// Enter and Backspace in a list item: only the caret's line is read.
-bool DocxEditorPage::handleListKey(bool enter) {
-  QTextCursor c = editor_->textCursor();
-  if (c.hasSelection()) return false;
-  const QTextBlock block = c.block();
-  const QString line = block.text();
-  const int column = c.position() - block.position();
-  const std::optional<ListKeyEdit> edit = enter ? listEnterEdit(line, column) : listBackspaceEdit(line, column);
-  if (!edit) return false;
-  // No snapshot here: that reads the whole text, and this is the keystroke path. The
-  // change starts the typing pause like any other, whose step undo goes back from.
-  QTextCursor e(editor_->document());
-  e.setPosition(block.position() + edit->from);
-  e.setPosition(block.position() + edit->to, QTextCursor::KeepAnchor);
-  e.insertText(edit->text);
-  QTextCursor caret(editor_->document());
-  caret.setPosition(block.position() + edit->caret);
-  editor_->setTextCursor(caret);
-  editor_->ensureCursorVisible();
-  return true;
-}
 
 }  // namespace hz::document

@@ -10,8 +10,14 @@
 #include "editing/core/document_session.h"
 #include "editing/core/edited_document.h"
 #include "editing/core/snapshot_history.h"
+#include "editing/ui/editor_page_frame.h"
+#include "document/ui/docx_file_module.h"
+#include "document/ui/docx_text_module.h"
+#include "document/ui/docx_ribbon_module.h"
+#include "document/ui/docx_insert_module.h"
+#include "document/ui/docx_cards_module.h"
+#include "document/ui/docx_ink_module.h"
 #include "ink/core/drawing_stroke.h"
-#include "ink/ui/ink_surface.h"
 #include "kit/core/toast_kind.h"
 #include "notes/core/note_record.h"
 #include "review/core/recall_item.h"
@@ -78,7 +84,6 @@ void insertTableOfRows(QTextCursor& cursor, const QStringList& rows, const QColo
 
 // The book Word notes are stored under, with an empty chapter.
 using notes::kWordNotesBook;
-inline const QString kDocCardsBook = QStringLiteral("文档闪卡");
 
 // Where the opened document came from; it decides whether its path may be written.
 enum class DocxOrigin {
@@ -161,78 +166,55 @@ class DocxHighlighter;
 class DocxTextTarget;
 class DocxTextOwner;
 
-class DocxEditorPage : public QWidget, public editing::EditedDocument, public ink::InkSurface {
+class DocxEditorPage : public editing::EditorPageFrame,
+                       public editing::EditedDocument,
+                       public DocxFileActions {
   Q_OBJECT
  public:
   static constexpr int kHistoryLimit = 40;
   static constexpr int kHistoryPauseMs = 400;
-  static constexpr int kCardParsePauseMs = 500;
-  static constexpr int kPaperWidth = 850;
+  static constexpr int kCardParsePauseMs = DocxCardsModule::kParsePauseMs;
+  static constexpr int kPaperWidth = DocxTextModule::kPaperWidth;
   // The largest picture file copied into a note.
-  static constexpr qint64 kLargestPicture = 20LL * 1024 * 1024;
+  static constexpr qint64 kLargestPicture = DocxInsertModule::kLargestPicture;
 
   DocxEditorPage(DocxEditorParams params, DocxEditorServices services, QWidget* parent = nullptr);
   ~DocxEditorPage() override;
 
   // --- commands (each is also a registered command)
-  base::Task<editing::SaveOutcome> save(bool showToast = true);
+  base::Task<editing::SaveOutcome> save(bool showToast = true) override;
+  // The back command's road: ink on the page is asked about first, then the frame's leave flow.
   base::Task<editing::LeaveOutcome> handleExit();
-  base::Task<> newDocument();
-  base::Task<> openLocalFile();
-  base::Task<> saveAs();
-  void exportAs(const QString& format);
-  void printDocument();
+  base::Task<> newDocument() override;
+  base::Task<> openLocalFile() override;
+  base::Task<> saveAs() override;
+  void exportAs(const QString& format) override;
+
   // The document as it is shown, for print and PDF: headings without their marks, tables as
   // tables, dividers as rules, pictures drawn and formulas typeset.
-  std::unique_ptr<QTextDocument> printableDocument() const;
-  void showStatistics();
+  std::unique_ptr<QTextDocument> printableDocument() const override;
   void undo();
   void redo();
-  void applyTextFormat(const QString& mark);
-  void applyTextColor(std::optional<QRgb> color);
-  void applyHighlightColor(std::optional<QRgb> color);
+  void applyTextFormat(const QString& mark) { text_->applyTextFormat(mark); }
+  void applyTextColor(std::optional<QRgb> color) { text_->applyTextColor(color); }
   // The colour the text colour (or the highlight) button applies, remembered by every bar.
-  QRgb colorChoice(bool background) const { return background ? highlightColor_ : textColor_; }
-  void setColorChoice(bool background, QRgb color) { (background ? highlightColor_ : textColor_) = color; }
-  void clearSelectionFormat();
-  // The format painter: armed, it holds the character style at the selection (or the caret)
-  // and gives it to the next text the user selects; continuous (a double click), to every
-  // selection until it is turned off again (or Esc).
-  void toggleFormatPainter(bool continuous);
-  bool formatPainterActive() const { return painterStyle_.has_value(); }
-  bool formatPainterContinuous() const { return painterStyle_ && painterContinuous_; }
-  void setBaseFontSize(double size);
-  void stepFontSize(int direction);
-  void setLineHeight(double lineHeight);
-  void setFontFamily(const QString& family);
-  void applyHeading(int level);
-  void insertLinePrefix(const QString& prefix);
-  // A numbering style of the floating toolbar ("arabic_dot", …, "clear").
-  void applyNumberingStyle(const QString& styleId);
-  void applyParagraphAlignment(LineAlign align);
-  LineAlign currentAlignment() const;
-  void toggleCloze();
-  // Replaces the selection (at the end of the text when the caret was never placed) by
-  // `text`; the caret goes after it, moved by `caretDelta`.
-  void insertTextAtCaret(const QString& text, int caretDelta = 0);
-  void insertDateTime();
-  void insertTable();
-  void insertDivider();
-  void insertCodeBlock();
-  base::Task<> insertEquation();
-  base::Task<> insertImage();
-  base::Task<> insertHyperlink();
-  base::Task<> cut();
-  void copy();
-  void paste(bool plainOnly);
-  void selectAllText();
-  // The right-click menu of the text at a global position.
-  void showContextMenu(const QPoint& globalPos);
-  void setCardDrawerShown(bool shown);
+  void setColorChoice(bool background, QRgb color) { text_->setColorChoice(background, color); }
+  void clearSelectionFormat() { text_->clearSelectionFormat(); }
+  bool formatPainterActive() const { return text_->formatPainterActive(); }
+  bool formatPainterContinuous() const { return text_->formatPainterContinuous(); }
+  void stepFontSize(int direction) { text_->stepFontSize(direction); }
+  void setLineHeight(double lineHeight) { text_->setLineHeight(lineHeight); }
+  void setFontFamily(const QString& family) { text_->setFontFamily(family); }
+  LineAlign currentAlignment() const { return text_->currentAlignment(); }
+  // The insertions at the caret (see DocxInsertModule).
+  void insertTextAtCaret(const QString& text, int caretDelta = 0) { inserts_->insertTextAtCaret(text, caretDelta); }
+  void insertTable() { inserts_->insertTable(); }
+  void insertDivider() { inserts_->insertDivider(); }
+  base::Task<> insertEquation() { return inserts_->insertEquation(); }
+  base::Task<> insertImage() { return inserts_->insertImage(); }
+  void setCardDrawerShown(bool shown) { cardsPart_->setDrawerShown(shown); }
   void toggleSaveToCloud();
-  void selectRibbonTab(int index);
-  base::Task<> startCardReview();
-  void generateQuiz();
+  void selectRibbonTab(int index) { ribbon_->selectTab(index); }
 
   // --- state
   const DocxDocument& document() const { return document_; }
@@ -242,44 +224,32 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   std::optional<notes::NoteAddress> storedNote() const;
   // The path a save writes to (this device's file), if any.
   const std::optional<QString>& writablePath() const { return store_->path(); }
-  QString cardDocId() const;
-  const std::vector<review::RecallItem>& docCards() const { return cards_; }
-  int undoCount() const { return history_.undoCount(); }
-  int redoCount() const { return history_.redoCount(); }
-  bool isReadOnly() const;
+  // The cards written in the text (see DocxCardsModule).
+  QString cardDocId() const { return cardsPart_->cardDocId(); }
+  const std::vector<review::RecallItem>& docCards() const { return cardsPart_->cards(); }
   QString markup() const;
   QString plainText() const;
-  double baseFontSize() const { return fontSize_; }
-  const QString& baseFontFamily() const { return fontFamily_; }
   // The last selection that covered a character (the floating toolbar's).
-  std::optional<richtext::TextSelection> lastNonEmptySelection() const { return lastSelection_; }
-  double lineHeight() const { return lineHeight_; }
-  int selectedRibbonTab() const { return ribbonTab_; }
-  static constexpr int kNarrowWidth = 620;
-  bool isNarrow() const { return width() < kNarrowWidth; }
-  bool ribbonCollapsed() const { return ribbonCollapsed_; }
-  void setRibbonCollapsed(bool collapsed);
+  std::optional<richtext::TextSelection> lastNonEmptySelection() const { return text_->lastNonEmptySelection(); }
+  double lineHeight() const { return text_->lineHeight(); }
+  int selectedRibbonTab() const { return ribbon_->selectedTab(); }
+  static constexpr int kNarrowWidth = DocxRibbonModule::kNarrowWidth;
+  void setRibbonCollapsed(bool collapsed) { ribbon_->setCollapsed(collapsed); }
 
   // --- parts (tests, the window's wiring)
   QTextEdit* editor() const { return editor_; }
-  QTabBar* ribbonTabs() const { return tabs_; }
-  QStackedWidget* ribbonRow() const { return tabRows_; }
-  QToolButton* collapseButton() const { return collapse_; }
-  QToolButton* formatPainterButton() const { return painterButton_; }
+  QTabBar* ribbonTabs() const { return ribbon_->tabs(); }
+  QStackedWidget* ribbonRow() const { return ribbon_->rows(); }
+  QToolButton* collapseButton() const { return ribbon_->collapseButton(); }
+  QToolButton* formatPainterButton() const { return ribbon_->formatPainterButton(); }
   QLineEdit* titleField() const { return title_; }
-  QLabel* unsavedBadge() const { return unsaved_; }
+  QLabel* unsavedBadge() const { return ribbon_->unsavedBadge(); }
   // "只读" while the page may not write, with the reason as its tooltip.
-  QLabel* readOnlyChip() const { return readOnlyChip_; }
+  QLabel* readOnlyChip() const { return ribbon_->readOnlyChip(); }
   QLabel* lossyBanner() const { return lossy_; }
-  QListWidget* cardList() const { return cardList_; }
-  QWidget* cardDrawer() const { return cardDrawer_; }
   // The find and replace bar, and the outline drawer.
   DocxFindModule& find() const { return *find_; }
   DocxOutlineModule& outline() const { return *outline_; }
-  editing::DocumentSession& session() { return *session_; }
-  engine::CommandScope& commands() const { return *commands_; }
-  // Runs the pending pauses now (tests; the page runs them on its clock).
-  void flushPauses();
 
   // --- EditedDocument
   QString recordedText() override;
@@ -294,51 +264,30 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QString displayName() const override;
   QString identity() const override { return identity_; }
 
-  // --- InkSurface (the drawing tab)
-  ink::InkController& ink() override { return *ink_; }
-  bool inkDarkTheme() const override;
-  ink::Argb inkAccent() const override;
-  void undoLastStroke() override;
-  void clearAllStrokes() override;
-  int strokeCount() const;
-  DocxInkOverlay* inkOverlay() const { return inkOverlay_; }
-  richtext::FloatingTextToolbar* floatingToolbar() const { return floating_; }
+  // --- the ink over the paper (see DocxInkModule)
+  ink::InkController& ink() { return inkPart_->ink(); }
+  void clearAllStrokes() { inkPart_->clearAllStrokes(); }
+  int strokeCount() const { return inkPart_->strokeCount(); }
+  DocxInkOverlay* inkOverlay() const { return inkPart_->overlay(); }
+  richtext::FloatingTextToolbar* floatingToolbar() const { return text_->floatingToolbar(); }
 
  Q_SIGNALS:
-  void left();
   // The card list was parsed again.
   void cardsChanged();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   using Snapshot = std::shared_ptr<const DocxSnapshot>;
 
   void buildUi();
-  QWidget* buildHeader();
-  QWidget* buildFileTab();
-  QWidget* buildHomeTab();
-  QWidget* buildInsertTab();
-  QWidget* buildDrawingTab();
-  QWidget* buildCardDrawer();
-  void buildSession();
+  // The session of the document the page holds now (again after 新建, 打开 and 另存为).
+  void openDocumentSession();
   void buildCommands();
-  void buildInsertCommands();
-  void addCommand(QString id, QString label, QList<QKeySequence> keys, std::function<void()> run,
-                  std::function<bool()> enabled = {}, std::function<bool()> checked = {});
-  QToolButton* commandButton(QWidget* parent, const QString& id, const QString& text, const QString& tip);
-  // Why a command cannot run now (a button of one that cannot says so when pressed).
-  QString whyNotNow(const QString& id) const;
-  // Each button's tooltip with its command's key as bound now.
-  void showKeyHints();
   void applyTheme();
-  void applyBaseFont();
-  void singleSpacePictures();
 
   // The text changed (not a caret move): the pauses start, the session hears of it.
   void onContentsChange(int position, int removed, int added);
@@ -348,59 +297,17 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   void restoreSnapshot(const DocxSnapshot& s);
   void historyPause();
   void replaceDocument(DocxDocument doc, bool asMarkup);
-  // The text the editor shows of the document (see editorLines_).
-  QString shownTextOf(const DocxDocument& doc) const;
-  void showPictures();
-  // Each line of the text that is an inserted picture's reference is drawn as the picture
-  // (the line stays the text the markup holds).
-  void drawPictureLines();
-  // Each line that is an inserted formula ("$…$") is drawn typeset once the renderer has it
-  // (the line stays the text the markup holds).
-  void drawFormulaLines();
-  // The formulas drawn again in the theme's text colour.
-  void recolorFormulas();
-  // Each table of the text ("| … |" rows under a header and its separator row) away from the
-  // caret is drawn as a table; the table the caret enters shows its rows to be edited.
-  void drawTableLines();
-  void expandTableAtCaret();
-  // Every drawn table shows its rows (find and replace reach their cells).
-  void expandAllTables();
-  // The plain text with each drawn table as its rows.
-  QString textWithTableRows() const;
-  QImage tableImage(const QString& source) const;
-  void recolorTables();
-  void repaintPlaceholders();
-  void reparseCards();
-  void refreshCardList();
   void refreshChrome();
   void refreshLossyBanner();
-  void applyReadOnly();
-  // The floating toolbar over the selection: shown, placed and given its values (`force`:
-  // placed again even where it stands), or hidden without a selection.
-  void placeFloatingToolbar(bool force);
-  // The text lost the focus a while ago: the toolbar goes unless the focus came back.
-  void floatingFocusLost();
-  richtext::FloatingTextToolbarParams floatingParams();
-  // An armed painter's style onto the selection just made.
-  void paintSelection();
-  void disarmFormatPainter();
-  bool handleListKey(bool enter);
-  void newLineAtCaret();
   friend class DocxPageEditing;
   friend class DocxPageStoredParts;
-  void jumpToCard(const review::RecallItem& card);
-  void toast(const QString& text, kit::ToastKind kind = kit::ToastKind::Normal);
   QString jsonOfCurrent();
-  void leave();
   // Ink is not stored: the user is asked before it goes with the page (once per closing).
-  base::Task<bool> inkMayGo();
 
   DocxEditorServices services_;
   DocxDocument document_;
   DocxOrigin origin_;
   QString identity_;
-  void rebindSession();
-  bool promptSaveAs_ = false;
   bool undecodable_ = false;
   // Where the document is stored (its Word note, this device's file) and what a save takes
   // of the page; the document part as it was opened ("" when none).
@@ -416,80 +323,29 @@ class DocxEditorPage : public QWidget, public editing::EditedDocument, public in
   QString liveJson_;
   QString liveMarkup_;
   std::vector<QString> blockIds_;
-  bool applying_ = false;
   bool restoring_ = false;
-  bool left_ = false;
   // The text is shown line for line as the editor wrote it (a stored note, a draft), not in
   // the Markdown form of a file read by the Word reader.
   bool editorLines_ = false;
-  bool inkLossConfirmed_ = false;
-  bool askingInk_ = false;
-  bool draftChecked_ = false;
+  bool focusedOnce_ = false;
   bool historyPending_ = false;
-  bool cardsPending_ = false;
-  bool hasPictures_ = false;
-  // The bytes of the pictures inserted into the note (and of those it brought), by reference,
-  // and the ones decoded for the text with their drawn size.
-  KeptPictures pictures_;
-  std::map<QString, QSize> drawnPictures_;
-  // The formulas asked of the renderer (it tells when one is ready).
-  bool formulaListener_ = false;
-  bool drawingTables_ = false;
-  int tableWidth_ = -1;
-  int caretBlock_ = -1;
-  // The resources that stand for withheld pictures, with the reason each one shows.
-  std::vector<std::pair<QString, QString>> placeholders_;
 
   editing::SnapshotHistory<DocxSnapshot> history_{kHistoryLimit};
   std::unique_ptr<editing::EditorClock::Timer> historyTimer_;
-  std::unique_ptr<editing::EditorClock::Timer> cardTimer_;
 
-  QString fontFamily_ = QStringLiteral("Microsoft YaHei");
-  double fontSize_ = 15;
-  double lineHeight_ = 1.6;
-  QRgb textColor_ = 0xFFE11D48;
-  QRgb highlightColor_ = 0xFFFEF08A;
-  int ribbonTab_ = 1;
-  bool ribbonCollapsed_ = false;
-  std::optional<richtext::CharStyle> painterStyle_;
-  bool painterContinuous_ = false;
-  std::vector<review::RecallItem> cards_;
 
   QLineEdit* title_ = nullptr;
-  QLabel* unsaved_ = nullptr;
-  QLabel* readOnlyChip_ = nullptr;
-  QToolButton* cloud_ = nullptr;
-  QToolButton* cardButton_ = nullptr;
-  ink::DrawingToolbar* drawingBar_ = nullptr;
-  QToolButton* themeButton_ = nullptr;
-  QTabBar* tabs_ = nullptr;
-  QStackedWidget* tabRows_ = nullptr;
-  QToolButton* collapse_ = nullptr;
-  QToolButton* painterButton_ = nullptr;
+  DocxRibbonModule* ribbon_ = nullptr;
+  DocxInsertModule* inserts_ = nullptr;
   QLabel* lossy_ = nullptr;
-  QWidget* cardDrawer_ = nullptr;
-  QListWidget* cardList_ = nullptr;
-  QLabel* cardCount_ = nullptr;
-  QWidget* paperBack_ = nullptr;
+  DocxCardsModule* cardsPart_ = nullptr;
+  DocxTextModule* text_ = nullptr;
   QTextEdit* editor_ = nullptr;
-  QList<QToolButton*> buttons_;
-  quint64 hintListener_ = 0;
-  std::unique_ptr<ink::InkController> ink_;
-  DocxInkOverlay* inkOverlay_ = nullptr;
-  DocxHighlighter* highlighter_ = nullptr;
-  richtext::FloatingTextToolbar* floating_ = nullptr;
-  DocxTextTarget* textTarget_ = nullptr;
-  std::unique_ptr<DocxTextOwner> textOwner_;
+  DocxInkModule* inkPart_ = nullptr;
+  ink::InkController* ink_ = nullptr;
   std::unique_ptr<DocxPageEditing> editing_;
-  std::unique_ptr<DocxFindModule> find_;
-  std::unique_ptr<DocxOutlineModule> outline_;
-  bool floatingCollapsed_ = false;
-  QPointF floatingAt_;
-  std::optional<richtext::TextSelection> lastSelection_;
-
-  std::unique_ptr<editing::DocumentSession> session_;
-  std::unique_ptr<engine::CommandScope> commands_;
-  base::AsyncScope scope_;  // last: its tasks end before the rest goes
+  DocxFindModule* find_ = nullptr;
+  DocxOutlineModule* outline_ = nullptr;
 };
 
 }  // namespace hz::document

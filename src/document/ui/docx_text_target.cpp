@@ -1,7 +1,6 @@
 #include "document/ui/docx_text_target.h"
 
 #include "document/core/paragraph_rules.h"
-#include "document/ui/docx_editor_page.h"
 #include "document/core/docx_text_bridge.h"
 #include "engine/command_registry.h"
 #include "richtext/core/markup_format_edits.h"
@@ -36,17 +35,17 @@ bool everySelected(const QTextEdit& editor, bool richtext::CharStyle::*flag) {
 
 }  // namespace
 
-DocxTextTarget::DocxTextTarget(DocxEditorPage& page) : richtext::RichTextTarget(&page), page_(page) {}
+DocxTextTarget::DocxTextTarget(DocxTextFormatting& text, QObject* parent) : richtext::RichTextTarget(parent), page_(text) {}
 
-void DocxTextTarget::run(const QString& commandId) const { page_.commands().run(commandId); }
+void DocxTextTarget::run(const QString& commandId) const { page_.runCommand(commandId); }
 
 richtext::TextSelection DocxTextTarget::selection() const {
-  const QTextCursor c = page_.editor()->textCursor();
+  const QTextCursor c = page_.textField().textCursor();
   return {c.anchor(), c.position()};
 }
 
 void DocxTextTarget::setSelection(richtext::TextSelection selection) {
-  QTextEdit& editor = *page_.editor();
+  QTextEdit& editor = page_.textField();
   const int last = std::max(0, editor.document()->characterCount() - 1);
   QTextCursor c(editor.document());
   c.setPosition(std::clamp(selection.baseOffset, 0, last));
@@ -54,7 +53,7 @@ void DocxTextTarget::setSelection(richtext::TextSelection selection) {
   editor.setTextCursor(c);
 }
 
-QString DocxTextTarget::plainText() const { return page_.plainText(); }
+QString DocxTextTarget::plainText() const { return page_.textField().toPlainText(); }
 
 void DocxTextTarget::toggleTagSpan(const QString& mark) {
   static const std::pair<const char*, const char*> commands[] = {
@@ -91,27 +90,27 @@ bool DocxTextTarget::applyFontFamily(const QString& family) {
 
 void DocxTextTarget::clearAllFormatting() { run(QStringLiteral("docx_clear_format")); }
 
-bool DocxTextTarget::isSelectionBold() const { return everySelected(*page_.editor(), &richtext::CharStyle::isBold); }
-bool DocxTextTarget::isSelectionItalic() const { return everySelected(*page_.editor(), &richtext::CharStyle::isItalic); }
+bool DocxTextTarget::isSelectionBold() const { return everySelected(page_.textField(), &richtext::CharStyle::isBold); }
+bool DocxTextTarget::isSelectionItalic() const { return everySelected(page_.textField(), &richtext::CharStyle::isItalic); }
 bool DocxTextTarget::isSelectionUnderline() const {
-  return everySelected(*page_.editor(), &richtext::CharStyle::isUnderline);
+  return everySelected(page_.textField(), &richtext::CharStyle::isUnderline);
 }
 bool DocxTextTarget::isSelectionStrikethrough() const {
-  return everySelected(*page_.editor(), &richtext::CharStyle::isStrikethrough);
+  return everySelected(page_.textField(), &richtext::CharStyle::isStrikethrough);
 }
 
 bool DocxTextTarget::isSelectionCloze() const {
-  const QTextCursor c = page_.editor()->textCursor();
+  const QTextCursor c = page_.textField().textCursor();
   return c.hasSelection() && richtext::isClozeRange(plainText(), c.selectionStart(), c.selectionEnd());
 }
 
 std::optional<double> DocxTextTarget::selectionFontSize() const {
-  const auto s = firstSelectedStyle(*page_.editor());
+  const auto s = firstSelectedStyle(page_.textField());
   return s ? s->fontSize : std::nullopt;
 }
 
 std::optional<QString> DocxTextTarget::selectionFontFamily() const {
-  const auto s = firstSelectedStyle(*page_.editor());
+  const auto s = firstSelectedStyle(page_.textField());
   return s ? s->fontFamily : std::nullopt;
 }
 
@@ -144,7 +143,7 @@ std::optional<QString> DocxTextOwner::textAlign() const {
 
 void DocxTextOwner::setTextAlign(const QString& align) {
   for (const char* name : {"left", "center", "right", "justify"})
-    if (align == QLatin1String(name)) page_.commands().run(QStringLiteral("docx_align_") + align);
+    if (align == QLatin1String(name)) page_.runCommand(QStringLiteral("docx_align_") + align);
 }
 
 QRgb DocxTextOwner::textColor() const { return page_.colorChoice(false); }

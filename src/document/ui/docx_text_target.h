@@ -4,20 +4,39 @@
 // toolbar formats (marks, colours, cloze, clearing and the format painter are the page's
 // commands), the document as the keeper of the toolbar's whole-text values and remembered
 // colours, and where the toolbar stands over a selection.
+#include "document/core/paragraph_rules.h"
 #include "richtext/core/rich_text_target.h"
 #include "richtext/ui/floating_text_toolbar.h"
 
 #include <QPointF>
 #include <QSizeF>
 
+class QTextEdit;
+
 namespace hz::document {
 
-class DocxEditorPage;
+// What the toolbar's target and owner work on: the text field, the base typography, the
+// alignment at the caret, the colours the colour buttons remember, the format painter's state
+// and the page's commands (the marks, colours, cloze, clearing and the painter run as those).
+class DocxTextFormatting {
+ public:
+  virtual ~DocxTextFormatting() = default;
+  virtual QTextEdit& textField() const = 0;
+  virtual double baseFontSize() const = 0;
+  virtual void setBaseFontSize(double size) = 0;
+  virtual const QString& baseFontFamily() const = 0;
+  virtual void setFontFamily(const QString& family) = 0;
+  virtual LineAlign currentAlignment() const = 0;
+  virtual QRgb colorChoice(bool background) const = 0;
+  virtual void setColorChoice(bool background, QRgb color) = 0;
+  virtual bool formatPainterActive() const = 0;
+  virtual void runCommand(const QString& id) = 0;
+};
 
 class DocxTextTarget final : public richtext::RichTextTarget {
   Q_OBJECT
  public:
-  explicit DocxTextTarget(DocxEditorPage& page);
+  DocxTextTarget(DocxTextFormatting& text, QObject* parent);
 
   richtext::TextSelection selection() const override;
   void setSelection(richtext::TextSelection selection) override;
@@ -49,12 +68,12 @@ class DocxTextTarget final : public richtext::RichTextTarget {
  private:
   void run(const QString& commandId) const;
 
-  DocxEditorPage& page_;
+  DocxTextFormatting& page_;
 };
 
 class DocxTextOwner final : public richtext::FloatingTextOwner, public richtext::FloatingTextColors {
  public:
-  explicit DocxTextOwner(DocxEditorPage& page) : page_(page) {}
+  explicit DocxTextOwner(DocxTextFormatting& text) : page_(text) {}
 
   std::optional<QString> fontFamily() const override;
   void setFontFamily(const QString& family) override;
@@ -71,7 +90,7 @@ class DocxTextOwner final : public richtext::FloatingTextOwner, public richtext:
   void setHighlightColor(QRgb color) override;
 
  private:
-  DocxEditorPage& page_;
+  DocxTextFormatting& page_;
 };
 
 // The toolbar's top-left corner in an editor area of `area` size, over a selection whose
