@@ -149,7 +149,7 @@ DocxEditorPage::DocxEditorPage(DocxEditorParams params, DocxEditorServices servi
   finish();
   refreshChrome();
   refreshLossyBanner();
-  setRibbonCollapsed(false);
+  ribbon_->setCollapsed(false);
 
   connect(editor_->document(), &QTextDocument::contentsChange, this, &DocxEditorPage::onContentsChange);
   connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {

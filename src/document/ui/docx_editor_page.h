@@ -195,26 +195,8 @@ class DocxEditorPage : public editing::EditorPageFrame,
   std::unique_ptr<QTextDocument> printableDocument() const override;
   void undo();
   void redo();
-  void applyTextFormat(const QString& mark) { text_->applyTextFormat(mark); }
-  void applyTextColor(std::optional<QRgb> color) { text_->applyTextColor(color); }
-  // The colour the text colour (or the highlight) button applies, remembered by every bar.
-  void setColorChoice(bool background, QRgb color) { text_->setColorChoice(background, color); }
-  void clearSelectionFormat() { text_->clearSelectionFormat(); }
-  bool formatPainterActive() const { return text_->formatPainterActive(); }
-  bool formatPainterContinuous() const { return text_->formatPainterContinuous(); }
-  void stepFontSize(int direction) { text_->stepFontSize(direction); }
-  void setLineHeight(double lineHeight) { text_->setLineHeight(lineHeight); }
-  void setFontFamily(const QString& family) { text_->setFontFamily(family); }
-  LineAlign currentAlignment() const { return text_->currentAlignment(); }
-  // The insertions at the caret (see DocxInsertModule).
-  void insertTextAtCaret(const QString& text, int caretDelta = 0) { inserts_->insertTextAtCaret(text, caretDelta); }
-  void insertTable() { inserts_->insertTable(); }
-  void insertDivider() { inserts_->insertDivider(); }
-  base::Task<> insertEquation() { return inserts_->insertEquation(); }
-  base::Task<> insertImage() { return inserts_->insertImage(); }
   void setCardDrawerShown(bool shown) { cardsPart_->setDrawerShown(shown); }
   void toggleSaveToCloud();
-  void selectRibbonTab(int index) { ribbon_->selectTab(index); }
 
   // --- state
   const DocxDocument& document() const { return document_; }
@@ -229,25 +211,17 @@ class DocxEditorPage : public editing::EditorPageFrame,
   const std::vector<review::RecallItem>& docCards() const { return cardsPart_->cards(); }
   QString markup() const;
   QString plainText() const;
-  // The last selection that covered a character (the floating toolbar's).
-  std::optional<richtext::TextSelection> lastNonEmptySelection() const { return text_->lastNonEmptySelection(); }
-  double lineHeight() const { return text_->lineHeight(); }
-  int selectedRibbonTab() const { return ribbon_->selectedTab(); }
   static constexpr int kNarrowWidth = DocxRibbonModule::kNarrowWidth;
-  void setRibbonCollapsed(bool collapsed) { ribbon_->setCollapsed(collapsed); }
 
   // --- parts (tests, the window's wiring)
   QTextEdit* editor() const { return editor_; }
-  QTabBar* ribbonTabs() const { return ribbon_->tabs(); }
-  QStackedWidget* ribbonRow() const { return ribbon_->rows(); }
-  QToolButton* collapseButton() const { return ribbon_->collapseButton(); }
-  QToolButton* formatPainterButton() const { return ribbon_->formatPainterButton(); }
   QLineEdit* titleField() const { return title_; }
-  QLabel* unsavedBadge() const { return ribbon_->unsavedBadge(); }
-  // "只读" while the page may not write, with the reason as its tooltip.
-  QLabel* readOnlyChip() const { return ribbon_->readOnlyChip(); }
   QLabel* lossyBanner() const { return lossy_; }
-  // The find and replace bar, and the outline drawer.
+  // The page's modules: its ribbon, its text and its insertions; the find and replace bar,
+  // and the outline drawer.
+  DocxRibbonModule& ribbon() const { return *ribbon_; }
+  DocxTextModule& textModule() const { return *text_; }
+  DocxInsertModule& inserts() const { return *inserts_; }
   DocxFindModule& find() const { return *find_; }
   DocxOutlineModule& outline() const { return *outline_; }
 

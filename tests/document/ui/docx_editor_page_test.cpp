@@ -194,11 +194,11 @@ TEST_F(DocxEditor, TypingDuringAHeldAutosaveStaysUnsavedAndIsStoredNext) {
   EXPECT_FALSE(notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("渗出")));
   // What was typed during the save is still unsaved: the badge, and the next autosave.
   EXPECT_TRUE(page->hasUnsavedChanges());
-  EXPECT_TRUE(page->unsavedBadge()->isVisible());
+  EXPECT_TRUE(page->ribbon().unsavedBadge()->isVisible());
   clock.advance(10000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return notes.storedText(QStringLiteral("病理学")).contains(QStringLiteral("渗出")); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->hasUnsavedChanges(); }, 5000));
-  EXPECT_FALSE(page->unsavedBadge()->isVisible());
+  EXPECT_FALSE(page->ribbon().unsavedBadge()->isVisible());
 }
 
 TEST_F(DocxEditor, ACaretMoveIsNotAChange) {
@@ -209,7 +209,7 @@ TEST_F(DocxEditor, ACaretMoveIsNotAChange) {
   key(*page, Qt::Key_End);
   key(*page, Qt::Key_Home, Qt::ShiftModifier);
   EXPECT_FALSE(page->hasUnsavedChanges());
-  EXPECT_FALSE(page->unsavedBadge()->isVisible());
+  EXPECT_FALSE(page->ribbon().unsavedBadge()->isVisible());
   clock.advance(20000);
   EXPECT_EQ(notes.stored, 0);
 }
@@ -417,8 +417,8 @@ TEST_F(DocxEditor, ColoursFamiliesAndClearingActOnTheSelectionOnly) {
   // The bar over the selection follows it.
   ASSERT_NE(page->floatingToolbar(), nullptr);
   EXPECT_TRUE(page->floatingToolbar()->isVisible());
-  page->applyTextColor(0xFF2563EB);
-  page->setFontFamily(QStringLiteral("Noto Serif"));
+  page->textModule().applyTextColor(0xFF2563EB);
+  page->textModule().setFontFamily(QStringLiteral("Noto Serif"));
   const QString styled = page->markup();
   EXPECT_TRUE(styled.startsWith(QStringLiteral("甲<font"))) << styled.toStdString();
   EXPECT_TRUE(styled.contains(QStringLiteral("Noto Serif")));
@@ -426,33 +426,33 @@ TEST_F(DocxEditor, ColoursFamiliesAndClearingActOnTheSelectionOnly) {
   // Without a selection the colour only becomes the button's; the text is unchanged.
   page->editor()->moveCursor(QTextCursor::End);
   EXPECT_FALSE(page->floatingToolbar()->isVisible());
-  page->applyTextColor(0xFF16A34A);
+  page->textModule().applyTextColor(0xFF16A34A);
   EXPECT_EQ(page->markup(), styled);
   page->editor()->selectAll();
-  page->clearSelectionFormat();
+  page->textModule().clearSelectionFormat();
   EXPECT_FALSE(page->markup().contains(QStringLiteral("color")));
   EXPECT_TRUE(page->markup().contains(QStringLiteral("Noto Serif")));
 }
 
 TEST_F(DocxEditor, ANarrowRibbonFoldsByItsSelectedTab) {
   auto page = openCloud(QStringLiteral("窄"));
-  const int selected = page->selectedRibbonTab();
+  const int selected = page->ribbon().selectedTab();
   // Wide: the selected tab again keeps the row shown; there is no fold button.
-  Q_EMIT page->ribbonTabs()->tabBarClicked(selected);
-  EXPECT_TRUE(page->ribbonRow()->isVisible());
-  EXPECT_FALSE(page->collapseButton()->isVisible());
+  Q_EMIT page->ribbon().tabs()->tabBarClicked(selected);
+  EXPECT_TRUE(page->ribbon().rows()->isVisible());
+  EXPECT_FALSE(page->ribbon().collapseButton()->isVisible());
   page->resize(560, 700);
-  EXPECT_TRUE(page->collapseButton()->isVisible());
-  Q_EMIT page->ribbonTabs()->tabBarClicked(selected);
-  EXPECT_FALSE(page->ribbonRow()->isVisible());
-  EXPECT_EQ(page->collapseButton()->toolTip(), QStringLiteral("展开工具条"));
-  Q_EMIT page->ribbonTabs()->tabBarClicked(selected);
-  EXPECT_TRUE(page->ribbonRow()->isVisible());
+  EXPECT_TRUE(page->ribbon().collapseButton()->isVisible());
+  Q_EMIT page->ribbon().tabs()->tabBarClicked(selected);
+  EXPECT_FALSE(page->ribbon().rows()->isVisible());
+  EXPECT_EQ(page->ribbon().collapseButton()->toolTip(), QStringLiteral("展开工具条"));
+  Q_EMIT page->ribbon().tabs()->tabBarClicked(selected);
+  EXPECT_TRUE(page->ribbon().rows()->isVisible());
   // Another tab shows its row unfolded.
-  page->setRibbonCollapsed(true);
-  Q_EMIT page->ribbonTabs()->tabBarClicked(0);
-  EXPECT_EQ(page->selectedRibbonTab(), 0);
-  EXPECT_TRUE(page->ribbonRow()->isVisible());
+  page->ribbon().setCollapsed(true);
+  Q_EMIT page->ribbon().tabs()->tabBarClicked(0);
+  EXPECT_EQ(page->ribbon().selectedTab(), 0);
+  EXPECT_TRUE(page->ribbon().rows()->isVisible());
 }
 
 TEST_F(DocxEditor, FindCountsLiterallyAndReplaceAllReplacesEveryMatch) {
@@ -547,7 +547,7 @@ TEST_F(DocxEditor, TheBaseFontHoldsInAWindowOfAnotherFont) {
   window.show();
   QCoreApplication::processEvents();
   EXPECT_EQ(shownPixels(), 15);
-  page->stepFontSize(+1);
+  page->textModule().stepFontSize(+1);
   window.setFont(QFont(page->font().family(), 10));
   QCoreApplication::processEvents();
   EXPECT_EQ(shownPixels(), 16);
@@ -598,7 +598,7 @@ TEST_F(DocxEditor, TheLineSpacingHoldsWhenAnotherDocumentComesIn) {
   };
   for (const auto& [name, road] : roads) {
     auto page = openCloud(QStringLiteral("行距"), QStringLiteral("一\n二"));
-    page->setLineHeight(2.0);
+    page->textModule().setLineHeight(2.0);
     road(*page);
     int blocks = 0;
     for (QTextBlock b = page->editor()->document()->begin(); b.isValid(); b = b.next(), ++blocks) {
@@ -946,7 +946,7 @@ void shoot(bool dark, int tab, const QString& path) {
   s.formulas = renderer;
   auto* page = new DocxEditorPage(std::move(p), std::move(s), &host);
   layout->addWidget(page);
-  page->selectRibbonTab(tab);
+  page->ribbon().selectTab(tab);
   page->outline().setShown(true);
   page->setCardDrawerShown(true);
   host.show();
@@ -1037,7 +1037,7 @@ TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
     const QString key = *first->session().editorSession().leaseKey();
     EXPECT_EQ(key.startsWith(QStringLiteral("file:")), local);
     EXPECT_EQ(registry.holder(key), first->session().editorSession().leaseToken());
-    EXPECT_FALSE(first->readOnlyChip()->isVisible());
+    EXPECT_FALSE(first->ribbon().readOnlyChip()->isVisible());
     EXPECT_FALSE(first->editor()->isReadOnly());
     typeAtEnd(*first, QStringLiteral("甲"));
     EXPECT_TRUE(first->hasUnsavedChanges());
@@ -1047,13 +1047,13 @@ TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
     ASSERT_TRUE(settled(*second));
     EXPECT_TRUE(second->isReadOnly());
     EXPECT_TRUE(second->editor()->isReadOnly());
-    EXPECT_TRUE(second->readOnlyChip()->isVisible());
-    EXPECT_TRUE(second->readOnlyChip()->toolTip().contains(QStringLiteral("另一个窗口")));
+    EXPECT_TRUE(second->ribbon().readOnlyChip()->isVisible());
+    EXPECT_TRUE(second->ribbon().readOnlyChip()->toolTip().contains(QStringLiteral("另一个窗口")));
     // Neither typing, a style nor the title changes it, and nothing is stored.
     const QString before = second->markup();
     typeAtEnd(*second, QStringLiteral("乙"));
     second->editor()->selectAll();
-    second->applyTextFormat(QStringLiteral("bold"));
+    second->textModule().applyTextFormat(QStringLiteral("bold"));
     EXPECT_TRUE(second->titleField()->isReadOnly());
     EXPECT_EQ(second->markup(), before);
     EXPECT_FALSE(second->hasUnsavedChanges());
@@ -1069,7 +1069,7 @@ TEST_F(DocxEditor, ASecondWindowOnOneDocumentIsReadOnlyUntilTheFirstCloses) {
     auto again = open(params(local), two.lease.get());
     ASSERT_TRUE(settled(*again));
     EXPECT_FALSE(again->isReadOnly());
-    EXPECT_FALSE(again->readOnlyChip()->isVisible());
+    EXPECT_FALSE(again->ribbon().readOnlyChip()->isVisible());
     typeAtEnd(*again, QStringLiteral("丙"));
     EXPECT_TRUE(again->plainText().contains(QStringLiteral("丙")));
     EXPECT_EQ(registry.holder(key), again->session().editorSession().leaseToken());
@@ -1111,7 +1111,7 @@ TEST_F(DocxEditor, AnotherDocumentInThePageTakesItsLeaseAlong) {
   ASSERT_TRUE(settled(*second));
   EXPECT_EQ(second->session().editorSession().leaseKey(), fileKey);
   EXPECT_TRUE(second->isReadOnly());
-  EXPECT_TRUE(second->readOnlyChip()->isVisible());
+  EXPECT_TRUE(second->ribbon().readOnlyChip()->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return registry.holder(noteKey).isEmpty(); }, 5000));
   EXPECT_EQ(registry.holder(fileKey), first->session().editorSession().leaseToken());
 
@@ -1167,11 +1167,11 @@ TEST_F(DocxEditor, TheFormatPainterCopiesBoldAndColourOntoTheNextSelection) {
     c.setPosition(0);
     c.setPosition(2, QTextCursor::KeepAnchor);
     editor.setTextCursor(c);
-    page->applyTextFormat(QStringLiteral("**"));
-    page->applyTextColor(blue);
+    page->textModule().applyTextFormat(QStringLiteral("**"));
+    page->textModule().applyTextColor(blue);
     ASSERT_TRUE(styleAt(editor, 0).isBold);
 
-    QToolButton* button = page->formatPainterButton();
+    QToolButton* button = page->ribbon().formatPainterButton();
     ASSERT_NE(button, nullptr);
     // A double click as the system delivers it: a click, then the double click and its release.
     test::click(button);
@@ -1179,8 +1179,8 @@ TEST_F(DocxEditor, TheFormatPainterCopiesBoldAndColourOntoTheNextSelection) {
       QTest::mouseDClick(button, Qt::LeftButton);
       QTest::mouseRelease(button, Qt::LeftButton);
     }
-    ASSERT_TRUE(page->formatPainterActive());
-    EXPECT_EQ(page->formatPainterContinuous(), continuous);
+    ASSERT_TRUE(page->textModule().formatPainterActive());
+    EXPECT_EQ(page->textModule().formatPainterContinuous(), continuous);
     EXPECT_TRUE(button->isChecked());
     EXPECT_EQ(toasts.last(), continuous ? QStringLiteral("格式刷已开启 (双击连续模式)") : QStringLiteral("格式刷已就绪，请划选目标文字"));
 
@@ -1190,7 +1190,7 @@ TEST_F(DocxEditor, TheFormatPainterCopiesBoldAndColourOntoTheNextSelection) {
       EXPECT_TRUE(styleAt(editor, i).isBold) << i;
       EXPECT_EQ(styleAt(editor, i).color, std::optional<QRgb>(blue)) << i;
     }
-    EXPECT_EQ(page->formatPainterActive(), continuous);
+    EXPECT_EQ(page->textModule().formatPainterActive(), continuous);
     EXPECT_EQ(button->isChecked(), continuous);
 
     // The next selection: painted only by the continuous painter.
@@ -1203,7 +1203,7 @@ TEST_F(DocxEditor, TheFormatPainterCopiesBoldAndColourOntoTheNextSelection) {
     EXPECT_TRUE(page->markup().contains(QStringLiteral("丙丁")));
     if (continuous) {
       test::click(button);
-      EXPECT_FALSE(page->formatPainterActive());
+      EXPECT_FALSE(page->textModule().formatPainterActive());
       EXPECT_EQ(toasts.last(), QStringLiteral("格式刷已关闭"));
     }
   }
@@ -1229,7 +1229,7 @@ TEST_F(DocxEditor, TheFloatingToolbarFormatsTheSelectionThroughThePagesCommands)
   richtext::FloatingTextToolbar* bar = page->floatingToolbar();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(bar->isVisible());
-  EXPECT_EQ(page->lastNonEmptySelection(), (richtext::TextSelection{1, 2}));
+  EXPECT_EQ(page->textModule().lastNonEmptySelection(), (richtext::TextSelection{1, 2}));
   tap(bar->button(QStringLiteral("加粗")));
   EXPECT_EQ(page->markup(), QStringLiteral("甲**乙**丙"));
   EXPECT_TRUE(bar->button(QStringLiteral("加粗"))->isSelected());
@@ -1240,7 +1240,7 @@ TEST_F(DocxEditor, TheFloatingToolbarFormatsTheSelectionThroughThePagesCommands)
   EXPECT_EQ(page->markup(), QStringLiteral("甲**乙**丙"));
   select(1, 2);
   // The split colour button applies the colour the page remembers (the ribbon's as well).
-  page->setColorChoice(false, 0xFF2563EB);
+  page->textModule().setColorChoice(false, 0xFF2563EB);
   tap(bar->textColorButton()->mainPart());
   EXPECT_TRUE(page->markup().contains(QStringLiteral("#2563eb"))) << page->markup().toStdString();
   EXPECT_EQ(bar->rememberedTextColor(), 0xFF2563EBu);
@@ -1255,7 +1255,7 @@ TEST_F(DocxEditor, TheFloatingToolbarFormatsTheSelectionThroughThePagesCommands)
   EXPECT_TRUE(page->plainText().startsWith(QChar(0x3000))) << page->plainText().toStdString();
   tap(bar->button(QStringLiteral("左对齐")));
   EXPECT_EQ(page->plainText(), QStringLiteral("甲{{乙}}丙"));
-  EXPECT_EQ(page->currentAlignment(), LineAlign::left);
+  EXPECT_EQ(page->textModule().currentAlignment(), LineAlign::left);
   kit::ContextMenu* menu = bar->openNumberingMenu();
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(kit::test::tapMenuPath(menu, {QStringLiteral("1. 2. 3.")}));
@@ -1373,9 +1373,9 @@ TEST_F(DocxEditor, EnterOnAnEmptyLineAddsALineWithTheDocumentsSpacing) {
 // The insert tab names its commands with their own captions and tips, in their order.
 TEST_F(DocxEditor, TheInsertTabOffersItsCommandsInOrderWithTheirCaptions) {
   auto page = openCloud(QStringLiteral("插入"));
-  page->selectRibbonTab(2);
+  page->ribbon().selectTab(2);
   QStringList shown;
-  for (QToolButton* b : page->ribbonRow()->currentWidget()->findChildren<QToolButton*>())
+  for (QToolButton* b : page->ribbon().rows()->currentWidget()->findChildren<QToolButton*>())
     if (!b->text().isEmpty()) shown << b->text() + QStringLiteral(" | ") + b->toolTip();
   QStringList expected{QStringLiteral("表格 | 插入多行多列对比表格"),
                        QStringLiteral("图片 | 插入本地图片"),
@@ -1479,7 +1479,7 @@ TEST_F(DocxEditor, APictureLineIsNotStretchedByTheLineSpacing) {
                                                                std::nullopt, std::nullopt, std::nullopt, png),
                                                      DocxBlock(QStringLiteral("说明"), DocxBlockType::paragraph)});
   auto page = open(std::move(p));
-  page->setLineHeight(2.0);
+  page->textModule().setLineHeight(2.0);
   QTextDocument* d = page->editor()->document();
   int pictures = 0;
   for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
@@ -1550,7 +1550,7 @@ TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
     ASSERT_TRUE(third->isReadOnly());
     QToolButton* table = ribbonButton(*third, QStringLiteral("docx_insert_table"), QStringLiteral("表格"));
     ASSERT_NE(table, nullptr);
-    third->selectRibbonTab(2);
+    third->ribbon().selectTab(2);
     ASSERT_FALSE(table->isEnabled());
     EXPECT_TRUE(table->toolTip().contains(QStringLiteral("另一个窗口")));
     QTest::mouseClick(table, Qt::LeftButton);
@@ -1579,7 +1579,7 @@ TEST_F(DocxEditor, OpenOnAWordFileOpensOrSaysWhy) {
 // under the pointer: the next click landed on another button. The row keeps its geometry.
 TEST_F(DocxEditor, PickingAnInkToolKeepsTheDrawingRowInPlace) {
   auto page = openCloud(QStringLiteral("手绘"), QStringLiteral("正文"));
-  page->selectRibbonTab(3);
+  page->ribbon().selectTab(3);
   auto* bar = page->findChild<ink::DrawingToolbar*>(QStringLiteral("DocxDrawingTab"));
   ASSERT_NE(bar, nullptr);
   const auto geometry = [&] {
@@ -1665,7 +1665,7 @@ TEST_F(DocxEditor, AReopenedNoteKeepsItsLinesAsTyped) {
   const QString typed = QStringLiteral("第一段\n第二段\n# 标题\n正文\n> 引言\n---\n- 要点\n1. 一\n2. 二\n\n末段");
   auto page = openCloud(QStringLiteral("行"));
   page->editor()->clear();
-  page->insertTextAtCaret(typed);
+  page->inserts().insertTextAtCaret(typed);
   ASSERT_EQ(page->plainText(), typed);
   ASSERT_EQ(awaitTask(page->save(false)), editing::SaveOutcome::Saved);
   page.reset();
@@ -1695,7 +1695,7 @@ TEST_F(DocxEditor, AnInsertedPictureIsDrawnAndTravelsWithTheNote) {
   auto page = openCloud(QStringLiteral("图"), QStringLiteral("导联"));
   openAnswer = file;
   page->editor()->moveCursor(QTextCursor::End);
-  awaitTask(page->insertImage());
+  awaitTask(page->inserts().insertImage());
   EXPECT_TRUE(toasts.contains(QStringLiteral("已插入图片: 心电图.png")));
   // What is shown: the picture, not its markup.
   std::vector<ShownPicture> shown = shownPictures(*page->editor()->document());
@@ -1751,12 +1751,12 @@ TEST_F(DocxEditor, ThePageShowsAndExportsWhatWasInsertedNotItsMarkup) {
   formulas = renderer.get();
   auto page = openCloud(QStringLiteral("心电图"), QStringLiteral("导言"));
   page->editor()->moveCursor(QTextCursor::End);
-  page->insertTextAtCaret(QStringLiteral("\n# 心电图基础\n正文一行"));
-  page->insertTable();
-  page->insertDivider();
+  page->inserts().insertTextAtCaret(QStringLiteral("\n# 心电图基础\n正文一行"));
+  page->inserts().insertTable();
+  page->inserts().insertDivider();
   typedFormula = QStringLiteral("\\frac{a}{b}");
-  awaitTask(page->insertEquation());
-  page->insertTextAtCaret(QStringLiteral("末行"));
+  awaitTask(page->inserts().insertEquation());
+  page->inserts().insertTextAtCaret(QStringLiteral("末行"));
   // The objects the page draws in place of lines, by the kind of line (formula, table).
   const auto drawn = [&](int kind) {
     std::vector<QImage> out;

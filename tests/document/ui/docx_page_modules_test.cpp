@@ -77,12 +77,12 @@ TEST_F(DocxPageModules, EachEditCommandChangesTheTextMarksItUnsavedAndIsOneUndoS
   for (const Case& c : cases) {
     auto page = open(text);
     ASSERT_FALSE(page->hasUnsavedChanges()) << c.command;
-    ASSERT_FALSE(page->unsavedBadge()->isVisibleTo(page.get())) << c.command;
+    ASSERT_FALSE(page->ribbon().unsavedBadge()->isVisibleTo(page.get())) << c.command;
     select(*page, c.from, c.to);
     ASSERT_TRUE(windowCommands.run(QString::fromLatin1(c.command))) << c.command;
     EXPECT_EQ(page->markup(), c.markup) << c.command;
     EXPECT_TRUE(page->hasUnsavedChanges()) << c.command;
-    EXPECT_TRUE(page->unsavedBadge()->isVisibleTo(page.get())) << c.command;
+    EXPECT_TRUE(page->ribbon().unsavedBadge()->isVisibleTo(page.get())) << c.command;
     ASSERT_TRUE(windowCommands.run(QStringLiteral("undo"))) << c.command;
     EXPECT_EQ(page->markup(), text) << c.command << ": the edit is one step of the page's history";
   }
@@ -94,7 +94,7 @@ TEST_F(DocxPageModules, EachEditCommandChangesTheTextMarksItUnsavedAndIsOneUndoS
 TEST_F(DocxPageModules, TheRibbonsButtonsShowTheirCommandsState) {
   auto page = open(QStringLiteral("抑制细胞壁合成"));
   QToolButton* undo = button(*page, QStringLiteral("undo"));
-  QToolButton* painter = page->formatPainterButton();
+  QToolButton* painter = page->ribbon().formatPainterButton();
   ASSERT_NE(undo, nullptr);
   ASSERT_NE(painter, nullptr);
   EXPECT_FALSE(undo->isEnabled());
@@ -105,7 +105,7 @@ TEST_F(DocxPageModules, TheRibbonsButtonsShowTheirCommandsState) {
 
   EXPECT_FALSE(painter->isChecked());
   ASSERT_TRUE(windowCommands.run(QStringLiteral("docx_format_painter")));
-  EXPECT_TRUE(page->formatPainterActive());
+  EXPECT_TRUE(page->textModule().formatPainterActive());
   EXPECT_TRUE(painter->isChecked());
   ASSERT_TRUE(windowCommands.run(QStringLiteral("docx_format_painter")));
   EXPECT_FALSE(painter->isChecked());
@@ -116,7 +116,7 @@ TEST_F(DocxPageModules, TheRibbonsButtonsShowTheirCommandsState) {
 TEST_F(DocxPageModules, TheCardsCommandShowsTheCardsTypedInTheText) {
   auto page = open(QStringLiteral("正文"));
   page->editor()->moveCursor(QTextCursor::End);
-  page->insertTextAtCaret(QStringLiteral("\n心肌梗死 == 冠状动脉急性缺血坏死"));
+  page->inserts().insertTextAtCaret(QStringLiteral("\n心肌梗死 == 冠状动脉急性缺血坏死"));
   EXPECT_TRUE(page->docCards().empty()) << "read after the pause, not at each keystroke";
   clock.advance(DocxEditorPage::kCardParsePauseMs);
   ASSERT_EQ(page->docCards().size(), 1u);
