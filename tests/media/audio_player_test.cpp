@@ -245,6 +245,38 @@ TEST(QtAudioPlayer, AStopOrPauseAskedForIsNotTakenForTheEnd) {
   EXPECT_EQ(ended.size(), 0);
 }
 
+TEST(QtAudioPlayer, TheDeferredBackendIsMadeAtTheFirstPlayableLoadAndPassesItsSignalsOn) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("pulse.wav"));
+  writeWav(path, 50);
+  int made = 0;
+  ScriptedBackend* backend = nullptr;
+  QtAudioPlayer player(deferredMediaBackend([&made, &backend]() -> std::unique_ptr<MediaBackend> {
+    ++made;
+    auto owned = std::make_unique<ScriptedBackend>();
+    backend = owned.get();
+    return owned;
+  }));
+  // Nothing that needs no media makes the backend.
+  player.stop();
+  player.setLoop(true);
+  player.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.wav"))));
+  EXPECT_EQ(player.state(), State::failed);
+  EXPECT_EQ(made, 0);
+  player.load(QUrl::fromLocalFile(path));
+  ASSERT_EQ(made, 1);
+  EXPECT_EQ(player.state(), State::loading);
+  EXPECT_TRUE(backend->calls.contains(QStringLiteral("source pulse.wav")));
+  player.play();
+  backend->loaded();  // through the deferred backend's forwarding only
+  EXPECT_EQ(player.state(), State::playing);
+  EXPECT_EQ(player.duration(), 8000);
+  player.pause();
+  player.stop();
+  EXPECT_EQ(player.state(), State::stopped);
+  EXPECT_EQ(made, 1);
+}
+
 TEST(QtAudioPlayer, RefusesWhatIsNotALocalFileOrAResource) {
   QtAudioPlayer player;
   QSignalSpy failed(&player, &AudioPlayer::failed);

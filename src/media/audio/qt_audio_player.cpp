@@ -39,9 +39,52 @@ class QtMediaBackend : public MediaBackend {
   QMediaPlayer player_;
 };
 
+class DeferredBackend : public MediaBackend {
+ public:
+  explicit DeferredBackend(std::function<std::unique_ptr<MediaBackend>()> make) : make_(std::move(make)) {}
+  void setSource(const QUrl& source) override {
+    if (!made_ && source.isEmpty()) return;
+    backend().setSource(source);
+  }
+  void play() override { backend().play(); }
+  void pause() override { backend().pause(); }
+  void stop() override {
+    if (made_) made_->stop();
+  }
+  void setPosition(qint64 positionMs) override { backend().setPosition(positionMs); }
+  void setPlaybackRate(double rate) override { backend().setPlaybackRate(rate); }
+  QMediaPlayer::MediaStatus mediaStatus() const override { return made_ ? made_->mediaStatus() : QMediaPlayer::NoMedia; }
+  QMediaPlayer::PlaybackState playbackState() const override {
+    return made_ ? made_->playbackState() : QMediaPlayer::StoppedState;
+  }
+  qint64 duration() const override { return made_ ? made_->duration() : 0; }
+
+ private:
+  MediaBackend& backend() {
+    if (!made_) {
+      made_ = make_();
+      connect(made_.get(), &MediaBackend::mediaStatusChanged, this, &MediaBackend::mediaStatusChanged);
+      connect(made_.get(), &MediaBackend::playbackStateChanged, this, &MediaBackend::playbackStateChanged);
+      connect(made_.get(), &MediaBackend::positionChanged, this, &MediaBackend::positionChanged);
+      connect(made_.get(), &MediaBackend::durationChanged, this, &MediaBackend::durationChanged);
+      connect(made_.get(), &MediaBackend::errorOccurred, this, &MediaBackend::errorOccurred);
+    }
+    return *made_;
+  }
+
+  std::function<std::unique_ptr<MediaBackend>()> make_;
+  std::unique_ptr<MediaBackend> made_;
+};
+
 }  // namespace
 
-std::unique_ptr<MediaBackend> makeQtMediaBackend() { return std::make_unique<QtMediaBackend>(); }
+std::unique_ptr<MediaBackend> deferredMediaBackend(std::function<std::unique_ptr<MediaBackend>()> make) {
+  return std::make_unique<DeferredBackend>(std::move(make));
+}
+
+std::unique_ptr<MediaBackend> makeQtMediaBackend() {
+  return deferredMediaBackend([]() -> std::unique_ptr<MediaBackend> { return std::make_unique<QtMediaBackend>(); });
+}
 
 QtAudioPlayer::QtAudioPlayer(QObject* parent) : QtAudioPlayer(makeQtMediaBackend(), parent) {}
 

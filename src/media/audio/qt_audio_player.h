@@ -4,6 +4,8 @@
 
 #include <QMediaPlayer>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -33,8 +35,15 @@ class MediaBackend : public QObject {
   void errorOccurred(QMediaPlayer::Error error, const QString& text);
 };
 
-// QMediaPlayer with a QAudioOutput on the default output device.
+// QMediaPlayer with a QAudioOutput on the default output device, made on first use: making
+// it loads the multimedia plugin and asks the sound server for its devices (tens of
+// milliseconds), which a window that never plays a sound should not wait for.
 std::unique_ptr<MediaBackend> makeQtMediaBackend();
+
+// A backend that `make`s the one it forwards to when it is first asked to do something. Until
+// then it holds no media: stop() and an empty source change nothing, and it reports no media,
+// stopped and no duration, as a new player does.
+std::unique_ptr<MediaBackend> deferredMediaBackend(std::function<std::unique_ptr<MediaBackend>()> make);
 
 // The audio player over Qt Multimedia. The loop is kept here, not by the backend, so that
 // every round ends with `ended` as the interface says.

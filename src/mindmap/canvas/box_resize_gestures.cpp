@@ -125,10 +125,17 @@ bool MindMapCanvas::boxHandleDoubleClicked(QPointF scene) {
 void MindMapCanvas::wireBoxResize() {
   handleFadeTimer_.setInterval(16);
   connect(&handleFadeTimer_, &QTimer::timeout, this, [this] {
+    // Only a topic with an annotation box has handles: a fade of any other (a map's root
+    // selected as it opens) changes no pixel and repaints nothing.
+    bool shown = false;
+    for (auto it = handleFadeAt_.cbegin(); !shown && it != handleFadeAt_.cend(); ++it) {
+      const int i = scene_.cardIndex(it.key());
+      shown = i >= 0 && annotationBox(*scene_.cards()[static_cast<size_t>(i)].node);
+    }
     const qint64 t = nowMicros();
     handleFadeAt_.removeIf([t](const auto& e) { return t - e.value() > boxresize::kHandleFadeMs * 1000; });
     if (handleFadeAt_.isEmpty()) handleFadeTimer_.stop();
-    refresh();
+    if (shown) refresh();
   });
 }
 

@@ -345,7 +345,7 @@ void MindMapCanvas::checkShownAhead() {
   if (!aheadUnchecked_ || relayoutPending_ || changeBatches_ > 0 || !doc_) return;
   aheadUnchecked_ = false;
   checkAdopted(layoutState());
-  placeScene(true, true);
+  placeScene(true);
 }
 
 void MindMapCanvas::nodeTextChanged(const QString& nodeId) {

@@ -34,13 +34,20 @@ MapFileRead readMapFile(const QString& path, qint64 maxBytes, const std::functio
   }
   // The size said first may change, and pipes and devices have none: the limit holds for
   // what is actually read.
+  // Read into one buffer of the size said (tens of megabytes for a large map), not piece by
+  // piece into a growing one.
   QByteArray bytes;
+  if (info.isFile()) bytes.reserve(std::min(info.size(), maxBytes) + 1);
   for (;;) {
     const qint64 room = maxBytes + 1 - bytes.size();
     if (room <= 0) break;
-    const QByteArray piece = f.read(std::min<qint64>(room, 4 * 1024 * 1024));
-    if (piece.isEmpty()) break;
-    bytes += piece;
+    const qsizetype at = bytes.size();
+    const qint64 left = bytes.capacity() - at;  // as much as the buffer holds, then in pieces
+    const qint64 want = std::min<qint64>(room, left > 0 ? left : 4 * 1024 * 1024);
+    bytes.resize(at + want);
+    const qint64 got = f.read(bytes.data() + at, want);
+    bytes.resize(at + std::max<qint64>(got, 0));
+    if (got <= 0) break;
   }
   if (bytes.size() > maxBytes) {
     out.error = mapFileTooLargeText(info.isFile() ? std::max(info.size(), qint64(bytes.size())) : bytes.size(), maxBytes);

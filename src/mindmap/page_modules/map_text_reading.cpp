@@ -102,15 +102,17 @@ MapTextReading::MapTextReading(QString content, OpenOptions options, base::Execu
       }
     });
   };
-  // The layout measures the texts as it goes, both spread over a few of the cores the writer
-  // leaves. The topics are recorded while it is placed, not beside the layout's threads,
+  // The layout measures the texts as it goes, both spread over every core up to a few: the
+  // writer is done within the first fifth of the layout and the window's thread mostly waits
+  // meanwhile, so leaving them a core each made a three-core machine lay out on one thread
+  // (a 50,000-topic map drawn 0.7 s later). The topics are recorded while it is placed, not beside the layout's threads,
   // which it would hold up on a busy machine (cores, and the allocator's locks). Going out of
   // scope, the jobs are joined: they read the document until they are done, also when the
   // layout throws.
   if (large) {
     auto sizes = std::make_unique<QtTextMeasure>();
     sizes->fitToMap(static_cast<qsizetype>(topics));
-    const int threads = std::clamp(QThread::idealThreadCount() - 2, 1, kLayoutThreads);
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, kLayoutThreads);
     layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), lanes ? &lanes->layout() : nullptr, threads,
                                             record);
   }

@@ -78,6 +78,45 @@ TEST(EditorPageRead, AMapAboveTheSizeLimitIsRefusedWithAMessage) {
   EXPECT_EQ(readMapFile(QStringLiteral("/dev/zero"), 1024).error, mapFileTooLargeText(1025, 1024));
 }
 
+// Every byte of a file is read, at and around the sizes where the read changes its piece
+// (the size said, the four-megabyte pieces), and one byte over the limit refuses it.
+TEST(EditorPageRead, AFileIsReadWholeAtEverySizeUpToTheLimit) {
+  QTemporaryDir dir;
+  constexpr qint64 kPiece = 4 * 1024 * 1024;
+  struct Case {
+    qint64 size;
+    qint64 limit;
+    bool refused;
+  };
+  const Case cases[] = {{0, 1024, false},          {1, 1024, false},         {1024, 1024, false},
+                        {1025, 1024, true},        {kPiece - 1, 64 << 20, false}, {kPiece, 64 << 20, false},
+                        {kPiece + 1, 64 << 20, false}, {3 * kPiece + 7, 3 * kPiece + 7, false},
+                        {3 * kPiece + 8, 3 * kPiece + 7, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes, limit " << c.limit);
+    QByteArray bytes(c.size, '\0');
+    for (qint64 i = 0; i < c.size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    const QString path = dir.filePath(QStringLiteral("map%1.qmind").arg(c.size));
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(bytes), c.size);
+    }
+    QByteArray seen;
+    const MapFileRead read = readMapFile(path, c.limit, [&seen](const QByteArray& b) {
+      seen = b;
+      return QString::fromLatin1(b);
+    });
+    if (c.refused) {
+      EXPECT_EQ(read.error, mapFileTooLargeText(c.size, c.limit));
+      continue;
+    }
+    ASSERT_FALSE(read.error.has_value()) << read.error->toStdString();
+    EXPECT_EQ(seen.size(), c.size);
+    EXPECT_TRUE(seen == bytes);
+  }
+}
+
 // The file is a pipe whose writer starts a while after the open: the page must not wait for
 // it on the window's thread.
 TEST(EditorPageRead, ThePageRunsOnAndShowsProgressWhileAMapIsRead) {
