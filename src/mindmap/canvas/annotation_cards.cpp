@@ -2,12 +2,12 @@
 // card being edited, and the pointer on cards (clicks, the card menu, logic chips, and
 // dragging a card to another topic).
 #include "base/lanes.h"
+#include "base/object_thread.h"
 #include "mindmap/annotations/annotation_table_seam.h"
 #include "mindmap/annotations/card_drag_rules.h"
 #include "mindmap/canvas/annotation_text_editor.h"
 #include "mindmap/canvas/mind_map_canvas.h"
 
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -68,7 +68,7 @@ void MindMapCanvas::measureMapAhead(bool topicsMeasured) {
   }
   if (shown < kMeasureAheadCards) return;
   std::erase_if(texts, [this](const TextRequest& r) { return textMeasure_.holds(r.markup, r.font, r.maxWidth); });
-  const int threads = std::max(1, QThread::idealThreadCount() - 1);
+  const int threads = std::max(1, base::idealThreadCount() - 1);
   measureTableCardsAhead(tables, threads, services_.layout);
   if (!texts.empty()) measureTextsAhead(texts, textMeasure_, services_.layout, services_.layout ? services_.layout->size() : 0);
 }

@@ -1,10 +1,10 @@
 #include "mindmap/page_modules/map_text_reading.h"
+#include "base/object_thread.h"
 
 #include "base/lanes.h"
 #include "editing/core/draft_keeper.h"
 
 #include <QMutex>
-#include <QThread>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -112,7 +112,7 @@ MapTextReading::MapTextReading(QString content, OpenOptions options, base::Execu
   if (large) {
     auto sizes = std::make_unique<QtTextMeasure>();
     sizes->fitToMap(static_cast<qsizetype>(topics));
-    const int threads = std::clamp(QThread::idealThreadCount(), 1, kLayoutThreads);
+    const int threads = std::clamp(base::idealThreadCount(), 1, kLayoutThreads);
     layout_ = std::make_unique<LayoutAhead>(document, std::move(sizes), lanes ? &lanes->layout() : nullptr, threads,
                                             record);
   }

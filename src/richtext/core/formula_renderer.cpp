@@ -111,17 +111,13 @@ FormulaRenderer::FormulaRenderer(QObject* parent) : QObject(parent) {
 FormulaRenderer::~FormulaRenderer() {
   watch_.stop();
   if (!worker_) return;
-  thread_.quit();
-  thread_.wait();
+  thread_.stop();
 }
 
 void FormulaRenderer::ensureWorker() {
   if (worker_) return;
   worker_ = new FormulaWorker;
-  worker_->moveToThread(&thread_);
-  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-  thread_.setObjectName(QStringLiteral("hz-formula"));
-  thread_.start();
+  thread_.adopt(worker_);
 }
 
 void FormulaRenderer::warmUp() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/object_thread.h"
 #include "richtext/core/formula_svg.h"
 
 #include <QCache>
@@ -8,7 +9,6 @@
 #include <QMutex>
 #include <QTimer>
 #include <QObject>
-#include <QThread>
 
 #include <optional>
 
@@ -70,7 +70,7 @@ class FormulaRenderer : public QObject {
   void ensureWorker();
   void deliver(const Key& key, const FormulaSvg& result);
 
-  QThread thread_;
+  base::ObjectThread thread_{QStringLiteral("hz-formula")};
   FormulaWorker* worker_ = nullptr;
   QTimer watch_;
   mutable QMutex mutex_;
