@@ -3,7 +3,9 @@
 #include "document/ui/docx_text_module.h"
 
 #include "document/core/docx_pictures.h"
+#include "document/core/docx_text_bridge.h"
 #include "document/ui/docx_picture_placeholder.h"
+#include "editing/ui/editor_page_frame.h"
 #include "kit/ui/widget_style.h"
 #include "richtext/core/formula_renderer.h"
 #include "richtext/core/markdown_color_builder.h"
