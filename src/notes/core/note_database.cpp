@@ -763,9 +763,10 @@ NoteReader::NoteReader(const QString& path, quint64 opens) : path_(path), opens_
       fail("open");
     sqlite3_busy_timeout(db_, 5000);
     if (!registerSearchTokenizer(db_)) fail("search index");
-    // A search reads pages all over the file: mapped (the whole file, up to 2 GB), they are not
-    // copied in one read each.
-    sqlite3_exec(db_, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    // A search reads pages all over the file: mapped, they are not copied in one read each.
+    // Not the whole file: a first search then faults in far more of it than it reads, and is
+    // slower, and what it maps shows in the program's memory.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   } catch (...) {
     sqlite3_close(db_);
     throw;
