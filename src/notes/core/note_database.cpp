@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <string.h>  // memmem
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -763,6 +764,8 @@ NoteReader::NoteReader(const QString& path, quint64 opens) : path_(path), opens_
     sqlite3_busy_timeout(db_, 5000);
     if (!registerSearchTokenizer(db_)) fail("search index");
     // A search reads pages all over the file: mapped, they are not copied in one read each.
+    // Not the whole file: a first search then faults in far more of it than it reads, and is
+    // slower, and what it maps shows in the program's memory.
     sqlite3_exec(db_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   } catch (...) {
     sqlite3_close(db_);
@@ -807,8 +810,43 @@ std::vector<IndexHit> NoteReader::findHits(const QString& foldedQuery, const std
   bindText(st, 1, indexed ? indexPhrase(foldedQuery) : foldedQuery);
   const QByteArray q = foldedQuery.toUtf8();
   const std::string_view query(q.constData(), static_cast<std::size_t>(q.size()));
-  const std::boyer_moore_horspool_searcher searcher(query.begin(), query.end());
-  auto holds = [&](std::string_view text) { return std::search(text.begin(), text.end(), searcher) != text.end(); };
+  // memmem: far quicker than a Horspool search over UTF-8, whose bytes repeat a few leads.
+  auto firstIn = [&](std::string_view text) -> std::size_t {
+    const void* at = memmem(text.data(), text.size(), query.data(), query.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+  };
+  auto holds = [&](std::string_view text) { return firstIn(text) != std::string_view::npos; };
+  // A query without the marks' characters cannot run across a field's end: the chunk is
+  // searched whole, and only the fields a match falls in are read (a common word's chunks
+  // hold few of their fields' matches).
+  const bool plain = std::none_of(query.begin(), query.end(), [](char c) {
+    return (c >= kFieldTitle && c <= kFieldLooseMap) || c == kFieldEnd || c == kFieldIndexEnd;
+  });
+  auto forEachFieldHolding = [&](std::string_view chunk, auto&& fn) {
+    if (!plain || query.empty()) {
+      forEachMarkedField(chunk, [&](const MarkedField& f) {
+        if (holds(f.text)) fn(f);
+      });
+      return;
+    }
+    std::size_t from = 0;
+    while (from < chunk.size()) {
+      const std::size_t found = firstIn(chunk.substr(from));
+      if (found == std::string_view::npos) return;
+      const std::size_t pos = from + found;
+      const std::size_t before = chunk.rfind(kFieldEnd, pos);
+      const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+      const std::size_t end = chunk.find(kFieldEnd, pos);
+      const std::string_view field = chunk.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      from = end == std::string_view::npos ? chunk.size() : end + 1;
+      // The one field, read as the walk over every field reads it; a match in a question's
+      // position is none, so its text is searched again.
+      forEachMarkedField(field, [&](const MarkedField& f) {
+        const auto textAt = static_cast<std::size_t>(f.text.data() - chunk.data());
+        if (pos >= textAt || holds(f.text)) fn(f);
+      });
+    }
+  };
   std::unordered_map<qint64, std::size_t> at;
   std::vector<IndexHit> out;
   int rc;
@@ -817,8 +855,7 @@ std::vector<IndexHit> NoteReader::findHits(const QString& foldedQuery, const std
     const std::string_view text(chunk ? chunk : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
     IndexHit found;
     bool any = false;
-    forEachMarkedField(text, [&](const MarkedField& f) {
-      if (!holds(f.text)) return;
+    forEachFieldHolding(text, [&](const MarkedField& f) {
       switch (f.mark) {
         case kFieldTitle: found.title = true; break;
         case kFieldMap: found.map = true; break;

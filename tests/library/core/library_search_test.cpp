@@ -266,6 +266,44 @@ TEST(LibrarySearch, IndexAnswersEqualAScanWhereTheyCouldDiffer) {
   }
 }
 
+// The index's chunk is searched whole and only the fields a match falls in are read: a note
+// whose map, questions and card share one chunk gives each part that holds the query, no part
+// whose neighbour holds it, and no question whose position in the list (12, say) spells the
+// query while its text does not; each as the scan of the records gives it.
+TEST(LibrarySearch, EveryPartAMatchFallsInAndNoOther) {
+  hz::test::NotesFixture f;
+  hz::notes::NoteContent c;
+  c.ravel = Json{{"rootNode", Json{{"id", "r"}, {"text", "心1"}, {"children", Json::array({Json{{"id", "a"}, {"text", "肺"}}})}}}}.dump();
+  c.hasRavel = true;
+  Json qs = Json::array();
+  for (int i = 0; i < 14; ++i)
+    qs.push_back(Json{{"question", i == 11 ? "心脏Q" : (i == 13 ? "末1" : "题")}, {"explanation", i == 12 ? "肺炎" : ""}});
+  c.kivrel = qs.dump();
+  c.flashcards = Json::array({Json{{"front", "炎症"}, {"back", "心"}}});
+  awaitTask(f.store().saveContent("书", "", "共块", c));
+  const struct {
+    QString query;
+    std::vector<std::pair<QString, std::optional<int>>> parts;  // category, question
+  } cases[] = {
+      {QStringLiteral("心"), {{kCategoryMap, std::nullopt}, {kCategoryQuestion, 11}, {kCategoryCard, std::nullopt}}},
+      {QStringLiteral("1"), {{kCategoryMap, std::nullopt}, {kCategoryQuestion, 13}}},
+      {QStringLiteral("肺炎"), {{kCategoryQuestion, 12}}},
+      {QStringLiteral("炎"), {{kCategoryQuestion, 12}, {kCategoryCard, std::nullopt}}},
+      {QStringLiteral("q"), {{kCategoryQuestion, 11}}},
+      {QStringLiteral("肺题"), {}},
+      {QStringLiteral("炎症 心"), {{kCategoryCard, std::nullopt}}},
+  };
+  LibrarySearch search(f.store());
+  for (const auto& k : cases) {
+    const auto hits = awaitTask(search.search(k.query));
+    ASSERT_TRUE(hits.has_value()) << k.query.toStdString();
+    EXPECT_EQ(*hits, fullScan(f.store(), k.query)) << k.query.toStdString();
+    std::vector<std::pair<QString, std::optional<int>>> parts;
+    for (const SearchHit& h : *hits) parts.emplace_back(h.category, h.matchedQuestionIndex);
+    EXPECT_EQ(parts, k.parts) << k.query.toStdString();
+  }
+}
+
 // The reading connection follows the account: after a sign-in and a sign-out the search
 // reads the file of the account then signed in, not the one it read before.
 TEST(LibrarySearch, SearchesTheFileOfTheAccountSignedIn) {
