@@ -9,6 +9,7 @@
 #include "kit/ui/page_header.h"
 #include "kit/ui/kit_paint.h"
 #include "kit/ui/widget_style.h"
+#include "kit/ui/widget_theme.h"
 #include "notes/core/note_record.h"
 
 #include <QApplication>
@@ -164,6 +165,11 @@ ReviewPage::ReviewPage(ReviewRequest request, Deps deps, QWidget* parent)
     if (grading) shell_->commands().notifyChanged();
   });
   render();
+  // The card's faces take their colours when drawn: a page built before it was put in its
+  // window (light by default) draws them again in the window's theme.
+  kit::onThemeChange(this, [this] {
+    if (body_ && kit::isDark(this) != renderedDark_) render();
+  });
   scope_.spawn(load());
 }
 
@@ -447,6 +453,7 @@ base::Task<> ReviewPage::chooseDirection(QString title) {
 // ---- Drawing ----
 
 void ReviewPage::render() {
+  renderedDark_ = kit::isDark(this);
   title_->setText(titleText());
   const bool chip = !loading_ && hasBidirectionalCards();
   directionChip_->setVisible(chip);

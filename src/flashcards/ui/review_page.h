@@ -141,6 +141,7 @@ class ReviewPage : public QWidget {
   ReviewMode mode_;
   std::vector<RecallItem> cards_;
   bool loading_ = true;
+  bool renderedDark_ = false;  // the theme the body was built in
   // The run: the queue by card id, where the review is (past the last card: done), the
   // reveal, and each rating kept through the card store.
   practice::PracticeRun run_;

@@ -11,11 +11,13 @@
 #include "engine/operation_registry.h"
 #include "engine/ui/window_ui.h"
 #include "flashcards/core/flashcard_service.h"
+#include "kit/core/theme_color_source.h"
 #include "notes/core/storage_service.h"
 #include "notes/notes_fixture.h"
 #include "seams/core/shell_pages.h"
 #include "support/await_task.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -199,6 +201,30 @@ TEST_F(ReviewPageTest, KeysWalkTodaysQueueAndScheduleEachCardBySm2) {
   // The queue is done: keys do nothing more.
   press(*page, Qt::Key_Space);
   EXPECT_FALSE(page->isRevealed());
+}
+
+// A page built before it was put in its window (the default theme is light) draws its card
+// again in the window's dark theme once it is there.
+TEST_F(ReviewPageTest, ACardBuiltBeforeItsWindowTakesTheWindowsDarkTheme) {
+  RecallItem card = makeCard(QStringLiteral("d1"), "basic", "心衰首选", "利尿剂");
+  card.nextReview = kNow + std::chrono::minutes(-5);
+  cards.insertCards({card}, true);
+  auto page = open(ReviewRequest{});
+  ASSERT_EQ(page->queue().size(), 1u);
+  const auto boxFill = [&] {
+    auto* box = page->findChild<QFrame*>(QStringLiteral("flashcardBox"));
+    if (!box) return QColor();
+    const QImage shot = box->grab().toImage();
+    return shot.pixelColor(shot.width() / 2, 4);
+  };
+  EXPECT_EQ(boxFill(), QColor(Qt::white));
+  QWidget root;
+  kit::setThemeIsDark(&root, true);
+  root.resize(480, 800);
+  page->setParent(&root);
+  root.show();
+  EXPECT_EQ(boxFill(), QColor(0x1E293B));
+  page->setParent(nullptr);
 }
 
 // With the window's operations the day's queue is what "flashcards.dueCards" answers, in its
