@@ -1,6 +1,5 @@
 #include "document/ui/docx_cards_module.h"
 
-#include "document/ui/docx_plain_label.h"
 
 #include "base/log.h"
 #include "document/core/docx_document.h"
@@ -13,6 +12,7 @@
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "flashcards/core/flashcard_service.h"
+#include "kit/ui/tap_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,8 +153,8 @@ QWidget* DocxCardsModule::buildDrawer() {
   auto* v = new QVBoxLayout(cardDrawer_);
   v->setContentsMargins(8, 8, 8, 8);
   auto* head = new QHBoxLayout;
-  head->addWidget(docxPlainLabel(QStringLiteral("文档闪卡清单"), cardDrawer_, 14, true));
-  cardCount_ = docxPlainLabel(QStringLiteral("0"), cardDrawer_, 12, true);
+  head->addWidget(kit::sizedLabel(QStringLiteral("文档闪卡清单"), 14, true, cardDrawer_));
+  cardCount_ = kit::sizedLabel(QStringLiteral("0"), 12, true, cardDrawer_);
   head->addWidget(cardCount_);
   head->addStretch(1);
   head->addWidget(c_.ribbon.commandButton(cardDrawer_, QStringLiteral("docx_card_review"), QStringLiteral("▶ 开始复习"), QStringLiteral("开始复习")));
@@ -174,7 +174,7 @@ QWidget* DocxCardsModule::buildDrawer() {
     if (i >= 0 && i < static_cast<int>(cards_.size())) jumpTo(cards_[static_cast<size_t>(i)]);
   });
   v->addWidget(cardList_, 1);
-  v->addWidget(docxPlainLabel(QStringLiteral("✦ 实时提取 · 保存时自动同步复习进度"), cardDrawer_, 11));
+  v->addWidget(kit::sizedLabel(QStringLiteral("✦ 实时提取 · 保存时自动同步复习进度"), 11, false, cardDrawer_));
   cardDrawer_->hide();
   return cardDrawer_;
 }

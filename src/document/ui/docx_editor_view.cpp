@@ -2,7 +2,6 @@
 // outline and card drawers around the paper, and the theme they follow.
 #include "document/ui/docx_editor_page.h"
 
-#include "document/ui/docx_plain_label.h"
 
 #include "document/ui/docx_highlighter.h"
 #include "document/ui/docx_outline_module.h"
@@ -11,6 +10,7 @@
 #include "engine/command_registry.h"
 #include "flashcards/core/card_syntax.h"
 #include "ink/ui/drawing_toolbar.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
 #include <QComboBox>
@@ -53,7 +53,7 @@ void DocxEditorPage::buildUi() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(kit::thinDivider(body));
-  lossy_ = docxPlainLabel(QString(), body, 13);
+  lossy_ = kit::sizedLabel(QString(), 13, false, body);
   lossy_->setWordWrap(true);
   lossy_->setContentsMargins(16, 6, 16, 6);
   lossy_->setObjectName(QStringLiteral("DocxLossyBanner"));

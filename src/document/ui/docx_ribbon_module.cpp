@@ -1,11 +1,11 @@
 #include "document/ui/docx_ribbon_module.h"
 
-#include "document/ui/docx_plain_label.h"
 
 #include "document/ui/docx_text_module.h"
 #include "editing/ui/editor_page_frame.h"
 #include "engine/command_registry.h"
 #include "ink/ui/drawing_toolbar.h"
+#include "kit/ui/tap_card.h"
 #include "kit/ui/widget_style.h"
 
 #include <QComboBox>
@@ -149,7 +149,7 @@ QWidget* DocxRibbonModule::buildHeader() {
   auto* bar = new QWidget(header);
   auto* row = ribbonRowOf(bar);
   row->addWidget(commandButton(bar, QStringLiteral("docx_back"), QStringLiteral("‹"), QStringLiteral("返回上级")));
-  auto* badge = docxPlainLabel(QStringLiteral("DOCX"), bar, 11, true);
+  auto* badge = kit::sizedLabel(QStringLiteral("DOCX"), 11, true, bar);
   badge->setContentsMargins(6, 2, 6, 2);
   kit::followTextColor(badge, [](const kit::KitStyle& s) { return s.colors.info; });
   row->addWidget(badge);
@@ -162,11 +162,11 @@ QWidget* DocxRibbonModule::buildHeader() {
   tf.setBold(true);
   title_->setFont(tf);
   row->addWidget(title_, 1);
-  unsaved_ = docxPlainLabel(QStringLiteral("✎ 未保存"), bar, 12, true);
+  unsaved_ = kit::sizedLabel(QStringLiteral("✎ 未保存"), 12, true, bar);
   unsaved_->setToolTip(QStringLiteral("有未保存的修改"));
   kit::followTextColor(unsaved_, [](const kit::KitStyle& s) { return s.colors.warning; });
   row->addWidget(unsaved_);
-  readOnlyChip_ = docxPlainLabel(QStringLiteral("只读"), bar, 12, true);
+  readOnlyChip_ = kit::sizedLabel(QStringLiteral("只读"), 12, true, bar);
   readOnlyChip_->setVisible(false);
   kit::followTextColor(readOnlyChip_, [](const kit::KitStyle& s) { return s.colors.textCaption; });
   row->addWidget(readOnlyChip_);
